@@ -1,0 +1,124 @@
+#include "imaging/bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "imaging/canvas.h"
+
+namespace quill {
+
+const char* const kNotEnoughMemoryMsg =
+    "Sorry, not enough memory to proceed. Try decreasing the size of the source image.";
+
+OutOfMemoryError::OutOfMemoryError() : std::runtime_error(kNotEnoughMemoryMsg) {}
+
+namespace {
+// 400 megapixels: 1.2 GB for a 24-bit picture, far beyond any photograph,
+// well inside this program's working set for one source and its drawing.
+int64_t g_pixel_budget = 400LL * 1000 * 1000;
+// Each side is also bounded so that x * 4 and row strides stay in 32 bits.
+constexpr int64_t kMaxSide = 1 << 20;
+}  // namespace
+
+int64_t PixelBudget() { return g_pixel_budget; }
+void SetPixelBudget(int64_t pixels) { g_pixel_budget = pixels; }
+
+bool FitsPixelBudget(int64_t w, int64_t h) {
+  if (w < 0 || h < 0) return false;
+  if (w > kMaxSide || h > kMaxSide) return false;
+  return w * h <= g_pixel_budget;
+}
+
+Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) { SetSize(width, height); }
+
+void Bitmap::SetSize(int width, int height) {
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  if (!FitsPixelBudget(width, height)) throw OutOfMemoryError();
+  const size_t stride = (static_cast<size_t>(width) * BytesPerPixel() + 3) & ~static_cast<size_t>(3);
+  std::vector<uint8_t> data;
+  try {
+    data.resize(stride * static_cast<size_t>(height));
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError();
+  }
+  data_.swap(data);
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+  // A new size shows the canvas brush colour everywhere; on 32-bit bitmaps
+  // the alpha bytes are left at 0, as a GDI fill leaves them.
+  const TColor c = canvas_.Brush.Color;
+  const uint8_t b = static_cast<uint8_t>(GetBValue(c)), g = static_cast<uint8_t>(GetGValue(c)),
+                r = static_cast<uint8_t>(GetRValue(c));
+  for (int y = 0; y < height_; ++y) {
+    uint8_t* p = ScanLine(y);
+    if (format_ == PixelFormat::pf24bit) {
+      for (int x = 0; x < width_; ++x, p += 3) { p[0] = b; p[1] = g; p[2] = r; }
+    } else {
+      for (int x = 0; x < width_; ++x, p += 4) { p[0] = b; p[1] = g; p[2] = r; p[3] = 0; }
+    }
+  }
+}
+
+void Bitmap::SetPixelFormat(PixelFormat format) {
+  if (format == format_) return;
+  Bitmap converted;
+  converted.format_ = format;
+  converted.canvas_ = canvas_;
+  converted.SetSize(width_, height_);
+  for (int y = 0; y < height_; ++y) {
+    const uint8_t* s = ScanLine(y);
+    uint8_t* d = converted.ScanLine(y);
+    if (format == PixelFormat::pf32bit) {
+      for (int x = 0; x < width_; ++x, s += 3, d += 4) { d[0] = s[0]; d[1] = s[1]; d[2] = s[2]; d[3] = 255; }
+    } else {
+      for (int x = 0; x < width_; ++x, s += 4, d += 3) { d[0] = s[0]; d[1] = s[1]; d[2] = s[2]; }
+    }
+  }
+  *this = std::move(converted);
+}
+
+void Bitmap::Clear() {
+  data_.clear();
+  data_.shrink_to_fit();
+  width_ = height_ = 0;
+  stride_ = 0;
+}
+
+void Bitmap::Fill(TColor color) {
+  const uint8_t b = static_cast<uint8_t>(GetBValue(color)), g = static_cast<uint8_t>(GetGValue(color)),
+                r = static_cast<uint8_t>(GetRValue(color));
+  const int bpp = BytesPerPixel();
+  for (int y = 0; y < height_; ++y) {
+    uint8_t* p = ScanLine(y);
+    for (int x = 0; x < width_; ++x, p += bpp) {
+      p[0] = b; p[1] = g; p[2] = r;
+      if (bpp == 4) p[3] = 255;
+    }
+  }
+}
+
+Canvas Bitmap::GetCanvas() { return Canvas(*this); }
+
+TColor Bitmap::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return clBlack;
+  const uint8_t* p = ScanLine(y) + static_cast<size_t>(x) * BytesPerPixel();
+  return RGB(p[2], p[1], p[0]);
+}
+
+uint8_t Bitmap::Alpha(int x, int y) const {
+  if (format_ != PixelFormat::pf32bit || x < 0 || y < 0 || x >= width_ || y >= height_) return 255;
+  return ScanLine(y)[static_cast<size_t>(x) * 4 + 3];
+}
+
+void Bitmap::SetPixel(int x, int y, TColor color) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  uint8_t* p = ScanLine(y) + static_cast<size_t>(x) * BytesPerPixel();
+  p[0] = static_cast<uint8_t>(GetBValue(color));
+  p[1] = static_cast<uint8_t>(GetGValue(color));
+  p[2] = static_cast<uint8_t>(GetRValue(color));
+  if (format_ == PixelFormat::pf32bit) p[3] = 255;
+}
+
+}  // namespace quill

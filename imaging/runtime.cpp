@@ -1,0 +1,151 @@
+#include "imaging/runtime.h"
+
+#include <chrono>
+#include <cmath>
+#include <new>
+
+namespace quill {
+namespace rt {
+
+TForm1State Form1;
+TForm2State Form2;
+TForm4State Form4;
+TLoaderFormState LoaderForm;
+TCustBrushFormState CustBrushForm;
+TForm17State Form17;
+TRepositoryState Repository;
+MessageTexts Texts;
+std::vector<double> SobelAngleTableData;
+uint32_t RandomSeed = 0;
+
+// ---- TrackBar ----
+
+void TrackBar::SetPosition(int value) {
+  if (value < min_) value = min_;
+  if (value > max_) value = max_;
+  if (value == position_) return;
+  position_ = value;
+  if (OnChange) OnChange(*this);
+}
+
+void TrackBar::SetPositionSilently(int value) {
+  if (value < min_) value = min_;
+  if (value > max_) value = max_;
+  position_ = value;
+}
+
+void TrackBar::SetRange(int min, int max) {
+  min_ = min;
+  max_ = max < min ? min : max;
+  SetPositionSilently(position_);
+}
+
+namespace {
+
+// What every slider's change handler does, from the user or from code: store
+// the value for the selected effect, show it, stop a running preview and
+// re-arm the preview debounce.
+void SliderChanged(TrackBar& bar) {
+  TForm4State& f = Form4;
+  if (f.EffectIndex >= 0 && f.EffectIndex < kEffectCount) f.Params[f.EffectIndex][bar.Slot] = bar.Position();
+  f.ValueLabels[bar.Slot].Caption = std::to_string(bar.Position());
+  f.Image12.Visible = false;
+  f.Image13.Visible = false;
+  Form2.StopRequested = true;
+  host().ArmPreviewTimer(200);
+}
+
+}  // namespace
+
+TForm4State::TForm4State() {
+  for (int s = 0; s < kSlotCount; ++s) {
+    TrackBar& bar = SliderOfSlot(s);
+    bar.OnChange = SliderChanged;
+    ValueLabels[s].Caption = std::to_string(bar.Position());
+  }
+}
+
+TrackBar& TForm4State::SliderOfSlot(int slot) {
+  switch (slot) {
+    case 0: return TrackBar1;
+    case 1: return TrackBar2;
+    case 2: return TrackBar5;
+    case 3: return TrackBar3;
+    default: return TrackBar4;
+  }
+}
+
+std::array<int, kSlotCount> TForm4State::SliderPositions() const {
+  return {TrackBar1.Position(), TrackBar2.Position(), TrackBar5.Position(), TrackBar3.Position(),
+          TrackBar4.Position()};
+}
+
+void TForm4State::LoadSliders(int effect) {
+  if (effect < 0 || effect >= kEffectCount) return;
+  const auto values = Params[effect];
+  for (int s = 0; s < kSlotCount; ++s) SliderOfSlot(s).SetPosition(values[s]);
+}
+
+// ---- Sobel table ----
+
+void FillSobelAngleTable() {
+  if (!SobelAngleTableData.empty()) return;
+  SobelAngleTableData.assign(static_cast<size_t>(kSobelTableSide) * kSobelTableSide, 0.0);
+  for (int gx = -255; gx <= 255; ++gx) {
+    for (int gy = -255; gy <= 255; ++gy) {
+      const double v = gx != 0 ? std::atan(static_cast<double>(gy) / static_cast<double>(gx)) + 1.5707 : 3.14159;
+      SobelAngleTableData[static_cast<size_t>(gx + 255) * kSobelTableSide + static_cast<size_t>(gy + 255)] = v;
+    }
+  }
+}
+
+void InitialiseRuntime() { FillSobelAngleTable(); }
+
+void ResetRuntimeState() {
+  Form1 = TForm1State{};
+  Form2 = TForm2State{};
+  Form4.~TForm4State();
+  new (&Form4) TForm4State();
+  LoaderForm = TLoaderFormState{};
+  CustBrushForm = TCustBrushFormState{};
+  Form17.~TForm17State();
+  new (&Form17) TForm17State();
+  Texts = MessageTexts{};
+  RandomSeed = 0;
+}
+
+// ---- Host ----
+
+int64_t Host::StopwatchMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int Host::ClockMilliseconds() {
+  using namespace std::chrono;
+  return static_cast<int>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 1000);
+}
+
+namespace {
+Host g_headless_host;
+Host* g_host = &g_headless_host;
+}  // namespace
+
+Host& host() { return *g_host; }
+void SetHost(Host* h) { g_host = h ? h : &g_headless_host; }
+
+// ---- Random generator ----
+
+int Random(int n) {
+  RandomSeed = RandomSeed * 134775813u + 1u;
+  const uint64_t product = static_cast<uint64_t>(static_cast<uint32_t>(n)) * RandomSeed;
+  return static_cast<int>(static_cast<uint32_t>(product >> 32));
+}
+
+double RandomFloat() {
+  RandomSeed = RandomSeed * 134775813u + 1u;
+  return static_cast<double>(RandomSeed) * (1.0 / 4294967296.0);
+}
+
+}  // namespace rt
+}  // namespace quill
