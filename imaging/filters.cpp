@@ -1,0 +1,329 @@
+#include "imaging/filters.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "imaging/colour.h"
+#include "imaging/progress.h"
+#include "imaging/runtime.h"
+
+namespace quill {
+
+namespace {
+
+inline uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// The 3 x 3 filters read the picture as it was before the filter. They write
+// row y in place, so they keep unfiltered copies of rows y - 1 and y; row
+// y + 1 is still untouched in the bitmap.
+class RowHistory {
+ public:
+  explicit RowHistory(const Bitmap& bmp)
+      : bytes_(static_cast<size_t>(bmp.Width()) * 3), prev_(bytes_), cur_(bytes_), sums_(bytes_) {}
+  // Call once per row, in order, before row y is written.
+  void Advance(const Bitmap& bmp, int y) {
+    if (y == 0) {
+      std::memcpy(cur_.data(), bmp.ScanLine(0), bytes_);
+      return;
+    }
+    prev_.swap(cur_);
+    std::memcpy(cur_.data(), bmp.ScanLine(y), bytes_);
+  }
+  const uint8_t* Prev() const { return prev_.data(); }
+  const uint8_t* Cur() const { return cur_.data(); }
+  // Column sums of the three rows above, at and below y (byte by byte).
+  const uint16_t* ColumnSums(const uint8_t* below) {
+    const uint8_t* a = prev_.data();
+    const uint8_t* b = cur_.data();
+    for (size_t i = 0; i < bytes_; ++i) sums_[i] = static_cast<uint16_t>(a[i] + b[i] + below[i]);
+    return sums_.data();
+  }
+
+ private:
+  size_t bytes_;
+  std::vector<uint8_t> prev_, cur_;
+  std::vector<uint16_t> sums_;
+};
+
+}  // namespace
+
+// ---- 3 x 3 filters ----
+
+void Sharpen3x3(Bitmap& Bmp) {
+  const int w = Bmp.Width(), h = Bmp.Height();
+  if (w < 3 || h < 3) return;
+  const size_t last = static_cast<size_t>(w - 1) * 3;
+  RowHistory rows(Bmp);
+  rows.Advance(Bmp, 0);
+  for (int y = 1; y <= h - 2; ++y) {
+    rows.Advance(Bmp, y);
+    const uint16_t* cs = rows.ColumnSums(Bmp.ScanLine(y + 1));
+    const uint8_t* own = rows.Cur();
+    uint8_t* out = Bmp.ScanLine(y);
+    for (size_t i = 3; i < last; ++i) {
+      const int c = own[i];
+      const int n = (cs[i - 3] + cs[i] + cs[i + 3] - c) / 8;
+      int v = 5 * c - n;
+      if (v < 0) v = 0;
+      v /= 4;
+      out[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+    }
+  }
+}
+
+void SoftenBlur(Bitmap& Bmp) {
+  const int w = Bmp.Width(), h = Bmp.Height();
+  if (w <= 0 || h <= 0) return;
+  const size_t last = static_cast<size_t>(w - 1) * 3;
+  RowHistory rows(Bmp);
+  for (int y = 0; y < h; ++y) {
+    rows.Advance(Bmp, y);
+    const uint8_t* own = rows.Cur();
+    uint8_t* out = Bmp.ScanLine(y);
+    if (y == 0 || y == h - 1) {
+      // Top and bottom rows are softened along the row; the corners stay.
+      for (size_t i = 3; i < last; ++i) out[i] = static_cast<uint8_t>((own[i - 3] + own[i] + own[i + 3]) / 3);
+      continue;
+    }
+    const uint8_t* above = rows.Prev();
+    const uint8_t* below = Bmp.ScanLine(y + 1);
+    const uint16_t* cs = rows.ColumnSums(below);
+    for (size_t i = 3; i < last; ++i)
+      out[i] = static_cast<uint8_t>(((cs[i - 3] + cs[i] + cs[i + 3]) / 9 + own[i]) / 2);
+    // Left and right columns are softened along the column (the same pixel
+    // when the picture is one pixel wide).
+    for (size_t i : {size_t{0}, last}) {
+      for (size_t c = i; c < i + 3; ++c) out[c] = static_cast<uint8_t>((above[c] + own[c] + below[c]) / 3);
+    }
+  }
+}
+
+void BoxBlur3x3(Bitmap& Bmp) {
+  const int w = Bmp.Width(), h = Bmp.Height();
+  if (w < 3 || h < 3) return;
+  const size_t last = static_cast<size_t>(w - 1) * 3;
+  RowHistory rows(Bmp);
+  rows.Advance(Bmp, 0);
+  for (int y = 1; y <= h - 2; ++y) {
+    rows.Advance(Bmp, y);
+    const uint16_t* cs = rows.ColumnSums(Bmp.ScanLine(y + 1));
+    uint8_t* out = Bmp.ScanLine(y);
+    for (size_t i = 3; i < last; ++i) out[i] = static_cast<uint8_t>((cs[i - 3] + cs[i] + cs[i + 3]) / 9);
+  }
+}
+
+// ---- Local contrast ----
+
+namespace {
+
+constexpr int kTile = 10;
+constexpr int kTileShift = 5;
+constexpr int kStartPivot = 127;
+constexpr int kProgressStrength = 20;
+
+// AdjustContrast's mapping for each pivot met, built on first use.
+class ContrastTables {
+ public:
+  explicit ContrastTables(int percent) : percent_(percent), table_(256 * 256), built_{} {}
+  const uint8_t* ForPivot(int pivot) {
+    uint8_t* t = &table_[static_cast<size_t>(pivot) * 256];
+    if (!built_[static_cast<size_t>(pivot)]) {
+      for (int c = 0; c < 256; ++c) t[c] = ClampByte(c + (int64_t{c - pivot} * percent_) / 100);
+      built_[static_cast<size_t>(pivot)] = true;
+    }
+    return t;
+  }
+
+ private:
+  int percent_;
+  std::vector<uint8_t> table_;
+  std::array<bool, 256> built_;
+};
+
+// One tile at (left, top): its mean moves the pivot halfway, then the tile
+// gets the contrast around the new pivot. A tile reaching past the picture
+// (only on pictures smaller than a tile) covers the pixels inside it.
+void ContrastTile(Bitmap& bmp, int left, int top, int& pivot, ContrastTables& tables) {
+  const int x0 = left, x1 = std::min(left + kTile, bmp.Width());
+  const int y0 = top, y1 = std::min(top + kTile, bmp.Height());
+  const size_t b0 = static_cast<size_t>(x0) * 3, b1 = static_cast<size_t>(x1) * 3;
+  int sum = 0;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* p = bmp.ScanLine(y);
+    for (size_t i = b0; i < b1; ++i) sum += p[i];
+  }
+  const int count = static_cast<int>(b1 - b0) * (y1 - y0);
+  const int mean = sum / count;
+  pivot = pivot + (mean - pivot) / 2;
+  const uint8_t* t = tables.ForPivot(pivot);
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* p = bmp.ScanLine(y);
+    for (size_t i = b0; i < b1; ++i) p[i] = t[p[i]];
+  }
+}
+
+// After a tile row, while the parameters window is hidden: progress (only for
+// the strength 20 callers), a message pump and the stop check. True to stop.
+bool AfterTileRow(int Strength, int i, int steps, int pass) {
+  if (rt::Form4.Visible) return false;
+  if (Strength == kProgressStrength) ShowProgress(i, steps, pass, 2);
+  rt::host().ProcessMessages();
+  return rt::Form2.StopRequested;
+}
+
+}  // namespace
+
+void LocalContrast(Bitmap& Bmp, int Strength) {
+  // The strength is halved as an unsigned number.
+  const int percent = static_cast<int>(static_cast<uint32_t>(Strength) >> 1);
+  ContrastTables tables(percent);
+  const int w = Bmp.Width(), h = Bmp.Height();
+  if (w <= 0 || h <= 0) return;
+
+  // First pass: tiles on the grid of 10.
+  const int rows1 = (h - kTile) / kTile, cols1 = (w - kTile) / kTile;
+  for (int i = 0; i <= rows1; ++i) {
+    int pivot = kStartPivot;
+    for (int j = 0; j <= cols1; ++j) ContrastTile(Bmp, kTile * j, kTile * i, pivot, tables);
+    if (AfterTileRow(Strength, i, rows1, 1)) return;
+  }
+
+  // Second pass: the grid shifted by 5, over the first pass's result.
+  const int rows2 = (h - kTile - kTileShift) / kTile, cols2 = (w - kTile - kTileShift) / kTile;
+  for (int i = 0; i <= rows2; ++i) {
+    int pivot = kStartPivot;
+    for (int j = 0; j <= cols2; ++j) {
+      ContrastTile(Bmp, kTile * j + kTileShift, kTile * i + kTileShift, pivot, tables);
+      if (rt::Form2.StopRequested) return;
+    }
+    if (AfterTileRow(Strength, i, rows2, 2)) return;
+  }
+}
+
+// ---- Detail enhancement ----
+
+namespace {
+
+constexpr int kDetailPad = 9;       // the picture is drawn at offsets 0 and 9
+constexpr int kDetailWindow = 9;    // 9 x 9 window, centre at padded (x + 9, y + 9)
+constexpr int kDetailNeighbours = 80;
+constexpr int kDetailPumpRows = 25;
+
+class BusyCursor {
+ public:
+  BusyCursor() { rt::host().SetBusyCursor(true); }
+  ~BusyCursor() { rt::host().SetBusyCursor(false); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The padded picture: padded column u shows the picture's column u - 9
+// (u >= 9) or u (u < 9), the same for rows, white where that lies outside.
+// This is what drawing the picture at (0, 0), (9, 0), (0, 9) and (9, 9) onto
+// a white bitmap 18 pixels larger gives.
+Bitmap PaddedCopy(const Bitmap& bmp) {
+  const int w = bmp.Width(), h = bmp.Height();
+  Bitmap p(w + 2 * kDetailPad, h + 2 * kDetailPad);  // white, size-checked
+  auto source = [](int u, int size) { return u >= kDetailPad ? (u - kDetailPad < size ? u - kDetailPad : -1) : (u < size ? u : -1); };
+  for (int v = 0; v < p.Height(); ++v) {
+    const int sy = source(v, h);
+    if (sy < 0) continue;
+    const uint8_t* s = bmp.ScanLine(sy);
+    uint8_t* d = p.ScanLine(v);
+    // Columns 0..8 from the picture's own columns 0..8, then the picture from 9.
+    std::memcpy(d, s, static_cast<size_t>(std::min(w, kDetailPad)) * 3);
+    std::memcpy(d + kDetailPad * 3, s, static_cast<size_t>(w) * 3);
+  }
+  return p;
+}
+
+}  // namespace
+
+void EnhanceDetail(Bitmap& Bmp, int Percent) {
+  BusyCursor cursor;
+  const int w = Bmp.Width(), h = Bmp.Height();
+  const Bitmap p = PaddedCopy(Bmp);
+  const size_t pbytes = static_cast<size_t>(p.Width()) * 3;
+
+  // Ref = (A + 2N) div 3 for every neighbour mean N, per channel (b, g, r).
+  const int64_t avg[3] = {rt::Form1.AverageBlue, rt::Form1.AverageGreen, rt::Form1.AverageRed};
+  std::array<std::array<int64_t, 256>, 3> ref{};
+  for (int ch = 0; ch < 3; ++ch)
+    for (int n = 0; n < 256; ++n) ref[static_cast<size_t>(ch)][static_cast<size_t>(n)] = (avg[ch] + 2 * n) / 3;
+
+  // Vertical sums of the window's nine padded rows, byte by byte; they slide
+  // down one row per output row.
+  std::vector<int> vs(pbytes, 0);
+  for (int v = kDetailPad - 4; v < kDetailPad - 4 + kDetailWindow && v < p.Height(); ++v) {
+    const uint8_t* r = p.ScanLine(v);
+    for (size_t i = 0; i < pbytes; ++i) vs[i] += r[i];
+  }
+
+  for (int y = 0; y <= h - 2; ++y) {
+    if (y > 0) {
+      const uint8_t* in = p.ScanLine(y + kDetailPad + 4);
+      const uint8_t* outr = p.ScanLine(y + kDetailPad - 5);
+      for (size_t i = 0; i < pbytes; ++i) vs[i] += in[i] - outr[i];
+    }
+    const uint8_t* centre = p.ScanLine(y + kDetailPad) + kDetailPad * 3;
+    uint8_t* out = Bmp.ScanLine(y);
+    int hs[3] = {0, 0, 0};
+    for (int u = kDetailPad - 4; u < kDetailPad - 4 + kDetailWindow; ++u)
+      for (int ch = 0; ch < 3; ++ch) hs[ch] += vs[static_cast<size_t>(u) * 3 + ch];
+    for (int x = 0; x <= w - 2; ++x) {
+      if (x > 0) {
+        const size_t in = static_cast<size_t>(x + kDetailPad + 4) * 3, gone = static_cast<size_t>(x + kDetailPad - 5) * 3;
+        for (int ch = 0; ch < 3; ++ch) hs[ch] += vs[in + ch] - vs[gone + ch];
+      }
+      for (int ch = 0; ch < 3; ++ch) {
+        const int c = centre[static_cast<size_t>(x) * 3 + ch];
+        const int n = (hs[ch] - c) / kDetailNeighbours;
+        const int64_t r = ref[static_cast<size_t>(ch)][static_cast<size_t>(n)];
+        out[static_cast<size_t>(x) * 3 + ch] = ClampByte(c + ((c - r) * Percent) / 100);
+      }
+    }
+    if ((y + 5) % kDetailPumpRows == 0 && rt::Form1.Busy) rt::host().ProcessMessages();
+  }
+}
+
+// ---- Adaptive sharpen ----
+
+void AdaptiveSharpen(const Bitmap& Src, Bitmap& Dst, int Strength) {
+  const int divisor = 256 - Strength;
+  // There is no sharpening at Strength 256 (the step would divide by zero).
+  if (divisor == 0) return;
+  const int w = std::min(Src.Width(), Dst.Width()), h = std::min(Src.Height(), Dst.Height());
+  if (w < 5 || h < 5) return;
+  const size_t bytes = static_cast<size_t>(w) * 3;
+  std::vector<int> cs(bytes);
+  for (int y = 2; y <= h - 3; ++y) {
+    // Rows y - 2, y - 1, y + 1, y + 2 do not change while row y is written.
+    const uint8_t* r0 = Src.ScanLine(y - 2);
+    const uint8_t* r1 = Src.ScanLine(y - 1);
+    const uint8_t* r3 = Src.ScanLine(y + 1);
+    const uint8_t* r4 = Src.ScanLine(y + 2);
+    for (size_t i = 0; i < bytes; ++i) cs[i] = r0[i] + r1[i] + r3[i] + r4[i];
+    // Given the same bitmap twice, `mid` already holds the sharpened pixels to
+    // the left of x when x is reached.
+    const uint8_t* mid = Src.ScanLine(y);
+    uint8_t* out = Dst.ScanLine(y);
+    for (int x = 2; x <= w - 3; ++x) {
+      const size_t i = static_cast<size_t>(x) * 3;
+      int c[3], mean[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        const size_t k = i + static_cast<size_t>(ch);
+        const int sum = cs[k - 6] + cs[k - 3] + cs[k] + cs[k + 3] + cs[k + 6] + mid[k - 6] + mid[k - 3] + mid[k + 3] + mid[k + 6];
+        mean[ch] = sum / 24;
+        c[ch] = mid[k];
+      }
+      const int d = std::abs((c[2] - mean[2]) + (c[1] - mean[1]) + (c[0] - mean[0])) / 3;
+      for (int ch = 0; ch < 3; ++ch) out[i + static_cast<size_t>(ch)] = ClampByte(c[ch] + ((c[ch] - mean[ch]) * d) / divisor);
+    }
+  }
+}
+
+}  // namespace quill

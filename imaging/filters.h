@@ -1,0 +1,61 @@
+// Neighbourhood filters on 24-bit working bitmaps, in place. Sharpen3x3,
+// SoftenBlur, BoxBlur3x3 and EnhanceDetail read only the values as they were
+// before the filter, so their result does not depend on the visiting order;
+// LocalContrast's second pass works on its first pass's result, and
+// AdaptiveSharpen given the same bitmap twice sees the pixels it has already
+// sharpened. Pictures too small for a filter's window pass through unchanged.
+// All divisions truncate toward zero.
+#pragma once
+
+#include "imaging/bitmap.h"
+
+namespace quill {
+
+// Each interior channel c becomes (5c - (sum of the 8 neighbours) div 8) div 4,
+// a negative 5c - N taken as 0, capped at 255. The 1-pixel border is unchanged.
+void Sharpen3x3(Bitmap& Bmp);
+
+// Half blur: interior channels become ((3 x 3 sum) div 9 + c) div 2; the top
+// and bottom rows (columns 1 .. W-2) become (left + own + right) div 3, the
+// left and right columns (rows 1 .. H-2) (above + own + below) div 3; the four
+// corners keep their values. A 1-pixel-high picture gets only the row average.
+void SoftenBlur(Bitmap& Bmp);
+
+// Interior channels become (3 x 3 sum) div 9; the 1-pixel border is unchanged,
+// so a picture under 3 pixels wide or high is left as it is.
+void BoxBlur3x3(Bitmap& Bmp);
+
+// Tile-wise contrast: 10 x 10 tiles on the grid of 10, then on the grid shifted
+// by 5, each tile given AdjustContrast(pivot, Strength shr 1) around a pivot
+// that follows the tile means along the tile row (halfway each time, starting
+// at 127). Pixels past the last whole tile of a pass are left by that pass; on
+// a picture under 10 (15) pixels the one tile of a pass takes the mean of the
+// pixels it covers. While the parameters window is hidden it pumps messages
+// after each tile row (and reports progress when Strength = 20); it returns
+// once Form2.StopRequested is set (checked after those pumps and after every
+// tile of the second pass), leaving the tiles done adjusted. Strength >= 0.
+void LocalContrast(Bitmap& Bmp, int Strength);
+
+// Detail against the picture's mean colour: each channel c of every pixel but
+// those of the last row and column becomes c + ((c - Ref) * Percent) div 100,
+// clamped, with Ref = (A + 2N) div 3, N the mean of the 80 neighbours in the
+// 9 x 9 window and A the channel's Form1.AverageRed/Green/Blue. Outside the
+// picture the window sees its rows and columns 5..8 continued towards the top
+// and left (period 9) and white towards the bottom and right. Shows the
+// hourglass cursor while it runs; pumps messages every 25 rows while
+// Form1.Busy is set; no stop check. Percent 0 changes nothing.
+// Throws OutOfMemoryError (picture unchanged) when its padded work copy does
+// not fit the pixel budget.
+void EnhanceDetail(Bitmap& Bmp, int Percent);
+
+// Contrast-adaptive sharpen over a 5 x 5 window, Src -> Dst: each channel c
+// becomes c + ((c - Mean) * D) div (256 - Strength), clamped, where Mean is the
+// channel's mean of the 24 cells around the pixel and D = |sum over channels
+// of (c - Mean)| div 3. Rows top to bottom, each left to right; given the same
+// bitmap twice, the window sees the pixels already sharpened above and to the
+// left (callers rely on that). Dst's 2-pixel border is not written; a picture
+// under 5 pixels wide or high is left alone. Strength 256 (no divisor) leaves
+// Dst unchanged. Dst must be at least Src's size.
+void AdaptiveSharpen(const Bitmap& Src, Bitmap& Dst, int Strength);
+
+}  // namespace quill
