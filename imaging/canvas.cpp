@@ -1,6 +1,10 @@
 #include "imaging/canvas.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 namespace quill {
 
@@ -32,9 +36,23 @@ inline void Composite(uint8_t* d, int dbpp, const uint8_t* s, int sbpp, bool ble
   if (dbpp == 4) d[3] = static_cast<uint8_t>(std::min(255, a + (d[3] * inv + 127) / 255));
 }
 
+void BlitRows(Bitmap& dst, const TRect& d, const Bitmap& src, const TRect& s, bool blend);
+
+// Copying a bitmap onto itself reads from a snapshot, so overlapping
+// rectangles come out as if the source had been taken first.
 void Blit(Bitmap& dst, const TRect& d, const Bitmap& src, const TRect& s, bool blend) {
-  const int dw = d.Right - d.Left, dh = d.Bottom - d.Top;
-  const int sw = s.Right - s.Left, sh = s.Bottom - s.Top;
+  if (&dst == &src) {
+    const Bitmap snapshot = src;
+    BlitRows(dst, d, snapshot, s, blend);
+    return;
+  }
+  BlitRows(dst, d, src, s, blend);
+}
+
+void BlitRows(Bitmap& dst, const TRect& d, const Bitmap& src, const TRect& s, bool blend) {
+  // 64-bit extents: rectangles far outside the bitmap must not overflow.
+  const int64_t dw = static_cast<int64_t>(d.Right) - d.Left, dh = static_cast<int64_t>(d.Bottom) - d.Top;
+  const int64_t sw = static_cast<int64_t>(s.Right) - s.Left, sh = static_cast<int64_t>(s.Bottom) - s.Top;
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || src.Empty() || dst.Empty()) return;
   const int dbpp = dst.BytesPerPixel(), sbpp = src.BytesPerPixel();
   const int x0 = std::max(d.Left, 0), x1 = std::min(d.Right, dst.Width());
@@ -43,18 +61,20 @@ void Blit(Bitmap& dst, const TRect& d, const Bitmap& src, const TRect& s, bool b
   const bool same = dw == sw && dh == sh;
   std::vector<int> sx(static_cast<size_t>(x1 - x0));
   for (int x = x0; x < x1; ++x) {
-    const int64_t ox = same ? (x - d.Left) : static_cast<int64_t>(x - d.Left) * sw / dw;
-    sx[static_cast<size_t>(x - x0)] = static_cast<int>(s.Left + ox);
+    const int64_t rx = static_cast<int64_t>(x) - d.Left;
+    const int64_t sxx = s.Left + (same ? rx : rx * sw / dw);
+    // Columns outside the source are marked -1 and left as they are.
+    sx[static_cast<size_t>(x - x0)] = sxx < 0 || sxx >= src.Width() ? -1 : static_cast<int>(sxx);
   }
   for (int y = y0; y < y1; ++y) {
-    const int64_t oy = same ? (y - d.Top) : static_cast<int64_t>(y - d.Top) * sh / dh;
-    const int syy = static_cast<int>(s.Top + oy);
+    const int64_t ry = static_cast<int64_t>(y) - d.Top;
+    const int64_t syy = s.Top + (same ? ry : ry * sh / dh);
     if (syy < 0 || syy >= src.Height()) continue;
-    const uint8_t* srow = src.ScanLine(syy);
+    const uint8_t* srow = src.ScanLine(static_cast<int>(syy));
     uint8_t* drow = dst.ScanLine(y);
     for (int x = x0; x < x1; ++x) {
       const int sxx = sx[static_cast<size_t>(x - x0)];
-      if (sxx < 0 || sxx >= src.Width()) continue;
+      if (sxx < 0) continue;
       Composite(drow + static_cast<size_t>(x) * dbpp, dbpp, srow + static_cast<size_t>(sxx) * sbpp, sbpp, blend);
     }
   }
@@ -94,14 +114,515 @@ void Canvas::SetPixel(int x, int y, TColor color) { bmp_->SetPixel(x, y, color);
 
 void Canvas::MoveTo(int x, int y) { bmp_->CanvasSettings().PenPos = Point(x, y); }
 
-// The shape and text operations follow.
-void Canvas::Polygon(const std::vector<TPoint>&) {}
-void Canvas::Ellipse(int, int, int, int) {}
-void Canvas::Rectangle(int, int, int, int) {}
-void Canvas::LineTo(int x, int y) { MoveTo(x, y); }
-void Canvas::FloodFill(int, int, TColor, FillStyle) {}
-void Canvas::TextOut(int, int, const std::string&) {}
-int Canvas::TextWidth(const std::string&) const { return 0; }
-int Canvas::TextHeight(const std::string&) const { return 0; }
+
+// ---------------------------------------------------------------------------
+// Shapes, lines, flood fill and text.
+//
+// Geometry follows the platform. Polygon vertices and line ends are pixels;
+// rectangle and ellipse boxes are corners, pixel (x, y) covering the unit
+// square from (x, y) to (x + 1, y + 1), so a box's right and bottom edges are
+// out. Fills take the left and top edges and leave the right and bottom ones
+// out; outlines are drawn over the fill with the pen. On 32-bit bitmaps these operations
+// leave the alpha byte at 0, as FillRect does.
+
+namespace {
+
+struct Span {
+  Bitmap& bmp;
+  int bpp;
+  explicit Span(Bitmap& b) : bmp(b), bpp(b.BytesPerPixel()) {}
+  // Fills columns x0..x1 - 1 of row y, clipped.
+  void Fill(int y, int x0, int x1, TColor c) const {
+    if (y < 0 || y >= bmp.Height()) return;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, bmp.Width());
+    if (x0 >= x1) return;
+    const uint8_t b = static_cast<uint8_t>(GetBValue(c)), g = static_cast<uint8_t>(GetGValue(c)),
+                  r = static_cast<uint8_t>(GetRValue(c));
+    uint8_t* p = bmp.ScanLine(y) + static_cast<size_t>(x0) * bpp;
+    if (bpp == 3) {
+      for (int x = x0; x < x1; ++x, p += 3) { p[0] = b; p[1] = g; p[2] = r; }
+    } else {
+      for (int x = x0; x < x1; ++x, p += 4) { p[0] = b; p[1] = g; p[2] = r; p[3] = 0; }
+    }
+  }
+  void Put(int x, int y, TColor c) const { Fill(y, x, x + 1, c); }
+};
+
+bool PenDraws(const CanvasPen& pen) { return pen.Style != PenStyle::psClear && pen.Width > 0; }
+bool BrushFills(const CanvasBrush& brush) { return brush.Style != BrushStyle::bsClear; }
+
+// A round pen tip of the given width, as row spans relative to the point:
+// centred on the pixel for odd widths, on its top-left corner for even ones,
+// so that a tip of width w covers w pixels across.
+struct PenTip {
+  int lo = 0;                  // first row offset
+  std::vector<int> left, right;  // per row: columns left..right - 1
+  explicit PenTip(int w) {
+    const double c = (w % 2 == 1) ? 0.5 : 0.0;  // centre relative to the pixel corner
+    const double r2 = (w / 2.0) * (w / 2.0);
+    lo = -(w / 2);
+    for (int dy = lo; dy < lo + w; ++dy) {
+      const double yy = dy + 0.5 - c;
+      int l = 0, rgt = 0;
+      bool any = false;
+      for (int dx = lo; dx < lo + w; ++dx) {
+        const double xx = dx + 0.5 - c;
+        if (xx * xx + yy * yy <= r2 + 1e-9) {
+          if (!any) l = dx;
+          rgt = dx + 1;
+          any = true;
+        }
+      }
+      left.push_back(any ? l : 0);
+      right.push_back(any ? rgt : 0);
+    }
+  }
+  void Stamp(const Span& s, int x, int y, TColor c) const {
+    for (size_t i = 0; i < left.size(); ++i) s.Fill(y + lo + static_cast<int>(i), x + left[i], x + right[i], c);
+  }
+};
+
+// Walks the line from (x0, y0) towards (x1, y1), leaving out the end point,
+// and calls put(x, y) for each pixel whose position can reach the bitmap
+// (within `pad` pixels of it). The minor coordinate at major step t is
+// round-half-up of t * dMinor / dMajor, so the walk can start at the first
+// step that matters: a line far outside the bitmap costs nothing.
+template <typename Put>
+void WalkLine(int x0, int y0, int x1, int y1, int width, int height, int pad, Put put) {
+  const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
+  const int64_t adx = std::llabs(dx), ady = std::llabs(dy);
+  const bool xMajor = adx >= ady;
+  const int64_t M = xMajor ? adx : ady, m = xMajor ? ady : adx;
+  if (M == 0) return;  // a line to its own start point draws nothing
+  const int64_t sM = (xMajor ? dx : dy) < 0 ? -1 : 1, sm = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  const int64_t major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
+  const int64_t lo = -pad, hi = static_cast<int64_t>(xMajor ? width : height) + pad;  // major range [lo, hi)
+  // Steps t in [0, M) with lo <= major0 + sM * t < hi.
+  int64_t ta = 0, tb = M;
+  if (sM > 0) {
+    ta = std::max<int64_t>(ta, lo - major0);
+    tb = std::min<int64_t>(tb, hi - major0);
+  } else {
+    ta = std::max<int64_t>(ta, major0 - hi + 1);
+    tb = std::min<int64_t>(tb, major0 - lo + 1);
+  }
+  if (ta >= tb) return;
+  const int64_t mlo = -pad, mhi = static_cast<int64_t>(xMajor ? height : width) + pad;
+  int64_t q = 2 * ta * m + M;
+  int64_t off = q / (2 * M), rem = q % (2 * M);
+  for (int64_t t = ta; t < tb; ++t) {
+    const int64_t major = major0 + sM * t, minor = minor0 + sm * off;
+    if (minor >= mlo && minor < mhi) {
+      if (xMajor) put(static_cast<int>(major), static_cast<int>(minor));
+      else put(static_cast<int>(minor), static_cast<int>(major));
+    }
+    rem += 2 * m;
+    if (rem >= 2 * M) { rem -= 2 * M; ++off; }
+  }
+}
+
+void PenLine(Bitmap& bmp, const CanvasPen& pen, int x0, int y0, int x1, int y1) {
+  if (!PenDraws(pen)) return;
+  const Span s(bmp);
+  if (pen.Width <= 1) {
+    WalkLine(x0, y0, x1, y1, bmp.Width(), bmp.Height(), 0, [&](int x, int y) { s.Put(x, y, pen.Color); });
+    return;
+  }
+  const PenTip tip(pen.Width);
+  WalkLine(x0, y0, x1, y1, bmp.Width(), bmp.Height(), pen.Width,
+           [&](int x, int y) { tip.Stamp(s, x, y, pen.Color); });
+}
+
+// Even-odd ("alternate") fill of a polygon whose vertices are pixel centres:
+// on each row, the crossings of the row with the edges, sorted, bound the
+// filled runs, left end in and right end out. The outline drawn afterwards
+// with the pen then meets the fill without a gap.
+void FillPolygonEvenOdd(Bitmap& bmp, const std::vector<TPoint>& pts, TColor color) {
+  const size_t n = pts.size();
+  if (n < 3) return;
+  int ymin = pts[0].Y, ymax = pts[0].Y;
+  for (const TPoint& p : pts) { ymin = std::min(ymin, p.Y); ymax = std::max(ymax, p.Y); }
+  const int y0 = std::max(ymin, 0), y1 = std::min(ymax, bmp.Height());
+  if (y0 >= y1) return;
+  const Span s(bmp);
+  std::vector<double> xs;
+  xs.reserve(n);
+  for (int y = y0; y < y1; ++y) {
+    const double yc = y;
+    xs.clear();
+    for (size_t i = 0; i < n; ++i) {
+      const TPoint& a = pts[i];
+      const TPoint& b = pts[(i + 1) % n];
+      if (a.Y == b.Y) continue;
+      const double ya = a.Y, yb = b.Y;
+      if ((yc >= ya && yc < yb) || (yc >= yb && yc < ya)) {
+        xs.push_back(a.X + (yc - ya) * (static_cast<double>(b.X) - a.X) / (yb - ya));
+      }
+    }
+    std::sort(xs.begin(), xs.end());
+    for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+      // Pixels x with xa <= x < xb.
+      const double xa = std::ceil(xs[k]), xb = std::ceil(xs[k + 1]);
+      const double lim = static_cast<double>(bmp.Width());
+      const int ia = static_cast<int>(std::max(0.0, std::min(xa, lim)));
+      const int ib = static_cast<int>(std::max(0.0, std::min(xb, lim)));
+      s.Fill(y, ia, ib, color);
+    }
+  }
+}
+
+// The half width of an ellipse with centre cy and radii rx, ry on the centre
+// line of row y; negative when the row misses it.
+inline double EllipseHalfWidth(double rx, double ry, double cy, int y) {
+  if (rx <= 0 || ry <= 0) return -1;
+  const double t = (y + 0.5 - cy) / ry;
+  const double u = 1.0 - t * t;
+  return u < 0 ? -1 : rx * std::sqrt(u);
+}
+
+// Columns whose centres lie within cx +- h: [first, last).
+inline void CentredRun(double cx, double h, int& first, int& last) {
+  first = static_cast<int>(std::ceil(cx - h - 0.5));
+  last = static_cast<int>(std::floor(cx + h - 0.5)) + 1;
+}
+
+}  // namespace
+
+void Canvas::LineTo(int x, int y) {
+  const TPoint from = bmp_->CanvasSettings().PenPos;
+  PenLine(*bmp_, Pen(), from.X, from.Y, x, y);
+  MoveTo(x, y);
+}
+
+void Canvas::Polygon(const std::vector<TPoint>& points) {
+  if (points.empty()) return;
+  if (BrushFills(Brush())) FillPolygonEvenOdd(*bmp_, points, Brush().Color);
+  if (!PenDraws(Pen())) return;
+  const size_t n = points.size();
+  if (n == 1) {
+    // A polygon of one point is a line of no length: nothing to outline.
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const TPoint& a = points[i];
+    const TPoint& b = points[(i + 1) % n];
+    PenLine(*bmp_, Pen(), a.X, a.Y, b.X, b.Y);
+  }
+}
+
+void Canvas::Ellipse(int x1, int y1, int x2, int y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x1 == x2 || y1 == y2) return;
+  const bool fill = BrushFills(Brush()), outline = PenDraws(Pen());
+  if (!fill && !outline) return;
+  const double cx = (static_cast<double>(x1) + x2) / 2, cy = (static_cast<double>(y1) + y2) / 2;
+  const double rx = (static_cast<double>(x2) - x1) / 2, ry = (static_cast<double>(y2) - y1) / 2;
+  // The pen is centred on the box's ellipse; a one-pixel pen lies just inside it.
+  const double w = outline ? Pen().Width : 0;
+  const double grow = outline ? (w - 1) / 2 : 0;
+  const double orx = rx + grow, ory = ry + grow;  // outer edge of the painted area
+  const double irx = orx - w, iry = ory - w;      // inner edge of the outline
+  const Span s(*bmp_);
+  const int ya = std::max(0, static_cast<int>(std::floor(cy - ory)) - 1);
+  const int yb = std::min(bmp_->Height(), static_cast<int>(std::ceil(cy + ory)) + 1);
+  for (int y = ya; y < yb; ++y) {
+    const double ho = EllipseHalfWidth(orx, ory, cy, y);
+    if (ho < 0) continue;
+    int oa, ob;
+    CentredRun(cx, ho, oa, ob);
+    if (oa >= ob) continue;
+    const double hi = EllipseHalfWidth(irx, iry, cy, y);
+    int ia = 0, ib = 0;
+    if (hi >= 0) {
+      CentredRun(cx, hi, ia, ib);
+      ia = std::max(ia, oa);
+      ib = std::min(ib, ob);
+    }
+    if (ia >= ib) {  // no interior on this row: all outline
+      if (outline) s.Fill(y, oa, ob, Pen().Color);
+      else if (fill) s.Fill(y, oa, ob, Brush().Color);
+      continue;
+    }
+    if (fill) s.Fill(y, ia, ib, Brush().Color);
+    if (outline) {
+      s.Fill(y, oa, ia, Pen().Color);
+      s.Fill(y, ib, ob, Pen().Color);
+    }
+  }
+}
+
+void Canvas::Rectangle(int x1, int y1, int x2, int y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x1 == x2 || y1 == y2) return;
+  const bool fill = BrushFills(Brush()), outline = PenDraws(Pen());
+  const Span s(*bmp_);
+  if (!outline) {
+    if (fill) FillRect(Rect(x1, y1, x2, y2));
+    return;
+  }
+  // The pen band is centred on the box edge; a one-pixel pen lies just inside.
+  const int w = Pen().Width, e = (w - 1) / 2;
+  const int ox1 = x1 - e, oy1 = y1 - e, ox2 = x2 + e, oy2 = y2 + e;
+  const int ix1 = ox1 + w, iy1 = oy1 + w, ix2 = ox2 - w, iy2 = oy2 - w;
+  const int ya = std::max(oy1, 0), yb = std::min(oy2, bmp_->Height());
+  for (int y = ya; y < yb; ++y) {
+    if (y < iy1 || y >= iy2 || ix1 >= ix2) {
+      s.Fill(y, ox1, ox2, Pen().Color);
+      continue;
+    }
+    s.Fill(y, ox1, ix1, Pen().Color);
+    if (fill) s.Fill(y, ix1, ix2, Brush().Color);
+    s.Fill(y, ix2, ox2, Pen().Color);
+  }
+}
+
+void Canvas::FloodFill(int x, int y, TColor color, FillStyle style) {
+  Bitmap& b = *bmp_;
+  if (!BrushFills(Brush()) || x < 0 || y < 0 || x >= b.Width() || y >= b.Height()) return;
+  const int w = b.Width(), h = b.Height(), bpp = b.BytesPerPixel();
+  const TColor fillColor = Brush().Color & 0xFFFFFF;
+  color &= 0xFFFFFF;
+  auto At = [&](int px, int py) {
+    const uint8_t* p = b.ScanLine(py) + static_cast<size_t>(px) * bpp;
+    return RGB(p[2], p[1], p[0]);
+  };
+  const TColor seed = At(x, y);
+  if (seed == fillColor) return;
+  const bool surface = style == FillStyle::fsSurface;
+  if (surface ? seed != color : seed == color) return;
+  // In surface mode a filled pixel no longer has `color`, so the fill cannot
+  // revisit it. In border mode the area may already hold the brush colour,
+  // so a visited map keeps the walk finite.
+  std::vector<uint64_t> visited;
+  if (!surface) visited.assign((static_cast<size_t>(w) * h + 63) / 64, 0);
+  auto Qualifies = [&](int px, int py) {
+    if (!surface) {
+      const size_t i = static_cast<size_t>(py) * w + px;
+      if (visited[i >> 6] & (1ULL << (i & 63))) return false;
+      return At(px, py) != color;
+    }
+    return At(px, py) == color;
+  };
+  const Span s(b);
+  std::vector<TPoint> stack;
+  stack.push_back(Point(x, y));
+  while (!stack.empty()) {
+    const TPoint p = stack.back();
+    stack.pop_back();
+    if (!Qualifies(p.X, p.Y)) continue;
+    int l = p.X, r = p.X;
+    while (l > 0 && Qualifies(l - 1, p.Y)) --l;
+    while (r + 1 < w && Qualifies(r + 1, p.Y)) ++r;
+    s.Fill(p.Y, l, r + 1, fillColor);
+    if (!surface) {
+      for (int k = l; k <= r; ++k) {
+        const size_t i = static_cast<size_t>(p.Y) * w + k;
+        visited[i >> 6] |= 1ULL << (i & 63);
+      }
+    }
+    // One seed per qualifying run in the rows above and below.
+    for (int ny : {p.Y - 1, p.Y + 1}) {
+      if (ny < 0 || ny >= h) continue;
+      bool inRun = false;
+      for (int k = l; k <= r; ++k) {
+        const bool q = Qualifies(k, ny);
+        if (q && !inRun) stack.push_back(Point(k, ny));
+        inRun = q;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The built-in bitmap font: 5 x 9 glyphs (7 rows above the baseline, 2 below)
+// in cells 6 pixels wide and 10 high (one blank row on top), scaled by whole
+// pixels with the font size. Bold doubles each stroke one pixel to the right.
+
+namespace {
+
+constexpr int kGlyphWidth = 5;
+constexpr int kGlyphRows = 9;
+constexpr int kCellWidth = 6;
+constexpr int kCellHeight = 10;
+
+struct GlyphSource {
+  char ch;
+  const char* rows;  // rows separated by '|', '#' lit; missing rows are blank
+};
+
+// clang-format off
+constexpr GlyphSource kGlyphSources[] = {
+  {' ', ""},
+  {'0', " ### |#   #|#  ##|# # #|##  #|#   #| ### "},
+  {'1', "  #  | ##  |  #  |  #  |  #  |  #  | ### "},
+  {'2', " ### |#   #|    #|   # |  #  | #   |#####"},
+  {'3', "#####|   # |  #  |   # |    #|#   #| ### "},
+  {'4', "   # |  ## | # # |#  # |#####|   # |   # "},
+  {'5', "#####|#    |#### |    #|    #|#   #| ### "},
+  {'6', "  ## | #   |#    |#### |#   #|#   #| ### "},
+  {'7', "#####|    #|   # |  #  | #   | #   | #   "},
+  {'8', " ### |#   #|#   #| ### |#   #|#   #| ### "},
+  {'9', " ### |#   #|#   #| ####|    #|   # | ##  "},
+  {'A', " ### |#   #|#   #|#####|#   #|#   #|#   #"},
+  {'B', "#### |#   #|#   #|#### |#   #|#   #|#### "},
+  {'C', " ### |#   #|#    |#    |#    |#   #| ### "},
+  {'D', "###  |#  # |#   #|#   #|#   #|#  # |###  "},
+  {'E', "#####|#    |#    |#### |#    |#    |#####"},
+  {'F', "#####|#    |#    |#### |#    |#    |#    "},
+  {'G', " ### |#   #|#    |# ###|#   #|#   #| ####"},
+  {'H', "#   #|#   #|#   #|#####|#   #|#   #|#   #"},
+  {'I', " ### |  #  |  #  |  #  |  #  |  #  | ### "},
+  {'J', "  ###|   # |   # |   # |   # |#  # | ##  "},
+  {'K', "#   #|#  # |# #  |##   |# #  |#  # |#   #"},
+  {'L', "#    |#    |#    |#    |#    |#    |#####"},
+  {'M', "#   #|## ##|# # #|# # #|#   #|#   #|#   #"},
+  {'N', "#   #|#   #|##  #|# # #|#  ##|#   #|#   #"},
+  {'O', " ### |#   #|#   #|#   #|#   #|#   #| ### "},
+  {'P', "#### |#   #|#   #|#### |#    |#    |#    "},
+  {'Q', " ### |#   #|#   #|#   #|# # #|#  # | ## #"},
+  {'R', "#### |#   #|#   #|#### |# #  |#  # |#   #"},
+  {'S', " ####|#    |#    | ### |    #|    #|#### "},
+  {'T', "#####|  #  |  #  |  #  |  #  |  #  |  #  "},
+  {'U', "#   #|#   #|#   #|#   #|#   #|#   #| ### "},
+  {'V', "#   #|#   #|#   #|#   #|#   #| # # |  #  "},
+  {'W', "#   #|#   #|#   #|# # #|# # #|# # #| # # "},
+  {'X', "#   #|#   #| # # |  #  | # # |#   #|#   #"},
+  {'Y', "#   #|#   #| # # |  #  |  #  |  #  |  #  "},
+  {'Z', "#####|    #|   # |  #  | #   |#    |#####"},
+  {'a', "     |     | ### |    #| ####|#   #| ####"},
+  {'b', "#    |#    |# ## |##  #|#   #|#   #|#### "},
+  {'c', "     |     | ### |#    |#    |#   #| ### "},
+  {'d', "    #|    #| ## #|#  ##|#   #|#   #| ####"},
+  {'e', "     |     | ### |#   #|#####|#    | ### "},
+  {'f', "  ## | #  #| #   |###  | #   | #   | #   "},
+  {'g', "     |     | ####|#   #|#   #|#   #| ####|    #| ### "},
+  {'h', "#    |#    |# ## |##  #|#   #|#   #|#   #"},
+  {'i', "  #  |     | ##  |  #  |  #  |  #  | ### "},
+  {'j', "   # |     |  ## |   # |   # |   # |   # |#  # | ##  "},
+  {'k', "#    |#    |#  # |# #  |##   |# #  |#  # "},
+  {'l', " ##  |  #  |  #  |  #  |  #  |  #  | ### "},
+  {'m', "     |     |## # |# # #|# # #|# # #|# # #"},
+  {'n', "     |     |# ## |##  #|#   #|#   #|#   #"},
+  {'o', "     |     | ### |#   #|#   #|#   #| ### "},
+  {'p', "     |     |#### |#   #|#   #|#   #|#### |#    |#    "},
+  {'q', "     |     | ####|#   #|#   #|#   #| ####|    #|    #"},
+  {'r', "     |     |# ## |##  #|#    |#    |#    "},
+  {'s', "     |     | ####|#    | ### |    #|#### "},
+  {'t', " #   | #   |###  | #   | #   | #  #|  ## "},
+  {'u', "     |     |#   #|#   #|#   #|#  ##| ## #"},
+  {'v', "     |     |#   #|#   #|#   #| # # |  #  "},
+  {'w', "     |     |#   #|#   #|# # #|# # #| # # "},
+  {'x', "     |     |#   #| # # |  #  | # # |#   #"},
+  {'y', "     |     |#   #|#   #|#   #|#   #| ####|    #| ### "},
+  {'z', "     |     |#####|   # |  #  | #   |#####"},
+  {'%', "##   |##  #|   # |  #  | #   |#  ##|   ##"},
+  {'.', "     |     |     |     |     | ##  | ##  "},
+  {',', "     |     |     |     |     | ##  | ##  |  #  | #   "},
+  {'-', "     |     |     |#####"},
+  {'/', "    #|    #|   # |  #  | #   |#    |#    "},
+  {':', "     | ##  | ##  |     | ##  | ##  "},
+  {'(', "   # |  #  | #   | #   | #   |  #  |   # "},
+  {')', " #   |  #  |   # |   # |   # |  #  | #   "},
+  {'!', "  #  |  #  |  #  |  #  |  #  |     |  #  "},
+  {'?', " ### |#   #|    #|   # |  #  |     |  #  "},
+  {'+', "     |  #  |  #  |#####|  #  |  #  "},
+  {'=', "     |     |#####|     |#####"},
+  {'\'', "  #  |  #  | #   "},
+  {'"', " # # | # # "},
+  {'_', "     |     |     |     |     |     |     |#####"},
+};
+// clang-format on
+
+// Glyph rows as bit masks (bit 0 = leftmost column), built once.
+struct FontTable {
+  std::array<std::array<uint8_t, kGlyphRows>, 128> rows{};
+  std::array<bool, 128> known{};
+  FontTable() {
+    for (const GlyphSource& g : kGlyphSources) {
+      const auto code = static_cast<unsigned char>(g.ch);
+      known[code] = true;
+      int row = 0, col = 0;
+      for (const char* p = g.rows; *p && row < kGlyphRows; ++p) {
+        if (*p == '|') { ++row; col = 0; continue; }
+        if (*p == '#' && col < kGlyphWidth) rows[code][row] |= static_cast<uint8_t>(1u << col);
+        ++col;
+      }
+    }
+  }
+};
+
+const FontTable& GlyphTable() {
+  static const FontTable table;
+  return table;
+}
+
+// Whole-pixel scale of the font: 8 points (the default) is scale 1.
+int FontScale(const CanvasFont& f) {
+  const int size = std::abs(f.Size);
+  const int pixels = (size * 96 + 36) / 72;
+  return std::max(1, (pixels + kCellHeight / 2) / kCellHeight);
+}
+
+// The characters of a UTF-8 text as glyph codes: one per code point, '?'
+// for anything the font does not have.
+std::vector<unsigned char> GlyphCodes(const std::string& text) {
+  std::vector<unsigned char> codes;
+  codes.reserve(text.size());
+  const FontTable& font = GlyphTable();
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) == 0x80) continue;  // continuation byte of a multi-byte character
+    codes.push_back(c < 128 && font.known[c] ? c : static_cast<unsigned char>('?'));
+  }
+  return codes;
+}
+
+}  // namespace
+
+int Canvas::TextWidth(const std::string& text) const {
+  const CanvasFont& f = bmp_->CanvasSettings().Font;
+  const int advance = (kCellWidth + (f.Bold ? 1 : 0)) * FontScale(f);
+  return static_cast<int>(GlyphCodes(text).size()) * advance;
+}
+
+int Canvas::TextHeight(const std::string&) const {
+  return kCellHeight * FontScale(bmp_->CanvasSettings().Font);
+}
+
+void Canvas::TextOut(int x, int y, const std::string& text) {
+  const CanvasFont& f = Font();
+  const int scale = FontScale(f);
+  const int advance = (kCellWidth + (f.Bold ? 1 : 0)) * scale;
+  const std::vector<unsigned char> codes = GlyphCodes(text);
+  if (codes.empty()) return;
+  const int64_t width = static_cast<int64_t>(codes.size()) * advance;
+  if (BrushFills(Brush())) {
+    const int64_t right = std::min<int64_t>(static_cast<int64_t>(x) + width, bmp_->Width());
+    FillRect(Rect(x, y, static_cast<int>(right), y + kCellHeight * scale));
+  }
+  const Span s(*bmp_);
+  const FontTable& font = GlyphTable();
+  int64_t gx = x;
+  for (const unsigned char code : codes) {
+    if (gx >= bmp_->Width()) break;
+    if (gx + advance > 0) {
+      for (int row = 0; row < kGlyphRows; ++row) {
+        unsigned bits = font.rows[code][row];
+        if (f.Bold) bits |= bits << 1;
+        if (!bits) continue;
+        const int py = y + (row + 1) * scale;  // one blank row on top of the cell
+        for (int col = 0; col < kGlyphWidth + 1; ++col) {
+          if (!(bits & (1u << col))) continue;
+          const int px = static_cast<int>(gx) + col * scale;
+          for (int k = 0; k < scale; ++k) s.Fill(py + k, px, px + scale, f.Color);
+        }
+      }
+    }
+    gx += advance;
+  }
+}
 
 }  // namespace quill
