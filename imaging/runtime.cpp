@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "imaging/rotate.h"
+
 namespace quill {
 namespace rt {
 
@@ -99,7 +101,48 @@ void FillSobelAngleTable() {
   }
 }
 
-void InitialiseRuntime() { FillSobelAngleTable(); }
+namespace {
+
+// The blit self-test runs once per process; later start-ups (tests reset the
+// state and start again) reuse its answer and move the generator on by the
+// same number of draws, so every start-up leaves the same state behind.
+struct PlgBltSelfTest {
+  bool done = false;
+  bool ok = false;
+  int draws = 0;
+};
+PlgBltSelfTest g_plgblt_test;
+
+void AdvanceRandom(int draws) {
+  for (int i = 0; i < draws; ++i) RandomSeed = RandomSeed * 134775813u + 1u;
+}
+
+void RunPlgBltSelfTest() {
+  PlgBltSelfTest& t = g_plgblt_test;
+  if (!t.done) {
+    // Start-up happens before any window can take events: the test's message
+    // pump goes to the headless host.
+    Host* installed = &host();
+    SetHost(nullptr);
+    const uint32_t before = RandomSeed;
+    t.ok = CheckPlgBltRotation();
+    SetHost(installed);
+    for (uint32_t s = before; s != RandomSeed; s = s * 134775813u + 1u) ++t.draws;
+    t.done = true;
+  } else {
+    AdvanceRandom(t.draws);
+  }
+  Form1.PlgBltRotationOK = t.ok;
+}
+
+}  // namespace
+
+void InitialiseRuntime() {
+  FillSobelAngleTable();
+  // Last step: whether brushes may be turned by the parallelogram blit. It
+  // draws from the generator before the first idle seeds it from the clock.
+  RunPlgBltSelfTest();
+}
 
 void ResetRuntimeState() {
   Form1 = TForm1State{};

@@ -255,8 +255,10 @@ inline double SobelAngle(int gx, int gy) {
 }
 void FillSobelAngleTable();
 
-// The start-up steps of the run-time services: Sobel table, and whatever the
-// later library steps add. Idempotent.
+// The start-up steps of the run-time services: Sobel table, whatever the
+// later library steps add, and last the blit self-test into
+// Form1.PlgBltRotationOK (run once per process; every call leaves the same
+// answer and the same generator state). Idempotent.
 void InitialiseRuntime();
 
 // Puts every field above back to its start-up value (for tests).
