@@ -1,0 +1,420 @@
+#include "imaging/filters.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imaging/canvas.h"
+#include "imaging/runtime.h"
+#include "support/recording_host.h"
+
+namespace quill {
+namespace {
+
+using namespace rt;
+
+// A grey picture from rows of values.
+Bitmap Grey(const std::vector<std::vector<int>>& rows) {
+  Bitmap bmp(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < bmp.Width(); ++x) {
+      const int v = rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
+      bmp.SetPixel(x, y, RGB(v, v, v));
+    }
+  return bmp;
+}
+
+Bitmap Flat(int w, int h, TColor c) {
+  Bitmap bmp(w, h);
+  bmp.Fill(c);
+  return bmp;
+}
+
+// The grey values of a picture whose channels are equal (fails otherwise).
+std::vector<std::vector<int>> Values(const Bitmap& bmp) {
+  std::vector<std::vector<int>> out(static_cast<size_t>(bmp.Height()));
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < bmp.Width(); ++x) {
+      const TColor c = bmp.Pixel(x, y);
+      EXPECT_TRUE(GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c)) << x << "," << y;
+      out[static_cast<size_t>(y)].push_back(GetRValue(c));
+    }
+  return out;
+}
+
+class FilterTest : public ::testing::Test {
+ protected:
+  test::RuntimeFixtureGuard guard;
+  test::RecordingHost host;
+};
+
+// The 3 x 3 fixture: the centre 100 amid the neighbours 10 .. 80 (sum 360).
+const std::vector<std::vector<int>> kGrid = {{10, 20, 30}, {40, 100, 50}, {60, 70, 80}};
+
+TEST_F(FilterTest, ThreeByThreeFiltersOnTheGrid) {
+  struct Case {
+    const char* name;
+    std::function<void(Bitmap&)> filter;
+    std::vector<std::vector<int>> want;
+  };
+  const Case cases[] = {
+      // (5 * 100 - 360 div 8) div 4 = (500 - 45) div 4 = 113; the border stays.
+      {"Sharpen3x3", Sharpen3x3, {{10, 20, 30}, {40, 113, 50}, {60, 70, 80}}},
+      // 460 div 9 = 51.
+      {"BoxBlur3x3", BoxBlur3x3, {{10, 20, 30}, {40, 51, 50}, {60, 70, 80}}},
+      // Centre (51 + 100) div 2 = 75; top (10 + 20 + 30) div 3, bottom (60 + 70 + 80) div 3;
+      // left (10 + 40 + 60) div 3 = 36, right (30 + 50 + 80) div 3 = 53; corners stay.
+      {"SoftenBlur", SoftenBlur, {{10, 20, 30}, {36, 75, 53}, {60, 70, 80}}},
+  };
+  for (const Case& c : cases) {
+    Bitmap bmp = Grey(kGrid);
+    c.filter(bmp);
+    EXPECT_EQ(Values(bmp), c.want) << c.name;
+  }
+}
+
+TEST_F(FilterTest, SharpenClampsEachChannel) {
+  // Blue: centre 100 amid 10..80 -> 113; green: centre 10 amid 200 -> below 0 -> 0;
+  // red: centre 255 amid 0 -> 1275 div 4 = 318 -> 255.
+  Bitmap bmp(3, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const bool centre = x == 1 && y == 1;
+      const int blue = kGrid[static_cast<size_t>(y)][static_cast<size_t>(x)];
+      bmp.SetPixel(x, y, RGB(centre ? 255 : 0, centre ? 10 : 200, blue));
+    }
+  Sharpen3x3(bmp);
+  EXPECT_EQ(bmp.Pixel(1, 1), RGB(255, 0, 113));
+}
+
+TEST_F(FilterTest, SharpenOfAWhiteDotInBlack) {
+  Bitmap bmp = Flat(5, 5, clBlack);
+  bmp.SetPixel(2, 2, clWhite);
+  Sharpen3x3(bmp);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(bmp.Pixel(x, y), (x == 2 && y == 2) ? clWhite : clBlack) << x << "," << y;
+}
+
+TEST_F(FilterTest, FlatPicturesAndTinyPicturesStayAsTheyAre) {
+  const std::pair<const char*, std::function<void(Bitmap&)>> filters[] = {
+      {"Sharpen3x3", Sharpen3x3},
+      {"SoftenBlur", SoftenBlur},
+      {"BoxBlur3x3", BoxBlur3x3},
+      {"AdaptiveSharpen", [](Bitmap& b) { AdaptiveSharpen(b, b, 20); }},
+  };
+  const std::pair<int, int> sizes[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {1, 7}, {7, 1}, {9, 6}};
+  for (const auto& f : filters)
+    for (auto [w, h] : sizes) {
+      const Bitmap want = Flat(w, h, RGB(90, 140, 17));
+      Bitmap bmp = want;
+      f.second(bmp);
+      EXPECT_TRUE(test::SamePixels(bmp, want)) << f.first << " on " << w << "x" << h;
+    }
+  // Under 3 pixels the 3 x 3 filters have no interior; under 5 the adaptive one.
+  for (auto [w, h] : {std::pair{2, 9}, std::pair{9, 2}}) {
+    const Bitmap want = test::MakeTestPicture(w, h);
+    Bitmap a = want, b = want;
+    Sharpen3x3(a);
+    BoxBlur3x3(b);
+    EXPECT_TRUE(test::SamePixels(a, want));
+    EXPECT_TRUE(test::SamePixels(b, want));
+  }
+  for (auto [w, h] : {std::pair{4, 9}, std::pair{9, 4}}) {
+    const Bitmap want = test::MakeTestPicture(w, h);
+    Bitmap a = want;
+    AdaptiveSharpen(a, a, 25);
+    EXPECT_TRUE(test::SamePixels(a, want));
+  }
+}
+
+TEST_F(FilterTest, SoftenAlongOneRowOrOneColumn) {
+  Bitmap row = Grey({{10, 20, 40, 80}});
+  SoftenBlur(row);
+  EXPECT_EQ(Values(row), (std::vector<std::vector<int>>{{10, 23, 46, 80}}));
+  Bitmap column = Grey({{10}, {20}, {40}, {80}});
+  SoftenBlur(column);
+  EXPECT_EQ(Values(column), (std::vector<std::vector<int>>{{10}, {23}, {46}, {80}}));
+  Bitmap two = Grey({{10, 200}, {30, 0}});
+  SoftenBlur(two);  // four corners
+  EXPECT_EQ(Values(two), (std::vector<std::vector<int>>{{10, 200}, {30, 0}}));
+}
+
+// The straightforward forms: a full copy, every window summed afresh.
+void ReferenceThreeByThree(Bitmap& bmp, int kind) {
+  const Bitmap w = bmp;
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < bmp.Width(); ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        auto at = [&](int xx, int yy) { return static_cast<int>(w.ScanLine(yy)[xx * 3 + ch]); };
+        const bool inner = x >= 1 && y >= 1 && x <= bmp.Width() - 2 && y <= bmp.Height() - 2;
+        int v = at(x, y);
+        if (inner) {
+          int sum = 0;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) sum += at(x + dx, y + dy);
+          if (kind == 0) v = std::min(255, std::max(0, 5 * at(x, y) - (sum - at(x, y)) / 8) / 4);
+          if (kind == 1) v = sum / 9;
+          if (kind == 2) v = (sum / 9 + at(x, y)) / 2;
+        } else if (kind == 2) {
+          const bool edgeRow = y == 0 || y == bmp.Height() - 1;
+          const bool edgeCol = x == 0 || x == bmp.Width() - 1;
+          if (edgeRow && !edgeCol) v = (at(x - 1, y) + at(x, y) + at(x + 1, y)) / 3;
+          if (edgeCol && !edgeRow) v = (at(x, y - 1) + at(x, y) + at(x, y + 1)) / 3;
+        }
+        bmp.ScanLine(y)[x * 3 + ch] = static_cast<uint8_t>(v);
+      }
+}
+
+TEST_F(FilterTest, ThreeByThreeFiltersMatchTheirPlainFormOnAPhoto) {
+  const Bitmap photo = test::MakeTestPicture(37, 23, 5);
+  const std::pair<const char*, std::function<void(Bitmap&)>> filters[] = {
+      {"Sharpen3x3", Sharpen3x3}, {"BoxBlur3x3", BoxBlur3x3}, {"SoftenBlur", SoftenBlur}};
+  for (int kind = 0; kind < 3; ++kind) {
+    Bitmap got = photo, want = photo;
+    filters[kind].second(got);
+    ReferenceThreeByThree(want, kind);
+    EXPECT_TRUE(test::SamePixels(got, want)) << filters[kind].first;
+  }
+}
+
+// ---- LocalContrast ----
+
+TEST_F(FilterTest, LocalContrastOnAFlatTenByTen) {
+  // Pass 1, one tile: pivot 127 + 73 div 2 = 163; 200 + 37 * 50 div 100 = 218.
+  // Pass 2, its one tile covers (5..9, 5..9): pivot 127 + 91 div 2 = 172; 218 + 23.
+  Bitmap bmp = Flat(10, 10, RGB(200, 200, 200));
+  LocalContrast(bmp, 100);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const int v = (x >= 5 && y >= 5) ? 241 : 218;
+      EXPECT_EQ(bmp.Pixel(x, y), RGB(v, v, v)) << x << "," << y;
+    }
+}
+
+// The flat 25 x 25 picture of 200 after LocalContrast(100), worked by hand:
+// pass 1 tiles start at 0 and 10 (pivots 163 then 181 along each tile row:
+// 218 and 209; rows and columns 20..24 untouched), pass 2 tiles at 5 and 15.
+struct Probe {
+  int x, y, v;
+};
+const Probe kFlat25[] = {
+    {0, 0, 218},   {12, 0, 209},  {24, 0, 200},  {0, 22, 200},   // pass 1 only, or nothing
+    {7, 7, 242},   {12, 7, 228},                                 // pass 2 tile (5, 5): mean 213, pivot 170
+    {17, 7, 220},  {22, 7, 206},                                 // tile (15, 5): mean 204, pivot 187
+    {7, 17, 244},  {12, 17, 230}, {7, 22, 217}, {12, 24, 217},   // tile (5, 15): mean 206, pivot 166
+    {17, 17, 221}, {22, 17, 208}, {24, 24, 208},                 // tile (15, 15): mean 202, pivot 184
+};
+
+TEST_F(FilterTest, LocalContrastTileGridsOnTwentyFiveByTwentyFive) {
+  test::SetRunMode(test::RunMode::FullSize);
+  Bitmap bmp = Flat(25, 25, RGB(200, 200, 200));
+  LocalContrast(bmp, 100);
+  for (const Probe& p : kFlat25) EXPECT_EQ(bmp.Pixel(p.x, p.y), RGB(p.v, p.v, p.v)) << p.x << "," << p.y;
+  EXPECT_EQ(host.pumps, 4);  // after each of the two tile rows of each pass
+  EXPECT_FALSE(Form1.Label3.Visible) << "no progress below strength 20";
+}
+
+TEST_F(FilterTest, LocalContrastProgressOnlyAtStrengthTwenty) {
+  test::SetRunMode(test::RunMode::FullSize);
+  std::vector<std::string> seen;
+  host.on_pump = [&](int) { seen.push_back(Form1.Label3.Visible ? Form1.Label3.Caption : "-"); };
+  Bitmap bmp = Flat(25, 25, RGB(200, 200, 200));
+  LocalContrast(bmp, 20);
+  // (0, 1, 1, 2) starts at 0%; (1, 1, 1, 2) and (0, 1, 2, 2) show 50%;
+  // (1, 1, 2, 2) is the final call that restores the status face.
+  EXPECT_EQ(seen, (std::vector<std::string>{"0%", "50%", "50%", "-"}));
+  EXPECT_FALSE(Form1.ProgressBar1.Visible);
+}
+
+TEST_F(FilterTest, LocalContrastStopsAfterTheTileRowOfTheStop) {
+  test::SetRunMode(test::RunMode::FullSize);
+  const Bitmap original = test::MakeTestPicture(60, 60, 3);
+  host.StopOnPump(3);  // after tile row 2 of the first pass
+  Bitmap bmp = original;
+  LocalContrast(bmp, 80);
+  EXPECT_EQ(host.pumps, 3);
+  bool changed = false;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) {
+      if (y >= 30) {
+        ASSERT_EQ(bmp.Pixel(x, y), original.Pixel(x, y)) << "untouched tile rows, " << x << "," << y;
+      }
+      changed = changed || bmp.Pixel(x, y) != original.Pixel(x, y);
+    }
+  EXPECT_TRUE(changed);
+}
+
+TEST_F(FilterTest, LocalContrastInThePreviewStopsOnlyInTheSecondPass) {
+  // No pumps in the preview; a pending stop is seen after the first tile of
+  // the second pass, which checks after every tile in every mode.
+  test::SetRunMode(test::RunMode::Preview);
+  Form2.StopRequested = true;
+  Bitmap bmp = Flat(25, 25, RGB(200, 200, 200));
+  LocalContrast(bmp, 100);
+  EXPECT_EQ(host.pumps, 0);
+  EXPECT_EQ(bmp.Pixel(0, 0), RGB(218, 218, 218));
+  EXPECT_EQ(bmp.Pixel(12, 0), RGB(209, 209, 209));
+  EXPECT_EQ(bmp.Pixel(7, 7), RGB(242, 242, 242));    // the first tile of pass 2
+  EXPECT_EQ(bmp.Pixel(17, 7), RGB(209, 209, 209));   // the second never came
+  EXPECT_EQ(bmp.Pixel(7, 17), RGB(218, 218, 218));
+}
+
+TEST_F(FilterTest, LocalContrastOnTinyPictures) {
+  // One tile covering the whole picture: its own mean decides the pivot.
+  Bitmap one = Flat(1, 1, RGB(200, 200, 200));
+  LocalContrast(one, 100);
+  EXPECT_EQ(one.Pixel(0, 0), RGB(218, 218, 218));
+  for (auto [w, h] : {std::pair{0, 0}, std::pair{3, 14}, std::pair{14, 3}, std::pair{6, 6}}) {
+    Bitmap bmp = test::MakeTestPicture(w, h);
+    LocalContrast(bmp, 50);
+    EXPECT_EQ(bmp.Width(), w);
+  }
+}
+
+// ---- EnhanceDetail ----
+
+// The padded picture drawn as described (four draws onto white) and every
+// 9 x 9 window summed afresh.
+void ReferenceEnhanceDetail(Bitmap& bmp, int percent) {
+  Bitmap p(bmp.Width() + 18, bmp.Height() + 18);
+  Canvas c = p.GetCanvas();
+  c.Draw(0, 0, bmp);
+  c.Draw(9, 0, bmp);
+  c.Draw(0, 9, bmp);
+  c.Draw(9, 9, bmp);
+  const int64_t avg[3] = {Form1.AverageBlue, Form1.AverageGreen, Form1.AverageRed};
+  for (int y = 0; y <= bmp.Height() - 2; ++y)
+    for (int x = 0; x <= bmp.Width() - 2; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        int sum = 0;
+        for (int dy = -4; dy <= 4; ++dy)
+          for (int dx = -4; dx <= 4; ++dx) sum += p.ScanLine(y + 9 + dy)[(x + 9 + dx) * 3 + ch];
+        const int cv = p.ScanLine(y + 9)[(x + 9) * 3 + ch];
+        const int64_t ref = (avg[ch] + 2 * ((sum - cv) / 80)) / 3;
+        const int64_t v = cv + ((cv - ref) * percent) / 100;
+        bmp.ScanLine(y)[x * 3 + ch] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+      }
+}
+
+TEST_F(FilterTest, EnhanceDetailOnTwoByTwo) {
+  // The window of (0, 0) holds the four pixels and 77 white cells:
+  // N = (500 + 77 * 255 - 100) div 80 = 250; Ref = (100 + 500) div 3 = 200;
+  // 100 + (-100 * 50) div 100 = 50. The last row and column stay.
+  Form1.AverageRed = Form1.AverageGreen = Form1.AverageBlue = 100;
+  Bitmap bmp = Grey({{100, 50}, {150, 200}});
+  EnhanceDetail(bmp, 50);
+  EXPECT_EQ(Values(bmp), (std::vector<std::vector<int>>{{50, 50}, {150, 200}}));
+}
+
+TEST_F(FilterTest, EnhanceDetailMatchesItsPlainForm) {
+  Form1.AverageRed = 116;
+  Form1.AverageGreen = 149;
+  Form1.AverageBlue = 69;
+  for (auto [w, h] : {std::pair{23, 17}, std::pair{5, 12}, std::pair{12, 3}, std::pair{2, 2}, std::pair{40, 31}}) {
+    for (int percent : {0, 35, 100, -60}) {
+      const Bitmap photo = test::MakeTestPicture(w, h, 9);
+      Bitmap got = photo, want = photo;
+      EnhanceDetail(got, percent);
+      ReferenceEnhanceDetail(want, percent);
+      EXPECT_TRUE(test::SamePixels(got, want)) << w << "x" << h << " at " << percent;
+      if (percent == 0) {
+        EXPECT_TRUE(test::SamePixels(got, photo));
+      }
+      for (int x = 0; x < w; ++x) EXPECT_EQ(got.Pixel(x, h - 1), photo.Pixel(x, h - 1)) << "last row";
+      for (int y = 0; y < h; ++y) EXPECT_EQ(got.Pixel(w - 1, y), photo.Pixel(w - 1, y)) << "last column";
+    }
+  }
+}
+
+TEST_F(FilterTest, EnhanceDetailCursorAndPumps) {
+  Bitmap bmp = test::MakeTestPicture(8, 60);
+  Form1.Busy = true;
+  EnhanceDetail(bmp, 40);
+  EXPECT_EQ(host.pumps, 2);  // output rows 20 and 45
+  EXPECT_EQ(host.cursor_changes, (std::vector<bool>{true, false}));
+  Form1.Busy = false;
+  Form2.StopRequested = true;  // never polled
+  const Bitmap before = bmp;
+  EnhanceDetail(bmp, 40);
+  EXPECT_EQ(host.pumps, 2);
+  EXPECT_FALSE(test::SamePixels(bmp, before));
+}
+
+TEST_F(FilterTest, EnhanceDetailTooLargeForMemoryChangesNothing) {
+  const int64_t budget = PixelBudget();
+  Bitmap bmp = test::MakeTestPicture(20, 20);
+  const Bitmap before = bmp;
+  SetPixelBudget(20 * 20);  // the padded copy is larger
+  EXPECT_THROW(EnhanceDetail(bmp, 50), OutOfMemoryError);
+  SetPixelBudget(budget);
+  EXPECT_TRUE(test::SamePixels(bmp, before));
+  EXPECT_EQ(host.cursor_changes, (std::vector<bool>{true, false})) << "the cursor comes back";
+}
+
+// ---- AdaptiveSharpen ----
+
+TEST_F(FilterTest, AdaptiveSharpenOnFiveByFive) {
+  // Centre 160 amid 100: Mean 100, D = |3 * 60| div 3 = 60; 160 + 3600 div 236 = 175.
+  Bitmap bmp = Flat(5, 5, RGB(100, 100, 100));
+  bmp.SetPixel(2, 2, RGB(160, 160, 160));
+  AdaptiveSharpen(bmp, bmp, 20);
+  EXPECT_EQ(bmp.Pixel(2, 2), RGB(175, 175, 175));
+  // Channels that cancel out: D = |60 + 0 - 60| div 3 = 0, nothing moves.
+  bmp.SetPixel(2, 2, RGB(160, 100, 40));
+  AdaptiveSharpen(bmp, bmp, 20);
+  EXPECT_EQ(bmp.Pixel(2, 2), RGB(160, 100, 40));
+  // Darker than the mean: 40 - 3600 div 236 = 25 (truncation toward zero).
+  bmp.SetPixel(2, 2, RGB(40, 40, 40));
+  AdaptiveSharpen(bmp, bmp, 20);
+  EXPECT_EQ(bmp.Pixel(2, 2), RGB(25, 25, 25));
+}
+
+// The plain form: every window summed afresh, Src read as it is at the time.
+void ReferenceAdaptive(const Bitmap& src, Bitmap& dst, int strength) {
+  for (int y = 2; y <= src.Height() - 3; ++y)
+    for (int x = 2; x <= src.Width() - 3; ++x) {
+      int c[3], m[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        int sum = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+          for (int dx = -2; dx <= 2; ++dx)
+            if (dx || dy) sum += src.ScanLine(y + dy)[(x + dx) * 3 + ch];
+        m[ch] = sum / 24;
+        c[ch] = src.ScanLine(y)[x * 3 + ch];
+      }
+      const int d = std::abs(c[0] - m[0] + c[1] - m[1] + c[2] - m[2]) / 3;
+      for (int ch = 0; ch < 3; ++ch) {
+        const int v = c[ch] + ((c[ch] - m[ch]) * d) / (256 - strength);
+        dst.ScanLine(y)[x * 3 + ch] = static_cast<uint8_t>(std::min(255, std::max(0, v)));
+      }
+    }
+}
+
+TEST_F(FilterTest, AdaptiveSharpenInPlaceSeesItsOwnResults) {
+  const Bitmap photo = test::MakeTestPicture(31, 19, 4);
+  Bitmap inPlace = photo, want = photo;
+  AdaptiveSharpen(inPlace, inPlace, 25);
+  ReferenceAdaptive(want, want, 25);
+  EXPECT_TRUE(test::SamePixels(inPlace, want));
+
+  Bitmap dst = photo, wantDst = photo;
+  AdaptiveSharpen(photo, dst, 25);
+  ReferenceAdaptive(photo, wantDst, 25);
+  EXPECT_TRUE(test::SamePixels(dst, wantDst));
+  EXPECT_FALSE(test::SamePixels(dst, inPlace)) << "the visiting order shows in place";
+  for (int x = 0; x < 31; ++x)
+    for (int y : {0, 1, 17, 18}) EXPECT_EQ(dst.Pixel(x, y), photo.Pixel(x, y)) << "2-pixel border";
+}
+
+TEST_F(FilterTest, AdaptiveSharpenWithoutDivisorChangesNothing) {
+  // Strength 256 would divide by zero.
+  const Bitmap photo = test::MakeTestPicture(12, 12);
+  Bitmap bmp = photo;
+  AdaptiveSharpen(bmp, bmp, 256);
+  EXPECT_TRUE(test::SamePixels(bmp, photo));
+}
+
+}  // namespace
+}  // namespace quill

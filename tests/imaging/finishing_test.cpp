@@ -1,0 +1,154 @@
+#include "imaging/finishing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "imaging/filters.h"
+#include "imaging/runtime.h"
+#include "support/recording_host.h"
+
+namespace quill {
+namespace {
+
+using namespace rt;
+
+Bitmap Flat(int w, int h, TColor c) {
+  Bitmap bmp(w, h);
+  bmp.Fill(c);
+  return bmp;
+}
+
+// A 3 x 3 tile whose grey value is 10 * (1 + x + 3y); with its last row and
+// column left out the period is 2.
+Bitmap Tile3() {
+  Bitmap t(3, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const int v = 10 * (1 + x + 3 * y);
+      t.SetPixel(x, y, RGB(v, v, v));
+    }
+  return t;
+}
+
+int TileValue(int x, int y) { return 10 * (1 + x + 3 * y); }
+
+class FinishingTest : public ::testing::Test {
+ protected:
+  test::RuntimeFixtureGuard guard;
+  test::RecordingHost host;
+  void SetUp() override { Form1.Image4 = Tile3(); }
+};
+
+TEST_F(FinishingTest, BothOptionsOffGivesAnExactCopy) {
+  const Bitmap src = test::MakeTestPicture(13, 7);
+  Bitmap dst(3, 3);
+  dst.CanvasSettings().Brush.Color = clRed;
+  ApplyFinishing(src, dst);
+  EXPECT_TRUE(test::SamePixels(dst, src));
+  EXPECT_EQ(dst.CanvasSettings().Brush.Color, clRed) << "Dst keeps its own brush";
+  Bitmap same = src;
+  ApplyFinishing(same, same);
+  EXPECT_TRUE(test::SamePixels(same, src));
+}
+
+TEST_F(FinishingTest, TextureStrengthsOnAFlatPicture) {
+  struct Case {
+    int item, strength;
+    const char* why;
+  };
+  // v 100 over tile value t: light 100 + 64 - (5t) div 10, normal 100 + 128 - t,
+  // heavy 100 + 256 - 2t, clamped; nothing selected counts as light.
+  const Case cases[] = {{0, 64, "light"}, {1, 128, "normal"}, {2, 256, "heavy"}, {-1, 64, "no selection"}};
+  Form4.CheckBox3.Checked = true;
+  for (const Case& c : cases) {
+    Form4.TextureList.ItemIndex = c.item;
+    const Bitmap src = Flat(5, 4, RGB(100, 100, 100));
+    Bitmap dst;
+    ApplyFinishing(src, dst);
+    const int k = c.strength * 10 / 128;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) {
+        int v = 100;
+        if (x > 0 && y > 0) v = std::min(255, std::max(0, 100 + c.strength - TileValue(x % 2, y % 2) * k / 10));
+        EXPECT_EQ(dst.Pixel(x, y), RGB(v, v, v)) << c.why << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST_F(FinishingTest, NormalTextureByHand) {
+  // Tile values at period 2: (1,1) 50, (0,1) 40, (1,2 -> 1,0) 20, (0,0) 10.
+  Form4.CheckBox3.Checked = true;
+  Form4.TextureList.ItemIndex = 1;
+  Bitmap bmp = Flat(3, 3, RGB(200, 30, 100));
+  ApplyFinishing(bmp, bmp);
+  EXPECT_EQ(bmp.Pixel(0, 0), RGB(200, 30, 100)) << "row 0 and column 0 stay";
+  EXPECT_EQ(bmp.Pixel(2, 0), RGB(200, 30, 100));
+  EXPECT_EQ(bmp.Pixel(0, 2), RGB(200, 30, 100));
+  EXPECT_EQ(bmp.Pixel(1, 1), RGB(255, 108, 178));  // 200 + 128 - 50 clamped, 30 + 78, 100 + 78
+  EXPECT_EQ(bmp.Pixel(2, 1), RGB(255, 118, 188));  // t 40
+  EXPECT_EQ(bmp.Pixel(1, 2), RGB(255, 138, 208));  // t 20
+  EXPECT_EQ(bmp.Pixel(2, 2), RGB(255, 148, 218));  // t 10
+}
+
+TEST_F(FinishingTest, SofteningComesFirst) {
+  Form4.CheckBox2.Checked = true;
+  Form4.CheckBox3.Checked = true;
+  Form4.TextureList.ItemIndex = 2;
+  const Bitmap src = test::MakeTestPicture(11, 9);
+  Bitmap want = src;
+  SoftenBlur(want);
+  ApplyPaperTexture(want, Form1.Image4, kHeavyTexture);
+  Bitmap dst;
+  ApplyFinishing(src, dst);
+  EXPECT_TRUE(test::SamePixels(dst, want));
+
+  Form4.CheckBox3.Checked = false;
+  Bitmap soft = src;
+  SoftenBlur(soft);
+  ApplyFinishing(src, dst);
+  EXPECT_TRUE(test::SamePixels(dst, soft));
+}
+
+TEST_F(FinishingTest, EffectVariantsWithOtherStrengthsAndTheFullTile) {
+  // Strength 200: K = 15, so v + 200 - (15t) div 10; over the full 3 x 3 tile.
+  Bitmap bmp = Flat(4, 4, RGB(0, 0, 0));
+  ApplyFinishingWith(bmp, bmp, false, 200, TilePeriod::FullTile);
+  for (int y = 1; y < 4; ++y)
+    for (int x = 1; x < 4; ++x) {
+      const int v = std::max(0, 200 - TileValue(x % 3, y % 3) * 15 / 10);
+      EXPECT_EQ(bmp.Pixel(x, y), RGB(v, v, v)) << x << "," << y;
+    }
+  EXPECT_EQ(TextureStrengthOf(0, 128, 200, 400), 128);
+  EXPECT_EQ(TextureStrengthOf(2, 128, 200, 400), 400);
+  EXPECT_EQ(TextureStrengthOf(-1, 128, 200, 400), 128);
+}
+
+TEST_F(FinishingTest, UnusableTilesAndTinyPictures) {
+  // A tile of one pixel has no period without its last row and column: the
+  // texture is left out instead of dividing by zero.
+  Form4.CheckBox2.Checked = true;
+  Form4.CheckBox3.Checked = true;
+  const Bitmap src = test::MakeTestPicture(6, 5);
+  for (Bitmap tile : {Bitmap(1, 1), Bitmap(), Bitmap(1, 8)}) {
+    Form1.Image4 = tile;
+    Bitmap dst;
+    ApplyFinishing(src, dst);
+    Bitmap soft = src;
+    SoftenBlur(soft);
+    EXPECT_TRUE(test::SamePixels(dst, soft));
+  }
+  Bitmap one = Flat(1, 1, RGB(100, 100, 100));
+  ApplyPaperTexture(one, Bitmap(1, 1), 128, TilePeriod::FullTile);  // period 1 works
+  EXPECT_EQ(one.Pixel(0, 0), RGB(100, 100, 100));
+  Form1.Image4 = Tile3();
+  for (int size : {0, 1, 2}) {
+    Bitmap dst;
+    ApplyFinishing(Flat(size, size, clWhite), dst);
+    EXPECT_EQ(dst.Width(), size);
+  }
+}
+
+}  // namespace
+}  // namespace quill
