@@ -36,13 +36,18 @@ void Bitmap::SetSize(int width, int height) {
   if (height < 0) height = 0;
   if (!FitsPixelBudget(width, height)) throw OutOfMemoryError();
   const size_t stride = (static_cast<size_t>(width) * BytesPerPixel() + 3) & ~static_cast<size_t>(3);
-  std::vector<uint8_t> data;
-  try {
-    data.resize(stride * static_cast<size_t>(height));
-  } catch (const std::bad_alloc&) {
-    throw OutOfMemoryError();
+  const size_t bytes = stride * static_cast<size_t>(height);
+  // The same number of bytes again (a work bitmap given its size anew) keeps
+  // its pixel memory: no fresh pages to fault in, the fill below repaints it.
+  if (bytes != data_.size()) {
+    std::vector<uint8_t> data;
+    try {
+      data.resize(bytes);
+    } catch (const std::bad_alloc&) {
+      throw OutOfMemoryError();
+    }
+    data_.swap(data);
   }
-  data_.swap(data);
   width_ = width;
   height_ = height;
   stride_ = stride;
