@@ -22,8 +22,14 @@ PictureFormat SniffPictureFormat(const uint8_t* data, size_t size);
 // ".png", ".bmp", case-insensitive).
 PictureFormat FormatFromFileName(const std::string& path);
 
-// Decodes JPEG, PNG or BMP bytes. The result is 24-bit; with keepAlpha a PNG
-// or 32-bit BMP with transparency gives a 32-bit bitmap, premultiplied.
+// Decodes JPEG, PNG or BMP bytes, the format taken from the content's
+// signature (GIF is recognised and refused). The result is 24-bit: a PNG's
+// transparent areas come out over white, a 32-bit BMP keeps its colour as
+// stored. With keepAlpha, a PNG or 32-bit BMP with transparency (some pixel
+// not opaque; a BMP's all-zero alpha means none) gives a 32-bit bitmap,
+// premultiplied. PNG palettes, grey, 16-bit samples and transparency chunks
+// are all expanded; CMYK JPEGs are converted to RGB. On failure `out` keeps
+// its pixels; on success it keeps its canvas settings.
 bool DecodePicture(const uint8_t* data, size_t size, Bitmap& out, std::string* error, bool keepAlpha = false);
 bool ReadPictureFile(const std::string& path, Bitmap& out, std::string* error, bool keepAlpha = false);
 

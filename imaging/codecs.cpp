@@ -1,0 +1,829 @@
+#include "imaging/codecs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+// libjpeg's and libpng's headers after the system ones: jpeglib.h needs
+// size_t and FILE declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+
+namespace quill {
+
+namespace {
+
+constexpr const char* kReadPrefix = "cannot read picture: ";
+constexpr const char* kWritePrefix = "cannot write picture: ";
+
+bool Fail(std::string* error, const std::string& prefix, const std::string& reason) {
+  if (error) *error = prefix + reason;
+  return false;
+}
+bool ReadFail(std::string* error, const std::string& reason) { return Fail(error, kReadPrefix, reason); }
+bool ReadWhole(const std::string& path, std::vector<uint8_t>& out, std::string* reason);
+bool WriteFail(std::string* error, const std::string& reason) { return Fail(error, kWritePrefix, reason); }
+
+// Hands a decoded picture to the caller's bitmap, keeping that bitmap's own
+// pen, brush and font.
+void Deliver(Bitmap& decoded, Bitmap& out) {
+  const CanvasState keep = out.CanvasSettings();
+  out = std::move(decoded);
+  out.CanvasSettings() = keep;
+}
+
+inline uint8_t Premultiply(int c, int a) { return static_cast<uint8_t>((c * a + 127) / 255); }
+inline uint8_t OverWhite(int c, int a) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); }
+
+// Straight-alpha BGRA rows into the result: premultiplied 32-bit when the
+// alpha is to be kept, otherwise 24-bit composited over white (transparent
+// areas become white).
+void FinishStraightAlpha(const Bitmap& bgra, bool keepAlpha, Bitmap& result) {
+  const int w = bgra.Width(), h = bgra.Height();
+  result = Bitmap(w, h, keepAlpha ? PixelFormat::pf32bit : PixelFormat::pf24bit);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = bgra.ScanLine(y);
+    uint8_t* d = result.ScanLine(y);
+    if (keepAlpha) {
+      for (int x = 0; x < w; ++x, s += 4, d += 4) {
+        const int a = s[3];
+        d[0] = Premultiply(s[0], a);
+        d[1] = Premultiply(s[1], a);
+        d[2] = Premultiply(s[2], a);
+        d[3] = static_cast<uint8_t>(a);
+      }
+    } else {
+      for (int x = 0; x < w; ++x, s += 4, d += 3) {
+        const int a = s[3];
+        d[0] = OverWhite(s[0], a);
+        d[1] = OverWhite(s[1], a);
+        d[2] = OverWhite(s[2], a);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// JPEG. libjpeg reports errors through error_exit, which by default prints
+// and exits the process; ours jumps back to the call with the message.
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+  // Set while the picture data is read (multi-scan files are read whole at
+  // the start of decompression): running out of data then means the file is
+  // truncated. After the last scanline a missing end marker is harmless.
+  bool readingPicture;
+};
+
+[[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
+  JpegError* err = reinterpret_cast<JpegError*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  longjmp(err->jump, 1);
+}
+
+void JpegEmitMessage(j_common_ptr cinfo, int level) {
+  JpegError* err = reinterpret_cast<JpegError*>(cinfo->err);
+  if (level >= 0) return;  // trace messages: nothing
+  // Warnings are silent, except running out of data inside the picture,
+  // which the library would otherwise paper over with grey rows.
+  if (err->readingPicture && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    std::snprintf(err->message, sizeof err->message, "the file is truncated");
+    longjmp(err->jump, 1);
+  }
+  cinfo->err->num_warnings++;
+}
+
+void JpegOutputMessage(j_common_ptr) {}
+
+void InitJpegError(JpegError& err) {
+  jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegErrorExit;
+  err.mgr.emit_message = JpegEmitMessage;
+  err.mgr.output_message = JpegOutputMessage;
+  err.message[0] = '\0';
+  err.readingPicture = false;
+}
+
+// Adobe CMYK JPEGs store inverted ink values; others store them plainly.
+void CmykRowToBgr(const uint8_t* s, uint8_t* d, int w, bool inverted) {
+  for (int x = 0; x < w; ++x, s += 4, d += 3) {
+    int c = s[0], m = s[1], yy = s[2], k = s[3];
+    if (!inverted) { c = 255 - c; m = 255 - m; yy = 255 - yy; k = 255 - k; }
+    d[2] = static_cast<uint8_t>((c * k + 127) / 255);
+    d[1] = static_cast<uint8_t>((m * k + 127) / 255);
+    d[0] = static_cast<uint8_t>((yy * k + 127) / 255);
+  }
+}
+
+// The libjpeg part of the decoder. No C++ object is created between setjmp
+// and a possible longjmp: the bitmap is passed in and only its rows are used.
+bool DecodeJpegInto(const uint8_t* data, size_t size, Bitmap& bmp, std::vector<uint8_t>& cmykRow,
+                    std::string* error) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  InitJpegError(err);
+  cinfo.err = &err.mgr;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return ReadFail(error, err.message);
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  // The size check comes from the header, before any pixel memory.
+  if (!FitsPixelBudget(cinfo.image_width, cinfo.image_height)) {
+    jpeg_destroy_decompress(&cinfo);
+    return ReadFail(error, kNotEnoughMemoryMsg);
+  }
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  cinfo.dct_method = JDCT_ISLOW;
+  jpeg_calc_output_dimensions(&cinfo);
+  const int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
+  if (w <= 0 || h <= 0) {
+    jpeg_destroy_decompress(&cinfo);
+    return ReadFail(error, "the picture has no pixels");
+  }
+  // Allocation may throw; it must not happen inside the jump's reach, so the
+  // caller's buffers are sized here, before decoding starts, and any throw
+  // is caught at the caller after the library's memory is released.
+  try {
+    bmp = Bitmap(w, h);
+    if (cmyk) cmykRow.resize(static_cast<size_t>(w) * 4);
+  } catch (...) {
+    jpeg_destroy_decompress(&cinfo);
+    return ReadFail(error, kNotEnoughMemoryMsg);
+  }
+  err.readingPicture = true;
+  jpeg_start_decompress(&cinfo);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int y = static_cast<int>(cinfo.output_scanline);
+    JSAMPROW row = cmyk ? cmykRow.data() : bmp.ScanLine(y);
+    jpeg_read_scanlines(&cinfo, &row, 1);
+    if (cmyk) CmykRowToBgr(cmykRow.data(), bmp.ScanLine(y), w, cinfo.saw_Adobe_marker);
+  }
+  err.readingPicture = false;
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+// The libjpeg part of the encoder; the compressed bytes stay in the
+// library's own buffer (freed by the caller) until copied out.
+bool EncodeJpegInto(const Bitmap& bmp, int quality, unsigned char** buffer, unsigned long* length,
+                    std::string* error) {
+  jpeg_compress_struct cinfo;
+  JpegError err;
+  InitJpegError(err);
+  cinfo.err = &err.mgr;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return WriteFail(error, err.message);
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, buffer, length);
+  cinfo.image_width = static_cast<JDIMENSION>(bmp.Width());
+  cinfo.image_height = static_cast<JDIMENSION>(bmp.Height());
+  cinfo.input_components = bmp.BytesPerPixel();
+  cinfo.in_color_space = bmp.Format() == PixelFormat::pf24bit ? JCS_EXT_BGR : JCS_EXT_BGRX;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(bmp.ScanLine(static_cast<int>(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// PNG, through libpng's own longjmp error handling.
+
+struct PngMemoryReader {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+void PngReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
+  auto* r = static_cast<PngMemoryReader*>(png_get_io_ptr(png));
+  if (count > r->size - r->pos) png_error(png, "the file is truncated");
+  std::memcpy(out, r->data + r->pos, count);
+  r->pos += count;
+}
+
+struct PngMessages {
+  char text[200];
+};
+
+[[noreturn]] void PngErrorFn(png_structp png, png_const_charp msg) {
+  auto* m = static_cast<PngMessages*>(png_get_error_ptr(png));
+  std::snprintf(m->text, sizeof m->text, "%s", msg ? msg : "broken PNG data");
+  png_longjmp(png, 1);
+}
+
+void PngWarningFn(png_structp, png_const_charp) {}
+
+// Reads the PNG as 8-bit straight-alpha BGRA rows into `bgra`; palette,
+// grey, 16-bit and transparency chunks are all expanded to that form.
+bool DecodePngInto(const uint8_t* data, size_t size, Bitmap& bgra, bool& hasAlpha, std::string* error) {
+  PngMessages msg;
+  msg.text[0] = '\0';
+  PngMemoryReader reader{data, size, 0};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &msg, PngErrorFn, PngWarningFn);
+  if (!png) return ReadFail(error, kNotEnoughMemoryMsg);
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return ReadFail(error, kNotEnoughMemoryMsg);
+  }
+  // Filled before decoding; freed by the caller's vector (no C++ object is
+  // created below the setjmp).
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ReadFail(error, msg.text[0] ? msg.text : "broken PNG data");
+  }
+  png_set_read_fn(png, &reader, PngReadFromMemory);
+  png_read_info(png, info);
+  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  if (!FitsPixelBudget(w, h)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ReadFail(error, kNotEnoughMemoryMsg);
+  }
+  const int colorType = png_get_color_type(png, info);
+  const bool alphaInFile = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
+  png_set_scale_16(png);
+  if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // opaque alpha where the file has none
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unexpected PNG layout");
+  bool allocated = true;
+  try {
+    bgra = Bitmap(static_cast<int>(w), static_cast<int>(h), PixelFormat::pf32bit);
+    rows.resize(h);
+  } catch (...) {
+    allocated = false;
+  }
+  if (!allocated) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ReadFail(error, kNotEnoughMemoryMsg);
+  }
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = bgra.ScanLine(static_cast<int>(y));
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  // Transparency means a pixel that is not opaque, not just an alpha channel.
+  hasAlpha = false;
+  for (png_uint_32 y = 0; y < h && alphaInFile && !hasAlpha; ++y) {
+    const uint8_t* p = rows[y];
+    for (png_uint_32 x = 0; x < w; ++x)
+      if (p[4 * x + 3] != 255) { hasAlpha = true; break; }
+  }
+  return true;
+}
+
+// Appends within the capacity reserved beforehand: growing the vector could
+// throw, and no exception may cross libpng.
+void PngWriteToVector(png_structp png, png_bytep data, png_size_t count) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  if (count > out->capacity() - out->size()) png_error(png, "the PNG data outgrew its buffer");
+  out->insert(out->end(), data, data + count);
+}
+
+void PngFlush(png_structp) {}
+
+// Writes RGBA rows (8 bits, compression level 3) from `rgba`, which holds
+// the whole picture already in file order, into `out`, whose capacity the
+// caller has reserved for the worst case.
+bool EncodePngRows(const std::vector<uint8_t>& rgba, int w, int h, std::vector<uint8_t>& out, std::string* error) {
+  PngMessages msg;
+  msg.text[0] = '\0';
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &msg, PngErrorFn, PngWarningFn);
+  if (!png) return WriteFail(error, kNotEnoughMemoryMsg);
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return WriteFail(error, kNotEnoughMemoryMsg);
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return WriteFail(error, msg.text[0] ? msg.text : "PNG encoding failed");
+  }
+  png_set_write_fn(png, &out, PngWriteToVector, PngFlush);
+  png_set_compression_level(png, 3);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const size_t stride = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(rgba.data() + stride * y));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// BMP.
+
+inline uint32_t Le16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); }
+inline uint32_t Le32(const uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
+inline void PutLe16(std::vector<uint8_t>& v, uint32_t x) {
+  v.push_back(static_cast<uint8_t>(x));
+  v.push_back(static_cast<uint8_t>(x >> 8));
+}
+inline void PutLe32(std::vector<uint8_t>& v, uint32_t x) {
+  PutLe16(v, x & 0xFFFF);
+  PutLe16(v, x >> 16);
+}
+
+constexpr size_t kBmpFileHeader = 14;
+constexpr uint32_t kBiRgb = 0, kBiBitfields = 3, kBiAlphaBitfields = 6;
+
+// One 8-bit channel of a 32-bit pixel, as a mask gives it.
+struct Channel {
+  int shift = 0;
+  bool present = false;
+  // Accepts a mask of exactly eight contiguous bits (or none).
+  bool Set(uint32_t mask) {
+    if (mask == 0) return true;
+    shift = 0;
+    while (!(mask & 1u)) { mask >>= 1; ++shift; }
+    present = mask == 0xFFu;
+    return present;
+  }
+  uint8_t Get(uint32_t px) const { return present ? static_cast<uint8_t>(px >> shift) : 0; }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+PictureFormat SniffPictureFormat(const uint8_t* data, size_t size) {
+  if (!data) return PictureFormat::Unknown;
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return PictureFormat::Bmp;
+  if (size >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F') return PictureFormat::Gif;
+  if (size >= 4 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G') return PictureFormat::Png;
+  if (size >= 2 && data[0] == 0xFF && data[1] == 0xD8) return PictureFormat::Jpeg;
+  return PictureFormat::Unknown;
+}
+
+PictureFormat FormatFromFileName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return PictureFormat::Unknown;
+  std::string ext = path.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".jpg" || ext == ".jpeg") return PictureFormat::Jpeg;
+  if (ext == ".png") return PictureFormat::Png;
+  if (ext == ".bmp") return PictureFormat::Bmp;
+  return PictureFormat::Unknown;
+}
+
+bool DecodeJpeg(const uint8_t* data, size_t size, Bitmap& out, std::string* error) {
+  if (!data || size < 4) return ReadFail(error, "the file is empty or truncated");
+  try {
+    Bitmap bmp;
+    std::vector<uint8_t> cmykRow;
+    if (!DecodeJpegInto(data, size, bmp, cmykRow, error)) return false;
+    Deliver(bmp, out);
+    return true;
+  } catch (const std::exception&) {
+    return ReadFail(error, kNotEnoughMemoryMsg);
+  }
+}
+
+bool DecodePng(const uint8_t* data, size_t size, Bitmap& out, std::string* error, bool keepAlpha) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (!data || size < 8 || std::memcmp(data, kSignature, 8) != 0) return ReadFail(error, "not a PNG file");
+  try {
+    Bitmap bgra;
+    bool hasAlpha = false;
+    if (!DecodePngInto(data, size, bgra, hasAlpha, error)) return false;
+    Bitmap result;
+    FinishStraightAlpha(bgra, keepAlpha && hasAlpha, result);
+    Deliver(result, out);
+    return true;
+  } catch (const std::exception&) {
+    return ReadFail(error, kNotEnoughMemoryMsg);
+  }
+}
+
+bool DecodeBmp(const uint8_t* data, size_t size, Bitmap& out, std::string* error, bool keepAlpha) {
+  if (!data || size < kBmpFileHeader + 12 || data[0] != 'B' || data[1] != 'M') {
+    return ReadFail(error, "not a BMP file or truncated");
+  }
+  const uint32_t pixelOffset = Le32(data + 10);
+  const uint32_t headerSize = Le32(data + kBmpFileHeader);
+  if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
+      headerSize != 124) {
+    return ReadFail(error, "unknown BMP header");
+  }
+  if (kBmpFileHeader + headerSize > size) return ReadFail(error, "the BMP header is truncated");
+  const uint8_t* h = data + kBmpFileHeader;
+  int64_t width, height;
+  uint32_t bits, compression = kBiRgb, colorsUsed = 0;
+  if (headerSize == 12) {  // the old core header: 16-bit sizes, 3-byte palette entries
+    width = Le16(h + 4);
+    height = Le16(h + 6);
+    bits = Le16(h + 10);
+  } else {
+    width = static_cast<int32_t>(Le32(h + 4));
+    height = static_cast<int32_t>(Le32(h + 8));
+    bits = Le16(h + 14);
+    compression = Le32(h + 16);
+    colorsUsed = Le32(h + 32);
+  }
+  const bool topDown = height < 0;
+  if (topDown) height = -height;
+  if (width <= 0 || height <= 0) return ReadFail(error, "the BMP has no pixels");
+  if (bits != 8 && bits != 24 && bits != 32) return ReadFail(error, "only 8-, 24- and 32-bit BMP files are read");
+  if (!FitsPixelBudget(width, height)) return ReadFail(error, kNotEnoughMemoryMsg);
+
+  // 32-bit masks: standard order unless bit fields say otherwise.
+  Channel red, green, blue, alpha;
+  red.Set(0x00FF0000u);
+  green.Set(0x0000FF00u);
+  blue.Set(0x000000FFu);
+  alpha.Set(0xFF000000u);
+  size_t paletteStart = kBmpFileHeader + headerSize;
+  if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
+    if (bits != 32) return ReadFail(error, "unsupported BMP bit fields");
+    // Masks follow a 40-byte header; larger headers hold them inside.
+    const size_t at = kBmpFileHeader + 40;
+    const size_t count = compression == kBiAlphaBitfields ? 4 : 3;
+    if (headerSize == 40) paletteStart += count * 4;
+    if (at + count * 4 > size) return ReadFail(error, "the BMP header is truncated");
+    const uint32_t am = (count == 4 || headerSize >= 56) ? Le32(data + at + 12) : 0;
+    if (!red.Set(Le32(data + at)) || !green.Set(Le32(data + at + 4)) || !blue.Set(Le32(data + at + 8)) ||
+        !alpha.Set(am)) {
+      return ReadFail(error, "unsupported BMP bit fields");
+    }
+    if (am == 0) alpha = Channel();
+  } else if (compression != kBiRgb) {
+    return ReadFail(error, "compressed BMP files are not read");
+  }
+
+  // Palette of 8-bit pictures.
+  uint8_t palette[256][3] = {};
+  if (bits == 8) {
+    const size_t entry = headerSize == 12 ? 3 : 4;
+    if (colorsUsed > 256) return ReadFail(error, "the BMP palette is too large");
+    if (pixelOffset > size || pixelOffset < paletteStart) return ReadFail(error, "the BMP palette is truncated");
+    // A stated count must fit before the pixels; an unstated one (256) is
+    // cut to the entries that do.
+    const size_t room = (pixelOffset - paletteStart) / entry;
+    size_t count = colorsUsed == 0 ? std::min<size_t>(256, room) : colorsUsed;
+    if (count > room) return ReadFail(error, "the BMP palette is truncated");
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* p = data + paletteStart + i * entry;
+      palette[i][0] = p[0];
+      palette[i][1] = p[1];
+      palette[i][2] = p[2];
+    }
+  }
+
+  const uint64_t stride = ((static_cast<uint64_t>(width) * bits + 31) / 32) * 4;
+  const uint64_t need = stride * static_cast<uint64_t>(height);
+  if (pixelOffset < kBmpFileHeader + headerSize || pixelOffset > size || need > size - pixelOffset) {
+    return ReadFail(error, "the BMP pixel data is truncated");
+  }
+  try {
+    const int w = static_cast<int>(width), hgt = static_cast<int>(height);
+    const uint8_t* pixels = data + pixelOffset;
+    auto SourceRow = [&](int y) { return pixels + stride * static_cast<uint64_t>(topDown ? y : hgt - 1 - y); };
+    // A 32-bit BMP whose alpha bytes are all 0 carries no alpha: opaque.
+    // Without keepAlpha the colour is taken as stored and alpha dropped, as
+    // converting a 32-bit bitmap to 24 bits does.
+    bool useAlpha = false;
+    if (keepAlpha && bits == 32 && alpha.present) {
+      for (int y = 0; y < hgt && !useAlpha; ++y) {
+        const uint8_t* s = SourceRow(y);
+        for (int x = 0; x < w; ++x)
+          if (alpha.Get(Le32(s + 4 * x)) != 0) { useAlpha = true; break; }
+      }
+    }
+    Bitmap result;
+    if (useAlpha) {
+      Bitmap bgra(w, hgt, PixelFormat::pf32bit);
+      for (int y = 0; y < hgt; ++y) {
+        const uint8_t* s = SourceRow(y);
+        uint8_t* d = bgra.ScanLine(y);
+        for (int x = 0; x < w; ++x, d += 4) {
+          const uint32_t px = Le32(s + 4 * x);
+          d[0] = blue.Get(px);
+          d[1] = green.Get(px);
+          d[2] = red.Get(px);
+          d[3] = alpha.Get(px);
+        }
+      }
+      FinishStraightAlpha(bgra, true, result);
+    } else {
+      result = Bitmap(w, hgt);
+      for (int y = 0; y < hgt; ++y) {
+        const uint8_t* s = SourceRow(y);
+        uint8_t* d = result.ScanLine(y);
+        if (bits == 24) {
+          std::memcpy(d, s, static_cast<size_t>(w) * 3);
+        } else if (bits == 32) {
+          for (int x = 0; x < w; ++x, d += 3) {
+            const uint32_t px = Le32(s + 4 * x);
+            d[0] = blue.Get(px);
+            d[1] = green.Get(px);
+            d[2] = red.Get(px);
+          }
+        } else {
+          // Indices past the palette read as black (the palette is zeroed).
+          for (int x = 0; x < w; ++x, d += 3) {
+            const uint8_t* c = palette[s[x]];
+            d[0] = c[0];
+            d[1] = c[1];
+            d[2] = c[2];
+          }
+        }
+      }
+    }
+    Deliver(result, out);
+    return true;
+  } catch (const std::exception&) {
+    return ReadFail(error, kNotEnoughMemoryMsg);
+  }
+}
+
+bool DecodePicture(const uint8_t* data, size_t size, Bitmap& out, std::string* error, bool keepAlpha) {
+  if (!data || size == 0) return ReadFail(error, "the file is empty");
+  switch (SniffPictureFormat(data, size)) {
+    case PictureFormat::Jpeg: return DecodeJpeg(data, size, out, error);
+    case PictureFormat::Png: return DecodePng(data, size, out, error, keepAlpha);
+    case PictureFormat::Bmp: return DecodeBmp(data, size, out, error, keepAlpha);
+    case PictureFormat::Gif: return ReadFail(error, "GIF is not supported");
+    case PictureFormat::Unknown: break;
+  }
+  return ReadFail(error, "not a JPEG, PNG or BMP picture");
+}
+
+bool ReadPictureFile(const std::string& path, Bitmap& out, std::string* error, bool keepAlpha) {
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (!ReadWhole(path, bytes, &reason)) return ReadFail(error, reason);
+  return DecodePicture(bytes.data(), bytes.size(), out, error, keepAlpha);
+}
+
+bool EncodeJpeg(const Bitmap& bmp, int quality, std::vector<uint8_t>& out, std::string* error) {
+  if (bmp.Empty()) return WriteFail(error, "the picture is empty");
+  if (bmp.Width() > JPEG_MAX_DIMENSION || bmp.Height() > JPEG_MAX_DIMENSION) {
+    return WriteFail(error, "the picture is too large for JPEG");
+  }
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  const bool ok = EncodeJpegInto(bmp, std::clamp(quality, 1, 100), &buffer, &length, error);
+  try {
+    if (ok) out.assign(buffer, buffer + length);
+  } catch (const std::exception&) {
+    std::free(buffer);
+    return WriteFail(error, kNotEnoughMemoryMsg);
+  }
+  std::free(buffer);
+  return ok;
+}
+
+bool EncodePng(const Bitmap& bmp, std::vector<uint8_t>& out, std::string* error) {
+  if (bmp.Empty()) return WriteFail(error, "the picture is empty");
+  try {
+    const int w = bmp.Width(), h = bmp.Height();
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * 4 * static_cast<size_t>(h));
+    uint8_t* d = rgba.data();
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* s = bmp.ScanLine(y);
+      if (bmp.Format() == PixelFormat::pf24bit) {
+        for (int x = 0; x < w; ++x, s += 3, d += 4) { d[0] = s[2]; d[1] = s[1]; d[2] = s[0]; d[3] = 255; }
+      } else {
+        // Stored premultiplied; the file holds straight alpha.
+        for (int x = 0; x < w; ++x, s += 4, d += 4) {
+          const int a = s[3];
+          if (a == 0) { d[0] = d[1] = d[2] = d[3] = 0; continue; }
+          for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(std::min(255, (s[2 - k] * 255 + a / 2) / a));
+          d[3] = static_cast<uint8_t>(a);
+        }
+      }
+    }
+    std::vector<uint8_t> bytes;
+    // Room for the worst case, so the write callback does not reallocate.
+    bytes.reserve(rgba.size() + rgba.size() / 100 + static_cast<size_t>(h) * 8 + 4096);
+    if (!EncodePngRows(rgba, w, h, bytes, error)) return false;
+    out.swap(bytes);
+    return true;
+  } catch (const std::exception&) {
+    return WriteFail(error, kNotEnoughMemoryMsg);
+  }
+}
+
+bool EncodeBmp(const Bitmap& bmp, std::vector<uint8_t>& out, std::string* error) {
+  if (bmp.Empty()) return WriteFail(error, "the picture is empty");
+  const uint64_t stride = (static_cast<uint64_t>(bmp.Width()) * 3 + 3) & ~static_cast<uint64_t>(3);
+  const uint64_t imageSize = stride * static_cast<uint64_t>(bmp.Height());
+  const uint64_t fileSize = kBmpFileHeader + 40 + imageSize;
+  if (fileSize > 0xFFFFFFFFull) return WriteFail(error, "the picture is too large for BMP");
+  try {
+    std::vector<uint8_t> v;
+    v.reserve(static_cast<size_t>(fileSize));
+    v.push_back('B');
+    v.push_back('M');
+    PutLe32(v, static_cast<uint32_t>(fileSize));
+    PutLe32(v, 0);
+    PutLe32(v, static_cast<uint32_t>(kBmpFileHeader + 40));
+    PutLe32(v, 40);
+    PutLe32(v, static_cast<uint32_t>(bmp.Width()));
+    PutLe32(v, static_cast<uint32_t>(bmp.Height()));  // bottom-up
+    PutLe16(v, 1);
+    PutLe16(v, 24);
+    PutLe32(v, kBiRgb);
+    PutLe32(v, static_cast<uint32_t>(imageSize));
+    PutLe32(v, 0);
+    PutLe32(v, 0);
+    PutLe32(v, 0);
+    PutLe32(v, 0);
+    v.resize(static_cast<size_t>(fileSize), 0);
+    uint8_t* rows = v.data() + kBmpFileHeader + 40;
+    const int w = bmp.Width();
+    for (int y = 0; y < bmp.Height(); ++y) {
+      const uint8_t* s = bmp.ScanLine(y);
+      uint8_t* d = rows + stride * static_cast<uint64_t>(bmp.Height() - 1 - y);
+      if (bmp.Format() == PixelFormat::pf24bit) {
+        std::memcpy(d, s, static_cast<size_t>(w) * 3);
+      } else {
+        // 32-bit: the colour as stored, alpha dropped.
+        for (int x = 0; x < w; ++x, s += 4, d += 3) { d[0] = s[0]; d[1] = s[1]; d[2] = s[2]; }
+      }
+    }
+    out.swap(v);
+    return true;
+  } catch (const std::exception&) {
+    return WriteFail(error, kNotEnoughMemoryMsg);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Files.
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    const ssize_t k = ::write(fd, p, n);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += k;
+    n -= static_cast<size_t>(k);
+  }
+  return true;
+}
+
+// The mode a new file gets: that of the file it replaces, else 0666 less
+// the process's umask.
+mode_t ModeForNewFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+namespace {
+
+// The two file routines below, with the reason for a failure given as
+// "<path>: <what>[: <system message>]" for the callers to prefix.
+bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* reason) {
+  auto Failed = [&](const std::string& what, int err) {
+    if (reason) *reason = path + ": " + what + (err ? std::string(": ") + std::strerror(err) : "");
+    return false;
+  };
+  if (path.empty() || path.back() == '/') return Failed("no file name", 0);
+  std::string temp = FolderOf(path) + "/.quill-XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return Failed("cannot create a file in its folder", errno);
+  temp.assign(name.data());
+  auto Abandon = [&](const std::string& what) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return Failed(what, err);
+  };
+  if (::fchmod(fd, ModeForNewFile(path)) != 0) return Abandon("cannot set the file's mode");
+  if (!WriteAll(fd, bytes.data(), bytes.size())) return Abandon("writing failed");
+  if (::fsync(fd) != 0) return Abandon("writing failed");
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return Failed("writing failed", err);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return Failed("cannot replace the file", err);
+  }
+  // Make the rename itself durable; a failure here leaves a complete file.
+  const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+bool ReadWhole(const std::string& path, std::vector<uint8_t>& out, std::string* reason) {
+  auto Failed = [&](const std::string& what, int err) {
+    if (reason) *reason = path + ": " + what + (err ? std::string(": ") + std::strerror(err) : "");
+    return false;
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Failed("cannot open the file", errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Failed("not a regular file", 0);
+  }
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(st.st_size));
+  } catch (const std::exception&) {
+    ::close(fd);
+    return Failed("the file is too large", 0);
+  }
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t k = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return Failed("reading failed", err);
+    }
+    if (k == 0) break;  // the file shrank meanwhile: keep what is there
+    got += static_cast<size_t>(k);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  out.swap(bytes);
+  return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  std::string reason;
+  if (WriteAtomically(path, bytes, &reason)) return true;
+  return Fail(error, "cannot write ", reason);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string* error) {
+  std::string reason;
+  if (ReadWhole(path, out, &reason)) return true;
+  return Fail(error, "cannot read ", reason);
+}
+
+bool WritePictureFile(const std::string& path, const Bitmap& bmp, std::string* error, int jpegQuality) {
+  std::vector<uint8_t> bytes;
+  bool ok = false;
+  switch (FormatFromFileName(path)) {
+    case PictureFormat::Jpeg: ok = EncodeJpeg(bmp, jpegQuality, bytes, error); break;
+    case PictureFormat::Png: ok = EncodePng(bmp, bytes, error); break;
+    case PictureFormat::Bmp: ok = EncodeBmp(bmp, bytes, error); break;
+    default: return WriteFail(error, "the file name has no .jpg, .jpeg, .png or .bmp extension");
+  }
+  if (!ok) return false;
+  std::string reason;
+  if (!WriteAtomically(path, bytes, &reason)) return WriteFail(error, reason);
+  return true;
+}
+
+}  // namespace quill
