@@ -68,37 +68,64 @@ int PaddedSource(int p, int N, int S) {
   return -1;
 }
 
-// The source picture drawn four times into a white padded bitmap, at (0, 0),
-// (0, S), (S, 0) and (S, S): it holds Src shifted by (S, S), continued with a
-// period of S above and to the left, white below and to the right.
-Bitmap PaddedPicture(const Bitmap& Src, int S) {
-  const int W = Src.Width(), H = Src.Height();
-  Bitmap P(W + 2 * S, H + 2 * S, PixelFormat::pf24bit);
-  const int sbpp = Src.BytesPerPixel();
-  std::vector<int> cols(static_cast<size_t>(P.Width()));
-  for (int pc = 0; pc < P.Width(); ++pc) cols[static_cast<size_t>(pc)] = PaddedSource(pc, W, S);
-  for (int pr = 0; pr < P.Height(); ++pr) {
-    const int sr = PaddedSource(pr, H, S);
-    if (sr < 0) continue;  // stays white
-    const uint8_t* s = Src.ScanLine(sr);
-    uint8_t* d = P.ScanLine(pr);
-    for (int pc = 0; pc < P.Width(); ++pc, d += 3) {
-      const int sc = cols[static_cast<size_t>(pc)];
-      if (sc < 0) continue;
+// The source picture as if drawn four times into a white padded bitmap of
+// (W + 2S) x (H + 2S), at (0, 0), (0, S), (S, 0) and (S, S): Src shifted by
+// (S, S), continued with a period of S above and to the left, white below
+// and to the right. Only the S padded rows the current windows cover are
+// held, in a ring, each built once as the windows move down.
+class PaddedRows {
+ public:
+  PaddedRows(const Bitmap& Src, int S)
+      : src_(Src), S_(S), width_(Src.Width() + 2 * S), rowBytes_(static_cast<size_t>(width_) * 3) {
+    if (!FitsPixelBudget(width_, S)) throw OutOfMemoryError();
+    ring_.resize(rowBytes_ * static_cast<size_t>(S));
+    cols_.resize(static_cast<size_t>(width_));
+    for (int pc = 0; pc < width_; ++pc) cols_[static_cast<size_t>(pc)] = PaddedSource(pc, Src.Width(), S);
+  }
+  int Width() const { return width_; }
+  // Padded row pr; rows are asked for in increasing order, at most S apart.
+  const uint8_t* Row(int pr) {
+    while (built_ < pr) Build(++built_);
+    return ring_.data() + static_cast<size_t>(pr % S_) * rowBytes_;
+  }
+
+ private:
+  void Build(int pr) {
+    uint8_t* d = ring_.data() + static_cast<size_t>(pr % S_) * rowBytes_;
+    const int sr = PaddedSource(pr, src_.Height(), S_);
+    if (sr < 0) {
+      std::memset(d, kWhite, rowBytes_);
+      return;
+    }
+    const uint8_t* s = src_.ScanLine(sr);
+    const int sbpp = src_.BytesPerPixel();
+    for (int pc = 0; pc < width_; ++pc, d += 3) {
+      const int sc = cols_[static_cast<size_t>(pc)];
+      if (sc < 0) {
+        d[0] = d[1] = d[2] = kWhite;
+        continue;
+      }
       const uint8_t* q = s + static_cast<size_t>(sc) * sbpp;
       d[0] = q[0];
       d[1] = q[1];
       d[2] = q[2];
     }
   }
-  return P;
-}
+
+  const Bitmap& src_;
+  const int S_;
+  const int width_;
+  const size_t rowBytes_;
+  std::vector<uint8_t> ring_;
+  std::vector<int> cols_;
+  int built_ = -1;
+};
 
 // One output row of the rank filter: the S x S windows whose top-left
 // corners are padded (j0 + x, i) for x = 0 .. width - 1, slid along the row.
-void RankFilterRow(const Bitmap& P, int S, int i, int j0, int rank, uint8_t* out, int width) {
+void RankFilterRow(PaddedRows& P, int S, int i, int j0, int rank, uint8_t* out, int width) {
   const uint8_t* rows[kMedianHistMaxSize];
-  for (int k = 0; k < S; ++k) rows[k] = P.ScanLine(i + k);
+  for (int k = 0; k < S; ++k) rows[k] = P.Row(i + k);
   RankHistogram h[kChannels];
   for (RankHistogram& c : h) c.Reset();
   for (int k = 0; k < S; ++k) {
@@ -189,12 +216,13 @@ void MedianFilterHist(const Bitmap& Src, Bitmap& Dst, int Size, int Pass, int Pa
   const int W = Src.Width(), H = Src.Height();
   const int n = S * S;
   const int rank = (n - 1) / 2 - 1;  // 0-based rank of the (n - 1) div 2-th value
-  const Bitmap P = PaddedPicture(Src, S);
+  PaddedRows P(Src, S);
   Bitmap work(std::min(W, Dst.Width()), std::min(H, Dst.Height()), PixelFormat::pf24bit);
   // Window of padded row i lands on output row i + S div 2 - S; the same
   // offset holds for columns.
   const int offset = S - S / 2;
-  for (int i = 0; i <= P.Height() - S - 1; ++i) {
+  const int paddedRows = H + 2 * S;
+  for (int i = 0; i <= paddedRows - S - 1; ++i) {
     ShowProgress(i, H - S - 1, Pass, Passes);
     if (!rt::Form4.Visible) rt::host().ProcessMessages();
     if (rt::Form2.StopRequested) return;
