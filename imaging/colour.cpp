@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "imaging/runtime.h"
@@ -184,11 +185,24 @@ void AdjustSaturation(Bitmap& Bmp, int Percent) {
 }
 
 namespace {
+// Maps every channel byte through a table. Eight bytes are loaded, looked up
+// and stored together, so the lookups need not wait for the stores.
 void ApplyTable(Bitmap& Bmp, const std::array<uint8_t, 256>& table) {
+  uint64_t t[256];
+  for (int i = 0; i < 256; ++i) t[i] = table[static_cast<size_t>(i)];
   const size_t n = static_cast<size_t>(std::max(Bmp.Width(), 0)) * 3;
   for (int y = 0; y < Bmp.Height(); ++y) {
     uint8_t* p = Bmp.ScanLine(y);
-    for (size_t i = 0; i < n; ++i) p[i] = table[p[i]];
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      const uint64_t r = t[v & 255] | t[(v >> 8) & 255] << 8 | t[(v >> 16) & 255] << 16 | t[(v >> 24) & 255] << 24 |
+                         t[(v >> 32) & 255] << 32 | t[(v >> 40) & 255] << 40 | t[(v >> 48) & 255] << 48 |
+                         t[v >> 56] << 56;
+      std::memcpy(p + i, &r, 8);
+    }
+    for (; i < n; ++i) p[i] = static_cast<uint8_t>(t[p[i]]);
   }
 }
 }  // namespace
