@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "imaging/canvas.h"
@@ -37,11 +38,15 @@ constexpr int kCheckTolerance = 6;
 // failure b is left exactly as it was.
 void Reshape(Bitmap& b, int w, int h, PixelFormat f) {
   if (!FitsPixelBudget(w, h)) throw OutOfMemoryError();
-  if (b.Format() != f) {
-    b.Clear();
-    b.SetPixelFormat(f);
+  if (b.Format() == f) {
+    b.SetSize(w, h);
+    return;
   }
-  b.SetSize(w, h);
+  Bitmap fresh;
+  fresh.CanvasSettings() = b.CanvasSettings();
+  fresh.SetPixelFormat(f);
+  fresh.SetSize(w, h);
+  b = std::move(fresh);
 }
 
 int RoundToInt(double v) { return static_cast<int>(std::lrint(v)); }
@@ -427,7 +432,10 @@ void RotateBitmapPlgBlt(Bitmap& Bmp, float Degrees, bool AdjustSize, TColor Back
   Bmp.CanvasSettings() = keep;
 }
 
-bool CheckPlgBltRotation() {
+namespace {
+
+// The self-test proper: both turns of the test card, then the probes.
+bool CompareTestCardTurns() {
   Bitmap A(kCheckSide, kCheckSide, PixelFormat::pf32bit);
   A.Fill(clWhite);
   {
@@ -454,6 +462,17 @@ bool CheckPlgBltRotation() {
     if (A.ScanLine(y)[static_cast<size_t>(x) * 4] != B.ScanLine(y)[static_cast<size_t>(x) * 4]) ++failures;
   }
   return failures < kCheckTolerance;
+}
+
+}  // namespace
+
+bool CheckPlgBltRotation() {
+  try {
+    return CompareTestCardTurns();
+  } catch (const std::exception&) {
+    // Without memory for the test card the blit cannot be trusted.
+    return false;
+  }
 }
 
 // ---- Quarter turns ----

@@ -18,11 +18,13 @@ namespace quill {
 
 // ---- Nearest-neighbour rotations by whole degrees ----
 // All three sample the same way: each destination pixel takes the source
-// pixel its centre falls on, turned about the source centre (W div 2,
-// H div 2); the bounding box is NW = |Round(H sin)| + |Round(W cos)|,
-// NH = |Round(W sin)| + |Round(H cos)| (halves to even), the picture centred
-// in it with the odd margin going to the top and left. Src and Dst may be the
-// same bitmap.
+// pixel its centre falls on, turned about the point (W div 2, H div 2) of the
+// source; the bounding box is NW = |Round(H sin)| + |Round(W cos)|,
+// NH = |Round(W sin)| + |Round(H cos)| (halves to even). That point is the
+// centre of the picture on even sides but the top-left corner of the middle
+// pixel on odd ones, so an odd side comes out one pixel off, its far row or
+// column white. 0 degrees copies any picture unchanged. Src and Dst may be
+// the same bitmap.
 
 // Dst becomes 24-bit, the size of the turned bounding box, white outside the
 // picture. Rows are done from the bottom up; every 50 rows it pumps messages
@@ -81,7 +83,8 @@ void PlgBlt(Bitmap& Dst, const TPoint (&Points)[3], const Bitmap& Src, int XSrc,
 // RotateBitmapFixed and by -45 degrees with RotateBitmapPlgBlt (the same
 // sense) and compares 100 random probes (two Random draws each, from the
 // run-time generator as it stands). True when the widths differ by less than
-// 6 and fewer than 6 probes differ. Pumps messages once.
+// 6 and fewer than 6 probes differ; false also when the test card does not
+// fit in memory. Pumps messages once.
 bool CheckPlgBltRotation();
 
 // ---- Quarter turns ----

@@ -150,6 +150,9 @@ TEST_F(RotateTest, NinetyDegreesThroughTheGeneralRuleAgreesWithTheQuarterTurnOnE
     RotateBitmapAlpha(src, d, 90);
     d.SetPixelFormat(PixelFormat::pf24bit);
     EXPECT_TRUE(test::SamePixels(d, right));
+    Bitmap self = src;  // a turn into the picture itself works on a copy
+    RotateWithProgress(self, self, 90);
+    EXPECT_TRUE(test::SamePixels(self, right));
     if (w == h) {  // the checked turn keeps the source's size
       d = Bitmap();
       RotateBitmapChecked(src, d, 90);
@@ -271,6 +274,16 @@ TEST_F(RotateTest, BackColourInTheCorners) {
     Bitmap chk;
     RotateBitmapChecked(src, chk, degrees);
     EXPECT_EQ(corners(chk), white);
+    // The checked turn keeps a 32-bit destination's format, white and opaque
+    // outside; the turn with progress always makes its destination 24-bit.
+    Bitmap chk32(1, 1, PixelFormat::pf32bit);
+    RotateBitmapChecked(src, chk32, degrees);
+    ASSERT_EQ(chk32.Format(), PixelFormat::pf32bit);
+    EXPECT_EQ(corners(chk32), white);
+    EXPECT_EQ(chk32.Alpha(0, 0), 255);
+    Bitmap wp32(1, 1, PixelFormat::pf32bit);
+    RotateWithProgress(src, wp32, degrees);
+    EXPECT_EQ(wp32.Format(), PixelFormat::pf24bit);
 
     RotateBitmapAlpha(src, d, degrees);
     for (auto [x, y] : {std::pair{0, 0}, {d.Width() - 1, d.Height() - 1}}) {
@@ -574,6 +587,9 @@ TEST_F(RotateTest, PlgBltRotationTurnsClockwiseAndKeepsTheFormat) {
 
 // ---- The start-up self-test ----
 
+// The self-test card is 200 x 200; its turned copies are larger.
+constexpr int64_t kCheckCardPixels = 200 * 200;
+
 TEST_F(RotateTest, SelfTestAgreesFromTheStartUpSeedOnEveryRun) {
   // Our blit and the fixed-point rotation agree on the test card, so brushes
   // are turned by the blit. 100 probes make 200 draws from seed 0.
@@ -585,6 +601,11 @@ TEST_F(RotateTest, SelfTestAgreesFromTheStartUpSeedOnEveryRun) {
     EXPECT_EQ(RandomSeed, after);
   }
   EXPECT_EQ(host.pumps, 2);
+
+  // Without memory for the turned card the blit is not trusted.
+  SetPixelBudget(kCheckCardPixels);
+  EXPECT_FALSE(CheckPlgBltRotation());
+  SetPixelBudget(budget);
 
   // Start-up stores the answer, leaves the same generator state each time,
   // and sends its pump to no window.
