@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/codecs.h"
 #include "imaging/jpeg_density.h"
 #include "imaging/runtime.h"
 #include "support/recording_host.h"
@@ -160,7 +161,7 @@ class JpegDensityFileTest : public ::testing::Test {
     dir = tmpl;
   }
   void TearDown() override {
-    for (const char* name : {"a.jpg", "b.png", "ro.png", "ro.jpg"}) {
+    for (const char* name : {"a.jpg", "b.png", "ro.png", "ro.jpg", "c.jpg"}) {
       const std::string p = dir + "/" + name;
       chmod(p.c_str(), 0600);
       std::remove(p.c_str());
@@ -221,6 +222,36 @@ TEST_F(JpegDensityFileTest, WriteInPlace) {
   std::string error;
   EXPECT_FALSE(WriteJpegDensity(dir + "/missing.jpg", 300, &error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST_F(JpegDensityFileTest, OurJpegPatchedTo150) {
+  const Bitmap pic = test::MakeTestPicture(64, 48);
+  const std::string path = dir + "/c.jpg";
+  std::string error;
+  ASSERT_TRUE(WritePictureFile(path, pic, &error)) << error;
+  const Bytes written = Get(path);
+  Bitmap before;
+  ASSERT_TRUE(DecodeJpeg(written.data(), written.size(), before, &error)) << error;
+
+  ASSERT_TRUE(WriteJpegDensity(path, 150, &error)) << error;
+  const Bytes patched = Get(path);
+  ASSERT_EQ(patched.size(), written.size());
+  size_t changed = 0;
+  for (size_t i = 0; i < written.size(); ++i) changed += written[i] != patched[i];
+  EXPECT_LE(changed, 5u) << "only units and densities change";
+
+  rt::Form1.ImageDPI = 0;
+  ASSERT_TRUE(ReadJpegDensity(path, &error)) << error;
+  EXPECT_EQ(rt::Form1.ImageDPI, 150);
+  Bitmap after;
+  ASSERT_TRUE(ReadPictureFile(path, after, &error)) << error;
+  EXPECT_TRUE(test::SamePixels(before, after)) << "the picture decodes as before";
+
+  // The same on the bytes, without a file.
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(EncodeJpeg(pic, 95, bytes, &error)) << error;
+  ASSERT_TRUE(WriteJpegDensityBytes(bytes, 150));
+  EXPECT_EQ(ReadJpegDensityBytes(bytes.data(), bytes.size()), 150);
 }
 
 }  // namespace
