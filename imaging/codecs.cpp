@@ -310,10 +310,28 @@ void PngWriteToVector(png_structp png, png_bytep data, png_size_t count) {
 
 void PngFlush(png_structp) {}
 
-// Writes RGBA rows (8 bits, compression level 3) from `rgba`, which holds
-// the whole picture already in file order, into `out`, whose capacity the
-// caller has reserved for the worst case.
-bool EncodePngRows(const std::vector<uint8_t>& rgba, int w, int h, std::vector<uint8_t>& out, std::string* error) {
+// One row of the picture as the file holds it: RGBA, straight alpha. 24-bit
+// pictures are opaque; 32-bit ones are stored premultiplied.
+void RowToRgba(const Bitmap& bmp, int y, uint8_t* d) {
+  const uint8_t* s = bmp.ScanLine(y);
+  const int w = bmp.Width();
+  if (bmp.Format() == PixelFormat::pf24bit) {
+    for (int x = 0; x < w; ++x, s += 3, d += 4) { d[0] = s[2]; d[1] = s[1]; d[2] = s[0]; d[3] = 255; }
+    return;
+  }
+  for (int x = 0; x < w; ++x, s += 4, d += 4) {
+    const int a = s[3];
+    if (a == 0) { d[0] = d[1] = d[2] = d[3] = 0; continue; }
+    for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(std::min(255, (s[2 - k] * 255 + a / 2) / a));
+    d[3] = static_cast<uint8_t>(a);
+  }
+}
+
+// Writes the picture as RGBA (8 bits, compression level 3) into `out`, whose
+// capacity the caller has reserved for the worst case; `row` is scratch
+// space for one converted row.
+bool EncodePngRows(const Bitmap& bmp, std::vector<uint8_t>& row, std::vector<uint8_t>& out, std::string* error) {
+  const int w = bmp.Width(), h = bmp.Height();
   PngMessages msg;
   msg.text[0] = '\0';
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &msg, PngErrorFn, PngWarningFn);
@@ -332,8 +350,10 @@ bool EncodePngRows(const std::vector<uint8_t>& rgba, int w, int h, std::vector<u
   png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  const size_t stride = static_cast<size_t>(w) * 4;
-  for (int y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(rgba.data() + stride * y));
+  for (int y = 0; y < h; ++y) {
+    RowToRgba(bmp, y, row.data());
+    png_write_row(png, row.data());
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -606,27 +626,13 @@ bool EncodeJpeg(const Bitmap& bmp, int quality, std::vector<uint8_t>& out, std::
 bool EncodePng(const Bitmap& bmp, std::vector<uint8_t>& out, std::string* error) {
   if (bmp.Empty()) return WriteFail(error, "the picture is empty");
   try {
-    const int w = bmp.Width(), h = bmp.Height();
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * 4 * static_cast<size_t>(h));
-    uint8_t* d = rgba.data();
-    for (int y = 0; y < h; ++y) {
-      const uint8_t* s = bmp.ScanLine(y);
-      if (bmp.Format() == PixelFormat::pf24bit) {
-        for (int x = 0; x < w; ++x, s += 3, d += 4) { d[0] = s[2]; d[1] = s[1]; d[2] = s[0]; d[3] = 255; }
-      } else {
-        // Stored premultiplied; the file holds straight alpha.
-        for (int x = 0; x < w; ++x, s += 4, d += 4) {
-          const int a = s[3];
-          if (a == 0) { d[0] = d[1] = d[2] = d[3] = 0; continue; }
-          for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(std::min(255, (s[2 - k] * 255 + a / 2) / a));
-          d[3] = static_cast<uint8_t>(a);
-        }
-      }
-    }
-    std::vector<uint8_t> bytes;
-    // Room for the worst case, so the write callback does not reallocate.
-    bytes.reserve(rgba.size() + rgba.size() / 100 + static_cast<size_t>(h) * 8 + 4096);
-    if (!EncodePngRows(rgba, w, h, bytes, error)) return false;
+    const size_t rowBytes = static_cast<size_t>(bmp.Width()) * 4;
+    const size_t raw = (rowBytes + 1) * static_cast<size_t>(bmp.Height());  // a filter byte per row
+    std::vector<uint8_t> row(rowBytes), bytes;
+    // Room for the worst case (incompressible data grows slightly), so the
+    // write callback never reallocates.
+    bytes.reserve(raw + raw / 64 + 4096);
+    if (!EncodePngRows(bmp, row, bytes, error)) return false;
     out.swap(bytes);
     return true;
   } catch (const std::exception&) {
