@@ -1,0 +1,94 @@
+// Every dialog the program shows goes through one service, so tests can
+// answer them: message boxes, confirmations, open/save file, colour, font,
+// printer setup and folder selection. The program installs the Qt service;
+// tests install a ScriptedDialogs.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+class QWidget;
+class QPrinter;
+
+namespace quill::app {
+
+enum class MessageIcon { None, Information, Question, Warning, Error };
+
+class DialogService {
+ public:
+  virtual ~DialogService() = default;
+  // A message box with an OK button (ShowMessage).
+  virtual void ShowMessage(const QString& text) = 0;
+  // An OK/Cancel confirmation, top-most, modal, brought to the front; true
+  // for OK.
+  virtual bool Confirm(const QString& text, const QString& caption, MessageIcon icon) = 0;
+  // File dialogs; the filter is the platform's "Name (*.ext)|*.ext" list
+  // as the texts give it. An empty result means cancelled.
+  virtual QString GetOpenFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+  virtual QStringList GetOpenFileNames(const QString& caption, const QString& folder, const QString& filter) = 0;
+  virtual QString GetSaveFileName(const QString& caption, const QString& suggested, const QString& filter) = 0;
+  virtual QString GetExistingDirectory(const QString& caption, const QString& folder) = 0;
+  // false means cancelled; the value is changed only on OK.
+  virtual bool GetColor(QColor& colour) = 0;
+  virtual bool GetFont(QFont& font) = 0;
+  virtual bool SetupPrinter(QPrinter& printer) = 0;
+};
+
+// The installed service (the Qt one in the program).
+DialogService& Dialogs();
+// Installs a service; nullptr restores the Qt one. Not owned.
+void SetDialogService(DialogService* service);
+
+// Converts "Name (*.a;*.b)|*.a;*.b|Other|*.c" into Qt's ";;" filter list.
+QString QtFilterFromPlatformFilter(const QString& filter);
+
+// The Qt dialogs. Parent windows are the active window.
+class QtDialogService : public DialogService {
+ public:
+  void ShowMessage(const QString& text) override;
+  bool Confirm(const QString& text, const QString& caption, MessageIcon icon) override;
+  QString GetOpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
+  QStringList GetOpenFileNames(const QString& caption, const QString& folder, const QString& filter) override;
+  QString GetSaveFileName(const QString& caption, const QString& suggested, const QString& filter) override;
+  QString GetExistingDirectory(const QString& caption, const QString& folder) override;
+  bool GetColor(QColor& colour) override;
+  bool GetFont(QFont& font) override;
+  bool SetupPrinter(QPrinter& printer) override;
+};
+
+// A service for tests: records every dialog and answers from queues
+// (confirmations default to OK, file dialogs to cancelled).
+class ScriptedDialogs : public DialogService {
+ public:
+  ScriptedDialogs() { SetDialogService(this); }
+  ~ScriptedDialogs() override { SetDialogService(nullptr); }
+
+  void ShowMessage(const QString& text) override {
+    messages.push_back(text);
+    if (on_message) on_message(text);
+  }
+  bool Confirm(const QString& text, const QString& caption, MessageIcon icon) override;
+  QString GetOpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
+  QStringList GetOpenFileNames(const QString& caption, const QString& folder, const QString& filter) override;
+  QString GetSaveFileName(const QString& caption, const QString& suggested, const QString& filter) override;
+  QString GetExistingDirectory(const QString& caption, const QString& folder) override;
+  bool GetColor(QColor& colour) override;
+  bool GetFont(QFont& font) override;
+  bool SetupPrinter(QPrinter& printer) override;
+
+  QStringList messages;       // every ShowMessage text, in order
+  QStringList questions;      // every Confirm text, in order
+  std::deque<bool> confirm_answers;
+  std::deque<QString> file_answers;  // open, save and folder dialogs
+  std::deque<QColor> colour_answers;
+  std::deque<QFont> font_answers;
+  bool printer_answer = false;
+  // Runs when a message is shown (to act from inside a dialog).
+  std::function<void(const QString&)> on_message;
+};
+
+}  // namespace quill::app

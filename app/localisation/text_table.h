@@ -1,0 +1,39 @@
+// One language's table of interface texts: line n of every table has the
+// same meaning, numbered from 0. Tables are UTF-8 text files embedded in the
+// program (":/lang/<Language>.txt"). A line the table lacks (a short table,
+// or a language not yet translated) reads as the English line.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace quill::app {
+
+constexpr int kTextTableLines = 243;
+
+class TextTable {
+ public:
+  TextTable() = default;
+  // Lines of UTF-8 text; "\r\n" and "\n" both end a line, and a final line
+  // end adds no empty line. Spaces at either end of a line are kept.
+  static TextTable FromUtf8(const QByteArray& bytes);
+  // The embedded table of a language ("English", "French", ...); empty when
+  // the program carries none.
+  static TextTable Embedded(const QString& language);
+
+  // The table's own line count.
+  int Count() const { return static_cast<int>(lines_.size()); }
+  // Line n; the fallback's line n where this table has none; "" when
+  // neither has it.
+  QString Line(int n) const;
+  // Lines missing here are read from Fallback (not owned; must outlive).
+  void SetFallback(const TextTable* Fallback) { fallback_ = Fallback; }
+  const QStringList& Lines() const { return lines_; }
+
+ private:
+  QStringList lines_;
+  const TextTable* fallback_ = nullptr;
+};
+
+}  // namespace quill::app

@@ -1,0 +1,192 @@
+#include "app/program_main.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/eventloop/dialogs.h"
+#include "app/eventloop/guard.h"
+#include "app/eventloop/idle_hook.h"
+#include "app/eventloop/pump.h"
+#include "app/localisation/about_window.h"
+#include "app/localisation/credits_window.h"
+#include "app/localisation/donation_window.h"
+#include "app/localisation/repository.h"
+#include "app/localisation/splash_window.h"
+#include "app/main/fullscreen_window.h"
+#include "app/main/main_window.h"
+#include "app/main/startup_services.h"
+#include "app/main/styles.h"
+#include "app/parameters/custom_brush_window.h"
+#include "app/parameters/hd_window.h"
+#include "app/parameters/loader_window.h"
+#include "app/parameters/parameters_window.h"
+#include "app/parameters/retouch_brush_window.h"
+#include "app/parameters/thumbnail_window.h"
+#include "app/tools/batch_window.h"
+#include "app/tools/frames_window.h"
+#include "app/tools/modify_source_window.h"
+#include "app/tools/pause_window.h"
+#include "app/tools/print_preview_window.h"
+#include "app/tools/resize_window.h"
+#include "app/tools/script_window.h"
+#include "app/tools/text_window.h"
+
+namespace quill::app {
+
+namespace {
+
+const char* const kStartStyle = kStyleCharcoal;
+const char* const kApplicationTitle = "Quillography";
+constexpr double kHiddenOpacity = 2.0 / 255.0;
+
+QWidget* Owner() { return Form1; }
+
+template <class W, class G>
+WindowSpec Spec(const char* name, G& global) {
+  return {name, [&global] {
+            auto* w = new W(Owner());
+            global = w;
+            return static_cast<QWidget*>(w);
+          }};
+}
+
+}  // namespace
+
+std::vector<WindowSpec> FirstWindowSpecs(const QStringList& args) {
+  return {
+      {"Form1",
+       [args] {
+         auto* w = new TForm1(args);
+         InstallStartupServices(*w);
+         Form1 = w;
+         return static_cast<QWidget*>(w);
+       }},
+      Spec<TForm12>("Form12", Form12),
+      Spec<TForm13>("Form13", Form13),
+      Spec<TForm10>("Form10", Form10),
+      Spec<TForm11>("Form11", Form11),
+      Spec<TForm9>("Form9", Form9),
+      Spec<TForm8>("Form8", Form8),
+      Spec<TForm2>("Form2", Form2),
+      Spec<TForm3>("Form3", Form3),
+      Spec<TForm4>("Form4", Form4),
+      Spec<TForm5>("Form5", Form5),
+      Spec<TForm6>("Form6", Form6),
+      Spec<TForm7>("Form7", Form7),
+      Spec<TForm17>("Form17", Form17),
+      Spec<TCustBrushForm>("CustBrushForm", CustBrushForm),
+  };
+}
+
+std::vector<WindowSpec> LastWindowSpecs() {
+  return {
+      Spec<TForm14>("Form14", Form14),
+      Spec<TForm15>("Form15", Form15),
+      Spec<TForm16>("Form16", Form16),
+      Spec<TLoaderForm>("LoaderForm", LoaderForm),
+      Spec<TRepository>("Repository", Repository),
+  };
+}
+
+QWidget* CreateWindowGuarded(const WindowSpec& spec, WindowRegistry& registry) {
+  QString className;
+  QString message;
+  try {
+    QWidget* w = spec.create();
+    registry.Add(spec.name, w);
+    return w;
+  } catch (const std::exception& e) {
+    className = QString::fromStdString(ExceptionClassName(e));
+    message = QString::fromUtf8(e.what());
+  } catch (...) {
+    className = "unknown exception";
+    message = "";
+  }
+  Dialogs().ShowMessage("Error creating " + spec.name);
+  Dialogs().ShowMessage("Exception class name = " + className);
+  Dialogs().ShowMessage("Exception message = " + message);
+  return nullptr;
+}
+
+Program::Program(ProgramOptions options) : options_(options) {}
+
+Program::~Program() {
+  registry_.DestroyAll();
+  delete SplashForm;
+  SplashForm = nullptr;
+}
+
+void Program::Start(const QStringList& args) {
+  if (firstWindows.empty()) firstWindows = FirstWindowSpecs(args);
+  if (lastWindows.empty()) lastWindows = LastWindowSpecs();
+
+  // 1. The application: our host for the core, the idle hook, the font.
+  host_.Install();
+  IdleHook::Instance().Install();
+  SetApplicationFont();
+  TForm1::SplashAnimationEnabled = options_.splashAnimation;
+
+  // 2. The splash window, outside the application's form creation.
+  SplashForm = new TSplashForm();
+  if (const QScreen* s = QGuiApplication::primaryScreen())
+    SplashForm->move(s->geometry().center() - QPoint(SplashForm->width() / 2, SplashForm->height() / 2));
+  SplashForm->show();
+  ProcessMessages();
+
+  struct FreeSplash {
+    ~FreeSplash() {
+      delete SplashForm;
+      SplashForm = nullptr;
+    }
+  } freeSplash;
+
+  // 3. Style and title.
+  SetApplicationStyle(kStartStyle);
+  QApplication::setApplicationName(kApplicationTitle);
+
+  // 4. The first fifteen windows.
+  for (const WindowSpec& spec : firstWindows) CreateWindowGuarded(spec, registry_);
+
+  // 5. The splash says 100 %.
+  SplashForm->Label2->setText("100 %");
+  for (int i = 0; i < 2; ++i) {
+    SplashForm->Label2->repaint();
+    ProcessMessages();
+  }
+
+  // 6. The last windows; the splash goes before the repository comes.
+  for (const WindowSpec& spec : lastWindows) {
+    if (spec.name == "Repository") {
+      SplashForm->hide();
+      ProcessMessages();
+    }
+    CreateWindowGuarded(spec, registry_);
+    ProcessMessages();
+  }
+  // 7. The splash is freed on leaving (also after an error above).
+}
+
+int Program::Run() {
+  // 8. The full-screen window takes the primary monitor's size once.
+  if (Form7) {
+    if (const QScreen* s = QGuiApplication::primaryScreen()) Form7->setGeometry(s->geometry());
+    Form7->show();
+    Form7->hide();
+  }
+  // 9. The main window waits nearly transparent for the first idle event.
+  if (Form1) Form1->setWindowOpacity(kHiddenOpacity);
+  // 10. The message loop.
+  return QApplication::exec();
+}
+
+int ProgramMain(int argc, char** argv) {
+  QuillApplication application(argc, argv);
+  QStringList args = QApplication::arguments();
+  if (!args.isEmpty()) args.removeFirst();
+  Program program;
+  program.Start(args);
+  return program.Run();
+}
+
+}  // namespace quill::app
