@@ -30,6 +30,7 @@
 #include "app/tools/text_window.h"
 #include "app/localisation/about_window.h"
 #include "app/windows.h"
+#include "imaging/rotate.h"
 #include "imaging/runtime.h"
 
 namespace quill::app {
@@ -265,6 +266,7 @@ void TForm1::FormCreate() {
   Cancel1->setEnabled(false);
   Retablir1->setEnabled(false);
 
+  f.PlgBltRotationOK = CheckPlgBltRotation();
   SyncStatusBar();
 }
 

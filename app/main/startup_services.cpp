@@ -1,23 +1,63 @@
 #include "app/main/startup_services.h"
 
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <cstring>
 #include <string>
 
 #include "app/eventloop/dialogs.h"
 #include "app/main/main_window.h"
-#include "imaging/codecs.h"
+#include "imaging/jpeg_density.h"
 #include "imaging/runtime.h"
 
 namespace quill::app {
 
-bool OpenPictureFile(TForm1& form, const QString& path) {
-  Bitmap picture;
-  std::string error;
-  if (!ReadPictureFile(path.toStdString(), picture, &error)) {
-    Dialogs().ShowMessage(QString::fromStdString(error));
+namespace {
+
+// Reads a picture through Qt's readers, refusing one over the pixel budget
+// before any pixel is decoded.
+bool ReadPicture(const QString& path, Bitmap& out, QString& error) {
+  QImageReader reader(path);
+  const QSize size = reader.size();
+  if (!reader.canRead() || !size.isValid()) {
+    error = "cannot read picture: " + path;
     return false;
   }
-  picture.SetPixelFormat(PixelFormat::pf24bit);
+  if (!FitsPixelBudget(size.width(), size.height())) {
+    error = kNotEnoughMemoryMsg;
+    return false;
+  }
+  QImage img = reader.read();
+  if (img.isNull()) {
+    error = "cannot read picture: " + reader.errorString();
+    return false;
+  }
+  img = img.convertToFormat(QImage::Format_BGR888);
+  Bitmap bmp(img.width(), img.height(), PixelFormat::pf24bit);
+  for (int y = 0; y < img.height(); ++y)
+    std::memcpy(bmp.ScanLine(y), img.constScanLine(y), static_cast<size_t>(img.width()) * 3);
+  out = std::move(bmp);
+  return true;
+}
+
+bool IsPictureFileName(const QString& path) {
+  const QString ext = QFileInfo(path).suffix().toLower();
+  return ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "bmp";
+}
+
+}  // namespace
+
+bool OpenPictureFile(TForm1& form, const QString& path) {
+  Bitmap picture;
+  QString error;
+  if (!ReadPicture(path, picture, error)) {
+    Dialogs().ShowMessage(error);
+    return false;
+  }
+  const QString ext = QFileInfo(path).suffix().toLower();
+  if (ext == "jpg" || ext == "jpeg") ReadJpegDensity(path.toStdString());
+  else rt::Form1.ImageDPI = 300;
   rt::TForm1State& f = rt::Form1;
   f.Image2 = picture;
   f.Image1 = std::move(picture);
@@ -43,8 +83,7 @@ void InstallStartupServices(TForm1& form) {
   s.DetectDefaultLanguage = [](TForm1& f) { f.Model.LanguageName = "English"; };
   s.ApplyStoredLanguage = [](TForm1&) {};
   s.LoadImageatStartup = [](TForm1& f, const QString& argument) {
-    if (FormatFromFileName(argument.toStdString()) == PictureFormat::Unknown) return;
-    OpenPictureFile(f, argument);
+    if (IsPictureFileName(argument)) OpenPictureFile(f, argument);
   };
   s.SaveIniFile = [](TForm1&) {};
 }
