@@ -23,10 +23,6 @@ constexpr double kPi = 3.141592653589793;
 constexpr int kRowsPerReport = 50;
 // The only angle for which RotateBitmapChecked grows its destination.
 constexpr int kCheckedGrowAngle = 30;
-// Turned pictures are written in tiles of this many columns and rows, so that
-// the source rows a tile reads stay in cache.
-constexpr int kTileColumns = 128;
-constexpr int kTileRows = 64;
 
 // The self-test card and its tolerances.
 constexpr int kCheckSide = 200;
@@ -49,7 +45,13 @@ void Reshape(Bitmap& b, int w, int h, PixelFormat f) {
   b = std::move(fresh);
 }
 
-int RoundToInt(double v) { return static_cast<int>(std::lrint(v)); }
+// Round half to even without a library call, for |v| < 2^51 (every value
+// rounded here is a few million at most): adding and taking away 1.5 x 2^52
+// leaves the nearest integer, ties to even, in the default rounding mode.
+inline int RoundToInt(double v) {
+  constexpr double kShift = 6755399441055744.0;
+  return static_cast<int>((v + kShift) - kShift);
+}
 
 // ---- The nearest-neighbour family ----
 
@@ -101,14 +103,13 @@ struct ColumnTerms {
 // all four bytes 0 when kTransparent.
 template <int SB, int DB, bool kTransparent>
 void TurnRow(const NearestTurn& g, const ColumnTerms& cols, const RowTable<const uint8_t>& src, uint8_t* dst,
-             int y, int x0, int x1) {
+             int y) {
   const double h = static_cast<double>((y - g.OffY - g.CY) * 2 + 1);
   const double hS = h * g.S, hC = h * g.C;
   const unsigned W = static_cast<unsigned>(g.W), H = static_cast<unsigned>(g.H);
   const double* mC = cols.mC.data();
   const double* mS = cols.mS.data();
-  dst += static_cast<size_t>(x0) * DB;
-  for (int x = x0; x < x1; ++x, dst += DB) {
+  for (int x = 0; x < g.NW; ++x, dst += DB) {
     const int a = RoundToInt(mC[x] - hS);
     const int b = RoundToInt(mS[x] + hC);
     const int sx = g.CX + (a - 1) / 2;
@@ -129,8 +130,7 @@ void TurnRow(const NearestTurn& g, const ColumnTerms& cols, const RowTable<const
   }
 }
 
-using RowFn = void (*)(const NearestTurn&, const ColumnTerms&, const RowTable<const uint8_t>&, uint8_t*, int, int,
-                       int);
+using RowFn = void (*)(const NearestTurn&, const ColumnTerms&, const RowTable<const uint8_t>&, uint8_t*, int);
 
 
 template <bool kTransparent>
@@ -146,28 +146,17 @@ RowTable<const uint8_t> ConstRows(const Bitmap& b) {
   return rows;
 }
 
-// Runs the rule over Dst from the bottom row up. before_row(y) reports
-// progress and pumps messages on the rows that do so (every 50th), and says
-// whether to go on with row y (false: stop there, rows y and above stay as
-// they are). Between two such rows nothing can raise the stop flag (one
-// thread; only a pump or a progress report runs other code), so asking once
-// per stretch of rows is asking before every row; the stretch is then done in
-// column tiles, which gives the same pixels as row by row.
+// Runs the rule over Dst from the bottom row up. before_row(y) is called
+// before row y is done (it pumps and reports on the rows that do so) and
+// returns false to stop there: rows y and above stay as they are.
 template <bool kTransparent, typename BeforeRow>
 void RunNearestTurn(const NearestTurn& g, const Bitmap& Src, Bitmap& Dst, BeforeRow before_row) {
   const ColumnTerms cols(g);
   const RowTable<const uint8_t> src = ConstRows(Src);
-  RowTable<uint8_t> dst(Dst);
   const RowFn row = PickRow<kTransparent>(Src.Format(), Dst.Format());
-  for (int top = g.NH - 1; top >= 0;) {
-    if (!before_row(top)) return;
-    // The stretch runs down to the row after the next reporting row.
-    const int low = std::max(0, top % kRowsPerReport == 0 ? top - kRowsPerReport + 1 : top - top % kRowsPerReport + 1);
-    for (int x0 = 0; x0 < g.NW; x0 += kTileColumns) {
-      const int x1 = std::min(g.NW, x0 + kTileColumns);
-      for (int y = top; y >= low; --y) row(g, cols, src, dst[y], y, x0, x1);
-    }
-    top = low - 1;
+  for (int y = g.NH - 1; y >= 0; --y) {
+    if (!before_row(y)) return;
+    row(g, cols, src, Dst.ScanLine(y), y);
   }
 }
 
@@ -227,12 +216,11 @@ void PlgBltRows(Bitmap& Dst, const Bitmap& Src, const TPoint (&P)[3], int XSrc, 
     colV[static_cast<size_t>(X - x0)] = vx * dx;
   }
   const double fw = Width, fh = Height;
-  // One destination row of a tile: columns i0..i1 - 1 counted from x0.
-  auto row = [&](int Y, int i0, int i1) {
+  for (int Y = y0; Y < y1; ++Y) {
     const double dy = Y + 0.5 - P[0].Y;
     const double ru = uy * dy, rv = vy * dy;
-    uint8_t* d = Dst.ScanLine(Y) + static_cast<size_t>(x0 + i0) * DB;
-    for (int i = i0; i < i1; ++i, d += DB) {
+    uint8_t* d = Dst.ScanLine(Y) + static_cast<size_t>(x0) * DB;
+    for (int i = 0; i < x1 - x0; ++i, d += DB) {
       const double u = colU[static_cast<size_t>(i)] + ru;
       const double v = colV[static_cast<size_t>(i)] + rv;
       if (!(u >= 0.0 && u < fw && v >= 0.0 && v < fh)) continue;
@@ -246,13 +234,6 @@ void PlgBltRows(Bitmap& Dst, const Bitmap& Src, const TPoint (&P)[3], int XSrc, 
       d[1] = s[1];
       d[2] = s[2];
       if (DB == 4) d[3] = SB == 4 ? s[3] : 255;
-    }
-  };
-  for (int ty = y0; ty < y1; ty += kTileRows) {
-    const int ty1 = std::min(y1, ty + kTileRows);
-    for (int i0 = 0; i0 < x1 - x0; i0 += kTileColumns) {
-      const int i1 = std::min(x1 - x0, i0 + kTileColumns);
-      for (int Y = ty; Y < ty1; ++Y) row(Y, i0, i1);
     }
   }
 }
@@ -367,24 +348,17 @@ void RotateBitmapFixed(Bitmap& Src, Bitmap& Dst, double Degrees, TColor BackColo
 
   const RowTable<const uint8_t> src = ConstRows(Src);
   const int64_t xp0 = -static_cast<int64_t>(NW - 1 - DX0);  // x' of column 0
-  for (int Y0 = 0; Y0 < NH; Y0 += kTileRows) {
-    const int Y1 = std::min(NH, Y0 + kTileRows);
-    for (int X0 = 0; X0 < NW; X0 += kTileColumns) {
-      const int X1 = std::min(NW, X0 + kTileColumns);
-      for (int Y = Y0; Y < Y1; ++Y) {
-        // The rotation is done in a y-up frame: y' and the source row sr count upwards.
-        const int64_t yp = DY0 - Y;
-        const int64_t xp = xp0 + X0;
-        int64_t u = xp * CF - yp * SF;  // advances by CF per column
-        int64_t v = xp * SF + yp * CF;  // advances by SF per column
-        uint8_t* d = Dst.ScanLine(Y);
-        for (int X = X0; X < X1; ++X, u += CF, v += SF) {
-          const int64_t sx = CX + (u >> 16);
-          const int64_t sr = CY + (v >> 16);
-          if (sx >= 0 && sx < W && sr >= 0 && sr < H)
-            std::memcpy(d + static_cast<size_t>(X) * 4, src[static_cast<int>(H - 1 - sr)] + sx * 4, 4);
-        }
-      }
+  for (int Y = 0; Y < NH; ++Y) {
+    // The rotation is done in a y-up frame: y' and the source row sr count upwards.
+    const int64_t yp = DY0 - Y;
+    int64_t u = xp0 * CF - yp * SF;  // advances by CF per column
+    int64_t v = xp0 * SF + yp * CF;  // advances by SF per column
+    uint8_t* d = Dst.ScanLine(Y);
+    for (int X = 0; X < NW; ++X, u += CF, v += SF) {
+      const int64_t sx = CX + (u >> 16);
+      const int64_t sr = CY + (v >> 16);
+      if (sx >= 0 && sx < W && sr >= 0 && sr < H)
+        std::memcpy(d + static_cast<size_t>(X) * 4, src[static_cast<int>(H - 1 - sr)] + sx * 4, 4);
     }
   }
 }
