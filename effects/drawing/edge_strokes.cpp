@@ -35,9 +35,9 @@ void MakeWhitePage(const Bitmap& Src, Bitmap& Dst) {
     Dst.Clear();
     Dst.SetPixelFormat(PixelFormat::pf24bit);
   }
+  // A new size is filled with the brush colour: the white page.
   Dst.CanvasSettings().Brush.Color = clWhite;
   Dst.SetSize(Src.Width(), Src.Height());
-  Dst.Fill(clWhite);
 }
 
 }  // namespace edges

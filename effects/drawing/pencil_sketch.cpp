@@ -165,14 +165,17 @@ void ApplyPencilSketch(const Bitmap& Src, Bitmap& Dst) {
 
 namespace {
 
-// Copies the centred region of Src's size out of the turned-back drawing.
+// Copies the centred region of width x height out of the turned-back drawing
+// into Dst, which takes that size (white wherever the drawing is smaller).
 void KeepCentre(const Bitmap& turned, int width, int height, Bitmap& Dst) {
-  Bitmap out;
-  out.CanvasSettings().Brush.Color = clWhite;
-  out.SetSize(width, height);
+  if (Dst.Format() != PixelFormat::pf24bit) {
+    Dst.Clear();
+    Dst.SetPixelFormat(PixelFormat::pf24bit);
+  }
+  Dst.CanvasSettings().Brush.Color = clWhite;
+  Dst.SetSize(width, height);
   const int left = (turned.Width() - width) / 2, top = (turned.Height() - height) / 2;
-  out.GetCanvas().CopyRect(Rect(0, 0, width, height), turned, Rect(left, top, left + width, top + height));
-  Dst = std::move(out);
+  Dst.GetCanvas().CopyRect(Rect(0, 0, width, height), turned, Rect(left, top, left + width, top + height));
 }
 
 bool Stopped() {
@@ -184,6 +187,8 @@ bool Stopped() {
 }  // namespace
 
 void RunPencilSketchChain(const Bitmap& Src, Bitmap& Dst, PencilSketchTurn Turn) {
+  // Src may be Dst itself: only its size is needed after the first turn.
+  const int width = Src.Width(), height = Src.Height();
   Bitmap turned;
   Bitmap sketch;
   if (Turn == PencilSketchTurn::PlgBlt) {
@@ -207,7 +212,7 @@ void RunPencilSketchChain(const Bitmap& Src, Bitmap& Dst, PencilSketchTurn Turn)
     RotateBitmapChecked(sketch, turned, -kTurnDegrees);
   }
   if (Stopped()) return;
-  KeepCentre(turned, Src.Width(), Src.Height(), Dst);
+  KeepCentre(turned, width, height, Dst);
 }
 
 }  // namespace quill

@@ -99,6 +99,12 @@ TEST_F(SobelSketchTest, EdgeThresholdKeepsFlatAreasWhite) {
     // The strokes run along the step (dx = 0): the flats stay white.
     EXPECT_TRUE(AllWhite(dst, 0, 0, 39, 40)) << c.why;
     EXPECT_TRUE(AllWhite(dst, 41, 0, 80, 40)) << c.why;
+    if (c.strokes) {
+      // Mid-column: k = 0 and k = 1 land on the pixel (2 * 3 + 2 * 2), and the
+      // strokes of the rows above and below reach it at k = 2 with darkness 1.
+      EXPECT_EQ(dst.Pixel(39, 20), Grey(255 - 12)) << c.why;
+      EXPECT_EQ(dst.Pixel(40, 20), Grey(255 - 12)) << c.why;
+    }
   }
 }
 
