@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "imaging/builtin_pictures.h"
 #include "imaging/rotate.h"
 
 namespace quill {
@@ -139,6 +140,7 @@ void RunPlgBltSelfTest() {
 
 void InitialiseRuntime() {
   FillSobelAngleTable();
+  LoadBuiltinPictures();
   // Last step: whether brushes may be turned by the parallelogram blit. It
   // draws from the generator before the first idle seeds it from the clock.
   RunPlgBltSelfTest();

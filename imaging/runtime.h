@@ -209,6 +209,7 @@ struct TForm17State {  // the HD window
 struct TRepositoryState {
   Bitmap Form1ImageList1;           // ink tiles, 300 x 600
   Bitmap Form1ImageList2;           // 40 brush strokes, 1250 x 2000
+  Bitmap Form4ImageList1;           // ten paper and canvas texture tiles, 1280 x 512
   Bitmap CustomBrush;               // 64 x 64, dark brush on white
   Bitmap PencilStroke;              // 100 x 100
   Bitmap PencilStroke2;             // 100 x 100
@@ -255,10 +256,10 @@ inline double SobelAngle(int gx, int gy) {
 }
 void FillSobelAngleTable();
 
-// The start-up steps of the run-time services: Sobel table, whatever the
-// later library steps add, and last the blit self-test into
-// Form1.PlgBltRotationOK (run once per process; every call leaves the same
-// answer and the same generator state). Idempotent.
+// The start-up steps of the run-time services: Sobel table, the built-in
+// pictures (LoadBuiltinPictures), whatever the later library steps add, and
+// last the blit self-test into Form1.PlgBltRotationOK (run once per process;
+// every call leaves the same answer and the same generator state). Idempotent.
 void InitialiseRuntime();
 
 // Puts every field above back to its start-up value (for tests).

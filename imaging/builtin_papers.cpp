@@ -1,0 +1,318 @@
+// Paper and canvas pictures: the ten relief texture tiles, watercolour paper,
+// the impasto relief and the old paper.
+#include <algorithm>
+#include <cmath>
+
+#include "imaging/builtin_pictures.h"
+#include "imaging/picture_synth.h"
+
+namespace quill {
+
+using synth::Plane;
+using synth::Rng;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kTile = 256;
+
+inline int Wrap(int i, int n) {
+  i %= n;
+  return i < 0 ? i + n : i;
+}
+
+// Relief shading of a height map, lit from the top left, wrapping at the
+// edges: the slope along the light's direction.
+Plane Emboss(const Plane& h) {
+  Plane e(h.w, h.h);
+  for (int y = 0; y < h.h; ++y) {
+    const float* up = h.Row(Wrap(y - 1, h.h));
+    const float* down = h.Row(Wrap(y + 1, h.h));
+    const float* row = h.Row(y);
+    float* out = e.Row(y);
+    for (int x = 0; x < h.w; ++x) {
+      const int l = Wrap(x - 1, h.w), r = Wrap(x + 1, h.w);
+      out[x] = (up[l] + up[x] + row[l]) - (down[r] + down[x] + row[r]);
+    }
+  }
+  return e;
+}
+
+// Sets the plane's mean to `mean` and its spread (standard deviation) to `spread`.
+void Normalise(Plane& p, double mean, double spread) {
+  const double m = p.Mean();
+  double var = 0.0;
+  for (float v : p.v) var += (v - m) * (v - m);
+  const double sd = std::sqrt(var / static_cast<double>(std::max<size_t>(1, p.v.size())));
+  const double k = sd > 1e-9 ? spread / sd : 0.0;
+  for (float& v : p.v) v = static_cast<float>(mean + (v - m) * k);
+}
+
+// Random fibres: short, gently curving lines, wrapping around the tile.
+void Fibres(Plane& p, int count, double lenMin, double lenMax, double width, double strength, Rng& rng) {
+  for (int i = 0; i < count; ++i) {
+    double x = rng.Uniform() * p.w, y = rng.Uniform() * p.h;
+    double heading = rng.Range(0, 2 * kPi);
+    const double len = rng.Range(lenMin, lenMax);
+    const double step = 3.0, a = strength * rng.Range(0.4, 1.0);
+    double bend = rng.Range(-0.08, 0.08);
+    for (double s = 0; s < len; s += step) {
+      bend += rng.Gauss() * 0.03;
+      heading += bend;
+      const double nx = x + std::cos(heading) * step, ny = y + std::sin(heading) * step;
+      synth::DrawLine(p, x, y, nx, ny, width, a, a, 0.0, nullptr, true);
+      x = nx;
+      y = ny;
+    }
+  }
+}
+
+// Distances to the nearest and second-nearest of `seeds` points on a torus.
+void Cells(const std::vector<double>& xs, const std::vector<double>& ys, int w, int h, int x, int y, double& f1,
+           double& f2) {
+  f1 = f2 = 1e18;
+  for (size_t i = 0; i < xs.size(); ++i) {
+    double dx = std::fabs(x - xs[i]), dy = std::fabs(y - ys[i]);
+    if (dx > w * 0.5) dx = w - dx;
+    if (dy > h * 0.5) dy = h - dy;
+    const double d = dx * dx + dy * dy;
+    if (d < f1) { f2 = f1; f1 = d; } else if (d < f2) f2 = d;
+  }
+  f1 = std::sqrt(f1);
+  f2 = std::sqrt(f2);
+}
+
+// Height of a woven cloth: threads every `pitch` pixels, over and under in
+// a plain weave, their thickness varying along them.
+Plane Weave(int pitch, double slub, double fuzz, Rng& rng) {
+  Plane h(kTile, kTile);
+  Plane thick(kTile, kTile);
+  synth::AddFbm(thick, 8, 8, 3, static_cast<float>(slub), 0.5f, rng, kTile, kTile);
+  Plane hair(kTile, kTile);
+  synth::AddFbm(hair, 64, 64, 2, static_cast<float>(fuzz), 0.5f, rng, kTile, kTile);
+  for (int y = 0; y < kTile; ++y) {
+    for (int x = 0; x < kTile; ++x) {
+      const int cx = x / pitch, cy = y / pitch;
+      const double fx = (x % pitch + 0.5) / pitch, fy = (y % pitch + 0.5) / pitch;
+      const double across = std::sin(kPi * fx), along = std::sin(kPi * fy);
+      const double t = 1.0 + thick.At(x, y);
+      const bool warpOnTop = ((cx + cy) & 1) == 0;
+      // The thread on top bulges along its length over the crossing; the one
+      // below shows at the sides.
+      double v = warpOnTop ? std::pow(across, 0.7) * (0.6 + 0.4 * along) * t
+                           : std::pow(along, 0.7) * (0.6 + 0.4 * across) * t;
+      h.At(x, y) = static_cast<float>(v + hair.At(x, y));
+    }
+  }
+  return h;
+}
+
+// Height of a cracked surface: cell walls of a torus Voronoi pattern cut in.
+Plane Cracks(int seeds, double crack, double roughness, Rng& rng) {
+  std::vector<double> xs(static_cast<size_t>(seeds)), ys(static_cast<size_t>(seeds));
+  for (int i = 0; i < seeds; ++i) {
+    xs[static_cast<size_t>(i)] = rng.Uniform() * kTile;
+    ys[static_cast<size_t>(i)] = rng.Uniform() * kTile;
+  }
+  Plane h(kTile, kTile);
+  synth::AddFbm(h, 8, 8, 4, static_cast<float>(roughness), 0.55f, rng, kTile, kTile);
+  Plane warp(kTile, kTile);
+  synth::AddFbm(warp, 16, 16, 2, 2.0f, 0.5f, rng, kTile, kTile);
+  for (int y = 0; y < kTile; ++y) {
+    for (int x = 0; x < kTile; ++x) {
+      double f1, f2;
+      Cells(xs, ys, kTile, kTile, x + static_cast<int>(warp.At(x, y)), y + static_cast<int>(warp.At(Wrap(x + 77, kTile), y)),
+            f1, f2);
+      const double edge = f2 - f1;  // 0 on a wall
+      const double cut = edge < crack ? (crack - edge) / crack : 0.0;
+      // Each plate is slightly domed and tilted.
+      h.At(x, y) += static_cast<float>(-1.5 * cut * cut + 0.01 * std::min(f1, 12.0));
+    }
+  }
+  return h;
+}
+
+// The ten relief tiles.
+Plane TextureTile(int k) {
+  Rng rng(0x7E47u + static_cast<uint64_t>(k) * 97531u);
+  Plane h(kTile, kTile);
+  double spread = 16.0;
+  switch (k) {
+    case 0:  // fine paper grain
+      synth::AddFbm(h, 32, 32, 3, 1.0f, 0.55f, rng, kTile, kTile);
+      synth::AddWhiteNoise(h, 0.3f, rng);
+      Fibres(h, 60, 20, 60, 0.8, 0.25, rng);
+      spread = 12.0;
+      break;
+    case 1:  // rough paper
+      synth::AddFbm(h, 8, 8, 5, 1.0f, 0.6f, rng, kTile, kTile);
+      synth::AddWhiteNoise(h, 0.15f, rng);
+      spread = 18.0;
+      break;
+    case 2: {  // watercolour paper: rounded bumps
+      Plane b(kTile, kTile);
+      synth::AddFbm(b, 16, 16, 3, 1.0f, 0.5f, rng, kTile, kTile);
+      for (size_t i = 0; i < h.v.size(); ++i) h.v[i] = 1.0f - std::fabs(b.v[i]) * 1.6f;
+      synth::AddFbm(h, 64, 64, 1, 0.2f, 0.5f, rng, kTile, kTile);
+      spread = 16.0;
+      break;
+    }
+    case 3: h = Weave(8, 0.15, 0.08, rng); spread = 20.0; break;     // canvas
+    case 4: h = Weave(4, 0.35, 0.1, rng); spread = 15.0; break;      // linen
+    case 5: h = Weave(16, 0.25, 0.15, rng); spread = 22.0; break;    // coarse canvas
+    case 6: h = Cracks(28, 2.5, 0.5, rng); spread = 18.0; break;     // cracked surface
+    case 7: h = Cracks(110, 1.6, 0.3, rng); spread = 14.0; break;    // fine crackle
+    case 8:  // streaked grain
+      synth::AddFbm(h, 2, 48, 4, 1.0f, 0.6f, rng, kTile, kTile);
+      synth::AddFbm(h, 8, 128, 2, 0.3f, 0.5f, rng, kTile, kTile);
+      spread = 16.0;
+      break;
+    default:  // fibrous paper
+      synth::AddFbm(h, 16, 16, 3, 0.4f, 0.5f, rng, kTile, kTile);
+      Fibres(h, 260, 25, 90, 1.1, 0.6, rng);
+      spread = 15.0;
+      break;
+  }
+  Plane e = Emboss(h);
+  Normalise(e, 128.0, spread);
+  return e;
+}
+
+// Grows a picture of period pw x ph by one column and one row that repeat
+// the first ones (readers wrap at 1023 and 767 on a 1024 x 768 picture).
+Plane ExtendPeriod(const Plane& p) {
+  Plane out(p.w + 1, p.h + 1);
+  for (int y = 0; y <= p.h; ++y)
+    for (int x = 0; x <= p.w; ++x) out.At(x, y) = p.At(x % p.w, y % p.h);
+  return out;
+}
+
+constexpr int kTexPeriodW = 1023, kTexPeriodH = 767;
+
+}  // namespace
+
+Bitmap MakeTextureSheet() {
+  Plane sheet(kTile * 5, kTile * 2);
+  for (int k = 0; k < 10; ++k) synth::Paste(sheet, TextureTile(k), (k % 5) * kTile, (k / 5) * kTile);
+  return synth::GreyFromLevels(sheet);
+}
+
+Bitmap MakePaperTile() { return synth::GreyFromLevels(TextureTile(0)); }
+
+Bitmap MakeWatercolorTexture() {
+  Rng rng(0xAC01u);
+  const int w = kTexPeriodW, h = kTexPeriodH;
+  // Blotches: soft, large-scale mottling where the paper took up water.
+  Plane g(w, h, 0.0f);
+  synth::AddFbm(g, 6, 5, 5, 1.0f, 0.55f, rng, w, h);
+  Normalise(g, 0.0, 9.0);
+  // Tooth: small rounded bumps, lit from the top left.
+  Plane bumps(w, h);
+  synth::AddFbm(bumps, 96, 72, 2, 1.0f, 0.5f, rng, w, h);
+  for (float& v : bumps.v) v = 1.0f - std::fabs(v) * 1.5f;
+  Plane relief = Emboss(bumps);
+  Normalise(relief, 0.0, 6.0);
+  // Faint fibres.
+  Plane fib(w, h);
+  Fibres(fib, 700, 30, 120, 1.0, 0.5, rng);
+  for (size_t i = 0; i < g.v.size(); ++i) g.v[i] += 182.0f + relief.v[i] - 10.0f * fib.v[i];
+  return synth::GreyFromLevels(ExtendPeriod(g));
+}
+
+Bitmap MakeImpastoTexture() {
+  Rng rng(0x1A9A57u);
+  const int w = kTexPeriodW, h = kTexPeriodH;
+  Plane height(w, h, 0.0f);
+  // Short, crossing thick-paint marks, each laid over the paint below: a
+  // raised body with bristle grooves along it and a ridge where it ends.
+  constexpr int kMarks = 1700;
+  Plane mark(96, 96);
+  for (int i = 0; i < kMarks; ++i) {
+    std::fill(mark.v.begin(), mark.v.end(), 0.0f);
+    synth::StrokeShape s;
+    s.angle = rng.Range(0, 2 * kPi);
+    s.length = rng.Range(28, 70);
+    s.width = rng.Range(10, 22);
+    s.x0 = 48 - std::cos(s.angle) * s.length * 0.5;
+    s.y0 = 48 - std::sin(s.angle) * s.length * 0.5;
+    s.bend = rng.Range(-4, 4);
+    s.bristles = 10 + rng.Below(6);
+    s.bristleContrast = 0.6;
+    s.dryness = rng.Range(0.1, 0.3);
+    s.dryStart = 0.6;
+    s.tailWidth = 0.6;
+    s.splitTail = 0.2;
+    s.ink = 1.0;
+    s.seed = rng.Next();
+    synth::RenderStroke(mark, s);
+    const int ox = rng.Below(w) - 48, oy = rng.Below(h) - 48;
+    const float level = static_cast<float>(rng.Range(0.2, 0.8));
+    for (int y = 0; y < 96; ++y) {
+      const float* m = mark.Row(y);
+      float* row = height.Row(Wrap(oy + y, h));
+      for (int x = 0; x < 96; ++x) {
+        const float a = m[x];
+        if (a <= 0.0f) continue;
+        float& v = row[Wrap(ox + x, w)];
+        const float cover = std::min(1.0f, a * 1.6f);
+        v = v * (1.0f - cover) + (level + 0.9f * a) * cover;
+      }
+    }
+  }
+  Plane shade = Emboss(height);
+  Normalise(shade, 0.0, 22.0);
+  Plane body = height;
+  Normalise(body, 0.0, 8.0);
+  for (size_t i = 0; i < shade.v.size(); ++i) shade.v[i] += 160.0f + body.v[i];
+  return synth::GreyFromLevels(ExtendPeriod(shade));
+}
+
+Bitmap MakeOldPaper() {
+  constexpr int kW = 1452, kH = 1032;
+  constexpr double kMean = 180.0;
+  Rng rng(0x01D9A9u);
+  Plane g(kW, kH);
+  // Mottling at several scales.
+  synth::AddFbm(g, 7, 5, 7, 1.0f, 0.55f, rng, kW, kH);
+  Normalise(g, 0.0, 10.0);
+  Plane fine(kW, kH);
+  synth::AddWhiteNoise(fine, 1.0f, rng);
+  synth::BlurClamp(fine, 1);
+  // Stains: irregular patches, darker at their tide line.
+  Plane stain(kW, kH);
+  Plane rag(kW, kH);
+  synth::AddFbm(rag, 24, 18, 3, 0.25f, 0.5f, rng, kW, kH);
+  for (int i = 0; i < 9; ++i) {
+    const double cx = rng.Uniform() * kW, cy = rng.Uniform() * kH, rx = rng.Range(60, 260), ry = rng.Range(50, 220);
+    const double depth = rng.Range(8, 22);
+    const int x0 = std::max(0, static_cast<int>(cx - rx * 1.4)), x1 = std::min(kW - 1, static_cast<int>(cx + rx * 1.4));
+    const int y0 = std::max(0, static_cast<int>(cy - ry * 1.4)), y1 = std::min(kH - 1, static_cast<int>(cy + ry * 1.4));
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+        const double r = std::sqrt(dx * dx + dy * dy) + rag.At(x, y);
+        if (r >= 1.05) continue;
+        const double inside = r < 1.0 ? 0.45 : 0.0;
+        const double rim = std::exp(-std::pow((r - 0.97) / 0.04, 2.0));
+        stain.At(x, y) += static_cast<float>(depth * (inside + rim));
+      }
+    }
+  }
+  // Specks and fibres.
+  Plane specks(kW, kH);
+  for (int i = 0; i < 900; ++i) {
+    const double x = rng.Uniform() * kW, y = rng.Uniform() * kH;
+    const double r = rng.Range(0.3, 1.6);
+    synth::DrawLine(specks, x, y, x + rng.Range(-1.0, 1.0), y + rng.Range(-1.0, 1.0), 2 * r, rng.Range(0.3, 0.9),
+                    rng.Range(0.3, 0.9), 0.0, nullptr, false);
+  }
+  Plane fib(kW, kH);
+  Fibres(fib, 500, 20, 80, 0.9, 0.5, rng);
+  for (size_t i = 0; i < g.v.size(); ++i)
+    g.v[i] += 2.5f * fine.v[i] - stain.v[i] - 70.0f * specks.v[i] - 8.0f * fib.v[i];
+  const double m = g.Mean();
+  for (float& v : g.v) v += static_cast<float>(kMean - m);
+  return synth::GreyFromLevels(g);
+}
+
+}  // namespace quill

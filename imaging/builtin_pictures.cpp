@@ -1,0 +1,72 @@
+#include "imaging/builtin_pictures.h"
+
+#include <string>
+
+#include "imaging/runtime.h"
+
+namespace quill {
+
+const std::vector<BuiltinPicture>& BuiltinPictures() {
+  using namespace rt;
+  static const std::vector<BuiltinPicture> pictures = {
+      {"Form1.Image3", &Form1.Image3, MakePencilStrip},
+      {"Form1.Image4", &Form1.Image4, MakePaperTile},
+      {"Form1.PencilImage", &Form1.PencilImage, MakePencilImage},
+      {"Form1.Watercolor_Texture", &Form1.Watercolor_Texture, MakeWatercolorTexture},
+      {"Form1.impasto_texture", &Form1.impasto_texture, MakeImpastoTexture},
+      {"LoaderForm.Image13", &LoaderForm.Image13, MakeBusyPicture},
+      {"Repository.Form1ImageList1", &Repository.Form1ImageList1, MakeInkTileSheet},
+      {"Repository.Form1ImageList2", &Repository.Form1ImageList2, MakeBrushStrokeSheet},
+      {"Repository.Form4ImageList1", &Repository.Form4ImageList1, MakeTextureSheet},
+      {"Repository.CustomBrush", &Repository.CustomBrush, MakeCustomBrush},
+      {"Repository.PencilStroke", &Repository.PencilStroke, MakePencilStroke},
+      {"Repository.PencilStroke2", &Repository.PencilStroke2, MakePencilStroke2},
+      {"Repository.RepositoryPencilImageList", &Repository.RepositoryPencilImageList, MakePencilShadingSheet},
+      {"Repository.Image1", &Repository.Image1, MakeOldPaper},
+      {"Repository.PaintBrushSim", &Repository.PaintBrushSim, MakePaintBrushSim},
+      {"Repository.PaintBrushSim2", &Repository.PaintBrushSim2, MakePaintBrushSim2},
+      {"Repository.PaintBrushSim3", &Repository.PaintBrushSim3, MakePaintBrushSim3},
+      {"Repository.PaintBrush3D", &Repository.PaintBrush3D, MakePaintBrush3D},
+      {"Repository.StandardPaintBrush3D", &Repository.StandardPaintBrush3D, MakePaintBrush3D},
+      {"Repository.Painting4Brush", &Repository.Painting4Brush, MakePainting4Brush},
+      {"Repository.Painting4Brush1", &Repository.Painting4Brush1, MakePainting4Brush1},
+      {"Repository.Painting4Brush2", &Repository.Painting4Brush2, MakePainting4Brush2},
+      {"Repository.Painting4Brush3", &Repository.Painting4Brush3, MakePainting4Brush3},
+      {"Repository.Painting4Brush4", &Repository.Painting4Brush4, MakePainting4Brush4},
+      {"Repository.Default_Brushes", &Repository.Default_Brushes, MakeDefaultBrushes},
+      {"Repository.Crosshatch_brushes", &Repository.Crosshatch_brushes, MakeCrosshatchBrushes},
+      {"Repository.Pastel_Brushes", &Repository.Pastel_Brushes, MakePastelBrushes},
+      {"Repository.Painting11Custom_brushes", &Repository.Painting11Custom_brushes, MakePainting11Placeholder},
+      {"Repository.BrushImage", &Repository.BrushImage, MakeBrushImage},
+  };
+  return pictures;
+}
+
+namespace {
+
+// The main window's and the busy indicator's state is put back to start-up
+// values between runs (and between tests); their pictures are kept here so a
+// refill is a copy, not a repaint. The repository keeps its own pictures.
+bool KeptInCache(const BuiltinPicture& p) {
+  const std::string name = p.Name;
+  return name.rfind("Form1.", 0) == 0 || name.rfind("LoaderForm.", 0) == 0;
+}
+
+}  // namespace
+
+void LoadBuiltinPictures() {
+  const auto& pictures = BuiltinPictures();
+  static std::vector<Bitmap> cache(pictures.size());
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const BuiltinPicture& p = pictures[i];
+    if (!p.Field->Empty()) continue;
+    if (!KeptInCache(p)) {
+      *p.Field = p.Make();
+      continue;
+    }
+    if (cache[i].Empty()) cache[i] = p.Make();
+    *p.Field = cache[i];
+  }
+}
+
+}  // namespace quill
