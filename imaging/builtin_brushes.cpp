@@ -250,14 +250,15 @@ void PastelTip(Plane& a, int index) {
 }
 
 Bitmap TipSheet(int rows, int count, void (*tip)(Plane&, int)) {
-  Plane sheet(kTipCell * kSheetColumns, kTipCell * rows);
+  Bitmap sheet = synth::TransparentBrush(kTipCell * kSheetColumns, kTipCell * rows);
+  Plane cell(kTipCell, kTipCell);
   for (int k = 0; k < count; ++k) {
-    Plane cell(kTipCell, kTipCell);
+    cell.Fill(0.0f);
     tip(cell, k);
     ClearFrame(cell, kCellMargin);
-    synth::Paste(sheet, cell, (k % kSheetColumns) * kTipCell, (k / kSheetColumns) * kTipCell);
+    synth::PutAlpha(sheet, cell, (k % kSheetColumns) * kTipCell, (k / kSheetColumns) * kTipCell);
   }
-  return synth::BrushFromAlpha(sheet);
+  return sheet;
 }
 
 // ---- Scribbles and specks ----
@@ -356,10 +357,11 @@ Bitmap MakePastelBrushes() { return TipSheet(2, 13, PastelTip); }
 
 Bitmap MakeBrushStrokeSheet() {
   constexpr int kCell = 250, kColumns = 5, kRows = 8, kStrokes = 38;
-  Plane sheet(kCell * kColumns, kCell * kRows);
+  Bitmap sheet(kCell * kColumns, kCell * kRows);
+  Plane cell(kCell, kCell);
   for (int k = 0; k < kStrokes; ++k) {
     Rng rng(0x5A0C3u + static_cast<uint64_t>(k) * 65537u);
-    Plane cell(kCell, kCell);
+    cell.Fill(0.0f);
     StrokeShape s = RandomBristleStroke(rng, kCell * 0.5, kCell * 0.5, kCell, k);
     synth::RenderStroke(cell, s);
     // A few strokes carry a second, thinner pass beside the first.
@@ -371,9 +373,9 @@ Bitmap MakeBrushStrokeSheet() {
     ClearFrame(cell, kCellMargin);
     const float tone = static_cast<float>(rng.Range(0.72, 0.92));  // grey strokes
     for (float& v : cell.v) v *= tone;
-    synth::Paste(sheet, cell, (k % kColumns) * kCell, (k / kColumns) * kCell);
+    synth::PutDarkness(sheet, cell, (k % kColumns) * kCell, (k / kColumns) * kCell);
   }
-  return synth::GreyFromDarkness(sheet);
+  return sheet;
 }
 
 Bitmap MakePainting11Placeholder() {
@@ -388,11 +390,7 @@ Bitmap MakePainting11Placeholder() {
   return synth::BrushFromAlpha(a);
 }
 
-Bitmap MakeBrushImage() {
-  Bitmap b(kTipCell, kTipCell, PixelFormat::pf32bit);
-  for (int y = 0; y < b.Height(); ++y) std::fill(b.ScanLine(y), b.ScanLine(y) + b.Width() * 4, uint8_t{0});
-  return b;
-}
+Bitmap MakeBrushImage() { return synth::TransparentBrush(kTipCell, kTipCell); }
 
 // ---- Single brushes ----
 

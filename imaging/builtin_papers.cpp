@@ -178,23 +178,14 @@ Plane TextureTile(int k) {
   return e;
 }
 
-// Grows a picture of period pw x ph by one column and one row that repeat
-// the first ones (readers wrap at 1023 and 767 on a 1024 x 768 picture).
-Plane ExtendPeriod(const Plane& p) {
-  Plane out(p.w + 1, p.h + 1);
-  for (int y = 0; y <= p.h; ++y)
-    for (int x = 0; x <= p.w; ++x) out.At(x, y) = p.At(x % p.w, y % p.h);
-  return out;
-}
-
 constexpr int kTexPeriodW = 1023, kTexPeriodH = 767;
 
 }  // namespace
 
 Bitmap MakeTextureSheet() {
-  Plane sheet(kTile * 5, kTile * 2);
-  for (int k = 0; k < 10; ++k) synth::Paste(sheet, TextureTile(k), (k % 5) * kTile, (k / 5) * kTile);
-  return synth::GreyFromLevels(sheet);
+  Bitmap sheet(kTile * 5, kTile * 2);
+  for (int k = 0; k < 10; ++k) synth::PutLevels(sheet, TextureTile(k), (k % 5) * kTile, (k / 5) * kTile);
+  return sheet;
 }
 
 Bitmap MakePaperTile() { return synth::GreyFromLevels(TextureTile(0)); }
@@ -213,10 +204,11 @@ Bitmap MakeWatercolorTexture() {
   Plane relief = Emboss(bumps);
   Normalise(relief, 0.0, 6.0);
   // Faint fibres.
-  Plane fib(w, h);
+  Plane& fib = bumps;
+  fib.Fill(0.0f);
   Fibres(fib, 700, 30, 120, 1.0, 0.5, rng);
   for (size_t i = 0; i < g.v.size(); ++i) g.v[i] += 182.0f + relief.v[i] - 10.0f * fib.v[i];
-  return synth::GreyFromLevels(ExtendPeriod(g));
+  return synth::GreyFromLevelsExtended(g);
 }
 
 Bitmap MakeImpastoTexture() {
@@ -226,9 +218,9 @@ Bitmap MakeImpastoTexture() {
   // Short, crossing thick-paint marks, each laid over the paint below: a
   // raised body with bristle grooves along it and a ridge where it ends.
   constexpr int kMarks = 1700;
-  Plane mark(96, 96);
+  constexpr int kBox = 96;
+  Plane mark(kBox, kBox);
   for (int i = 0; i < kMarks; ++i) {
-    std::fill(mark.v.begin(), mark.v.end(), 0.0f);
     synth::StrokeShape s;
     s.angle = rng.Range(0, 2 * kPi);
     s.length = rng.Range(28, 70);
@@ -244,13 +236,17 @@ Bitmap MakeImpastoTexture() {
     s.splitTail = 0.2;
     s.ink = 1.0;
     s.seed = rng.Next();
+    // Only the mark's own box is cleared, painted and laid down.
+    const int reach = static_cast<int>(s.length * 0.5 + s.width * 0.6 + std::fabs(s.bend)) + 3;
+    const int lo = std::max(0, kBox / 2 - reach), hi = std::min(kBox - 1, kBox / 2 + reach);
+    for (int y = lo; y <= hi; ++y) std::fill(mark.Row(y) + lo, mark.Row(y) + hi + 1, 0.0f);
     synth::RenderStroke(mark, s);
-    const int ox = rng.Below(w) - 48, oy = rng.Below(h) - 48;
+    const int ox = rng.Below(w) - kBox / 2, oy = rng.Below(h) - kBox / 2;
     const float level = static_cast<float>(rng.Range(0.2, 0.8));
-    for (int y = 0; y < 96; ++y) {
+    for (int y = lo; y <= hi; ++y) {
       const float* m = mark.Row(y);
       float* row = height.Row(Wrap(oy + y, h));
-      for (int x = 0; x < 96; ++x) {
+      for (int x = lo; x <= hi; ++x) {
         const float a = m[x];
         if (a <= 0.0f) continue;
         float& v = row[Wrap(ox + x, w)];
@@ -261,10 +257,9 @@ Bitmap MakeImpastoTexture() {
   }
   Plane shade = Emboss(height);
   Normalise(shade, 0.0, 22.0);
-  Plane body = height;
-  Normalise(body, 0.0, 8.0);
-  for (size_t i = 0; i < shade.v.size(); ++i) shade.v[i] += 160.0f + body.v[i];
-  return synth::GreyFromLevels(ExtendPeriod(shade));
+  Normalise(height, 0.0, 8.0);
+  for (size_t i = 0; i < shade.v.size(); ++i) shade.v[i] += 160.0f + height.v[i];
+  return synth::GreyFromLevelsExtended(shade);
 }
 
 Bitmap MakeOldPaper() {
@@ -272,44 +267,45 @@ Bitmap MakeOldPaper() {
   constexpr double kMean = 180.0;
   Rng rng(0x01D9A9u);
   Plane g(kW, kH);
-  // Mottling at several scales.
+  // Mottling at several scales, and a fine grain.
   synth::AddFbm(g, 7, 5, 7, 1.0f, 0.55f, rng, kW, kH);
   Normalise(g, 0.0, 10.0);
-  Plane fine(kW, kH);
-  synth::AddWhiteNoise(fine, 1.0f, rng);
-  synth::BlurClamp(fine, 1);
-  // Stains: irregular patches, darker at their tide line.
-  Plane stain(kW, kH);
-  Plane rag(kW, kH);
-  synth::AddFbm(rag, 24, 18, 3, 0.25f, 0.5f, rng, kW, kH);
+  synth::AddWhiteNoise(g, 2.0f, rng);
+  // Stains: irregular patches, darker at their tide line. The outline's
+  // raggedness varies slowly, so a quarter-size plane of it serves.
+  Plane rag(kW / 4 + 1, kH / 4 + 1);
+  synth::AddFbm(rag, 24, 18, 3, 0.25f, 0.5f, rng, kW / 4 + 1, kH / 4 + 1);
   for (int i = 0; i < 9; ++i) {
     const double cx = rng.Uniform() * kW, cy = rng.Uniform() * kH, rx = rng.Range(60, 260), ry = rng.Range(50, 220);
     const double depth = rng.Range(8, 22);
     const int x0 = std::max(0, static_cast<int>(cx - rx * 1.4)), x1 = std::min(kW - 1, static_cast<int>(cx + rx * 1.4));
     const int y0 = std::max(0, static_cast<int>(cy - ry * 1.4)), y1 = std::min(kH - 1, static_cast<int>(cy + ry * 1.4));
     for (int y = y0; y <= y1; ++y) {
+      float* row = g.Row(y);
+      const float* ragRow = rag.Row(y / 4);
       for (int x = x0; x <= x1; ++x) {
         const double dx = (x - cx) / rx, dy = (y - cy) / ry;
-        const double r = std::sqrt(dx * dx + dy * dy) + rag.At(x, y);
+        const double r2 = dx * dx + dy * dy;
+        if (r2 >= 1.8) continue;
+        const double r = std::sqrt(r2) + ragRow[x / 4];
         if (r >= 1.05) continue;
         const double inside = r < 1.0 ? 0.45 : 0.0;
-        const double rim = std::exp(-std::pow((r - 0.97) / 0.04, 2.0));
-        stain.At(x, y) += static_cast<float>(depth * (inside + rim));
+        const double q = (r - 0.97) / 0.06;
+        const double rim = q * q < 1.0 ? (1.0 - q * q) * (1.0 - q * q) : 0.0;
+        row[x] -= static_cast<float>(depth * (inside + rim));
       }
     }
   }
-  // Specks and fibres.
-  Plane specks(kW, kH);
+  // Specks of dirt and faint fibres, in one plane of darkness.
+  Plane marks(kW, kH);
   for (int i = 0; i < 900; ++i) {
     const double x = rng.Uniform() * kW, y = rng.Uniform() * kH;
     const double r = rng.Range(0.3, 1.6);
-    synth::DrawLine(specks, x, y, x + rng.Range(-1.0, 1.0), y + rng.Range(-1.0, 1.0), 2 * r, rng.Range(0.3, 0.9),
+    synth::DrawLine(marks, x, y, x + rng.Range(-1.0, 1.0), y + rng.Range(-1.0, 1.0), 2 * r, rng.Range(0.3, 0.9),
                     rng.Range(0.3, 0.9), 0.0, nullptr, false);
   }
-  Plane fib(kW, kH);
-  Fibres(fib, 500, 20, 80, 0.9, 0.5, rng);
-  for (size_t i = 0; i < g.v.size(); ++i)
-    g.v[i] += 2.5f * fine.v[i] - stain.v[i] - 70.0f * specks.v[i] - 8.0f * fib.v[i];
+  Fibres(marks, 500, 20, 80, 0.9, 0.06, rng);
+  for (size_t i = 0; i < g.v.size(); ++i) g.v[i] -= 70.0f * marks.v[i];
   const double m = g.Mean();
   for (float& v : g.v) v += static_cast<float>(kMean - m);
   return synth::GreyFromLevels(g);

@@ -170,9 +170,12 @@ Bitmap MakePencilImage() {
       const double xx = (x - 250.0 - lean) / 80.0;
       const double r = std::pow(std::pow(std::fabs(xx), 2.5) + std::pow(std::fabs(yy), 2.5), 1.0 / 2.5) + rag.At(x, y);
       const float m = r < 0.9 ? 1.0f : (r > 1.0 ? 0.0f : static_cast<float>((1.0 - r) / 0.1));
-      d.At(x, y) = std::min(1.0f, d.At(x, y) * 1.15f) * m;
+      d.At(x, y) *= m;
+      rag.At(x, y) = m;  // keep the outline for the tone below
     }
   }
+  // Dense shading: the patch's mean darkness about 0.6.
+  synth::ScaleToMean(d, 0.6 * rag.Mean());
   return synth::GreyFromDarkness(d);
 }
 
@@ -183,7 +186,7 @@ Bitmap MakePencilShadingSheet() {
   constexpr int kCellW = 256, kCellH = 205;
   // Mean grey of each shading level, darkest first.
   constexpr double kMeans[10] = {48, 58, 72, 112, 144, 198, 209, 231, 245, 251};
-  Plane sheet(kCellW * 5, kCellH * 2);
+  Bitmap sheet(kCellW * 5, kCellH * 2);
   for (int k = 0; k < 10; ++k) {
     Rng rng(0x5AD0u + static_cast<uint64_t>(k) * 31337u);
     Plane grain = PencilGrain(kCellW, kCellH, rng, 0.7f);
@@ -193,16 +196,16 @@ Bitmap MakePencilShadingSheet() {
     if (k <= 4) HatchTile(d, {35, sp + 0.5, 1.4, 0.55, 1.4, 40, 120, 0.35}, &grain, rng);
     if (k <= 2) HatchTile(d, {-70, sp + 0.5, 1.3, 0.55, 1.2, 30, 100, 0.35}, &grain, rng);
     synth::ScaleToMean(d, (255.0 - kMeans[k]) / 255.0);
-    synth::Paste(sheet, d, (k % 5) * kCellW, (k / 5) * kCellH);
+    synth::PutDarkness(sheet, d, (k % 5) * kCellW, (k / 5) * kCellH);
   }
-  return synth::GreyFromDarkness(sheet);
+  return sheet;
 }
 
 Bitmap MakeInkTileSheet() {
   constexpr int kCellW = 100, kCellH = 200;
   // Tiles strictly lighter from the densest cross-hatching to almost blank paper.
   constexpr double kMeans[9] = {40, 66, 92, 118, 144, 170, 196, 220, 243};
-  Plane sheet(kCellW * 3, kCellH * 3);
+  Bitmap sheet(kCellW * 3, kCellH * 3);
   for (int k = 0; k < 9; ++k) {
     Rng rng(0x1A4Cu + static_cast<uint64_t>(k) * 7127u);
     Plane grain(kCellW, kCellH, 0.95f);
@@ -231,9 +234,9 @@ Bitmap MakeInkTileSheet() {
       }
     }
     synth::ScaleToMean(d, (255.0 - kMeans[k]) / 255.0);
-    synth::Paste(sheet, d, (k % 3) * kCellW, (k / 3) * kCellH);
+    synth::PutDarkness(sheet, d, (k % 3) * kCellW, (k / 3) * kCellH);
   }
-  return synth::GreyFromDarkness(sheet);
+  return sheet;
 }
 
 }  // namespace quill

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "imaging/picture_synth.h"
 #include "imaging/runtime.h"
 
 namespace quill {
@@ -67,6 +68,7 @@ void LoadBuiltinPictures() {
     if (cache[i].Empty()) cache[i] = p.Make();
     *p.Field = cache[i];
   }
+  synth::ReleaseScratch();
 }
 
 }  // namespace quill

@@ -74,6 +74,86 @@ inline uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed) {
 
 }  // namespace
 
+namespace {
+
+std::vector<std::vector<float>>& Pool() {
+  static std::vector<std::vector<float>> pool;
+  return pool;
+}
+
+// Storage of n floats: the smallest pooled buffer that holds them, or a new one.
+std::vector<float> Acquire(size_t n) {
+  auto& pool = Pool();
+  size_t best = pool.size();
+  for (size_t i = 0; i < pool.size(); ++i)
+    if (pool[i].capacity() >= n && (best == pool.size() || pool[i].capacity() < pool[best].capacity())) best = i;
+  std::vector<float> v;
+  if (best < pool.size()) {
+    v.swap(pool[best]);
+    pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(best));
+  }
+  v.resize(n);
+  return v;
+}
+
+void Recycle(std::vector<float>& v) {
+  constexpr size_t kWorthKeeping = 1 << 16;
+  if (v.capacity() >= kWorthKeeping) {
+    v.clear();
+    Pool().push_back(std::move(v));
+  }
+  v = std::vector<float>();
+}
+
+}  // namespace
+
+Plane::Plane(int width, int height, float value) : w(width), h(height) {
+  v = Acquire(static_cast<size_t>(width) * static_cast<size_t>(height));
+  std::fill(v.begin(), v.end(), value);
+}
+
+Plane::Plane(const Plane& other) : w(other.w), h(other.h) {
+  v = Acquire(other.v.size());
+  std::copy(other.v.begin(), other.v.end(), v.begin());
+}
+
+Plane& Plane::operator=(const Plane& other) {
+  if (this == &other) return *this;
+  if (v.capacity() < other.v.size()) {
+    Recycle(v);
+    v = Acquire(other.v.size());
+  } else {
+    v.resize(other.v.size());
+  }
+  std::copy(other.v.begin(), other.v.end(), v.begin());
+  w = other.w;
+  h = other.h;
+  return *this;
+}
+
+Plane::Plane(Plane&& other) noexcept : w(other.w), h(other.h), v(std::move(other.v)) {
+  other.w = other.h = 0;
+  other.v.clear();
+}
+
+Plane& Plane::operator=(Plane&& other) noexcept {
+  if (this == &other) return *this;
+  Recycle(v);
+  v = std::move(other.v);
+  w = other.w;
+  h = other.h;
+  other.w = other.h = 0;
+  other.v.clear();
+  return *this;
+}
+
+Plane::~Plane() { Recycle(v); }
+
+void ReleaseScratch() {
+  Pool().clear();
+  Pool().shrink_to_fit();
+}
+
 double Plane::Mean() const {
   if (v.empty()) return 0.0;
   double s = 0.0;
@@ -196,7 +276,15 @@ void DrawLine(Plane& cov, double x0, double y0, double x1, double y1, double wid
     const int ry = wrap ? WrapIndex(y, cov.h) : y;
     float* row = cov.Row(ry);
     const float* grow = grain ? grain->Row(ry) : nullptr;
-    for (int x = xa; x <= xb; ++x) {
+    // Only the stretch of this row within reach of the line's axis.
+    int xs = xa, xe = xb;
+    if (std::fabs(dy) * 4.0 > len) {
+      const double xc = x0 + (y - y0) * dx / dy;
+      const double ext = reach * len / std::fabs(dy);
+      xs = std::max(xa, static_cast<int>(std::floor(xc - ext)));
+      xe = std::min(xb, static_cast<int>(std::ceil(xc + ext)));
+    }
+    for (int x = xs; x <= xe; ++x) {
       const double px = x - x0, py = y - y0;
       double t = (px * dx + py * dy) * invLen2;
       t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
@@ -220,7 +308,8 @@ void DrawLine(Plane& cov, double x0, double y0, double x1, double y1, double wid
 
 void RenderStroke(Plane& alpha, const StrokeShape& s) {
   Rng rng(s.seed);
-  constexpr int kSamples = 256;
+  // Samples along the stroke: about one per pixel of its length.
+  const int kSamples = std::clamp(static_cast<int>(s.length) + 2, 32, 256);
   const int lanes = std::max(2, s.bristles);
   // The bristles: each lane has its own load, its own end and its own run of
   // gaps once the brush runs dry.
@@ -282,7 +371,26 @@ void RenderStroke(Plane& alpha, const StrokeShape& s) {
   const uint32_t hseed = static_cast<uint32_t>(s.seed);
   for (int y = ya; y <= yb; ++y) {
     float* row = alpha.Row(y);
-    for (int x = xa; x <= xb; ++x) {
+    // The row's stretch inside the stroke's band: 0 <= u <= length and
+    // |v| <= reach, each a range of x when its direction is not parallel
+    // to the row.
+    double lo = xa, hi = xb;
+    const double py0 = y - s.y0;
+    auto clip = [&](double k, double c, double a, double b) {  // a <= k (x - x0) + c <= b
+      if (std::fabs(k) < 1e-9) {
+        if (c < a || c > b) hi = lo - 1;
+        return;
+      }
+      double e0 = (a - c) / k, e1 = (b - c) / k;
+      if (e0 > e1) std::swap(e0, e1);
+      lo = std::max(lo, s.x0 + e0 - 1.0);
+      hi = std::min(hi, s.x0 + e1 + 1.0);
+    };
+    clip(ca, py0 * sa, 0.0, s.length);
+    clip(-sa, py0 * ca, -reach, reach);
+    if (hi < lo) continue;
+    const int xs = std::max(xa, static_cast<int>(std::floor(lo))), xe = std::min(xb, static_cast<int>(std::ceil(hi)));
+    for (int x = xs; x <= xe; ++x) {
       const float px = static_cast<float>(x - s.x0), py = static_cast<float>(y - s.y0);
       const float u = px * static_cast<float>(ca) + py * static_cast<float>(sa);
       const float t = u * invLen;
@@ -332,14 +440,70 @@ void ScaleToMean(Plane& darkness, double target) {
   for (float& d : darkness.v) d = std::min(1.0f, k * d);
 }
 
+namespace {
+
+inline uint8_t ByteOf(float v01) {
+  const float c = 255.0f * Clamp01(v01) + 0.5f;
+  return static_cast<uint8_t>(static_cast<int>(c));
+}
+
+inline uint8_t LevelByte(float v) {
+  v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
+  return static_cast<uint8_t>(static_cast<int>(v + 0.5f));
+}
+
+}  // namespace
+
+void PutDarkness(Bitmap& dst, const Plane& d, int x, int y) {
+  for (int r = 0; r < d.h; ++r) {
+    const float* s = d.Row(r);
+    uint8_t* p = dst.ScanLine(y + r) + static_cast<size_t>(x) * 3;
+    for (int c = 0; c < d.w; ++c, p += 3) p[0] = p[1] = p[2] = ByteOf(1.0f - s[c]);
+  }
+}
+
+void PutLevels(Bitmap& dst, const Plane& g, int x, int y) {
+  for (int r = 0; r < g.h; ++r) {
+    const float* s = g.Row(r);
+    uint8_t* p = dst.ScanLine(y + r) + static_cast<size_t>(x) * 3;
+    for (int c = 0; c < g.w; ++c, p += 3) p[0] = p[1] = p[2] = LevelByte(s[c]);
+  }
+}
+
+void PutAlpha(Bitmap& dst, const Plane& a, int x, int y) {
+  for (int r = 0; r < a.h; ++r) {
+    const float* s = a.Row(r);
+    uint8_t* p = dst.ScanLine(y + r) + static_cast<size_t>(x) * 4;
+    for (int c = 0; c < a.w; ++c, p += 4) {
+      p[0] = p[1] = p[2] = 0;
+      p[3] = ByteOf(s[c]);
+    }
+  }
+}
+
+Bitmap TransparentBrush(int width, int height) {
+  Bitmap b(width, height, PixelFormat::pf32bit);
+  for (int y = 0; y < height; ++y) std::fill(b.ScanLine(y), b.ScanLine(y) + static_cast<size_t>(width) * 4, uint8_t{0});
+  return b;
+}
+
+Bitmap GreyFromLevelsExtended(const Plane& g) {
+  Bitmap b(g.w + 1, g.h + 1);
+  for (int y = 0; y <= g.h; ++y) {
+    const float* s = g.Row(y % g.h);
+    uint8_t* p = b.ScanLine(y);
+    for (int x = 0; x <= g.w; ++x, p += 3) p[0] = p[1] = p[2] = LevelByte(s[x % g.w]);
+  }
+  return b;
+}
+
 Bitmap GreyFromDarkness(const Plane& d) {
   Bitmap b(d.w, d.h);
   for (int y = 0; y < d.h; ++y) {
     const float* s = d.Row(y);
     uint8_t* p = b.ScanLine(y);
     for (int x = 0; x < d.w; ++x, p += 3) {
-      const int g = static_cast<int>(std::lround(255.0f * (1.0f - Clamp01(s[x]))));
-      p[0] = p[1] = p[2] = static_cast<uint8_t>(g);
+      p[0] = p[1] = p[2] = ByteOf(1.0f - s[x]);
     }
   }
   return b;
@@ -351,10 +515,7 @@ Bitmap GreyFromLevels(const Plane& gp) {
     const float* s = gp.Row(y);
     uint8_t* p = b.ScanLine(y);
     for (int x = 0; x < gp.w; ++x, p += 3) {
-      float v = s[x];
-      v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
-      const int g = static_cast<int>(std::lround(v));
-      p[0] = p[1] = p[2] = static_cast<uint8_t>(g);
+      p[0] = p[1] = p[2] = LevelByte(s[x]);
     }
   }
   return b;
@@ -367,7 +528,7 @@ Bitmap BrushFromAlpha(const Plane& a) {
     uint8_t* p = b.ScanLine(y);
     for (int x = 0; x < a.w; ++x, p += 4) {
       p[0] = p[1] = p[2] = 0;
-      p[3] = static_cast<uint8_t>(std::lround(255.0f * Clamp01(s[x])));
+      p[3] = ByteOf(s[x]);
     }
   }
   return b;

@@ -4,6 +4,7 @@
 // renderer. Only the built-in picture makers use it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -34,20 +35,33 @@ class Rng {
   uint64_t s_;
 };
 
-// A plane of floats, row-major, w x h.
-struct Plane {
+// A plane of floats, row-major, w x h. Its storage comes from a pool of
+// recycled buffers: freshly mapped memory is dear, and the pictures are
+// painted with many planes of the same few sizes one after another.
+class Plane {
+ public:
   Plane() = default;
-  Plane(int width, int height, float value = 0.0f)
-      : w(width), h(height), v(static_cast<size_t>(width) * static_cast<size_t>(height), value) {}
+  Plane(int width, int height, float value = 0.0f);
+  Plane(const Plane& other);
+  Plane& operator=(const Plane& other);
+  Plane(Plane&& other) noexcept;
+  Plane& operator=(Plane&& other) noexcept;
+  ~Plane();
+
   float* Row(int y) { return v.data() + static_cast<size_t>(y) * static_cast<size_t>(w); }
   const float* Row(int y) const { return v.data() + static_cast<size_t>(y) * static_cast<size_t>(w); }
   float& At(int x, int y) { return v[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
   float At(int x, int y) const { return v[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
+  void Fill(float value) { std::fill(v.begin(), v.end(), value); }
   double Mean() const;
+
   int w = 0;
   int h = 0;
   std::vector<float> v;
 };
+
+// Frees the pool of recycled plane buffers (after a batch of pictures).
+void ReleaseScratch();
 
 // Adds amplitude x smooth value noise in -1..1 to the plane. The lattice has
 // cellsX x cellsY random values spread over periodW x periodH pixels and
@@ -102,6 +116,18 @@ void RenderStroke(Plane& alpha, const StrokeShape& s);
 // Darkness scale: finds k so that the mean of min(1, k d) over the plane is
 // `target` (0..1), and applies it. Keeps the texture, moves the tone.
 void ScaleToMean(Plane& darkness, double target);
+
+// Writes a plane into the rectangle at (x, y) of a picture: as darkness
+// (24-bit grey, 0 white .. 1 black), as grey levels (0..255) or as the alpha
+// of a black brush (32-bit).
+void PutDarkness(Bitmap& dst, const Plane& d, int x, int y);
+void PutLevels(Bitmap& dst, const Plane& g, int x, int y);
+void PutAlpha(Bitmap& dst, const Plane& a, int x, int y);
+// A 32-bit picture, black and fully transparent everywhere.
+Bitmap TransparentBrush(int width, int height);
+// Grey picture of a plane that repeats with its own size, one column and one
+// row larger: the last column and row repeat the first ones.
+Bitmap GreyFromLevelsExtended(const Plane& g);
 
 // Grey picture from a plane of darkness (0 white .. 1 black): 24-bit with
 // B = G = R = round(255 (1 - d)).
