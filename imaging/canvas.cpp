@@ -281,10 +281,17 @@ inline double EllipseHalfWidth(double rx, double ry, double cy, int y) {
   return u < 0 ? -1 : rx * std::sqrt(u);
 }
 
-// Columns whose centres lie within cx +- h: [first, last).
-inline void CentredRun(double cx, double h, int& first, int& last) {
-  first = static_cast<int>(std::ceil(cx - h - 0.5));
-  last = static_cast<int>(std::floor(cx + h - 0.5)) + 1;
+// A coordinate kept within a margin around 0..limit, so boxes far larger
+// than the bitmap convert to int without overflow.
+inline int ClampToInt(double v, int limit) {
+  return static_cast<int>(std::max(-2.0, std::min(v, static_cast<double>(limit) + 2.0)));
+}
+
+// Columns whose centres lie within cx +- h: [first, last), clamped around
+// 0..width.
+inline void CentredRun(double cx, double h, int width, int& first, int& last) {
+  first = ClampToInt(std::ceil(cx - h - 0.5), width);
+  last = ClampToInt(std::floor(cx + h - 0.5) + 1, width);
 }
 
 }  // namespace
@@ -325,18 +332,19 @@ void Canvas::Ellipse(int x1, int y1, int x2, int y2) {
   const double orx = rx + grow, ory = ry + grow;  // outer edge of the painted area
   const double irx = orx - w, iry = ory - w;      // inner edge of the outline
   const Span s(*bmp_);
-  const int ya = std::max(0, static_cast<int>(std::floor(cy - ory)) - 1);
-  const int yb = std::min(bmp_->Height(), static_cast<int>(std::ceil(cy + ory)) + 1);
+  const int W = bmp_->Width(), H = bmp_->Height();
+  const int ya = std::max(0, ClampToInt(std::floor(cy - ory) - 1, H));
+  const int yb = std::min(H, ClampToInt(std::ceil(cy + ory) + 1, H));
   for (int y = ya; y < yb; ++y) {
     const double ho = EllipseHalfWidth(orx, ory, cy, y);
     if (ho < 0) continue;
     int oa, ob;
-    CentredRun(cx, ho, oa, ob);
+    CentredRun(cx, ho, W, oa, ob);
     if (oa >= ob) continue;
     const double hi = EllipseHalfWidth(irx, iry, cy, y);
     int ia = 0, ib = 0;
     if (hi >= 0) {
-      CentredRun(cx, hi, ia, ib);
+      CentredRun(cx, hi, W, ia, ib);
       ia = std::max(ia, oa);
       ib = std::min(ib, ob);
     }
@@ -365,8 +373,12 @@ void Canvas::Rectangle(int x1, int y1, int x2, int y2) {
   }
   // The pen band is centred on the box edge; a one-pixel pen lies just inside.
   const int w = Pen().Width, e = (w - 1) / 2;
-  const int ox1 = x1 - e, oy1 = y1 - e, ox2 = x2 + e, oy2 = y2 + e;
-  const int ix1 = ox1 + w, iy1 = oy1 + w, ix2 = ox2 - w, iy2 = oy2 - w;
+  // In 64 bits, then clamped around the bitmap: boxes may reach far outside.
+  auto Cx = [&](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -2, bmp_->Width() + 2)); };
+  auto Cy = [&](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -2, bmp_->Height() + 2)); };
+  const int64_t e64 = e;
+  const int ox1 = Cx(x1 - e64), oy1 = Cy(y1 - e64), ox2 = Cx(x2 + e64), oy2 = Cy(y2 + e64);
+  const int ix1 = Cx(x1 - e64 + w), iy1 = Cy(y1 - e64 + w), ix2 = Cx(x2 + e64 - w), iy2 = Cy(y2 + e64 - w);
   const int ya = std::max(oy1, 0), yb = std::min(oy2, bmp_->Height());
   for (int y = ya; y < yb; ++y) {
     if (y < iy1 || y >= iy2 || ix1 >= ix2) {

@@ -274,6 +274,18 @@ TEST(CanvasRectangle, OutlineInsideTheBoxAndFill) {
   ExpectBox(InkBox(b), Rect(1, 1, 7, 5));
   EXPECT_EQ(Count(b, clRed), 4 * 2);
   EXPECT_EQ(Count(b, clBlue), 6 * 4 - 8);
+
+  // A box reaching past every edge by the whole int range: its outline is
+  // off the bitmap, the fill covers it.
+  Bitmap h(5, 5);
+  Canvas ch(h);
+  ch.Brush().Color = clRed;
+  ch.Pen().Color = clBlue;
+  ch.Pen().Width = 3;
+  ch.Rectangle(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  EXPECT_EQ(Count(h, clRed), 25);
+  ch.Ellipse(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  EXPECT_EQ(Count(h, clRed), 25);
 }
 
 TEST(CanvasLineTo, LeavesOutTheEndPointAndMovesThePen) {
