@@ -9,64 +9,115 @@
 
 #include "imaging/runtime.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quill {
 
 namespace {
 
 inline uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-// Exact quotients n div d for 0 <= n < 2^16 and 1 <= d <= 510 by one multiply:
-// with m = floor(2^32 / d) + 1 the error of n * m / 2^32 stays below 1 / d as
-// long as n < 2^32 / d, so the floor is the true quotient.
-struct Reciprocals {
-  std::array<uint64_t, 511> m{};
-  Reciprocals() {
-    for (uint64_t d = 1; d < m.size(); ++d) m[d] = (uint64_t{1} << 32) / d + 1;
+// The HLS conversions for the pixel loops, driven by tables built once; they
+// give exactly what RGBToHLS and HLSToRGB give (tested over every colour).
+// - Quotients n div d for 0 <= n < 2^16 and 1 <= d <= 510 by one multiply:
+//   with m = floor(2^32 / d) + 1 the error of n * m / 2^32 stays below 1 / d
+//   while n < 2^32 / d, so the floor is the true quotient. All numerators
+//   here are below 2^16 (at most 255 * 240 + 255).
+// - HueToRGB is Magic1 + ((Magic2 - Magic1) * t + 20) div 40 with t = the
+//   hue for hues under 40, 40 up to 120, 160 - hue up to 160, else 0; t per
+//   hue and channel, the ramp per (Magic2 - Magic1, t) and the final scaling
+//   to 0..255 are tables.
+class HLSTables {
+ public:
+  HLSTables() {
+    for (uint64_t d = 1; d < recip_.size(); ++d) recip_[d] = (uint64_t{1} << 32) / d + 1;
+    for (int sum = 0; sum < 511; ++sum) lum_[static_cast<size_t>(sum)] = static_cast<uint8_t>((sum * 240 + 255) / 510);
+    const int offsets[3] = {-80, 0, 80};  // blue, green, red
+    for (int ch = 0; ch < 3; ++ch)
+      for (int h = 0; h <= kHLSMax; ++h) {
+        int hue = h + offsets[ch];
+        if (hue < 0)
+          hue += 240;
+        else if (hue > 240)
+          hue -= 240;
+        const int t = hue < 40 ? hue : (hue < 120 ? 40 : (hue < 160 ? 160 - hue : 0));
+        pos_[static_cast<size_t>(ch)][static_cast<size_t>(h)] = static_cast<uint8_t>(t);
+      }
+    for (int d = 0; d <= kHLSMax; ++d)
+      for (int t = 0; t <= 40; ++t) ramp_[static_cast<size_t>(d * 41 + t)] = static_cast<uint8_t>((d * t + 20) / 40);
+    for (int v = 0; v <= kHLSMax; ++v) {
+      out_[static_cast<size_t>(v)] = static_cast<uint8_t>((v * 255 + 120) / 240);
+      grey_[static_cast<size_t>(v)] = static_cast<uint8_t>(v * 255 / 240);
+    }
   }
-  uint32_t Div(uint32_t n, uint32_t d) const { return static_cast<uint32_t>((n * m[d]) >> 32); }
-};
-const Reciprocals& Recip() {
-  static const Reciprocals r;
-  return r;
-}
 
-// RGBToHLS for the pixel loops: the same arithmetic, every quotient by a
-// variable divisor taken from the reciprocal table. All numerators are below
-// 2^16 (at most 255 * 240 + 255).
-inline void FastRGBToHLS(const Reciprocals& rc, int R, int G, int B, int& H, int& S, int& L) {
-  const int mx = std::max(R, std::max(G, B));
-  const int mn = std::min(R, std::min(G, B));
-  const int sum = mx + mn;
-  const int delta = mx - mn;
-  L = (sum * 240 + 255) / 510;
-  if (delta == 0) {
-    S = 0;
-    H = kUndefinedHue;
-    return;
+  // Without branches on the data: photographs change their largest channel
+  // from pixel to pixel, which no branch predictor follows.
+  void ToHLS(int R, int G, int B, int& H, int& S, int& L) const {
+    const int mx = std::max(R, std::max(G, B));
+    const int mn = std::min(R, std::min(G, B));
+    const int sum = mx + mn;
+    const int delta = mx - mn;
+    L = lum_[static_cast<size_t>(sum)];
+    const int grey = -static_cast<int>(delta == 0);  // all ones for a grey
+    const int dv = delta | (grey & 1);                // any divisor for a grey
+    const int d = L <= 120 ? sum : 510 - sum;
+    const int s = Div(delta * 240 + d / 2, d | (grey & 1));
+    const int half = delta / 2;
+    const int rd = Div((mx - R) * 40 + half, dv);
+    const int gd = Div((mx - G) * 40 + half, dv);
+    const int bd = Div((mx - B) * 40 + half, dv);
+    // Red is tested before green.
+    const int mr = -static_cast<int>(R == mx);
+    const int mg = -static_cast<int>(G == mx) & ~mr;
+    const int mb = ~(mr | mg);
+    int h = ((bd - gd) & mr) | ((80 + rd - bd) & mg) | ((160 + gd - rd) & mb);
+    h += 240 & -static_cast<int>(h < 0);
+    h -= 240 & -static_cast<int>(h > 240);
+    S = s & ~grey;
+    H = (h & ~grey) | (kUndefinedHue & grey);
   }
-  if (L <= 120) {
-    S = static_cast<int>(rc.Div(static_cast<uint32_t>(delta * 240 + sum / 2), static_cast<uint32_t>(sum)));
-  } else {
-    const int d = 510 - sum;
-    S = static_cast<int>(rc.Div(static_cast<uint32_t>(delta * 240 + d / 2), static_cast<uint32_t>(d)));
+
+  // Writes blue, green, red.
+  void ToRGB(int H, int S, int L, uint8_t* bgr) const {
+    if (S == 0 && L >= 0 && L <= kHLSMax) {
+      bgr[0] = bgr[1] = bgr[2] = grey_[static_cast<size_t>(L)];
+      return;
+    }
+    if (S < 0 || S > kHLSMax || L < 0 || L > kHLSMax || H < 0 || H > kHLSMax) {
+      int r, g, b;  // off the scale: the plain conversion
+      HLSToRGB(H, S, L, r, g, b);
+      bgr[0] = static_cast<uint8_t>(b);
+      bgr[1] = static_cast<uint8_t>(g);
+      bgr[2] = static_cast<uint8_t>(r);
+      return;
+    }
+    const int low = (L * (240 + S) + 120) / 240;
+    const int high = L + S - (L * S + 120) / 240;
+    const int magic2 = L <= 120 ? low : high;
+    const int magic1 = 2 * L - magic2;
+    const uint8_t* ramp = &ramp_[static_cast<size_t>((magic2 - magic1) * 41)];
+    for (size_t ch = 0; ch < 3; ++ch) bgr[ch] = out_[static_cast<size_t>(magic1 + ramp[pos_[ch][static_cast<size_t>(H)]])];
   }
-  const uint32_t half = static_cast<uint32_t>(delta / 2);
-  const uint32_t ud = static_cast<uint32_t>(delta);
-  const int rd = static_cast<int>(rc.Div(static_cast<uint32_t>((mx - R) * 40) + half, ud));
-  const int gd = static_cast<int>(rc.Div(static_cast<uint32_t>((mx - G) * 40) + half, ud));
-  const int bd = static_cast<int>(rc.Div(static_cast<uint32_t>((mx - B) * 40) + half, ud));
-  int h;
-  if (R == mx)
-    h = bd - gd;
-  else if (G == mx)
-    h = 80 + rd - bd;
-  else
-    h = 160 + gd - rd;
-  if (h < 0)
-    h += 240;
-  else if (h > 240)
-    h -= 240;
-  H = h;
+
+ private:
+  int Div(int n, int d) const {
+    return static_cast<int>((static_cast<uint64_t>(n) * recip_[static_cast<size_t>(d)]) >> 32);
+  }
+
+  std::array<uint64_t, 511> recip_{};
+  std::array<uint8_t, 511> lum_{};
+  std::array<std::array<uint8_t, kHLSMax + 1>, 3> pos_{};
+  std::array<uint8_t, (kHLSMax + 1) * 41> ramp_{};
+  std::array<uint8_t, kHLSMax + 1> out_{};
+  std::array<uint8_t, kHLSMax + 1> grey_{};
+};
+
+const HLSTables& Tables() {
+  static const HLSTables t;
+  return t;
 }
 
 }  // namespace
@@ -207,21 +258,61 @@ void ApplyTable(Bitmap& Bmp, const std::array<uint8_t, 256>& table) {
 }
 }  // namespace
 
-void AdjustContrast(Bitmap& Bmp, int Pivot, int Percent) {
+namespace {
+
+// c + ((c - Pivot) * Percent) div 100, clamped, on every channel byte.
+// Brightness is the same mapping around pivot 255 or 0, so both share it.
+void ContrastMapping(Bitmap& Bmp, int Pivot, int Percent) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time in 16-bit lanes, for the usual range of the
+  // arguments: |c - Pivot| * |Percent| <= 25500, and q div 100 for such q is
+  // exactly (q * 5243) shr 19 (the high half of the product, shifted by 3).
+  // The byte packing saturates to 0..255, which is the clamp.
+  if (Pivot >= 0 && Pivot <= 255 && Percent >= -100 && Percent <= 100) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i pivot = _mm_set1_epi16(static_cast<int16_t>(Pivot));
+    const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(Percent < 0 ? -Percent : Percent));
+    const __m128i magic = _mm_set1_epi16(5243);
+    const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(Percent < 0 ? -1 : 0));
+    auto lanes = [&](__m128i c) {
+      const __m128i diff = _mm_sub_epi16(c, pivot);
+      const __m128i mag = _mm_max_epi16(diff, _mm_sub_epi16(zero, diff));
+      const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(mag, factor), magic), 3);
+      const __m128i negative = _mm_xor_si128(_mm_cmplt_epi16(diff, zero), flip);
+      return _mm_add_epi16(c, _mm_sub_epi16(_mm_xor_si128(q, negative), negative));
+    };
+    const size_t n = static_cast<size_t>(std::max(Bmp.Width(), 0)) * 3;
+    for (int y = 0; y < Bmp.Height(); ++y) {
+      uint8_t* p = Bmp.ScanLine(y);
+      size_t i = 0;
+      for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i lo = lanes(_mm_unpacklo_epi8(v, zero));
+        const __m128i hi = lanes(_mm_unpackhi_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+      }
+      for (; i < n; ++i) p[i] = ClampByte(p[i] + (int64_t{p[i] - Pivot} * Percent) / 100);
+    }
+    return;
+  }
+#endif
   std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c)
-    table[static_cast<size_t>(c)] = ClampByte(c + (int64_t{c - Pivot} * Percent) / 100);
+  for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = ClampByte(c + (int64_t{c - Pivot} * Percent) / 100);
   ApplyTable(Bmp, table);
 }
 
+}  // namespace
+
+void AdjustContrast(Bitmap& Bmp, int Pivot, int Percent) { ContrastMapping(Bmp, Pivot, Percent); }
+
 void AdjustBrightness(Bitmap& Bmp, int Percent) {
   Bmp.SetPixelFormat(PixelFormat::pf24bit);
-  std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    const int64_t v = Percent > 0 ? c + (int64_t{Percent} * (255 - c)) / 100 : c + (int64_t{Percent} * c) / 100;
-    table[static_cast<size_t>(c)] = ClampByte(v);
-  }
-  ApplyTable(Bmp, table);
+  // c + (Percent * (255 - c)) div 100 = c + ((c - 255) * -Percent) div 100 for
+  // Percent > 0 (towards white); c + ((c - 0) * Percent) div 100 otherwise.
+  if (Percent > 0)
+    ContrastMapping(Bmp, 255, -Percent);
+  else
+    ContrastMapping(Bmp, 0, Percent);
 }
 
 void ComputeAverageColour(const Bitmap& Bmp) {
@@ -267,7 +358,7 @@ inline int Overlap(int a, int b) { return std::max(0, std::min(a, b)); }
 void BoostSaturationLightness(const Bitmap& Src, Bitmap& Dst, int, int, int, int, int) {
   const ScaleTable sat = BoostTable(7);
   const ScaleTable lum = BoostTable(28);
-  const Reciprocals& rc = Recip();
+  const HLSTables& t = Tables();
   const int w = Overlap(Src.Width(), Dst.Width());
   const int h = Overlap(Src.Height(), Dst.Height());
   for (int y = 0; y < h; ++y) {
@@ -275,12 +366,8 @@ void BoostSaturationLightness(const Bitmap& Src, Bitmap& Dst, int, int, int, int
     uint8_t* d = Dst.ScanLine(y);
     for (int x = 0; x < w; ++x, s += 3, d += 3) {
       int hue, sa, lu;
-      FastRGBToHLS(rc, s[2], s[1], s[0], hue, sa, lu);
-      int r, g, b;
-      HLSToRGB(hue, sat[static_cast<size_t>(sa)], lum[static_cast<size_t>(lu)], r, g, b);
-      d[0] = static_cast<uint8_t>(b);
-      d[1] = static_cast<uint8_t>(g);
-      d[2] = static_cast<uint8_t>(r);
+      t.ToHLS(s[2], s[1], s[0], hue, sa, lu);
+      t.ToRGB(hue, sat[static_cast<size_t>(sa)], lum[static_cast<size_t>(lu)], d);
     }
   }
 }
@@ -304,7 +391,7 @@ void ApplyVibrance(const Bitmap& Src, Bitmap& Dst, int Amount) {
   ScaleTable lum{};
   for (int l = 0; l <= kHLSMax; ++l) lum[static_cast<size_t>(l)] = l > 10 ? std::min(kHLSMax, ((255 - l) / 50 + 100) * l / 100) : l;
 
-  const Reciprocals& rc = Recip();
+  const HLSTables& t = Tables();
   const int w = Overlap(Src.Width(), Dst.Width());
   const int h = Overlap(Src.Height(), Dst.Height());
   for (int y = 0; y < h; ++y) {
@@ -312,13 +399,9 @@ void ApplyVibrance(const Bitmap& Src, Bitmap& Dst, int Amount) {
     uint8_t* d = Dst.ScanLine(y);
     for (int x = 0; x < w; ++x, s += 3, d += 3) {
       int hue, sa, lu;
-      FastRGBToHLS(rc, s[2], s[1], s[0], hue, sa, lu);
-      const int band = (hue >= 81 && hue <= 139) ? 1 : 0;
-      int r, g, b;
-      HLSToRGB(hue, sat[static_cast<size_t>(band)][static_cast<size_t>(sa)], lum[static_cast<size_t>(lu)], r, g, b);
-      d[0] = static_cast<uint8_t>(b);
-      d[1] = static_cast<uint8_t>(g);
-      d[2] = static_cast<uint8_t>(r);
+      t.ToHLS(s[2], s[1], s[0], hue, sa, lu);
+      const size_t band = static_cast<unsigned>(hue - 81) <= 58u;  // hues 81..139
+      t.ToRGB(hue, sat[band][static_cast<size_t>(sa)], lum[static_cast<size_t>(lu)], d);
     }
   }
 }

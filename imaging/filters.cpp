@@ -292,12 +292,41 @@ void EnhanceDetail(Bitmap& Bmp, int Percent) {
 
 // ---- Adaptive sharpen ----
 
+namespace {
+
+// n div d truncating toward zero, for |n| <= 255 * 255, by one multiply where
+// the divisor allows: with m = floor(2^32 / |d|) + 1 the quotient of |n| is
+// exact while |n| * |d| < 2^32 and |d| < 2^16.
+class TruncatingDivisor {
+ public:
+  explicit TruncatingDivisor(int d) : d_(d), negative_(d < 0) {
+    const int64_t a = d < 0 ? -int64_t{d} : int64_t{d};
+    fast_ = a >= 1 && a < 65536;
+    m_ = fast_ ? (uint64_t{1} << 32) / static_cast<uint64_t>(a) + 1 : 0;
+  }
+  int Quotient(int n) const {
+    if (!fast_) return n / d_;
+    const bool neg = (n < 0) != negative_;
+    const int q = static_cast<int>((static_cast<uint64_t>(n < 0 ? -n : n) * m_) >> 32);
+    return neg ? -q : q;
+  }
+
+ private:
+  int d_;
+  bool negative_;
+  bool fast_;
+  uint64_t m_;
+};
+
+}  // namespace
+
 void AdaptiveSharpen(const Bitmap& Src, Bitmap& Dst, int Strength) {
   const int divisor = 256 - Strength;
   // There is no sharpening at Strength 256 (the step would divide by zero).
   if (divisor == 0) return;
   const int w = std::min(Src.Width(), Dst.Width()), h = std::min(Src.Height(), Dst.Height());
   if (w < 5 || h < 5) return;
+  const TruncatingDivisor div(divisor);
   const size_t bytes = static_cast<size_t>(w) * 3;
   std::vector<int> cs(bytes);
   for (int y = 2; y <= h - 3; ++y) {
@@ -321,7 +350,7 @@ void AdaptiveSharpen(const Bitmap& Src, Bitmap& Dst, int Strength) {
         c[ch] = mid[k];
       }
       const int d = std::abs((c[2] - mean[2]) + (c[1] - mean[1]) + (c[0] - mean[0])) / 3;
-      for (int ch = 0; ch < 3; ++ch) out[i + static_cast<size_t>(ch)] = ClampByte(c[ch] + ((c[ch] - mean[ch]) * d) / divisor);
+      for (int ch = 0; ch < 3; ++ch) out[i + static_cast<size_t>(ch)] = ClampByte(c[ch] + div.Quotient((c[ch] - mean[ch]) * d));
     }
   }
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "imaging/runtime.h"
@@ -272,6 +274,40 @@ TEST_F(AdjustTest, BrightnessTable) {
     Bitmap bmp = Flat(2, 2, RGB(c.in, c.in, c.in));
     AdjustBrightness(bmp, c.percent);
     ExpectPixel(bmp, 1, 1, {c.out, c.out, c.out}, c.why);
+  }
+}
+
+// Every channel value under every pivot and percent the sliders give (and a
+// few beyond), against the formulas themselves; 257 pixels also exercise the
+// bytes left over after the wide steps.
+TEST_F(AdjustTest, ContrastAndBrightnessMatchTheirFormulasEverywhere) {
+  Bitmap ramp(257, 1);
+  for (int x = 0; x < 257; ++x) ramp.SetPixel(x, 0, RGB(x & 255, 255 - (x & 255), (x * 7) & 255));
+  auto expectMapped = [&](const Bitmap& got, const std::function<int(int)>& f, const std::string& what) {
+    const uint8_t* in = ramp.ScanLine(0);
+    const uint8_t* out = got.ScanLine(0);
+    for (int i = 0; i < 257 * 3; ++i) {
+      const int v = std::min(255, std::max(0, f(in[i])));
+      if (out[i] != v) {
+        ADD_FAILURE() << what << ": " << int{in[i]} << " gave " << int{out[i]} << ", not " << v;
+        return;
+      }
+    }
+  };
+  std::vector<int> percents;
+  for (int p = -100; p <= 100; ++p) percents.push_back(p);
+  for (int p : {-250, 101, 150, 1000}) percents.push_back(p);
+  for (int percent : percents) {
+    for (int pivot : {0, 1, 64, 127, 128, 200, 254, 255, -20, 300}) {
+      Bitmap bmp = ramp;
+      AdjustContrast(bmp, pivot, percent);
+      expectMapped(bmp, [&](int c) { return c + ((c - pivot) * percent) / 100; },
+                   "contrast " + std::to_string(pivot) + "/" + std::to_string(percent));
+    }
+    Bitmap bmp = ramp;
+    AdjustBrightness(bmp, percent);
+    expectMapped(bmp, [&](int c) { return percent > 0 ? c + (percent * (255 - c)) / 100 : c + (percent * c) / 100; },
+                 "brightness " + std::to_string(percent));
   }
 }
 

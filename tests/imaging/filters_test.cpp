@@ -408,6 +408,16 @@ TEST_F(FilterTest, AdaptiveSharpenInPlaceSeesItsOwnResults) {
     for (int y : {0, 1, 17, 18}) EXPECT_EQ(dst.Pixel(x, y), photo.Pixel(x, y)) << "2-pixel border";
 }
 
+TEST_F(FilterTest, AdaptiveSharpenMatchesItsPlainFormAtAnyStrength) {
+  const Bitmap photo = test::MakeTestPicture(17, 13, 8);
+  for (int strength : {15, 20, 25, 0, 255, -100, 300, 511, -70000}) {
+    Bitmap got = photo, want = photo;
+    AdaptiveSharpen(got, got, strength);
+    ReferenceAdaptive(want, want, strength);
+    EXPECT_TRUE(test::SamePixels(got, want)) << strength;
+  }
+}
+
 TEST_F(FilterTest, AdaptiveSharpenWithoutDivisorChangesNothing) {
   // Strength 256 would divide by zero.
   const Bitmap photo = test::MakeTestPicture(12, 12);
