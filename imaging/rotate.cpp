@@ -132,7 +132,6 @@ void TurnRow(const NearestTurn& g, const ColumnTerms& cols, const RowTable<const
 
 using RowFn = void (*)(const NearestTurn&, const ColumnTerms&, const RowTable<const uint8_t>&, uint8_t*, int);
 
-
 template <bool kTransparent>
 RowFn PickRow(PixelFormat s, PixelFormat d) {
   const bool s4 = s == PixelFormat::pf32bit, d4 = d == PixelFormat::pf32bit;
