@@ -89,6 +89,11 @@ void TForm4State::LoadSliders(int effect) {
   for (int s = 0; s < kSlotCount; ++s) SliderOfSlot(s).SetPosition(values[s]);
 }
 
+void TForm4State::CorrectSliderSilently(TrackBar& bar, int value) {
+  bar.SetPositionSilently(value);
+  ValueLabels[bar.Slot].Caption = std::to_string(bar.Position());
+}
+
 // ---- Sobel table ----
 
 void FillSobelAngleTable() {

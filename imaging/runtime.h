@@ -153,6 +153,11 @@ struct TForm4State {
   // Sets the five sliders to the stored values of an effect, as every caller
   // of an effect does first. Change handlers run for positions that change.
   void LoadSliders(int effect);
+  // An effect's own correction of one of its sliders (a minimum above its
+  // maximum): the position and its value label change, and nothing else:
+  // no change handler, so no stop flag and no preview re-arm, or the run
+  // would stop itself on a blank page.
+  void CorrectSliderSilently(TrackBar& bar, int value);
 
   // Value labels of the five slots; Label6 is slot 1's and Label7 slot 2's
   // (they may read "MAX").

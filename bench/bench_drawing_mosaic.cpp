@@ -1,0 +1,117 @@
+// Pixelation, coloured dots, the dot grid, emergence 1 and 2 and abstract at
+// preview size (220 x 220, the live preview's settings) and at 12 megapixels
+// (a full-size run), with the factory slider values.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "effects/drawing/abstract.h"
+#include "effects/drawing/dots.h"
+#include "effects/drawing/emergence.h"
+#include "imaging/bitmap.h"
+#include "imaging/runtime.h"
+
+namespace {
+
+using namespace quill;
+
+// A photograph-like picture: gradients, a disc, a bright bar and noise.
+Bitmap MakePicture(int w, int h) {
+  Bitmap bmp(w, h);
+  uint32_t s = 7;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = bmp.ScanLine(y);
+    for (int x = 0; x < w; ++x, p += 3) {
+      s = s * 1664525u + 1013904223u;
+      const int noise = static_cast<int>((s >> 24) % 24) - 12;
+      int r = x * 255 / (w - 1), g = y * 255 / (h - 1), b = 128;
+      const int dx = x - w / 3, dy = y - h / 2;
+      if (dx * dx + dy * dy < (w * w) / 25) { r /= 4; g /= 4; b = 40; }
+      if (x > 2 * w / 3 && x < 2 * w / 3 + w / 10 + 1) { r = 240; g = 230; b = 200; }
+      auto clamp = [](int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
+      p[0] = static_cast<uint8_t>(clamp(b + noise));
+      p[1] = static_cast<uint8_t>(clamp(g + noise));
+      p[2] = static_cast<uint8_t>(clamp(r + noise));
+    }
+  }
+  return bmp;
+}
+
+constexpr int kFactory[rt::kEffectCount][rt::kSlotCount] = {
+    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+    {65, 100, 55, 15, 180},  // 10 pixelation
+    {65, 100, 55, 15, 180},  // 11 coloured dots
+    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+    {100, 80, 30, 25, 130},  // 22 emergence
+    {}, {},
+    {130, 100, 10, 15, 180},  // 25 emergence 2
+    {}, {}, {},
+    {150, 15, 55, 127, 127},  // 29 abstract
+    {}};
+
+// Sets the run-time state for one run of an effect: factory sliders, and the
+// flags of a live preview or of a full-size run.
+void Prepare(int effect, bool preview, const Bitmap& source) {
+  rt::ResetRuntimeState();
+  rt::InitialiseRuntime();
+  rt::Form4.EffectIndex = effect;
+  for (int s = 0; s < rt::kSlotCount; ++s) rt::Form4.SliderOfSlot(s).SetPositionSilently(kFactory[effect][s]);
+  rt::Form2.StopRequested = false;
+  rt::Form4.Visible = preview;
+  rt::Form1.Busy = !preview;
+  rt::Form1.Image1 = source;
+  rt::Form1.Image2 = source;
+}
+
+enum class Effect { Squares, Circles, Dots, Polygons, Triangles, Abstract };
+
+int EffectId(Effect e) {
+  switch (e) {
+    case Effect::Squares: return 10;
+    case Effect::Circles: case Effect::Dots: return 11;
+    case Effect::Polygons: return 22;
+    case Effect::Triangles: return 25;
+    default: return 29;
+  }
+}
+
+void Run(benchmark::State& state, Effect effect, int w, int h) {
+  const Bitmap source = MakePicture(w, h);
+  const bool preview = w * h <= 220 * 220;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Prepare(EffectId(effect), preview, source);
+    Bitmap src = source, dst = source;
+    if (effect == Effect::Dots) dst.Fill(clWhite);
+    state.ResumeTiming();
+    switch (effect) {
+      case Effect::Squares: ApplyColouredSquares(src, dst); break;
+      case Effect::Circles: ApplyColouredCircles(src, dst); break;
+      case Effect::Dots: ApplyDots(src, dst); break;
+      case Effect::Polygons: ApplyRandomPolygons(src, dst); break;
+      case Effect::Triangles: ApplyShadedTriangles(src, dst); break;
+      case Effect::Abstract: {
+        const auto p = rt::Form4.SliderPositions();
+        ApplyAbstract(src, dst, p[0], preview ? p[1] : p[1] + 1, p[2], p[3], p[4]);
+        break;
+      }
+    }
+    benchmark::DoNotOptimize(dst.Bits());
+  }
+  rt::ResetRuntimeState();
+}
+
+#define MOSAIC_BENCH(NAME, EFFECT)                                                              \
+  void BM_##NAME##Preview(benchmark::State& s) { Run(s, EFFECT, 220, 220); }                  \
+  BENCHMARK(BM_##NAME##Preview)->Unit(benchmark::kMillisecond);                               \
+  void BM_##NAME##12MP(benchmark::State& s) { Run(s, EFFECT, 4000, 3000); }                   \
+  BENCHMARK(BM_##NAME##12MP)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+MOSAIC_BENCH(ColouredSquares, Effect::Squares)
+MOSAIC_BENCH(ColouredCircles, Effect::Circles)
+MOSAIC_BENCH(Dots, Effect::Dots)
+MOSAIC_BENCH(RandomPolygons, Effect::Polygons)
+MOSAIC_BENCH(ShadedTriangles, Effect::Triangles)
+MOSAIC_BENCH(Abstract, Effect::Abstract)
+
+}  // namespace

@@ -1,0 +1,236 @@
+#include "effects/drawing/dots.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "imaging/canvas.h"
+#include "imaging/colour.h"
+#include "imaging/finishing.h"
+#include "imaging/progress.h"
+#include "imaging/runtime.h"
+
+namespace quill {
+
+using namespace rt;
+
+namespace {
+
+enum class MosaicShape { Square, Circle };
+
+constexpr int kSizeProgressSteps = 50;
+// The variation a window always has, so that flat areas are not re-covered
+// by noise-level differences.
+constexpr int kVariationFloor = 15;
+// A page window whose three mean channels are all above this is still
+// practically white and is always covered.
+constexpr int kPracticallyWhite = 250;
+constexpr int kOutlineDarkening = 10;
+// Candidates per size: the live preview triples small counts; every count is
+// capped.
+constexpr int64_t kPreviewTripleBelow = 5000;
+constexpr int64_t kMaxCandidates = 100000;
+constexpr int kCandidateScale = 300;
+
+bool IsFullSizeRun() { return Form1.Busy && !Form1.ManualBrushMode; }
+
+// Draws the page onto the drawing pane at (0, 0) and repaints it.
+void ShowOnDrawing(const Bitmap& page) {
+  Canvas(Form1.Image2).Draw(0, 0, page);
+  host().RefreshDrawing();
+}
+
+// Means, variation and error of one candidate's window.
+struct WindowStats {
+  int mR = 0, mG = 0, mB = 0;  // source means
+  int dR = 0, dG = 0, dB = 0;  // page means
+  int V = 0;                   // source variation (+ floor)
+  int E = 0;                   // page error
+};
+
+// The window is the pixels of the (2h + 1)-square around (cx, cy) that lie in
+// columns 1..W-1 and rows 1..H-1; column 0 and row 0 are never sampled.
+WindowStats MeasureWindow(const std::vector<const uint8_t*>& src, const RowTable<uint8_t>& dst, int W, int H, int cx,
+                          int cy, int h) {
+  WindowStats st;
+  const int x0 = std::max(cx - h, 1), x1 = std::min(cx + h, W - 1);
+  const int y0 = std::max(cy - h, 1), y1 = std::min(cy + h, H - 1);
+  if (x0 > x1 || y0 > y1) return st;
+  const int n = (x1 - x0 + 1) * (y1 - y0 + 1);
+
+  int sB = 0, sG = 0, sR = 0;
+  for (int y = y0; y <= y1; ++y) {
+    const uint8_t* s = src[static_cast<size_t>(y)] + static_cast<size_t>(x0) * 3;
+    const uint8_t* const end = src[static_cast<size_t>(y)] + static_cast<size_t>(x1 + 1) * 3;
+    for (; s < end; s += 3) {
+      sB += s[0];
+      sG += s[1];
+      sR += s[2];
+    }
+  }
+  st.mB = sB / n;
+  st.mG = sG / n;
+  st.mR = sR / n;
+
+  int dB = 0, dG = 0, dR = 0, V = 0, E = 0;
+  const int mB = st.mB, mG = st.mG, mR = st.mR;
+  for (int y = y0; y <= y1; ++y) {
+    const uint8_t* s = src[static_cast<size_t>(y)] + static_cast<size_t>(x0) * 3;
+    const uint8_t* d = dst[y] + static_cast<size_t>(x0) * 3;
+    const uint8_t* const end = src[static_cast<size_t>(y)] + static_cast<size_t>(x1 + 1) * 3;
+    for (; s < end; s += 3, d += 3) {
+      dB += d[0];
+      dG += d[1];
+      dR += d[2];
+      V += std::abs(s[0] - mB) + std::abs(s[1] - mG) + std::abs(s[2] - mR);
+      E += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
+    }
+  }
+  st.dB = dB / n;
+  st.dG = dG / n;
+  st.dR = dR / n;
+  st.V = V / n + kVariationFloor;
+  st.E = E / n;
+  return st;
+}
+
+// Candidates of one size: (((W x H) div s^2) div sizes) x density div 255 x
+// 300 + 1, left to right, in 64 bits so that large pictures do not wrap;
+// tripled in the live preview when small, then capped.
+int64_t CandidateCount(int W, int H, int s, int sizes, int density) {
+  int64_t n = ((static_cast<int64_t>(W) * H) / (static_cast<int64_t>(s) * s)) / sizes;
+  n = n * density / 255 * kCandidateScale + 1;
+  if (!Form1.Busy && n < kPreviewTripleBelow) n *= 3;
+  return std::min(n, kMaxCandidates);
+}
+
+void DrawShape(Canvas& canvas, MosaicShape shape, const WindowStats& st, int cx, int cy, int s) {
+  canvas.Pen().Color = RGB(std::max(st.mR - kOutlineDarkening, 0), std::max(st.mG - kOutlineDarkening, 0),
+                           std::max(st.mB - kOutlineDarkening, 0));
+  canvas.Brush().Color = RGB(st.mR, st.mG, st.mB);
+  if (shape == MosaicShape::Circle)
+    canvas.Ellipse(cx - s, cy - s, cx + s, cy + s);
+  else
+    canvas.FillRect(Rect(cx - s, cy - s, cx + s, cy + s));
+}
+
+// The twin mosaics; they differ only in the shape they draw.
+void ApplyMosaic(const Bitmap& Src, Bitmap& Dst, MosaicShape shape) {
+  // 1. In a full-size run the user watches the photograph while the page
+  // builds up.
+  if (IsFullSizeRun()) Form1.Image2 = Form1.Image1;
+  host().RefreshDrawing();
+
+  // 2. A white page of the source's size.
+  const int W = Src.Width(), H = Src.Height();
+  Canvas canvas(Dst);
+  canvas.Pen().Color = clWhite;
+  canvas.Pen().Style = PenStyle::psSolid;
+  canvas.Pen().Width = 1;
+  canvas.Brush().Color = clWhite;
+  canvas.Brush().Style = BrushStyle::bsSolid;
+  Dst.SetSize(W, H);
+  canvas.FillRect(Rect(0, 0, W, H));
+  std::vector<const uint8_t*> src(static_cast<size_t>(H));
+  for (int y = 0; y < H; ++y) src[static_cast<size_t>(y)] = Src.ScanLine(y);
+  RowTable<uint8_t> dst(Dst);
+
+  // 3.
+  ShowProgress(0, kSizeProgressSteps, 1, 1);
+
+  // 4. The largest size never falls below the smallest.
+  if (Form4.TrackBar4.Position() < Form4.TrackBar3.Position())
+    Form4.CorrectSliderSilently(Form4.TrackBar3, Form4.TrackBar4.Position());
+
+  // 5. No reseed: every run places different shapes.
+  const int smin = Form4.TrackBar3.Position() / 5 + 2;
+  const int smax = Form4.TrackBar4.Position() / 5 + 3;
+  const int sizes = smax - smin + 1;
+
+  // 6. From the largest size down to the smallest.
+  for (int s = smax; s >= smin; --s) {
+    ShowProgress(smax - s, smax - smin, 1, 1);
+    host().ProcessMessages();
+    if (Form4.Visible) ShowPreviewProgress(Dst, -1);
+
+    const int64_t N = CandidateCount(W, H, s, sizes, Form4.TrackBar2.Position());
+    const int h = s / 2;
+    for (int64_t i = 0; i <= N; ++i) {
+      if (Form2.StopRequested) {
+        if (!Form4.Visible && IsFullSizeRun()) ShowOnDrawing(Dst);
+        return;
+      }
+      // The last column and the last row are never centres.
+      const int cx = Random(W - 1);
+      const int cy = Random(H - 1);
+      if (Form1.Busy) host().ProcessMessages();
+
+      const WindowStats st = MeasureWindow(src, dst, W, H, cx, cy, h);
+      const bool stillWhite = st.dR > kPracticallyWhite && st.dG > kPracticallyWhite && st.dB > kPracticallyWhite;
+      if (st.V + Form4.TrackBar1.Position() < st.E || stillWhite) DrawShape(canvas, shape, st, cx, cy, s);
+    }
+    if (!Form4.Visible && IsFullSizeRun()) ShowOnDrawing(Dst);
+  }
+
+  // 7.-10.
+  AdjustSaturation(Dst, (Form4.TrackBar5.Position() - 50) * 2);
+  ShowProgress(100, 100, 1, 1);
+  if (IsFullSizeRun()) ShowOnDrawing(Dst);
+  host().SetBusyCursor(false);
+  Form1.Busy = false;
+}
+
+// ApplyDots' numbers: pi as the routine has always taken it, in hundredths.
+constexpr int kPiHundredths = 314;
+constexpr int kDotsCellBase = 5;
+constexpr int kDotsSaturation = 25;
+
+inline int ClampByte(int64_t v) { return static_cast<int>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+}  // namespace
+
+void ApplyColouredSquares(const Bitmap& Src, Bitmap& Dst) { ApplyMosaic(Src, Dst, MosaicShape::Square); }
+
+void ApplyColouredCircles(const Bitmap& Src, Bitmap& Dst) { ApplyMosaic(Src, Dst, MosaicShape::Circle); }
+
+void ApplyDots(const Bitmap& Src, Bitmap& Dst) {
+  // 1. Cell size, dot radius, and the part of a cell outside its dot.
+  const int c = Form4.TrackBar1.Position() + kDotsCellBase;
+  const int d = c / 2;
+  const int e = (c * c * 100 - d * d * kPiHundredths) / 100;
+  const int64_t inside = static_cast<int64_t>(c) * c - e;
+
+  // 2.-4. One dot per inner grid cell. The grid follows the destination;
+  // cells whose square would leave the source are not sampled.
+  const int W = Dst.Width(), H = Dst.Height();
+  Canvas canvas(Dst);
+  for (int g = 1; g <= H / c - 1; ++g) {
+    const int cy = g * c;
+    if (cy + d - 1 >= Src.Height()) break;
+    for (int k = 1; k <= W / c - 1; ++k) {
+      const int cx = k * c;
+      if (cx + d - 1 >= Src.Width()) break;
+      int64_t sB = 0, sG = 0, sR = 0;
+      for (int y = cy - d + 1; y <= cy + d - 1; ++y) {
+        const uint8_t* p = Src.ScanLine(y) + static_cast<size_t>(cx - d + 1) * 3;
+        for (int x = cx - d + 1; x <= cx + d - 1; ++x, p += 3) {
+          sB += p[0];
+          sG += p[1];
+          sR += p[2];
+        }
+      }
+      auto channel = [&](int64_t sum) { return ClampByte(((sum - 10 * static_cast<int64_t>(e)) * 100 / inside) / 100); };
+      const TColor colour = RGB(channel(sR), channel(sG), channel(sB));
+      canvas.Pen().Color = colour;
+      canvas.Brush().Color = colour;
+      canvas.Ellipse(cx - d, cy - d, cx + d, cy + d);
+    }
+  }
+
+  // 5.-6.
+  AdjustSaturation(Dst, kDotsSaturation);
+  ApplyFinishing(Dst, Dst);
+}
+
+}  // namespace quill

@@ -1,0 +1,542 @@
+#include "effects/drawing/emergence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "imaging/canvas.h"
+#include "imaging/colour.h"
+#include "imaging/filters.h"
+#include "imaging/progress.h"
+#include "imaging/runtime.h"
+
+namespace quill {
+
+using namespace rt;
+
+// ---------------------------------------------------------------------------
+// ShadeTriangle
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A height of exactly 0 would divide by zero; the edges then step this far.
+constexpr float kFlatHeight = 0.001f;
+
+// One edge of the triangle as the rows go down: its x and colour, and what
+// they gain per row. Every sum is a single-precision addition.
+struct ShadeEdge {
+  float x = 0, r = 0, g = 0, b = 0;
+  float dx = 0, dr = 0, dg = 0, db = 0;
+
+  void Start(const TShadedVertex& from, const TShadedVertex& to, float height) {
+    x = static_cast<float>(from.X);
+    r = from.Red;
+    g = from.Green;
+    b = from.Blue;
+    dx = static_cast<float>(static_cast<int64_t>(to.X) - from.X) / height;
+    dr = (to.Red - from.Red) / height;
+    dg = (to.Green - from.Green) / height;
+    db = (to.Blue - from.Blue) / height;
+  }
+  void Advance() {
+    x += dx;
+    r += dr;
+    g += dg;
+    b += db;
+  }
+};
+
+float HeightBetween(int32_t top, int32_t bottom) {
+  const float h = static_cast<float>(static_cast<int64_t>(bottom) - top);
+  return h == 0.0f ? kFlatHeight : h;
+}
+
+// The integer part of a colour value as a byte. False for a value that has
+// no integer part (not finite, or beyond the integer range).
+inline bool ColourByte(float v, uint8_t& out) {
+  if (!(v > -2147483648.0f && v < 2147483648.0f)) return false;
+  const int t = static_cast<int>(v);  // truncates toward zero
+  out = static_cast<uint8_t>(t < 0 ? 0 : (t > 255 ? 255 : t));
+  return true;
+}
+
+// Fills one row between the left and the right edge.
+// The columns one row of a triangle filled.
+struct FilledSpan {
+  int y, first, last;  // columns first..last, inclusive
+};
+
+bool ShadeRow(uint8_t* row, int y, int width, const ShadeEdge& L, const ShadeEdge& R,
+              std::vector<FilledSpan>* spans) {
+  if (std::isnan(L.x) || std::isnan(R.x)) return false;
+  float w = R.x - L.x + 1.0f;
+  if (w == 0.0f) w = kFlatHeight;
+  const float sr = (R.r - L.r) / w, sg = (R.g - L.g) / w, sb = (R.b - L.b) / w;
+  // A row that starts past the last column or ends before the first is
+  // empty; saying so first keeps the roundings below within the integers.
+  if (L.x >= static_cast<float>(width) || R.x < 0.0f) return true;
+
+  int start;
+  float r, g, b;
+  if (L.x < 0.0f) {
+    const float skipped = std::fabs(L.x);
+    start = 0;
+    r = L.r + sr * skipped;
+    g = L.g + sg * skipped;
+    b = L.b + sb * skipped;
+  } else {
+    start = static_cast<int>(std::nearbyint(L.x));
+    r = L.r;
+    g = L.g;
+    b = L.b;
+  }
+  int end;
+  if (R.x - 1.0f > static_cast<float>(width - 1))
+    end = width - 1;
+  else
+    end = std::min(static_cast<int>(std::nearbyint(R.x)) - 1, width - 1);
+
+  uint8_t* p = row + static_cast<size_t>(start) * 3;
+  for (int x = start; x <= end; ++x, p += 3) {
+    if (!ColourByte(r, p[2]) || !ColourByte(g, p[1]) || !ColourByte(b, p[0])) {
+      if (spans && x > start) spans->push_back({y, start, x - 1});
+      return false;
+    }
+    r += sr;
+    g += sg;
+    b += sb;
+  }
+  if (spans && start <= end) spans->push_back({y, start, end});
+  return true;
+}
+
+// Rows y = from .. to - 1 between the two edges: rows above the bitmap only
+// advance the edges, the first row below it ends the part.
+bool ShadePart(Bitmap& bmp, int32_t from, int32_t to, ShadeEdge& left, ShadeEdge& right,
+               std::vector<FilledSpan>* spans) {
+  const int H = bmp.Height(), W = bmp.Width();
+  for (int64_t y = from; y < to; ++y) {
+    if (y > H - 1) break;
+    const int row = static_cast<int>(y);
+    if (y >= 0 && !ShadeRow(bmp.ScanLine(row), row, W, left, right, spans)) return false;
+    left.Advance();
+    right.Advance();
+  }
+  return true;
+}
+
+// ShadeTriangle, also telling which spans it filled (when spans is given).
+bool ShadeTriangleSpans(Bitmap& Bmp, const TShadedTriangle& Triangle, std::vector<FilledSpan>* spans) {
+  // 1. Order the corners by Y: A on top, B in the middle, C at the bottom.
+  TShadedVertex v[3] = {Triangle.V[0], Triangle.V[1], Triangle.V[2]};
+  int lowest = 0;
+  if (v[1].Y > v[lowest].Y) lowest = 1;
+  if (v[2].Y > v[lowest].Y) lowest = 2;
+  if (lowest != 2) std::swap(v[lowest], v[2]);
+  if (!(v[1].Y > v[0].Y)) std::swap(v[0], v[1]);
+  const TShadedVertex &A = v[0], &B = v[1], &C = v[2];
+  if (Bmp.Empty()) return true;
+
+  // 2.-4. Heights, the side of B, and the edges.
+  const float hAC = HeightBetween(A.Y, C.Y);
+  const float hAB = HeightBetween(A.Y, B.Y);
+  const float longX = static_cast<float>(static_cast<int64_t>(C.X) - A.X) * hAB / hAC + static_cast<float>(A.X);
+  const bool bRight = static_cast<double>(B.X) > static_cast<double>(longX);
+  ShadeEdge longEdge, shortEdge;
+  longEdge.Start(A, C, hAC);
+  shortEdge.Start(A, B, hAB);
+  ShadeEdge& left = bRight ? longEdge : shortEdge;
+  ShadeEdge& right = bRight ? shortEdge : longEdge;
+
+  // 5. Upper part.
+  if (!ShadePart(Bmp, A.Y, B.Y, left, right, spans)) return false;
+  // 6. Lower part: the short edge becomes B-C; the row of C is never drawn.
+  shortEdge.Start(B, C, HeightBetween(B.Y, C.Y));
+  return ShadePart(Bmp, B.Y, C.Y, left, right, spans);
+}
+
+}  // namespace
+
+bool ShadeTriangle(Bitmap& Bmp, const TShadedTriangle& Triangle) { return ShadeTriangleSpans(Bmp, Triangle, nullptr); }
+
+// ---------------------------------------------------------------------------
+// The emergence run shared by both mosaics
+// ---------------------------------------------------------------------------
+
+namespace {
+
+enum class EmergenceShape { Polygon, ShadedTriangle };
+
+constexpr int kPolygonEffect = 22;
+constexpr int kTriangleEffect = 25;
+constexpr uint32_t kEmergenceSeed = 1969;
+constexpr int kPolygonRunBase = 4000;
+constexpr int kTriangleRunBase = 5000;
+// Steps above TrackBar2 x 128 + 2000 lay large shapes without a test.
+constexpr int kLargePhaseEnd = 2000;
+constexpr int kLargeSpread = 1000;
+constexpr int kLargestTestedSpread = 500;
+constexpr int kGrowthStart = 7000;
+constexpr int kSeedTries = 76;
+constexpr int kSeedTriesThatCount = 74;
+constexpr int kRejectionLimit = 800;
+constexpr int kStoppedProgress = 110;
+constexpr const char* kTriangleErrorMsg = "Error in triangle shading procedure";
+
+class EmergenceRun {
+ public:
+  EmergenceRun(Bitmap& src, Bitmap& dst, EmergenceShape shape) : Src(src), Dst(dst), shape_(shape) {}
+
+  void Run() {
+    if (Src.Empty()) return;
+    if (Dst.Width() != Src.Width() || Dst.Height() != Src.Height()) Dst.SetSize(Src.Width(), Src.Height());
+    Prepare();
+    for (k_ = G_; k_ >= 0; --k_) {
+      if (!Step()) {
+        ShowProgress(kStoppedProgress, 100, 1, 1);
+        return;
+      }
+    }
+  }
+
+ private:
+  // ---- Preparation ----
+  void Prepare() {
+    // 1. The largest spread never falls below the smallest.
+    if (Form4.TrackBar4.Position() < Form4.TrackBar3.Position())
+      Form4.CorrectSliderSilently(Form4.TrackBar4, Form4.TrackBar3.Position());
+    // 2.
+    W_ = Src.Width();
+    H_ = Src.Height();
+    Dst.Fill(clBlack);
+    Form4.EffectIndex = shape_ == EmergenceShape::Polygon ? kPolygonEffect : kTriangleEffect;
+    RandomSeed = kEmergenceSeed;
+    // 3.-4. The edges are those of the source as given; then it is prepared.
+    BuildEdgeMap();
+    const int contrast = Form4.TrackBar5.Position();
+    EnhanceDetail(Src, contrast * 2);
+    AdjustBrightness(Src, contrast / 8);
+    src_.Take(Src);
+    dst_.Take(Dst);
+    // 5. One candidate per step in the live preview.
+    F_ = Form4.Visible ? 0 : ((W_ / 102) + (H_ / 77)) / 20 + 2;
+    M_ = Form4.Label6.Caption == "MAX" ? 3 : 1;
+    // 6.
+    G_ = Form4.TrackBar2.Position() * 128 +
+         (shape_ == EmergenceShape::Polygon ? kPolygonRunBase : kTriangleRunBase);
+    ShowProgress(0, G_, 1, 1);
+    rejections_ = 0;
+    triangleErrorShown_ = false;
+  }
+
+  // Edge strength: how far each channel is from the mean of its eight
+  // neighbours, averaged over the channels; 0 on the outermost pixels.
+  void BuildEdgeMap() {
+    if (!FitsPixelBudget(W_, H_)) throw OutOfMemoryError();
+    edges_.assign(static_cast<size_t>(W_) * H_, 0);
+    for (int y = 1; y <= H_ - 2; ++y) {
+      const uint8_t* up = Src.ScanLine(y - 1);
+      const uint8_t* mid = Src.ScanLine(y);
+      const uint8_t* down = Src.ScanLine(y + 1);
+      uint8_t* e = edges_.data() + static_cast<size_t>(y) * W_;
+      for (int x = 1; x <= W_ - 2; ++x) {
+        int total = 0;
+        for (int c = 0; c < 3; ++c) {
+          const int l = (x - 1) * 3 + c, m = x * 3 + c, r = (x + 1) * 3 + c;
+          const int around = up[l] + up[m] + up[r] + mid[l] + mid[r] + down[l] + down[m] + down[r];
+          total += std::abs(mid[m] - around / 8);
+        }
+        e[x] = static_cast<uint8_t>(total / 3);
+      }
+    }
+  }
+
+  // ---- One step k; false once the run is to end (stop seen) ----
+  bool Step() {
+    const int k = k_;
+    const int density = Form4.TrackBar2.Position();
+    const int g = k < kGrowthStart ? (kGrowthStart - k) / (1315 - 5 * density) : 0;
+    if (k % 300 == 0) {
+      // The patch is given up and made afresh now and then.
+      patch_.Clear();
+      host().ProcessMessages();
+    }
+    if (k % 100 == 0) {
+      if (k % 500 == 0) ShowProgress(G_ - k, G_, 1, 1);
+      host().ProcessMessages();
+      if (Form2.StopRequested) return false;
+    }
+    const int candidates = M_ * g * F_ + 1;
+    for (int n = 0; n < candidates; ++n) {
+      const bool found = Candidate();
+      if (n % 50 != 0) continue;
+      if (found) ShowPartial();
+      host().ProcessMessages();
+      if (Form2.StopRequested) return false;
+    }
+    return true;
+  }
+
+  int Spread() const {
+    if (k_ > Form4.TrackBar2.Position() * 128 + kLargePhaseEnd) return kLargeSpread;
+    return std::min(k_ / 128 + 2 * Form4.TrackBar3.Position() + 20, 2 * Form4.TrackBar4.Position() + 20);
+  }
+
+  // Seeds go where the page is still most wrong or the source has edges.
+  // Every try draws its two numbers; only a hit within the first 74 counts.
+  bool SeedSearch(int& x, int& y) {
+    const int threshold = Form4.TrackBar1.Position() - k_ / 256;
+    for (int t = 1; t <= kSeedTries; ++t) {
+      x = Random(W_);
+      y = Random(H_);
+      const uint8_t* s = src_[y] + static_cast<size_t>(x) * 3;
+      const uint8_t* d = dst_[y] + static_cast<size_t>(x) * 3;
+      const int score = std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]) +
+                        edges_[static_cast<size_t>(y) * W_ + x];
+      if (score > threshold) return t <= kSeedTriesThatCount;
+    }
+    return false;
+  }
+
+  bool Candidate() {
+    const int a = Spread();
+    int x = 0, y = 0;
+    if (!SeedSearch(x, y)) return false;
+    if (shape_ == EmergenceShape::Polygon)
+      PolygonCandidate(a, x, y);
+    else
+      TriangleCandidate(a, x, y);
+    return true;
+  }
+
+  int ClampX(int v) const { return v < 0 ? 0 : (v > W_ - 1 ? W_ - 1 : v); }
+  int ClampY(int v) const { return v < 0 ? 0 : (v > H_ - 1 ? H_ - 1 : v); }
+
+  // The square of the destination a small candidate is tested on.
+  struct Region {
+    int left, top, right, bottom;
+  };
+  Region RegionAround(int x, int y, int h) const {
+    Region r{x - h, y - h, std::min(x + h, W_), std::min(y + h, H_)};
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    return r;
+  }
+
+  // A small candidate is tried on a patch: the a x a square of the
+  // destination at (left, top) with the candidate drawn in, tested over the
+  // region, and drawn back whole when it lowers the error. Where the patch
+  // still equals the destination both errors gain the same amount, and
+  // drawing it back changes nothing there; so only the pixels the candidate
+  // fills are ever looked at, and the patch needs no copy of the destination.
+  // The candidate is still drawn in the patch's own coordinates, so its
+  // pixels are exactly those it would have had there.
+  void UsePatch(int a) {
+    if (patch_.Width() == a) return;
+    patch_.SetSize(a, a);
+    patchRows_.Take(patch_);
+  }
+
+  // Too many candidates in a row that improve nothing: the picture is as good
+  // as it gets, so the run stops itself and gives the user the parameters.
+  void Reject() {
+    if (++rejections_ != kRejectionLimit) return;
+    Form2.StopRequested = true;
+    if (!Form1.ManualBrushMode) host().ShowParametersWindow();
+  }
+
+  void PolygonCandidate(int a, int x, int y) {
+    const int h = a / 2;
+    const int x1 = ClampX(Random(a) + x - h);
+    const int x2 = ClampX(Random(a) + x - h);
+    const int x3 = ClampX(Random(a) + x - h);
+    const int y1 = ClampY(Random(a - 7) + y - h);
+    const int y2 = ClampY(Random(a) + y - h);
+    const int y3 = ClampY(Random(a) + y - h);
+    const TPoint P[4] = {{x, y}, {x1, y1}, {x2, y2}, {x3, y3}};
+    int mean[3] = {0, 0, 0};
+    for (const TPoint& p : P) {
+      const uint8_t* s = src_[p.Y] + static_cast<size_t>(p.X) * 3;
+      for (int c = 0; c < 3; ++c) mean[c] += s[c];
+    }
+    const uint8_t col[3] = {static_cast<uint8_t>(mean[0] / 4), static_cast<uint8_t>(mean[1] / 4),
+                            static_cast<uint8_t>(mean[2] / 4)};
+    const TColor colour = RGB(col[2], col[1], col[0]);
+
+    if (a > kLargestTestedSpread) {
+      DrawPolygon(Dst, P, 0, 0, colour);
+      return;
+    }
+    const Region r = RegionAround(x, y, h);
+    UsePatch(a);
+    // The polygon stays within the box of its corners: mark that box with a
+    // colour other than the polygon's, so that what the polygon fills shows.
+    int bx0 = a, by0 = a, bx1 = -1, by1 = -1;
+    for (const TPoint& p : P) {
+      bx0 = std::min(bx0, p.X - r.left);
+      bx1 = std::max(bx1, p.X - r.left);
+      by0 = std::min(by0, p.Y - r.top);
+      by1 = std::max(by1, p.Y - r.top);
+    }
+    // Every pixel of the box is then either the mark or the polygon's colour,
+    // and its blue byte alone tells which.
+    const uint8_t mark = static_cast<uint8_t>(col[0] ^ 1);
+    const size_t boxBytes = static_cast<size_t>(bx1 - bx0 + 1) * 3;
+    for (int py = by0; py <= by1; ++py) std::memset(patchRows_[py] + static_cast<size_t>(bx0) * 3, mark, boxBytes);
+    DrawPolygon(patch_, P, r.left, r.top, colour);
+
+    // Enew - Eold over the region's pixels of exactly the polygon's colour.
+    int gain = 0;
+    const int testRows = std::min(by1, r.bottom - r.top - 1), testCols = std::min(bx1, r.right - r.left - 1);
+    for (int py = by0; py <= testRows; ++py) {
+      const uint8_t* q = patchRows_[py] + static_cast<size_t>(bx0) * 3;
+      const uint8_t* s = src_[r.top + py] + static_cast<size_t>(r.left + bx0) * 3;
+      const uint8_t* d = dst_[r.top + py] + static_cast<size_t>(r.left + bx0) * 3;
+      for (int px = bx0; px <= testCols; ++px, q += 3, s += 3, d += 3) {
+        if (q[0] != col[0]) continue;
+        for (int c = 0; c < 3; ++c) gain += std::abs(s[c] - col[c]) - std::abs(s[c] - d[c]);
+      }
+    }
+    if (gain >= 0) {
+      Reject();
+      return;
+    }
+    // Drawn back: the polygon's pixels, as far as they lie on the destination.
+    const int lastRow = std::min(by1, H_ - 1 - r.top), lastCol = std::min(bx1, W_ - 1 - r.left);
+    for (int py = by0; py <= lastRow; ++py) {
+      const uint8_t* q = patchRows_[py] + static_cast<size_t>(bx0) * 3;
+      uint8_t* d = dst_[r.top + py] + static_cast<size_t>(r.left + bx0) * 3;
+      for (int px = bx0; px <= lastCol; ++px, q += 3, d += 3) {
+        if (q[0] != col[0]) continue;
+        d[0] = col[0];
+        d[1] = col[1];
+        d[2] = col[2];
+      }
+    }
+    rejections_ = 0;
+  }
+
+  void DrawPolygon(Bitmap& target, const TPoint (&P)[4], int dx, int dy, TColor colour) {
+    Canvas canvas(target);
+    canvas.Pen().Color = colour;
+    canvas.Brush().Color = colour;
+    corners_.resize(4);
+    for (int i = 0; i < 4; ++i) corners_[static_cast<size_t>(i)] = Point(P[i].X - dx, P[i].Y - dy);
+    canvas.Polygon(corners_);
+  }
+
+  TShadedVertex VertexAt(int x, int y) const {
+    const uint8_t* s = src_[y] + static_cast<size_t>(x) * 3;
+    TShadedVertex v;
+    v.X = x;
+    v.Y = y;
+    v.Red = static_cast<float>(s[2]);
+    v.Green = static_cast<float>(s[1]);
+    v.Blue = static_cast<float>(s[0]);
+    return v;
+  }
+
+  void Shade(Bitmap& target, const TShadedTriangle& t, std::vector<FilledSpan>* spans) {
+    if (ShadeTriangleSpans(target, t, spans) || triangleErrorShown_) return;
+    // Once per run: a message box per failing triangle would bury the user.
+    triangleErrorShown_ = true;
+    host().ShowMessage(kTriangleErrorMsg);
+  }
+
+  void TriangleCandidate(int a, int x, int y) {
+    const int q = a / 16, h = a / 2;
+    const int x1 = ClampX(Random(a - q) + q + x - h);
+    const int x2 = ClampX(Random(a - q) + q + x - h);
+    const int y1 = ClampY(Random(a - q) + q + y - h);
+    const int y2 = ClampY(Random(a - q) + q + y - h);
+    TShadedTriangle t;
+    t.V[0] = VertexAt(x, y);
+    t.V[1] = VertexAt(x1, y1);
+    t.V[2] = VertexAt(x2, y2);
+
+    if (a > kLargestTestedSpread) {
+      Shade(Dst, t, nullptr);
+      return;
+    }
+    const Region r = RegionAround(x, y, h);
+    UsePatch(a);
+    for (TShadedVertex& v : t.V) {
+      v.X -= r.left;
+      v.Y -= r.top;
+    }
+    spans_.clear();
+    Shade(patch_, t, &spans_);
+
+    // Enew - Eold over every pixel of the region; the margin makes a
+    // candidate earn its place.
+    const int margin = (Form4.TrackBar1.Position() / 8) * a;
+    int gain = 0;
+    for (const FilledSpan& sp : spans_) {
+      if (sp.y >= r.bottom - r.top) continue;
+      const int last = std::min(sp.last, r.right - r.left - 1);
+      if (last < sp.first) continue;
+      const uint8_t* p = patchRows_[sp.y] + static_cast<size_t>(sp.first) * 3;
+      const uint8_t* s = src_[r.top + sp.y] + static_cast<size_t>(r.left + sp.first) * 3;
+      const uint8_t* d = dst_[r.top + sp.y] + static_cast<size_t>(r.left + sp.first) * 3;
+      const int bytes = (last - sp.first + 1) * 3;
+      for (int i = 0; i < bytes; ++i) gain += std::abs(s[i] - p[i]) - std::abs(s[i] - d[i]);
+    }
+    if (gain >= -margin) {
+      Reject();
+      return;
+    }
+    for (const FilledSpan& sp : spans_) {
+      if (r.top + sp.y > H_ - 1) continue;
+      const int last = std::min(sp.last, W_ - 1 - r.left);
+      if (last < sp.first) continue;
+      std::copy(patchRows_[sp.y] + static_cast<size_t>(sp.first) * 3,
+                patchRows_[sp.y] + static_cast<size_t>(last + 1) * 3,
+                dst_[r.top + sp.y] + static_cast<size_t>(r.left + sp.first) * 3);
+    }
+    rejections_ = 0;
+  }
+
+  // Partial pictures: on the drawing in a full-size run, in the live preview
+  // now and then.
+  void ShowPartial() {
+    if (k_ % 250 != 0) return;
+    ShowProgress(G_ - k_, G_, 1, 1);
+    if (!Form4.Visible && !Form1.ManualBrushMode) {
+      const bool fits = shape_ == EmergenceShape::Polygon ||
+                        (Dst.Width() == Form1.Image2.Width() && Dst.Height() == Form1.Image2.Height());
+      if (fits) {
+        Canvas(Form1.Image2).Draw(0, 0, Dst);
+        host().RefreshDrawing();
+      }
+    } else if (k_ % 1000 == 0 && !Form1.ManualBrushMode && Form4.Visible) {
+      ShowPreviewProgress(Dst, -1);
+    }
+  }
+
+  Bitmap& Src;
+  Bitmap& Dst;
+  const EmergenceShape shape_;
+  int W_ = 0, H_ = 0;
+  int F_ = 0, M_ = 1, G_ = 0, k_ = 0;
+  int rejections_ = 0;
+  bool triangleErrorShown_ = false;
+  std::vector<uint8_t> edges_;
+  RowTable<uint8_t> src_, dst_, patchRows_;
+  Bitmap patch_;
+  std::vector<TPoint> corners_;
+  std::vector<FilledSpan> spans_;
+};
+
+}  // namespace
+
+void ApplyRandomPolygons(Bitmap& Src, Bitmap& Dst) { EmergenceRun(Src, Dst, EmergenceShape::Polygon).Run(); }
+
+void ApplyShadedTriangles(Bitmap& Src, Bitmap& Dst) {
+  EmergenceRun(Src, Dst, EmergenceShape::ShadedTriangle).Run();
+}
+
+}  // namespace quill
