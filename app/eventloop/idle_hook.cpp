@@ -1,5 +1,7 @@
 #include "app/eventloop/idle_hook.h"
 
+#include "app/eventloop/guard.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
@@ -43,7 +45,8 @@ void IdleHook::AboutToBlock() {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{running_};
-  handler_();
+  // The dispatcher calls us outside any event delivery: catch here.
+  GuardedCall(handler_);
 }
 
 IdlePermittingLoop::IdlePermittingLoop() : level_(CurrentLoopLevel() + 1) {

@@ -2,6 +2,16 @@
 
 #include <QFile>
 
+// The embedded tables live in a static library: its resources must be
+// registered by hand before the first read.
+static void RegisterEmbeddedTexts() {
+  static const bool once = [] {
+    Q_INIT_RESOURCE(quill);
+    return true;
+  }();
+  (void)once;
+}
+
 namespace quill::app {
 
 TextTable TextTable::FromUtf8(const QByteArray& bytes) {
@@ -15,6 +25,7 @@ TextTable TextTable::FromUtf8(const QByteArray& bytes) {
 }
 
 TextTable TextTable::Embedded(const QString& language) {
+  RegisterEmbeddedTexts();
   QFile f(":/lang/" + language + ".txt");
   if (!f.open(QIODevice::ReadOnly)) return {};
   return FromUtf8(f.readAll());
