@@ -1,0 +1,7 @@
+#include "effects/painting/painting1.h"
+
+namespace quill {
+
+void ApplyPainting(const Bitmap& Source, Bitmap& Destination) { Destination = Source; }
+
+}  // namespace quill
