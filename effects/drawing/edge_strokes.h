@@ -40,6 +40,8 @@ class GreyWindow {
  public:
   // Loads rows y - 1, y and y + 1 of a picture of at least 3 rows.
   GreyWindow(const Bitmap& src, int y);
+  GreyWindow(const GreyWindow&) = delete;
+  GreyWindow& operator=(const GreyWindow&) = delete;
   // Moves the window down by one row (the new centre row is y + 1).
   void Advance(const Bitmap& src);
   const int* Up() const { return rows_[0]; }

@@ -1,0 +1,150 @@
+// Each edge and sketch effect, run on the generated 64 x 48 picture with its
+// factory values, gives the same picture on every run, in this process and in
+// a fresh one (nothing may depend on uninitialised memory, addresses or state
+// left by an earlier run).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <unistd.h>
+
+#include "effects/drawing/edge_strokes.h"
+#include "effects/drawing/pencil_sketch.h"
+#include "effects/drawing/sobel_sketch.h"
+#include "imaging/builtin_pictures.h"
+#include "support/recording_host.h"
+#include "tests/effects/drawing/drawing_fixtures.h"
+
+namespace quill {
+namespace {
+
+using namespace test;
+
+constexpr const char* kHashFileVariable = "QUILL_DRAWING_HASH_FILE";
+
+struct EffectRun {
+  const char* name;
+  Bitmap (*run)(const Bitmap& src);
+};
+
+Bitmap RunPencilSketch1(const Bitmap& src) {
+  SetSliders(20, 100, 80, 160, 25);
+  Bitmap dst;
+  RunPencilSketchChain(src, dst, PencilSketchTurn::Checked);
+  return dst;
+}
+Bitmap RunPencilSketch1PlgBlt(const Bitmap& src) {
+  SetSliders(20, 100, 80, 160, 25);
+  Bitmap dst;
+  RunPencilSketchChain(src, dst, PencilSketchTurn::PlgBlt);
+  return dst;
+}
+Bitmap RunPencilSketch1Stage(const Bitmap& src) {
+  SetSliders(20, 100, 80, 160, 25);
+  Bitmap dst;
+  ApplyPencilSketch(src, dst);
+  return dst;
+}
+// Pencil sketches 2 and 3 continue the generator as they find it: the runs
+// start from a fixed state.
+Bitmap RunPencilSketch2(const Bitmap& src) {
+  SetSliders(7, 127, 30, 127, 0);
+  rt::RandomSeed = 1969;
+  Bitmap dst;
+  ApplySobelFilter(src, dst);
+  return dst;
+}
+Bitmap RunPencilSketch3(const Bitmap& src) {
+  SetSliders(10, 200, 20, 50, 50);
+  rt::RandomSeed = 1969;
+  Bitmap dst;
+  ApplyColourSobel(src, dst);
+  return dst;
+}
+Bitmap RunEdgeStrokes(const Bitmap& src) {
+  Bitmap dst;
+  DrawEdgeStrokes(src, dst, 20, 180, 25);
+  return dst;
+}
+Bitmap RunEdgeStrokesFinished(const Bitmap& src) {
+  rt::Form4.CheckBox2.Checked = true;
+  rt::Form4.CheckBox3.Checked = true;
+  rt::Form4.TextureList.ItemIndex = 2;
+  Bitmap dst;
+  DrawEdgeStrokes(src, dst, 4, 210, 27);
+  return dst;
+}
+
+const EffectRun kRuns[] = {
+    {"pencil_sketch_1", RunPencilSketch1},
+    {"pencil_sketch_1_plgblt", RunPencilSketch1PlgBlt},
+    {"pencil_sketch_1_stage", RunPencilSketch1Stage},
+    {"pencil_sketch_2", RunPencilSketch2},
+    {"pencil_sketch_3", RunPencilSketch3},
+    {"edge_strokes", RunEdgeStrokes},
+    {"edge_strokes_finished", RunEdgeStrokesFinished},
+};
+
+// Runs every effect on a fresh run-time state in full-size mode.
+std::map<std::string, uint64_t> HashAll() {
+  std::map<std::string, uint64_t> hashes;
+  for (const EffectRun& r : kRuns) {
+    RuntimeFixtureGuard guard;
+    RecordingHost host;
+    LoadBuiltinPictures();
+    SetRunMode(RunMode::FullSize);
+    const Bitmap src = MakeTestPicture(64, 48);
+    hashes[r.name] = PixelHash(r.run(src));
+  }
+  return hashes;
+}
+
+TEST(DrawingDeterminism, TwoRunsGiveTheSamePicture) {
+  for (const EffectRun& r : kRuns) {
+    Bitmap first, second;
+    for (Bitmap* out : {&first, &second}) {
+      RuntimeFixtureGuard guard;
+      RecordingHost host;
+      LoadBuiltinPictures();
+      SetRunMode(RunMode::FullSize);
+      *out = r.run(MakeTestPicture(64, 48));
+    }
+    EXPECT_EQ(first.Width(), 64) << r.name;
+    EXPECT_EQ(first.Height(), 48) << r.name;
+    EXPECT_TRUE(SamePixels(first, second)) << r.name;
+    EXPECT_FALSE(AllWhite(first)) << r.name;
+  }
+}
+
+// Writes the hashes for the parent process; does nothing in a normal run.
+TEST(DrawingDeterminism, DumpHashes) {
+  const char* path = std::getenv(kHashFileVariable);
+  if (!path) GTEST_SKIP() << "only run by SecondProcessGivesTheSamePictures";
+  std::ofstream out(path);
+  for (const auto& [name, hash] : HashAll()) out << name << ' ' << hash << '\n';
+  ASSERT_TRUE(out.good());
+}
+
+TEST(DrawingDeterminism, SecondProcessGivesTheSamePictures) {
+  const std::map<std::string, uint64_t> here = HashAll();
+  const std::string path = ::testing::TempDir() + "quill_drawing_hashes_" + std::to_string(::getpid()) + ".txt";
+  std::remove(path.c_str());
+  const std::string command = std::string(kHashFileVariable) + "='" + path + "' '" + QUILL_TEST_BINARY +
+                              "' --gtest_filter=DrawingDeterminism.DumpHashes > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(path);
+  std::map<std::string, uint64_t> there;
+  std::string name;
+  uint64_t hash = 0;
+  while (in >> name >> hash) there[name] = hash;
+  std::remove(path.c_str());
+  EXPECT_EQ(here.size(), std::size(kRuns));
+  EXPECT_EQ(there, here);
+}
+
+}  // namespace
+}  // namespace quill
