@@ -323,7 +323,7 @@ void ComputeAverageColour(const Bitmap& Bmp) {
   const int w = Bmp.Width();
   for (int y = 0; y < Bmp.Height(); ++y) {
     const uint8_t* p = Bmp.ScanLine(y);
-    // Per-row sums fit 32 bits for any row the pixel budget allows.
+    // Per-row sums fit 32 bits: a row holds at most 2^20 pixels.
     uint32_t r = 0, g = 0, b = 0;
     for (int x = 0; x < w; ++x, p += 3) {
       b += p[0];

@@ -273,6 +273,22 @@ TEST_F(FilterTest, LocalContrastOnTinyPictures) {
   }
 }
 
+TEST_F(FilterTest, LocalContrastProgressWithoutWholeTileRows) {
+  // 10 to 19 rows give one tile row per pass and so zero steps: the first
+  // call only starts the progress face, the last one ends it.
+  test::SetRunMode(test::RunMode::FullSize);
+  for (auto [w, h] : {std::pair{12, 12}, std::pair{30, 16}, std::pair{40, 10}}) {
+    std::vector<bool> shown;
+    host.on_pump = [&](int) { shown.push_back(Form1.ProgressBar1.Visible); };
+    host.pumps = 0;
+    Bitmap bmp = test::MakeTestPicture(w, h);
+    LocalContrast(bmp, 20);
+    EXPECT_EQ(shown.front(), true) << w << "x" << h;
+    EXPECT_FALSE(Form1.ProgressBar1.Visible) << w << "x" << h;
+    EXPECT_TRUE(Form1.Label1.Visible);
+  }
+}
+
 // ---- EnhanceDetail ----
 
 // The padded picture drawn as described (four draws onto white) and every
@@ -326,6 +342,19 @@ TEST_F(FilterTest, EnhanceDetailMatchesItsPlainForm) {
       for (int y = 0; y < h; ++y) EXPECT_EQ(got.Pixel(w - 1, y), photo.Pixel(w - 1, y)) << "last column";
     }
   }
+}
+
+TEST_F(FilterTest, EnhanceDetailOnEmptyAndOnePixelPictures) {
+  for (int size : {0, 1}) {
+    Bitmap bmp = Flat(size, size, RGB(1, 2, 3));
+    const Bitmap before = bmp;
+    EnhanceDetail(bmp, 80);
+    EXPECT_TRUE(test::SamePixels(bmp, before));  // only a last row and column
+  }
+  Bitmap row = test::MakeTestPicture(9, 1);
+  const Bitmap before = row;
+  EnhanceDetail(row, 80);
+  EXPECT_TRUE(test::SamePixels(row, before));
 }
 
 TEST_F(FilterTest, EnhanceDetailCursorAndPumps) {
