@@ -391,6 +391,86 @@ struct Channel {
   uint8_t Get(uint32_t px) const { return present ? static_cast<uint8_t>(px >> shift) : 0; }
 };
 
+// ---------------------------------------------------------------------------
+// GIF: the first picture of the file, LZW-decoded.
+
+constexpr int kLzwMaxCodes = 4096;
+
+// Decodes a GIF LZW stream into exactly `count` indices. False when the
+// stream is broken or ends before the picture is complete.
+bool LzwDecode(const uint8_t* src, size_t n, int minCodeSize, uint8_t* out, size_t count) {
+  if (minCodeSize < 1 || minCodeSize > 8) return false;
+  const int clear = 1 << minCodeSize, eoi = clear + 1;
+  std::vector<uint16_t> prefix(kLzwMaxCodes);
+  std::vector<uint8_t> suffix(kLzwMaxCodes), first(kLzwMaxCodes), stack(kLzwMaxCodes + 1);
+  for (int i = 0; i < clear; ++i) { suffix[i] = static_cast<uint8_t>(i); first[i] = static_cast<uint8_t>(i); }
+  int codeSize = minCodeSize + 1, next = clear + 2, prev = -1;
+  uint32_t bitBuf = 0;
+  int bits = 0;
+  size_t ip = 0, op = 0;
+  while (op < count) {
+    while (bits < codeSize) {
+      if (ip >= n) return false;  // the data ends inside the picture
+      bitBuf |= static_cast<uint32_t>(src[ip++]) << bits;
+      bits += 8;
+    }
+    const int code = static_cast<int>(bitBuf & ((1u << codeSize) - 1));
+    bitBuf >>= codeSize;
+    bits -= codeSize;
+    if (code == clear) {
+      codeSize = minCodeSize + 1;
+      next = clear + 2;
+      prev = -1;
+      continue;
+    }
+    if (code == eoi) return false;  // ended before the picture was complete
+    if (prev < 0) {
+      if (code >= clear) return false;
+      out[op++] = static_cast<uint8_t>(code);
+      prev = code;
+      continue;
+    }
+    int sp = 0, c;
+    uint8_t lead;
+    if (code < next) {
+      c = code;
+      lead = first[code];
+    } else if (code == next) {  // the string just being defined: prev + its own first byte
+      stack[sp++] = first[prev];
+      c = prev;
+      lead = first[prev];
+    } else {
+      return false;
+    }
+    while (c >= clear) {
+      stack[sp++] = suffix[c];
+      c = prefix[c];
+    }
+    stack[sp++] = static_cast<uint8_t>(c);
+    if (next < kLzwMaxCodes) {
+      prefix[next] = static_cast<uint16_t>(prev);
+      suffix[next] = lead;
+      first[next] = first[prev];
+      ++next;
+      if (next == (1 << codeSize) && codeSize < 12) ++codeSize;
+    }
+    while (sp > 0 && op < count) out[op++] = stack[--sp];
+    prev = code;
+  }
+  return true;
+}
+
+// Skips a run of sub-blocks; false when the data ends first.
+bool SkipSubBlocks(const uint8_t* data, size_t size, size_t& pos) {
+  for (;;) {
+    if (pos >= size) return false;
+    const size_t len = data[pos++];
+    if (len == 0) return true;
+    if (len > size - pos) return false;
+    pos += len;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -586,13 +666,114 @@ bool DecodeBmp(const uint8_t* data, size_t size, Bitmap& out, std::string* error
   }
 }
 
+bool DecodeGif(const uint8_t* data, size_t size, Bitmap& out, std::string* error, bool keepAlpha) {
+  if (!data || size < 13 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0)) {
+    return ReadFail(error, "not a GIF file");
+  }
+  const char* const truncated = "the file is truncated";
+  const int screenW = static_cast<int>(Le16(data + 6)), screenH = static_cast<int>(Le16(data + 8));
+  size_t pos = 13;
+  uint8_t global[256][3] = {};
+  if (data[10] & 0x80) {
+    const size_t count = static_cast<size_t>(2) << (data[10] & 7);
+    if (count * 3 > size - pos) return ReadFail(error, truncated);
+    std::memcpy(global, data + pos, count * 3);
+    pos += count * 3;
+  }
+  int transparent = -1;
+  for (;;) {
+    if (pos >= size) return ReadFail(error, truncated);
+    const uint8_t block = data[pos++];
+    if (block == 0x3B) return ReadFail(error, "the GIF holds no picture");
+    if (block == 0x21) {  // extension: only the graphic control (transparency) matters
+      if (pos >= size) return ReadFail(error, truncated);
+      const uint8_t label = data[pos++];
+      if (label == 0xF9 && pos + 5 <= size && data[pos] >= 4) {
+        transparent = (data[pos + 1] & 1) ? data[pos + 4] : -1;
+      }
+      if (!SkipSubBlocks(data, size, pos)) return ReadFail(error, truncated);
+      continue;
+    }
+    if (block != 0x2C) return ReadFail(error, "broken GIF data");
+    break;
+  }
+  if (size - pos < 10) return ReadFail(error, truncated);
+  const int left = static_cast<int>(Le16(data + pos)), top = static_cast<int>(Le16(data + pos + 2));
+  const int fw = static_cast<int>(Le16(data + pos + 4)), fh = static_cast<int>(Le16(data + pos + 6));
+  const uint8_t flags = data[pos + 8];
+  pos += 9;
+  uint8_t local[256][3] = {};
+  const uint8_t(*palette)[3] = global;
+  if (flags & 0x80) {
+    const size_t count = static_cast<size_t>(2) << (flags & 7);
+    if (count * 3 > size - pos) return ReadFail(error, truncated);
+    std::memcpy(local, data + pos, count * 3);
+    pos += count * 3;
+    palette = local;
+  }
+  // The picture is the logical screen, enlarged where the frame reaches past it.
+  const int64_t cw = std::max<int64_t>(screenW, static_cast<int64_t>(left) + fw);
+  const int64_t ch = std::max<int64_t>(screenH, static_cast<int64_t>(top) + fh);
+  if (fw <= 0 || fh <= 0) return ReadFail(error, "the GIF has no pixels");
+  if (!FitsPixelBudget(cw, ch)) return ReadFail(error, kNotEnoughMemoryMsg);
+  if (pos >= size) return ReadFail(error, truncated);
+  const int minCodeSize = data[pos++];
+  try {
+    // The LZW data, its sub-blocks joined.
+    std::vector<uint8_t> lzw;
+    for (;;) {
+      if (pos >= size) return ReadFail(error, truncated);
+      const size_t len = data[pos++];
+      if (len == 0) break;
+      if (len > size - pos) return ReadFail(error, truncated);
+      lzw.insert(lzw.end(), data + pos, data + pos + len);
+      pos += len;
+    }
+    std::vector<uint8_t> indices(static_cast<size_t>(fw) * static_cast<size_t>(fh));
+    if (!LzwDecode(lzw.data(), lzw.size(), minCodeSize, indices.data(), indices.size())) {
+      return ReadFail(error, "broken or truncated GIF data");
+    }
+    // Straight BGRA: outside the frame and the transparent index are clear.
+    Bitmap bgra(static_cast<int>(cw), static_cast<int>(ch), PixelFormat::pf32bit);
+    for (int y = 0; y < bgra.Height(); ++y) std::memset(bgra.ScanLine(y), 0, static_cast<size_t>(cw) * 4);
+    bool clearPixels = cw > fw || ch > fh;
+    const bool interlaced = (flags & 0x40) != 0;
+    int row = 0, pass = 0;
+    static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    for (int i = 0; i < fh; ++i) {
+      int y = i;
+      if (interlaced) {
+        while (row >= fh) { ++pass; row = kStart[pass]; }
+        y = row;
+        row += kStep[pass];
+      }
+      const uint8_t* s = indices.data() + static_cast<size_t>(i) * fw;
+      uint8_t* d = bgra.ScanLine(top + y) + static_cast<size_t>(left) * 4;
+      for (int x = 0; x < fw; ++x, d += 4) {
+        const int k = s[x];
+        if (k == transparent) { clearPixels = true; continue; }
+        d[0] = palette[k][2];
+        d[1] = palette[k][1];
+        d[2] = palette[k][0];
+        d[3] = 255;
+      }
+    }
+    Bitmap result;
+    FinishStraightAlpha(bgra, keepAlpha && clearPixels, result);
+    Deliver(result, out);
+    return true;
+  } catch (const std::exception&) {
+    return ReadFail(error, kNotEnoughMemoryMsg);
+  }
+}
+
 bool DecodePicture(const uint8_t* data, size_t size, Bitmap& out, std::string* error, bool keepAlpha) {
   if (!data || size == 0) return ReadFail(error, "the file is empty");
   switch (SniffPictureFormat(data, size)) {
     case PictureFormat::Jpeg: return DecodeJpeg(data, size, out, error);
     case PictureFormat::Png: return DecodePng(data, size, out, error, keepAlpha);
     case PictureFormat::Bmp: return DecodeBmp(data, size, out, error, keepAlpha);
-    case PictureFormat::Gif: return ReadFail(error, "GIF is not supported");
+    case PictureFormat::Gif: return DecodeGif(data, size, out, error, keepAlpha);
     case PictureFormat::Unknown: break;
   }
   return ReadFail(error, "not a JPEG, PNG or BMP picture");

@@ -22,20 +22,22 @@ PictureFormat SniffPictureFormat(const uint8_t* data, size_t size);
 // ".png", ".bmp", case-insensitive).
 PictureFormat FormatFromFileName(const std::string& path);
 
-// Decodes JPEG, PNG or BMP bytes, the format taken from the content's
-// signature (GIF is recognised and refused). The result is 24-bit: a PNG's
-// transparent areas come out over white, a 32-bit BMP keeps its colour as
-// stored. With keepAlpha, a PNG or 32-bit BMP with transparency (some pixel
-// not opaque; a BMP's all-zero alpha means none) gives a 32-bit bitmap,
-// premultiplied. PNG palettes, grey, 16-bit samples and transparency chunks
-// are all expanded; CMYK JPEGs are converted to RGB. On failure `out` keeps
-// its pixels; on success it keeps its canvas settings.
+// Decodes JPEG, PNG, BMP or GIF bytes, the format taken from the content's
+// signature. The result is 24-bit: transparent areas of a PNG or GIF come
+// out over white, a 32-bit BMP keeps its colour as stored. With keepAlpha, a
+// PNG, GIF or 32-bit BMP with transparency (some pixel not opaque; a BMP's
+// all-zero alpha means none) gives a 32-bit bitmap, premultiplied. PNG
+// palettes, grey, 16-bit samples and transparency chunks are all expanded;
+// CMYK JPEGs are converted to RGB; a GIF gives its first picture on its
+// logical screen. On failure `out` keeps its pixels; on success it keeps its
+// canvas settings.
 bool DecodePicture(const uint8_t* data, size_t size, Bitmap& out, std::string* error, bool keepAlpha = false);
 bool ReadPictureFile(const std::string& path, Bitmap& out, std::string* error, bool keepAlpha = false);
 
 bool DecodeJpeg(const uint8_t* data, size_t size, Bitmap& out, std::string* error);
 bool DecodePng(const uint8_t* data, size_t size, Bitmap& out, std::string* error, bool keepAlpha = false);
 bool DecodeBmp(const uint8_t* data, size_t size, Bitmap& out, std::string* error, bool keepAlpha = false);
+bool DecodeGif(const uint8_t* data, size_t size, Bitmap& out, std::string* error, bool keepAlpha = false);
 
 // Encoders. JPEG: library defaults, baseline, the given quality (95 for the
 // program's saves). PNG: RGBA, compression level 3 (24-bit pictures are

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <csetjmp>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,7 +41,7 @@ void PutBE32(Bytes& v, size_t at, uint32_t x) {
 // order, already padded; `palette` has 4-byte entries.
 Bytes MakeBmp(int32_t width, int32_t height, int bits, const Bytes& rows, const Bytes& palette = {},
               uint32_t compression = 0) {
-  Bytes v(14 + 40);
+  Bytes v(14 + 40 + palette.size() + rows.size());
   v[0] = 'B';
   v[1] = 'M';
   const uint32_t off = static_cast<uint32_t>(14 + 40 + palette.size());
@@ -54,8 +55,8 @@ Bytes MakeBmp(int32_t width, int32_t height, int bits, const Bytes& rows, const 
   Put32(v, 30, compression);
   Put32(v, 34, static_cast<uint32_t>(rows.size()));
   Put32(v, 46, bits == 8 ? static_cast<uint32_t>(palette.size() / 4) : 0);
-  v.insert(v.end(), palette.begin(), palette.end());
-  v.insert(v.end(), rows.begin(), rows.end());
+  std::copy(palette.begin(), palette.end(), v.begin() + 54);
+  std::copy(rows.begin(), rows.end(), v.begin() + 54 + static_cast<long>(palette.size()));
   return v;
 }
 
@@ -133,6 +134,11 @@ Bytes Jpeg(const Bitmap& b, int quality = 95) {
   Bytes v;
   std::string err;
   EXPECT_TRUE(EncodeJpeg(b, quality, v, &err)) << err;
+  return v;
+}
+
+Bytes Truncated(Bytes v, size_t keep) {
+  v.resize(std::min(v.size(), keep));
   return v;
 }
 
@@ -371,12 +377,189 @@ TEST(BmpRead, PaletteTopDownAnd32Bit) {
 }
 
 // ---------------------------------------------------------------------------
-// Bad inputs: each refused with a message, the destination left as it was.
+// GIF: first picture, with a real LZW encoder here to make the files.
 
-Bytes Truncated(Bytes v, size_t keep) {
-  v.resize(std::min(v.size(), keep));
+// Standard GIF LZW: variable code width, a clear code when the table fills.
+Bytes LzwEncode(const Bytes& indices, int minCodeSize) {
+  Bytes out;
+  uint32_t acc = 0;
+  int bits = 0;
+  const int clear = 1 << minCodeSize, eoi = clear + 1;
+  int codeSize = minCodeSize + 1, next = clear + 2;
+  auto Emit = [&](int code) {
+    acc |= static_cast<uint32_t>(code) << bits;
+    bits += codeSize;
+    while (bits >= 8) {
+      out.push_back(static_cast<uint8_t>(acc));
+      acc >>= 8;
+      bits -= 8;
+    }
+  };
+  std::map<std::pair<int, int>, int> table;
+  Emit(clear);
+  int cur = -1;
+  for (const uint8_t k : indices) {
+    if (cur < 0) {
+      cur = k;
+      continue;
+    }
+    const auto it = table.find({cur, k});
+    if (it != table.end()) {
+      cur = it->second;
+      continue;
+    }
+    Emit(cur);
+    if (next < 4096) {
+      table[{cur, k}] = next++;
+      if (next > (1 << codeSize) && codeSize < 12) ++codeSize;
+    } else {
+      Emit(clear);
+      table.clear();
+      codeSize = minCodeSize + 1;
+      next = clear + 2;
+    }
+    cur = k;
+  }
+  if (cur >= 0) Emit(cur);
+  Emit(eoi);
+  if (bits > 0) out.push_back(static_cast<uint8_t>(acc));
+  return out;
+}
+
+struct GifFrame {
+  int screenW, screenH, left, top, w, h;
+  Bytes indices;                   // w * h, in stream order
+  std::vector<uint8_t> palette;    // 3 bytes per colour, a power of two colours
+  bool localPalette = false;
+  bool interlaced = false;
+  int transparent = -1;
+};
+
+Bytes WriteGif(const GifFrame& f) {
+  Bytes v = {'G', 'I', 'F', '8', '9', 'a'};
+  auto U16 = [&](int x) {
+    v.push_back(static_cast<uint8_t>(x));
+    v.push_back(static_cast<uint8_t>(x >> 8));
+  };
+  int bitsPerColour = 0;
+  while ((2 << bitsPerColour) < static_cast<int>(f.palette.size() / 3)) ++bitsPerColour;
+  U16(f.screenW);
+  U16(f.screenH);
+  v.push_back(static_cast<uint8_t>(f.localPalette ? 0 : 0x80 | bitsPerColour));
+  v.push_back(0);
+  v.push_back(0);
+  if (!f.localPalette) v.insert(v.end(), f.palette.begin(), f.palette.end());
+  const Bytes comment = {0x21, 0xFE, 3, 'h', 'i', '!', 0};  // an extension to skip
+  v.insert(v.end(), comment.begin(), comment.end());
+  if (f.transparent >= 0) {
+    const Bytes gce = {0x21, 0xF9, 4, 1, 0, 0, static_cast<uint8_t>(f.transparent), 0};
+    v.insert(v.end(), gce.begin(), gce.end());
+  }
+  v.push_back(0x2C);
+  U16(f.left);
+  U16(f.top);
+  U16(f.w);
+  U16(f.h);
+  v.push_back(static_cast<uint8_t>((f.localPalette ? 0x80 | bitsPerColour : 0) | (f.interlaced ? 0x40 : 0)));
+  if (f.localPalette) v.insert(v.end(), f.palette.begin(), f.palette.end());
+  const int minCodeSize = std::max(2, bitsPerColour + 1);
+  v.push_back(static_cast<uint8_t>(minCodeSize));
+  const Bytes lzw = LzwEncode(f.indices, minCodeSize);
+  for (size_t at = 0; at < lzw.size(); at += 255) {
+    const size_t n = std::min<size_t>(255, lzw.size() - at);
+    v.push_back(static_cast<uint8_t>(n));
+    v.insert(v.end(), lzw.begin() + static_cast<long>(at), lzw.begin() + static_cast<long>(at + n));
+  }
+  v.push_back(0);
+  v.push_back(0x3B);
   return v;
 }
+
+// Four colours: black, red, lime, blue.
+const std::vector<uint8_t> kFourColours = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+const TColor kFourTColors[4] = {clBlack, clRed, clLime, clBlue};
+
+TEST(GifRead, FirstPictureThroughTheWholeCodeTable) {
+  // 200 x 150 of noisy indices: the table fills and is cleared many times.
+  GifFrame f{200, 150, 0, 0, 200, 150, {}, kFourColours};
+  uint32_t seed = 5;
+  for (int i = 0; i < 200 * 150; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    f.indices.push_back(static_cast<uint8_t>(i % 7 == 0 ? (seed >> 20) & 3 : (i / 3) % 4));
+  }
+  for (const bool local : {false, true}) {
+    f.localPalette = local;
+    const Bytes gif = WriteGif(f);
+    ASSERT_EQ(SniffPictureFormat(gif.data(), gif.size()), PictureFormat::Gif);
+    Bitmap b;
+    std::string err;
+    ASSERT_TRUE(DecodePicture(gif.data(), gif.size(), b, &err)) << err;
+    ASSERT_EQ(b.Width(), 200);
+    ASSERT_EQ(b.Height(), 150);
+    EXPECT_EQ(b.Format(), PixelFormat::pf24bit);
+    int wrong = 0;
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 200; ++x) wrong += b.Pixel(x, y) != kFourTColors[f.indices[y * 200 + x]];
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(GifRead, InterlaceTransparencyAndFrameOnTheScreen) {
+  // A 3 x 10 frame at (2, 1) on a 6 x 12 screen; each row its own colour;
+  // index 3 transparent.
+  GifFrame f{6, 12, 2, 1, 3, 10, {}, kFourColours};
+  f.interlaced = true;
+  f.transparent = 3;
+  const int order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};  // rows in interlaced stream order
+  for (int i = 0; i < 10; ++i)
+    for (int x = 0; x < 3; ++x) f.indices.push_back(static_cast<uint8_t>(order[i] % 4));
+  const Bytes gif = WriteGif(f);
+  Bitmap flat, kept;
+  std::string err;
+  ASSERT_TRUE(DecodeGif(gif.data(), gif.size(), flat, &err)) << err;
+  ASSERT_TRUE(DecodeGif(gif.data(), gif.size(), kept, &err, true)) << err;
+  ASSERT_EQ(flat.Width(), 6);
+  ASSERT_EQ(flat.Height(), 12);
+  for (int row = 0; row < 10; ++row) {
+    const int k = row % 4;
+    EXPECT_EQ(flat.Pixel(3, 1 + row), k == 3 ? clWhite : kFourTColors[k]) << row;
+    EXPECT_EQ(kept.Alpha(3, 1 + row), k == 3 ? 0 : 255) << row;
+  }
+  EXPECT_EQ(flat.Pixel(0, 0), clWhite);  // the screen outside the frame
+  EXPECT_EQ(flat.Pixel(5, 11), clWhite);
+  ASSERT_EQ(kept.Format(), PixelFormat::pf32bit);
+  EXPECT_EQ(kept.Alpha(0, 0), 0);
+}
+
+TEST(GifRead, BrokenFilesRefused) {
+  GifFrame f{16, 16, 0, 0, 16, 16, Bytes(256, 1), kFourColours};
+  const Bytes good = WriteGif(f);
+  Bytes badCode = good;
+  // Right after the minimum code size and the first sub-block's length: a
+  // clear code and then a code far past the table.
+  const size_t lzwAt = 13 + 12 + 7 + 1 + 9 + 2;
+  badCode[lzwAt] = 0xFF;
+  badCode[lzwAt + 1] = 0xFF;
+  Bytes huge = good;
+  huge[6] = huge[7] = huge[8] = huge[9] = 0xFF;  // a 65535 x 65535 screen
+  const std::vector<std::pair<const char*, Bytes>> cases = {
+      {"truncated in the picture data", Truncated(good, good.size() - 10)},
+      {"truncated in the palette", Truncated(good, 16)},
+      {"a code past the table", badCode},
+      {"65535 x 65535 screen", huge},
+      {"trailer and no picture", Bytes{'G', 'I', 'F', '8', '7', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}},
+  };
+  for (const auto& [why, data] : cases) {
+    Bitmap out = Sentinel();
+    std::string err;
+    EXPECT_FALSE(DecodePicture(data.data(), data.size(), out, &err)) << why;
+    EXPECT_EQ(err.rfind("cannot read picture: ", 0), 0u) << why;
+    EXPECT_TRUE(test::SamePixels(out, Sentinel())) << why;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Bad inputs: each refused with a message, the destination left as it was.
 
 // The chunk's data intact, its stored CRC wrong by one bit.
 Bytes PngWithBadCrc(const char* chunk) {
@@ -465,7 +648,7 @@ TEST(CodecBadInput, EachRefusedCleanly) {
       {"BMP palette longer than the file holds", bmpPalette},
       {"BMP run-length compressed", bmpRle},
       {"BMP just the signature", {'B', 'M'}},
-      {"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}},
+      {"GIF header only", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}},
       {"random garbage", Garbage(4000, 7)},
       {"garbage after a JPEG signature", Garbage(4000, 8, {0xFF, 0xD8, 0xFF})},
       {"garbage after a PNG signature", Garbage(4000, 9, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})},
