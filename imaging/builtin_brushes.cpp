@@ -187,28 +187,35 @@ void DefaultTip(Plane& a, int index) {
   }
 }
 
-// A patch of ink or pencil cross-hatching inside a ragged round outline.
+// A patch of ink or pencil cross-hatching inside a ragged round outline:
+// one to four families of hand-drawn lines, each line a little off in
+// angle, spacing, length and pressure.
 void CrosshatchTip(Plane& a, int index) {
   Rng rng(0xC7055u + static_cast<uint64_t>(index) * 104729u);
   Plane lines(kTipCell, kTipCell);
   const int directions = 1 + (index % 4);
   const double base = rng.Range(0, kPi);
   const double spacing = rng.Range(6.0, 12.0);
-  const double width = rng.Range(1.1, 2.4);
+  const double width = rng.Range(1.1, 2.2);
+  const bool pencil = index % 3 == 1;  // softer, grainier lines
+  Plane grain(kTipCell, kTipCell, 0.8f);
+  if (pencil) {
+    synth::AddValueNoise(grain, 128, 128, 0.3f, rng, kTipCell, kTipCell);
+    synth::AddWhiteNoise(grain, 0.2f, rng);
+  }
   for (int d = 0; d < directions; ++d) {
-    const double ang = base + d * kPi / (directions == 1 ? 1 : (directions + (index % 3 == 0 ? 0.5 : 0.0))) +
-                       rng.Range(-0.08, 0.08);
-    const double ca = std::cos(ang), sa = std::sin(ang);
-    for (double off = -130; off <= 130; off += spacing * rng.Range(0.8, 1.2)) {
-      const double half = std::sqrt(std::max(0.0, 125.0 * 125.0 - off * off)) * rng.Range(0.75, 1.0);
-      if (half < 6) continue;
+    const double ang = base + d * kPi / (directions + (index % 5 == 0 ? 0.6 : 0.0)) + rng.Range(-0.1, 0.1);
+    for (double off = -128; off <= 128; off += spacing * rng.Range(0.75, 1.25)) {
+      const double la = ang + rng.Range(-0.05, 0.05);
+      const double ca = std::cos(la), sa = std::sin(la);
+      const double reach = std::sqrt(std::max(0.0, 124.0 * 124.0 - off * off));
+      if (reach < 8) continue;
+      const double from = -reach * rng.Range(0.7, 1.05), to = reach * rng.Range(0.7, 1.05);
       const double cx = 128 - sa * off, cy = 128 + ca * off;
-      const double wob = rng.Range(-1.2, 1.2);
-      const double mx = cx + sa * wob, my = cy - ca * wob;
-      synth::DrawLine(lines, cx - ca * half, cy - sa * half, mx, my, width, rng.Range(0.7, 1.0), rng.Range(0.8, 1.0),
-                      6.0, nullptr, false);
-      synth::DrawLine(lines, mx, my, cx + ca * half, cy + sa * half, width, rng.Range(0.8, 1.0), rng.Range(0.6, 1.0),
-                      6.0, nullptr, false);
+      const double w = width * rng.Range(0.8, 1.2);
+      const double op = pencil ? rng.Range(0.5, 0.8) : rng.Range(0.85, 1.0);
+      synth::DrawLine(lines, cx + ca * from, cy + sa * from, cx + ca * to, cy + sa * to, w, op, op * rng.Range(0.6, 1.0),
+                      3.0, rng.Range(8.0, 25.0), pencil ? &grain : nullptr, false);
     }
   }
   Plane rag(kTipCell, kTipCell);
@@ -231,21 +238,24 @@ void PastelTip(Plane& a, int index) {
   StrokeShape s = CentredStroke(128, 128, rng.Range(0, 2 * kPi), rng.Range(130, 200),
                                 index % 3 == 0 ? rng.Range(110, 150) : rng.Range(60, 100), rng.Next());
   s.startRound = rng.Range(0.15, 0.35);
-  s.dryness = rng.Range(0.05, 0.2);
-  s.bristles = 8;
-  s.bristleContrast = 0.25;
+  s.dryness = rng.Range(0.15, 0.35);
+  s.dryStart = rng.Range(0.3, 0.6);
+  s.bristles = 12;
+  s.bristleContrast = 0.5;
   s.edgeRag = rng.Range(0.1, 0.2);
   s.tailWidth = rng.Range(0.5, 0.8);
   s.splitTail = 0.1;
   synth::RenderStroke(pressure, s);
   synth::BlurClamp(pressure, 2);
-  Plane tooth(kTipCell, kTipCell);
-  synth::AddFbm(tooth, 40, 40, 3, 0.5f, 0.55f, rng, kTipCell, kTipCell);
-  synth::AddWhiteNoise(tooth, 0.2f, rng);
+  // The paper's tooth: chalk stays on the peaks, the hollows show through
+  // where the stick pressed lightly.
+  Plane tooth(kTipCell, kTipCell, 0.5f);
+  synth::AddValueNoise(tooth, 96, 96, 0.3f, rng, kTipCell, kTipCell);
+  synth::AddFbm(tooth, 24, 24, 2, 0.12f, 0.5f, rng, kTipCell, kTipCell);
+  synth::AddWhiteNoise(tooth, 0.15f, rng);
   for (size_t i = 0; i < a.v.size(); ++i) {
     const float p = pressure.v[i];
-    const float t = 0.5f + tooth.v[i];
-    a.v[i] = std::clamp((p * 1.3f - t * 0.75f) * 2.6f, 0.0f, 1.0f) * std::min(1.0f, p * 3.0f);
+    a.v[i] = std::clamp((p - 1.0f * tooth.v[i]) * 3.0f, 0.0f, 1.0f) * std::min(1.0f, p * 1.4f);
   }
 }
 
@@ -290,7 +300,7 @@ Plane Scribble(int w, int h, int lines, uint64_t seed) {
         nx = x + std::cos(heading) * 2.2;
         ny = y + std::sin(heading) * 2.2;
       }
-      synth::DrawLine(a, x, y, nx, ny, width, opacity, opacity, 0.0, nullptr, false);
+      synth::DrawLine(a, x, y, nx, ny, width, opacity, opacity, 0.0, 0.0, nullptr, false);
       x = nx;
       y = ny;
     }

@@ -55,12 +55,12 @@ void Fibres(Plane& p, int count, double lenMin, double lenMax, double width, dou
     double heading = rng.Range(0, 2 * kPi);
     const double len = rng.Range(lenMin, lenMax);
     const double step = 3.0, a = strength * rng.Range(0.4, 1.0);
-    double bend = rng.Range(-0.08, 0.08);
+    double bend = rng.Range(-0.04, 0.04);
     for (double s = 0; s < len; s += step) {
-      bend += rng.Gauss() * 0.03;
+      bend = bend * 0.9 + rng.Gauss() * 0.012;
       heading += bend;
       const double nx = x + std::cos(heading) * step, ny = y + std::sin(heading) * step;
-      synth::DrawLine(p, x, y, nx, ny, width, a, a, 0.0, nullptr, true);
+      synth::DrawLine(p, x, y, nx, ny, width, a, a, 0.0, 0.0, nullptr, true);
       x = nx;
       y = ny;
     }
@@ -90,6 +90,11 @@ Plane Weave(int pitch, double slub, double fuzz, Rng& rng) {
   synth::AddFbm(thick, 8, 8, 3, static_cast<float>(slub), 0.5f, rng, kTile, kTile);
   Plane hair(kTile, kTile);
   synth::AddFbm(hair, 64, 64, 2, static_cast<float>(fuzz), 0.5f, rng, kTile, kTile);
+  // Fibres run along each thread: noise stretched along the warp (upright)
+  // and along the weft (flat).
+  Plane alongWarp(kTile, kTile), alongWeft(kTile, kTile);
+  synth::AddFbm(alongWarp, 128, 8, 2, 0.18f, 0.5f, rng, kTile, kTile);
+  synth::AddFbm(alongWeft, 8, 128, 2, 0.18f, 0.5f, rng, kTile, kTile);
   for (int y = 0; y < kTile; ++y) {
     for (int x = 0; x < kTile; ++x) {
       const int cx = x / pitch, cy = y / pitch;
@@ -99,8 +104,8 @@ Plane Weave(int pitch, double slub, double fuzz, Rng& rng) {
       const bool warpOnTop = ((cx + cy) & 1) == 0;
       // The thread on top bulges along its length over the crossing; the one
       // below shows at the sides.
-      double v = warpOnTop ? std::pow(across, 0.7) * (0.6 + 0.4 * along) * t
-                           : std::pow(along, 0.7) * (0.6 + 0.4 * across) * t;
+      double v = warpOnTop ? std::pow(across, 0.7) * (0.6 + 0.4 * along) * t + alongWarp.At(x, y)
+                           : std::pow(along, 0.7) * (0.6 + 0.4 * across) * t + alongWeft.At(x, y);
       h.At(x, y) = static_cast<float>(v + hair.At(x, y));
     }
   }
@@ -214,17 +219,19 @@ Bitmap MakeWatercolorTexture() {
 Bitmap MakeImpastoTexture() {
   Rng rng(0x1A9A57u);
   const int w = kTexPeriodW, h = kTexPeriodH;
-  Plane height(w, h, 0.0f);
+  Plane height(w, h, 0.4f);
+  // The ground: an uneven layer of paint under the marks.
+  synth::AddFbm(height, 12, 9, 4, 0.25f, 0.5f, rng, w, h);
   // Short, crossing thick-paint marks, each laid over the paint below: a
   // raised body with bristle grooves along it and a ridge where it ends.
-  constexpr int kMarks = 1700;
+  constexpr int kMarks = 1900;
   constexpr int kBox = 96;
   Plane mark(kBox, kBox);
   for (int i = 0; i < kMarks; ++i) {
     synth::StrokeShape s;
     s.angle = rng.Range(0, 2 * kPi);
-    s.length = rng.Range(28, 70);
-    s.width = rng.Range(10, 22);
+    s.length = rng.Range(32, 78);
+    s.width = rng.Range(12, 25);
     s.x0 = 48 - std::cos(s.angle) * s.length * 0.5;
     s.y0 = 48 - std::sin(s.angle) * s.length * 0.5;
     s.bend = rng.Range(-4, 4);
@@ -255,6 +262,7 @@ Bitmap MakeImpastoTexture() {
       }
     }
   }
+  synth::BlurWrap(height, 1);  // wet paint rounds its edges
   Plane shade = Emboss(height);
   Normalise(shade, 0.0, 22.0);
   Normalise(height, 0.0, 8.0);
@@ -272,28 +280,51 @@ Bitmap MakeOldPaper() {
   Normalise(g, 0.0, 10.0);
   synth::AddWhiteNoise(g, 2.0f, rng);
   // Stains: irregular patches, darker at their tide line. The outline's
-  // raggedness varies slowly, so a quarter-size plane of it serves.
-  Plane rag(kW / 4 + 1, kH / 4 + 1);
-  synth::AddFbm(rag, 24, 18, 3, 0.25f, 0.5f, rng, kW / 4 + 1, kH / 4 + 1);
-  for (int i = 0; i < 9; ++i) {
-    const double cx = rng.Uniform() * kW, cy = rng.Uniform() * kH, rx = rng.Range(60, 260), ry = rng.Range(50, 220);
-    const double depth = rng.Range(8, 22);
+  // raggedness varies slowly, so a quarter-size plane of it serves, read
+  // with bilinear weights.
+  const int rw = kW / 4 + 2, rh = kH / 4 + 2;
+  Plane rag(rw, rh);
+  synth::AddFbm(rag, 24, 18, 3, 0.25f, 0.5f, rng, rw, rh);
+  auto ragAt = [&](int x, int y) {
+    const float fx = x * 0.25f, fy = y * 0.25f;
+    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+    const float wx = fx - ix, wy = fy - iy;
+    const float top = rag.At(ix, iy) + (rag.At(ix + 1, iy) - rag.At(ix, iy)) * wx;
+    const float bottom = rag.At(ix, iy + 1) + (rag.At(ix + 1, iy + 1) - rag.At(ix, iy + 1)) * wx;
+    return top + (bottom - top) * wy;
+  };
+  auto blot = [&](double cx, double cy, double rx, double ry, double depth, double inside, double rimWidth, bool soft) {
     const int x0 = std::max(0, static_cast<int>(cx - rx * 1.4)), x1 = std::min(kW - 1, static_cast<int>(cx + rx * 1.4));
     const int y0 = std::max(0, static_cast<int>(cy - ry * 1.4)), y1 = std::min(kH - 1, static_cast<int>(cy + ry * 1.4));
     for (int y = y0; y <= y1; ++y) {
       float* row = g.Row(y);
-      const float* ragRow = rag.Row(y / 4);
       for (int x = x0; x <= x1; ++x) {
         const double dx = (x - cx) / rx, dy = (y - cy) / ry;
         const double r2 = dx * dx + dy * dy;
         if (r2 >= 1.8) continue;
-        const double r = std::sqrt(r2) + ragRow[x / 4];
-        if (r >= 1.05) continue;
-        const double inside = r < 1.0 ? 0.45 : 0.0;
-        const double q = (r - 0.97) / 0.06;
-        const double rim = q * q < 1.0 ? (1.0 - q * q) * (1.0 - q * q) : 0.0;
-        row[x] -= static_cast<float>(depth * (inside + rim));
+        const double r = std::sqrt(r2) + ragAt(x, y);
+        if (r >= 1.0 + rimWidth) continue;
+        const double in = r < 1.0 ? inside * (soft ? 1.0 - r * r : 0.6 + 0.4 * r) : 0.0;
+        const double q = (r - 1.0 + rimWidth * 0.5) / rimWidth;
+        const double rim = !soft && q * q < 1.0 ? (1.0 - q * q) * (1.0 - q * q) : 0.0;
+        row[x] -= static_cast<float>(depth * (in + rim));
       }
+    }
+  };
+  for (int i = 0; i < 6; ++i)
+    blot(rng.Uniform() * kW, rng.Uniform() * kH, rng.Range(80, 260), rng.Range(60, 220), rng.Range(6, 14), 0.35, 0.1, false);
+  // Foxing: small, soft rust spots.
+  for (int i = 0; i < 70; ++i) {
+    const double r = rng.Range(3, 14);
+    blot(rng.Uniform() * kW, rng.Uniform() * kH, r, r * rng.Range(0.7, 1.3), rng.Range(8, 22), 1.0, 0.1, true);
+  }
+  // Age darkens the sheet towards its edges.
+  for (int y = 0; y < kH; ++y) {
+    float* row = g.Row(y);
+    const double ey = std::min(y, kH - 1 - y) / 120.0;
+    for (int x = 0; x < kW; ++x) {
+      const double e = std::min(std::min(x, kW - 1 - x) / 120.0, ey);
+      if (e < 1.0) row[x] -= static_cast<float>(14.0 * (1.0 - e) * (1.0 - e));
     }
   }
   // Specks of dirt and faint fibres, in one plane of darkness.
@@ -302,9 +333,9 @@ Bitmap MakeOldPaper() {
     const double x = rng.Uniform() * kW, y = rng.Uniform() * kH;
     const double r = rng.Range(0.3, 1.6);
     synth::DrawLine(marks, x, y, x + rng.Range(-1.0, 1.0), y + rng.Range(-1.0, 1.0), 2 * r, rng.Range(0.3, 0.9),
-                    rng.Range(0.3, 0.9), 0.0, nullptr, false);
+                    rng.Range(0.3, 0.9), 0.0, 0.0, nullptr, false);
   }
-  Fibres(marks, 500, 20, 80, 0.9, 0.06, rng);
+  Fibres(marks, 700, 20, 90, 0.9, 0.1, rng);
   for (size_t i = 0; i < g.v.size(); ++i) g.v[i] -= 70.0f * marks.v[i];
   const double m = g.Mean();
   for (float& v : g.v) v += static_cast<float>(kMean - m);

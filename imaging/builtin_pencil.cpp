@@ -62,8 +62,48 @@ void HatchTile(Plane& cov, const Hatch& h, const Plane* grain, Rng& rng) {
     const double x0 = px - ux * len * 0.5, y0 = py - uy * len * 0.5;
     const double x1 = px + ux * len * 0.5, y1 = py + uy * len * 0.5;
     const double fade = len * 0.18;
-    synth::DrawLine(cov, x0, y0, mx, my, h.width, op * 0.85, op, fade, grain, true);
-    synth::DrawLine(cov, mx, my, x1, y1, h.width, op, op * 0.8, fade, grain, true);
+    synth::DrawLine(cov, x0, y0, mx, my, h.width, op * 0.85, op, fade * 0.5, 0.0, grain, true);
+    synth::DrawLine(cov, mx, my, x1, y1, h.width, op, op * 0.8, 0.0, fade, grain, true);
+  }
+}
+
+// Lays one family of full-length ink lines into a tile: every level line
+// of a x / W + b y / H = k crossing the tile, clipped to it (their ends meet
+// the lines entering on the other side, so the tile repeats). Breaks and
+// pressure come from the grain plane, which repeats too.
+void InkLines(Plane& cov, double angle, double spacingWanted, double width, double opacity, const Plane* grain) {
+  const double W = cov.w, H = cov.h;
+  const double th = angle * kDeg;
+  double a = std::round(W * -std::sin(th) / spacingWanted), b = std::round(H * std::cos(th) / spacingWanted);
+  if (a == 0 && b == 0) b = 1;
+  const int kLo = static_cast<int>(std::floor(std::min(0.0, a) + std::min(0.0, b))) - 1;
+  const int kHi = static_cast<int>(std::ceil(std::max(0.0, a) + std::max(0.0, b))) + 1;
+  for (int k = kLo; k <= kHi; ++k) {
+    // Points of the rectangle's edges where a x / W + b y / H = k.
+    double px[4], py[4];
+    int n = 0;
+    auto add = [&](double x, double y) {
+      if (x >= -1e-9 && x <= W + 1e-9 && y >= -1e-9 && y <= H + 1e-9 && n < 4) { px[n] = x; py[n] = y; ++n; }
+    };
+    if (b != 0) {
+      add(0, (k - 0) * H / b);
+      add(W, (k - a) * H / b);
+    }
+    if (a != 0) {
+      add((k - 0) * W / a, 0);
+      add((k - b) * W / a, H);
+    }
+    if (n < 2) continue;
+    // The two farthest apart.
+    int i0 = 0, i1 = 1;
+    double best = -1;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        const double d = (px[i] - px[j]) * (px[i] - px[j]) + (py[i] - py[j]) * (py[i] - py[j]);
+        if (d > best) { best = d; i0 = i; i1 = j; }
+      }
+    if (best < 1.0) continue;
+    synth::DrawLine(cov, px[i0], py[i0], px[i1], py[i1], width, opacity, opacity, 0.0, 0.0, grain, true);
   }
 }
 
@@ -78,13 +118,13 @@ Plane PencilGrain(int w, int h, Rng& rng, float base) {
   return g;
 }
 
-// Scales each column's darkness so that its mean is target(x).
+// Tones each column's darkness so that its mean is target(x).
 template <typename Target>
 void ScaleColumns(Plane& d, Target target) {
   Plane col(1, d.h);
   for (int x = 0; x < d.w; ++x) {
     for (int y = 0; y < d.h; ++y) col.v[static_cast<size_t>(y)] = d.At(x, y);
-    synth::ScaleToMean(col, target(x));
+    synth::ToneToMean(col, target(x));
     for (int y = 0; y < d.h; ++y) d.At(x, y) = col.v[static_cast<size_t>(y)];
   }
 }
@@ -108,8 +148,9 @@ Bitmap PencilStrokePicture(int top, int bottom, double strength, uint64_t seed) 
     const double edge = (i == 0 || i == lines - 1) ? 0.7 : 1.0;
     const double op = strength * edge * rng.Range(0.7, 1.0);
     const double xm = 0.5 * (x0 + x1) + rng.Range(-8, 8);
-    synth::DrawLine(d, x0, y, xm, y + rng.Range(-0.2, 0.2), 1.2, op * 0.7, op, 14.0, &grain, false);
-    synth::DrawLine(d, xm, y, x1, y + rng.Range(-0.2, 0.2), 1.2, op, op * 0.75, 14.0, &grain, false);
+    const double ym = y + rng.Range(-0.2, 0.2);
+    synth::DrawLine(d, x0, y, xm, ym, 1.2, op * 0.7, op, 14.0, 0.0, &grain, false);
+    synth::DrawLine(d, xm, ym, x1, y + rng.Range(-0.2, 0.2), 1.2, op, op * 0.75, 0.0, 14.0, &grain, false);
   }
   for (int y = 0; y < kSide; ++y)
     if (y < top || y > bottom)
@@ -127,10 +168,10 @@ Bitmap MakePencilStrip() {
   // Layers of hatching come in one after another as the tone darkens to the
   // left: first a light diagonal, then its cross, then a flat and an upright one.
   const Hatch layers[] = {
-      {-45, 4.0, 1.4, 0.55, 1.6, 30, 70, 0.3},
-      {45, 4.0, 1.4, 0.6, 1.6, 30, 70, 0.3},
-      {-10, 3.5, 1.3, 0.6, 1.5, 30, 70, 0.3},
-      {75, 3.5, 1.3, 0.65, 1.5, 30, 70, 0.3},
+      {-45, 3.4, 1.5, 0.4, 2.2, 30, 80, 0.4},
+      {45, 3.4, 1.5, 0.4, 2.2, 30, 80, 0.4},
+      {-10, 3.2, 1.4, 0.4, 2.0, 30, 80, 0.4},
+      {75, 3.2, 1.4, 0.45, 2.0, 30, 80, 0.4},
   };
   const double starts[] = {0.0, 0.3, 0.55, 0.75}, fulls[] = {0.3, 0.55, 0.75, 0.95};
   for (int i = 0; i < 4; ++i) {
@@ -189,13 +230,16 @@ Bitmap MakePencilShadingSheet() {
   Bitmap sheet(kCellW * 5, kCellH * 2);
   for (int k = 0; k < 10; ++k) {
     Rng rng(0x5AD0u + static_cast<uint64_t>(k) * 31337u);
-    Plane grain = PencilGrain(kCellW, kCellH, rng, 0.7f);
+    Plane grain = PencilGrain(kCellW, kCellH, rng, 0.6f);
     Plane d(kCellW, kCellH);
-    const double sp = 3.0 + 0.9 * k;
-    HatchTile(d, {-40, sp, 1.5, 0.6, 1.6, 40, 140, 0.35}, &grain, rng);
-    if (k <= 4) HatchTile(d, {35, sp + 0.5, 1.4, 0.55, 1.4, 40, 120, 0.35}, &grain, rng);
-    if (k <= 2) HatchTile(d, {-70, sp + 0.5, 1.3, 0.55, 1.2, 30, 100, 0.35}, &grain, rng);
-    synth::ScaleToMean(d, (255.0 - kMeans[k]) / 255.0);
+    // Many light, overlapping diagonal strokes build the tone; the darker
+    // levels cross them once or twice.
+    const double sp = 2.6 + 0.5 * k;
+    const double cover = k < 5 ? 2.4 : 1.6 - 0.1 * k;
+    HatchTile(d, {-40, sp, 1.6, 0.35, cover, 40, 140, 0.5}, &grain, rng);
+    if (k <= 4) HatchTile(d, {35, sp + 0.4, 1.5, 0.3, cover * 0.8, 40, 120, 0.5}, &grain, rng);
+    if (k <= 2) HatchTile(d, {-70, sp + 0.4, 1.4, 0.3, cover * 0.7, 30, 100, 0.5}, &grain, rng);
+    synth::ToneToMean(d, (255.0 - kMeans[k]) / 255.0);
     synth::PutDarkness(sheet, d, (k % 5) * kCellW, (k / 5) * kCellH);
   }
   return sheet;
@@ -208,27 +252,27 @@ Bitmap MakeInkTileSheet() {
   Bitmap sheet(kCellW * 3, kCellH * 3);
   for (int k = 0; k < 9; ++k) {
     Rng rng(0x1A4Cu + static_cast<uint64_t>(k) * 7127u);
-    Plane grain(kCellW, kCellH, 0.95f);
-    synth::AddWhiteNoise(grain, 0.05f, rng);
+    // The pen's pressure and its skips: a repeating field, mostly full, with
+    // blotchy breaks where the nib ran light.
+    Plane pen(kCellW, kCellH, 0.95f);
+    synth::AddFbm(pen, 10, 20, 3, 0.5f, 0.5f, rng, kCellW, kCellH);
+    for (float& v : pen.v) v = std::clamp(v * 2.0f - 0.3f, 0.0f, 1.0f);
     Plane d(kCellW, kCellH);
-    const double pen = 1.2;
-    auto ink = [&](double angle, double spacing, double coverage) {
-      HatchTile(d, {angle, spacing, pen, 0.95, coverage, 25, 80, 0.25}, &grain, rng);
-    };
+    auto ink = [&](double angle, double spacing, double width) { InkLines(d, angle, spacing, width, 0.95, &pen); };
     switch (k) {
-      case 0: ink(45, 3.4, 1.4); ink(-45, 3.4, 1.4); ink(0, 3.6, 1.3); ink(90, 3.6, 1.3); break;
-      case 1: ink(45, 3.8, 1.3); ink(-45, 3.8, 1.3); ink(0, 4.2, 1.2); break;
-      case 2: ink(45, 4.2, 1.2); ink(-45, 4.6, 1.2); ink(0, 6.0, 1.0); break;
-      case 3: ink(45, 4.2, 1.2); ink(-45, 5.0, 1.1); break;
-      case 4: ink(45, 5.0, 1.1); ink(-45, 7.0, 1.0); break;
-      case 5: ink(45, 5.0, 1.1); ink(-45, 12.0, 0.8); break;
-      case 6: ink(45, 6.0, 1.0); break;
-      case 7: ink(45, 10.0, 0.8); break;
+      case 0: ink(45, 3.2, 1.3); ink(-45, 3.2, 1.3); ink(0, 3.4, 1.2); ink(90, 3.4, 1.2); break;
+      case 1: ink(45, 3.4, 1.2); ink(-45, 3.4, 1.2); ink(0, 3.8, 1.1); break;
+      case 2: ink(45, 3.6, 1.1); ink(-45, 3.8, 1.1); ink(0, 5.5, 1.0); break;
+      case 3: ink(45, 3.6, 1.1); ink(-45, 4.4, 1.0); break;
+      case 4: ink(45, 4.2, 1.0); ink(-45, 6.0, 1.0); break;
+      case 5: ink(45, 4.2, 1.0); ink(-45, 10.0, 0.9); break;
+      case 6: ink(45, 5.0, 0.9); break;
+      case 7: ink(45, 8.0, 0.9); break;
       default: {
         // A few loose horizontal strokes on white paper.
-        for (int i = 0; i < 14; ++i) {
+        for (int i = 0; i < 12; ++i) {
           const double x = rng.Uniform() * kCellW, y = rng.Uniform() * kCellH, len = rng.Range(18, 45);
-          synth::DrawLine(d, x, y, x + len, y + rng.Range(-1.0, 1.0), 1.1, 0.9, 0.8, 5.0, &grain, true);
+          synth::DrawLine(d, x, y, x + len, y + rng.Range(-1.0, 1.0), 1.0, 0.9, 0.8, 2.0, 8.0, nullptr, true);
         }
         break;
       }

@@ -255,7 +255,7 @@ void BlurClamp(Plane& p, int radius) {
 }
 
 void DrawLine(Plane& cov, double x0, double y0, double x1, double y1, double width, double a0, double a1,
-              double fade, const Plane* grain, bool wrap) {
+              double fadeIn, double fadeOut, const Plane* grain, bool wrap) {
   const double dx = x1 - x0, dy = y1 - y0;
   const double len2 = dx * dx + dy * dy;
   const double len = std::sqrt(len2);
@@ -294,11 +294,8 @@ void DrawLine(Plane& cov, double x0, double y0, double x1, double y1, double wid
       double c = half - std::sqrt(d2);
       if (c > 1.0) c = 1.0;
       double a = (a0 + (a1 - a0) * t) * c;
-      if (fade > 0.0) {
-        const double along = t * len;
-        const double f = std::min(along, len - along) / fade;
-        if (f < 1.0) a *= f < 0.0 ? 0.0 : f;
-      }
+      if (fadeIn > 0.0 && t * len < fadeIn) a *= t * len / fadeIn;
+      if (fadeOut > 0.0 && (1.0 - t) * len < fadeOut) a *= (1.0 - t) * len / fadeOut;
       const int rx = wrap ? WrapIndex(x, cov.w) : x;
       if (grow) a *= grow[rx];
       if (a > 0.0) Over(row[rx], static_cast<float>(a));
@@ -310,35 +307,45 @@ void RenderStroke(Plane& alpha, const StrokeShape& s) {
   Rng rng(s.seed);
   // Samples along the stroke: about one per pixel of its length.
   const int kSamples = std::clamp(static_cast<int>(s.length) + 2, 32, 256);
-  const int lanes = std::max(2, s.bristles);
+  // Bristles: at least the asked number, and about one per 1.3 pixels of
+  // width, so the streaks are as fine as real hairs.
+  const int lanes = std::max({2, s.bristles, static_cast<int>(s.width / 1.3)});
   // The bristles: each lane has its own load, its own end and its own run of
-  // gaps once the brush runs dry.
+  // gaps once the brush runs dry. Most hairs carry a full load; a few carry
+  // little, which draws the fine streaks along the stroke.
   std::vector<float> table(static_cast<size_t>(lanes) * kSamples);
+  // Clumps: neighbouring hairs stick together and run dry together.
+  const std::vector<float> clump = Noise1D(lanes, std::max(2, lanes / 6), rng);
   for (int j = 0; j < lanes; ++j) {
-    const float load = static_cast<float>(1.0 - s.bristleContrast * std::pow(rng.Uniform(), 1.5));
+    const float load = static_cast<float>(1.0 - s.bristleContrast * std::pow(rng.Uniform(), 4.0));
     const float end = static_cast<float>(1.0 - s.splitTail * std::pow(rng.Uniform(), 1.3));
-    const int cells = 5 + rng.Below(12);
+    const int cells = std::max(3, static_cast<int>(s.length / rng.Range(12.0, 30.0)));
     std::vector<float> n1 = Noise1D(kSamples, cells, rng);
-    std::vector<float> n2 = Noise1D(kSamples, cells * 4, rng);
+    std::vector<float> n2 = Noise1D(kSamples, cells * 3, rng);
     const float lanePos = static_cast<float>(j) / static_cast<float>(lanes - 1) * 2.0f - 1.0f;
-    const float side = 1.0f - 0.35f * std::pow(std::fabs(lanePos), 4.0f);
+    const float edgeDry = 0.25f * std::pow(std::fabs(lanePos), 6.0f);
+    const float c = 0.1f * clump[static_cast<size_t>(j)];
     for (int i = 0; i < kSamples; ++i) {
       const float t = static_cast<float>(i) / (kSamples - 1);
-      const float n = 0.5f + 0.35f * n1[static_cast<size_t>(i)] + 0.15f * n2[static_cast<size_t>(i)];
+      const float n = 0.5f + 0.32f * n1[static_cast<size_t>(i)] + 0.1f * n2[static_cast<size_t>(i)] + c;
       const float dry = static_cast<float>(s.dryness) *
-                        (0.15f + 1.0f * SmoothStep(static_cast<float>(s.dryStart), 1.0f, t));
-      float v = load * side * Clamp01((n - dry) * 5.0f + 0.5f);
+                            (0.05f + 1.05f * SmoothStep(static_cast<float>(s.dryStart), 1.0f, t)) +
+                        edgeDry;
+      float v = load * Clamp01((n - dry) * 6.0f + 0.5f);
       v *= Clamp01((end - t) * 40.0f);
       table[static_cast<size_t>(j) * kSamples + static_cast<size_t>(i)] = v;
     }
   }
-  // The shape along the path: centre line, half-widths of both edges.
-  std::vector<float> centre(kSamples), upper(kSamples), lower(kSamples);
+  // The shape along the path: centre line, half-widths of both edges. The
+  // edges wander a little at a coarse scale and fray at a fine one.
+  std::vector<float> centre(kSamples), upper(kSamples), lower(kSamples), nominal(kSamples);
   {
-    std::vector<float> ragU = Noise1D(kSamples, 14, rng);
-    std::vector<float> ragL = Noise1D(kSamples, 14, rng);
-    std::vector<float> ragU2 = Noise1D(kSamples, 50, rng);
-    std::vector<float> ragL2 = Noise1D(kSamples, 50, rng);
+    const int coarse = std::max(3, static_cast<int>(s.length / 40.0));
+    const int fine = std::max(6, static_cast<int>(s.length / 5.0));
+    std::vector<float> ragU = Noise1D(kSamples, coarse, rng);
+    std::vector<float> ragL = Noise1D(kSamples, coarse, rng);
+    std::vector<float> ragU2 = Noise1D(kSamples, fine, rng);
+    std::vector<float> ragL2 = Noise1D(kSamples, fine, rng);
     const double half = s.width * 0.5;
     for (int i = 0; i < kSamples; ++i) {
       const double t = static_cast<double>(i) / (kSamples - 1);
@@ -353,8 +360,9 @@ void RenderStroke(Plane& alpha, const StrokeShape& s) {
         const double q = SmoothStep(static_cast<float>(s.tailStart), 1.0f, static_cast<float>(t));
         w *= 1.0 + (s.tailWidth - 1.0) * q;
       }
-      const double ru = 1.0 + s.edgeRag * (0.7 * ragU[static_cast<size_t>(i)] + 0.5 * ragU2[static_cast<size_t>(i)]);
-      const double rl = 1.0 + s.edgeRag * (0.7 * ragL[static_cast<size_t>(i)] + 0.5 * ragL2[static_cast<size_t>(i)]);
+      const double ru = 1.0 + s.edgeRag * (0.3 * ragU[static_cast<size_t>(i)] + 0.5 * ragU2[static_cast<size_t>(i)]);
+      const double rl = 1.0 + s.edgeRag * (0.3 * ragL[static_cast<size_t>(i)] + 0.5 * ragL2[static_cast<size_t>(i)]);
+      nominal[static_cast<size_t>(i)] = static_cast<float>(std::max(0.5, half * w));
       upper[static_cast<size_t>(i)] = static_cast<float>(std::max(0.0, half * w * ru));
       lower[static_cast<size_t>(i)] = static_cast<float>(std::max(0.0, half * w * rl));
     }
@@ -405,7 +413,9 @@ void RenderStroke(Plane& alpha, const StrokeShape& s) {
       const float av = std::fabs(v);
       if (av > hw + 0.5f || hw <= 0.0f) continue;
       const float edge = Clamp01(hw - av + 0.5f);
-      float sl = v / hw;
+      // Hairs keep their place across the stroke; the frayed edge only cuts them.
+      const float hn = nominal[static_cast<size_t>(i)] + (nominal[static_cast<size_t>(i) + 1] - nominal[static_cast<size_t>(i)]) * fw;
+      float sl = v / hn;
       sl = sl < -1.0f ? -1.0f : (sl > 1.0f ? 1.0f : sl);
       const float lf = (sl + 1.0f) * 0.5f * static_cast<float>(lanes - 1);
       const int j = std::min(static_cast<int>(lf), lanes - 2);
@@ -495,6 +505,30 @@ Bitmap GreyFromLevelsExtended(const Plane& g) {
     for (int x = 0; x <= g.w; ++x, p += 3) p[0] = p[1] = p[2] = LevelByte(s[x % g.w]);
   }
   return b;
+}
+
+void ToneToMean(Plane& darkness, double target) {
+  if (darkness.v.empty()) return;
+  // Lightness kept as logarithms, so each trial power is one exp per sample.
+  // Large planes are matched on every third sample, which is plenty.
+  const size_t stride = darkness.v.size() > 4096 ? 3 : 1;
+  std::vector<float> logs;
+  logs.reserve(darkness.v.size() / stride + 1);
+  for (size_t i = 0; i < darkness.v.size(); i += stride)
+    logs.push_back(std::log(std::max(1e-6f, 1.0f - Clamp01(darkness.v[i]))));
+  auto meanAt = [&](double k) {
+    double sum = 0.0;
+    for (float l : logs) sum += 1.0 - std::exp(k * l);
+    return sum / static_cast<double>(logs.size());
+  };
+  double lo = 0.0, hi = 1.0;
+  while (meanAt(hi) < target && hi < 4096.0) hi *= 2.0;
+  for (int it = 0; it < 24; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    if (meanAt(mid) < target) lo = mid; else hi = mid;
+  }
+  const float k = static_cast<float>(0.5 * (lo + hi));
+  for (float& d : darkness.v) d = 1.0f - std::pow(std::max(0.0f, 1.0f - Clamp01(d)), k);
 }
 
 Bitmap GreyFromDarkness(const Plane& d) {

@@ -86,10 +86,11 @@ inline void Over(float& c, float a) { c += a * (1.0f - c); }
 // An anti-aliased line of width `width` from (x0, y0) to (x1, y1) whose
 // opacity runs from a0 to a1, laid over the coverage plane with Over; each
 // pixel's opacity is also multiplied by grain (when given) at that pixel.
-// The ends fade over `fade` pixels (pencil and pen lift). With wrap the line
-// wraps around the plane's edges (a tile), otherwise it is clipped.
+// The start fades in over fadeIn pixels and the end out over fadeOut (the
+// pen or pencil touching down and lifting). With wrap the line wraps around
+// the plane's edges (a tile), otherwise it is clipped.
 void DrawLine(Plane& cov, double x0, double y0, double x1, double y1, double width, double a0, double a1,
-              double fade, const Plane* grain, bool wrap);
+              double fadeIn, double fadeOut, const Plane* grain, bool wrap);
 
 // One bristle stroke laid into an alpha plane (0..1) with Over.
 struct StrokeShape {
@@ -116,6 +117,10 @@ void RenderStroke(Plane& alpha, const StrokeShape& s);
 // Darkness scale: finds k so that the mean of min(1, k d) over the plane is
 // `target` (0..1), and applies it. Keeps the texture, moves the tone.
 void ScaleToMean(Plane& darkness, double target);
+// Graphite tone: finds k so that the mean of 1 - (1 - d)^k over the plane is
+// `target`, and applies it. Unlike a plain scale it never clips: dark tones
+// stay grainy, light ones keep their faint marks.
+void ToneToMean(Plane& darkness, double target);
 
 // Writes a plane into the rectangle at (x, y) of a picture: as darkness
 // (24-bit grey, 0 white .. 1 black), as grey levels (0..255) or as the alpha

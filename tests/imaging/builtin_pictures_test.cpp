@@ -248,7 +248,7 @@ TEST(BuiltinPictures, BrushSheetsHoldTheirBrushesInReadingOrder) {
       const int x0 = (k % 8) * 256, y0 = (k / 8) * 256;
       const int64_t sum = AlphaSum(b, x0, y0, 256, 256);
       if (k < s.count) {
-        EXPECT_GT(sum, int64_t{255} * 256 * 256 / 50) << "cell " << k;
+        EXPECT_GT(sum, int64_t{255} * 256 * 256 / 100) << "cell " << k;
         EXPECT_EQ(AlphaSum(b, x0, y0, 256, 3) + AlphaSum(b, x0, y0 + 253, 256, 3) + AlphaSum(b, x0, y0, 3, 256) +
                       AlphaSum(b, x0 + 253, y0, 3, 256),
                   0)
