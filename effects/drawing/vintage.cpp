@@ -1,0 +1,194 @@
+#include "effects/drawing/vintage.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "imaging/canvas.h"
+#include "imaging/progress.h"
+#include "imaging/runtime.h"
+
+namespace quill {
+
+namespace {
+
+// The paper tile: the top-left corner of the old paper, as large as the
+// control that shows it, repeated with one row and column less.
+constexpr int kPaperTileWidth = 57;
+constexpr int kPaperTileHeight = 64;
+constexpr int kPaperPeriodX = 56;
+constexpr int kPaperPeriodY = 63;
+// Paper darker than this lightens the picture, lighter paper darkens it.
+constexpr int kPaperMidGrey = 190;
+constexpr int kDefectsUnit = 50;
+constexpr int kVignettePenWidth = 2;
+// The rings darken by 16/10 of a level step per ring.
+constexpr int kVignetteFalloffTenths = 16;
+
+inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+struct SepiaSliders {
+  int S0, S1, S2, S3, S4;
+};
+SepiaSliders ReadSliders() {
+  const rt::TForm4State& f = rt::Form4;
+  return SepiaSliders{f.TrackBar1.Position(), f.TrackBar2.Position(), f.TrackBar5.Position(),
+                      f.TrackBar3.Position(), f.TrackBar4.Position()};
+}
+
+// Division of 0 .. max by a divisor through a multiply and a shift. With
+// mul = 2^32 div d + 1 the quotient is exact whenever max x d < 2^32 (the
+// error stays below 1/d); otherwise the plain division is used.
+class Divider {
+ public:
+  Divider(int divisor, int max)
+      : divisor_(divisor),
+        mul_((uint64_t{1} << kShift) / static_cast<uint64_t>(divisor) + 1),
+        exact_(static_cast<uint64_t>(max) * static_cast<uint64_t>(divisor) < (uint64_t{1} << kShift)) {}
+  int operator()(int n) const {
+    return exact_ ? static_cast<int>((static_cast<uint64_t>(n) * mul_) >> kShift) : n / divisor_;
+  }
+
+ private:
+  static constexpr int kShift = 32;
+  int divisor_;
+  uint64_t mul_;
+  bool exact_;
+};
+
+// One blur pass in place; later pixels of the pass see the new values of
+// earlier ones, so the scan order is part of the result.
+void BlurPass(Bitmap& Bmp, int w) {
+  const int W = Bmp.Width(), H = Bmp.Height();
+  const Divider inner(w + 8, 8 * 255 + w * 255);
+  const Divider edge(w + 5, 5 * 255 + w * 255);
+  // Interior pixels, top to bottom, left to right.
+  for (int y = 1; y <= H - 2; ++y) {
+    const uint8_t* up = Bmp.ScanLine(y - 1);
+    uint8_t* mid = Bmp.ScanLine(y);
+    const uint8_t* down = Bmp.ScanLine(y + 1);
+    for (int ch = 0; ch < 3; ++ch) {
+      for (int x = 1; x <= W - 2; ++x) {
+        const size_t i = static_cast<size_t>(x) * 3 + ch;
+        const int n = up[i - 3] + up[i] + up[i + 3] + mid[i - 3] + mid[i + 3] + down[i - 3] + down[i] + down[i + 3];
+        mid[i] = static_cast<uint8_t>(inner(n + w * mid[i]));
+      }
+    }
+  }
+  // Top and bottom rows, each with its one neighbouring row.
+  const auto edgeRow = [&](int y, int other) {
+    uint8_t* row = Bmp.ScanLine(y);
+    const uint8_t* nb = Bmp.ScanLine(other);
+    for (int ch = 0; ch < 3; ++ch)
+      for (int x = 1; x <= W - 2; ++x) {
+        const size_t i = static_cast<size_t>(x) * 3 + ch;
+        const int n = row[i - 3] + row[i + 3] + nb[i - 3] + nb[i] + nb[i + 3];
+        row[i] = static_cast<uint8_t>(edge(n + w * row[i]));
+      }
+  };
+  edgeRow(0, 1);
+  edgeRow(H - 1, H - 2);
+  // Left and right columns, each with its one neighbouring column.
+  const auto edgeColumn = [&](int x, int other) {
+    for (int y = 1; y <= H - 2; ++y) {
+      const uint8_t* up = Bmp.ScanLine(y - 1);
+      uint8_t* mid = Bmp.ScanLine(y);
+      const uint8_t* down = Bmp.ScanLine(y + 1);
+      for (int ch = 0; ch < 3; ++ch) {
+        const size_t i = static_cast<size_t>(x) * 3 + ch, o = static_cast<size_t>(other) * 3 + ch;
+        const int n = up[i] + down[i] + up[o] + mid[o] + down[o];
+        mid[i] = static_cast<uint8_t>(edge(n + w * mid[i]));
+      }
+    }
+  };
+  edgeColumn(0, 1);
+  edgeColumn(W - 1, W - 2);
+}
+
+// The stained, toned and mixed colour of every pixel, column by column.
+void Tone(const Bitmap& Src, Bitmap& Dst, const Bitmap& Tile, const SepiaSliders& p, bool hidden) {
+  const int W = Src.Width(), H = Src.Height();
+  // offset[t] = ((190 - t) * S2) div 50 for every paper value t.
+  int offset[256];
+  for (int t = 0; t < 256; ++t) offset[t] = ((kPaperMidGrey - t) * p.S2) / kDefectsUnit;
+  for (int x = 0; x < W; ++x) {
+    const int tx = x % kPaperPeriodX;
+    for (int y = 0; y < H; ++y) {
+      const uint8_t* s = Src.ScanLine(y) + static_cast<size_t>(x) * 3;
+      uint8_t* d = Dst.ScanLine(y) + static_cast<size_t>(x) * 3;
+      const int e = offset[Tile.ScanLine(y % kPaperPeriodY)[static_cast<size_t>(tx) * 3 + 2]];
+      const int B = s[0], G = s[1], R = s[2];
+      const int r = Clamp255(R + e), g = Clamp255(G + e), b = Clamp255(B + e);
+      const int sr = std::min((420 * r + 769 * g + 189 * b) / 1000, 255);
+      const int sg = std::min((349 * r + 686 * g + 168 * b) / 1000, 255);
+      const int sb = std::min((272 * r + 534 * g + 131 * b) / 1000, 255);
+      const int v = (r + g + b) / 3;
+      const int toned[3] = {sb, sg, sr};
+      for (int ch = 0; ch < 3; ++ch) {
+        const int c = s[ch];
+        const int mixed = (toned[ch] * p.S0) / 255 + (c * (255 - p.S0)) / 255;
+        d[ch] = static_cast<uint8_t>(Clamp255((mixed * p.S3) / 255 + (v * (255 - p.S3)) / 255 + p.S4 - 127));
+      }
+    }
+    rt::host().ProcessMessages();
+    if (hidden) ShowProgress(x, W - 1, 2, 2);
+  }
+}
+
+}  // namespace
+
+void ApplyVignette(Bitmap& Bmp) {
+  const int W = Bmp.Width(), H = Bmp.Height();
+  const int r = std::max(W, H) / 2;
+  // Without a radius there are no rings to darken (and nothing to divide by).
+  if (r <= 0) return;
+  Bitmap mask(W, H);
+  Canvas canvas(mask);
+  canvas.Pen().Width = kVignettePenWidth;
+  canvas.Pen().Style = PenStyle::psSolid;
+  canvas.Brush().Style = BrushStyle::bsClear;
+  for (int i = 0; i <= r; ++i) {
+    const int a = ((r - (kVignetteFalloffTenths * i) / 10) * 255) / r;
+    canvas.Pen().Color = a < 0 ? clBlack : RGB(a, a, a);
+    canvas.Ellipse(-i, -i, W + i, H + i);
+  }
+  for (int y = 0; y < H; ++y) {
+    const uint8_t* m = mask.ScanLine(y);
+    uint8_t* p = Bmp.ScanLine(y);
+    for (size_t i = 0; i < static_cast<size_t>(W) * 3; ++i) p[i] = static_cast<uint8_t>((p[i] * m[i]) / 256);
+  }
+}
+
+void ApplySepia(Bitmap& Src, Bitmap& Dst) {
+  const SepiaSliders p = ReadSliders();
+  rt::Form1.Busy = true;
+  const bool hidden = !rt::IsPreviewRun();
+  if (hidden) ApplyVignette(Src);
+
+  Bitmap tile(kPaperTileWidth, kPaperTileHeight);
+  Canvas(tile).Draw(0, 0, rt::Repository.Image1);
+  if (Dst.Format() != PixelFormat::pf24bit) {
+    Dst.Clear();
+    Dst.SetPixelFormat(PixelFormat::pf24bit);
+  }
+  Dst.SetSize(Src.Width(), Src.Height());
+  Dst.Fill(clWhite);
+
+  const int w = 255 - p.S1, passes = p.S1 / 10 + 1;
+  if (hidden) ShowProgress(0, passes, 1, 2);
+  // The edge rules read the neighbouring row and column: a picture of one
+  // row or column has none and is not blurred.
+  const bool blurrable = Src.Width() >= 2 && Src.Height() >= 2;
+  for (int i = 0; i < passes; ++i) {
+    if (hidden) ShowProgress(i, passes, 1, 2);
+    rt::host().ProcessMessages();
+    if (blurrable) BlurPass(Src, w);
+  }
+
+  if (hidden) ShowProgress(0, Src.Width() - 1, 2, 2);
+  Tone(Src, Dst, tile, p, hidden);
+  if (hidden) ShowProgress(100, 100, 2, 2);
+  rt::Form1.Busy = false;
+}
+
+}  // namespace quill
