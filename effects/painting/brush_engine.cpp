@@ -1,8 +1,533 @@
 #include "effects/painting/brush_engine.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "imaging/progress.h"
+#include "imaging/resample.h"
+#include "imaging/rotate.h"
+#include "imaging/runtime.h"
+
 namespace quill {
 
-void StrokeEngine(const Bitmap&, Bitmap&, int, int, int, int) {}
-void TurnBrushQuietly(const Bitmap& Src, Bitmap& Dst, int) { Dst = Src; }
+using namespace rt;
+
+namespace {
+
+constexpr int kSeed = 1969;
+constexpr int kCopies = 10;
+constexpr int kDegreesPerCopy = 18;
+constexpr int kLargestBrush = 256;
+// The brush sheet's cells and the cells the two passes take (column 1, row 2
+// or row 7).
+constexpr int kSheetCell = 250;
+constexpr int kSheetColumn = 1;
+constexpr int kFirstPassRow = 2;
+constexpr int kSecondPassRow = 7;
+// A brush pixel is ink where its red byte is below this; the textured blend
+// of the cell phase takes a little less.
+constexpr int kInkBelow = 245;
+constexpr int kTexturedInkBelow = 240;
+// The random test: a pixel is tested when Random(R) >= kTestBase - E.
+constexpr int kTestBase = 97;
+// An edge this strong clears the cool-down; an edge this strong gets the
+// textured blend for the best strokes of its cell.
+constexpr int kCoolDownEdge = 5;
+constexpr int kTexturedEdge = 10;
+constexpr int kTexturedRanks = 3;
+// Jitter of a dab: g = kJitterBase - min(E, kJitterEdgeCap).
+constexpr int kJitterBase = 14;
+constexpr int kJitterEdgeCap = 12;
+constexpr int kCoolDownBase = 33;
+// The effects whose progress and preview pictures the engine reports.
+constexpr int kExpressiveEffect = 20;
+constexpr int kWatercolourEffect = 4;
+constexpr int kProgressRows = 10;
+constexpr int kPumpRows = 15;
+constexpr int kRefreshRows = 45;
+// The pen the preview's progress line is drawn with.
+constexpr TColor kPreviewPen = 0xFFBE80;
+constexpr int kPreviewPenY = 200;
+
+// One turned brush copy: its red bytes, and for the matching loops its ink
+// weights (255 - red where red < 245, else 0) and ink mask (0xFF where ink).
+struct BrushCopy {
+  std::vector<uint8_t> red;
+  std::vector<uint8_t> weight;
+  std::vector<uint8_t> mask;
+  int ink_pixels = 0;
+};
+
+// The source in planes, so that the matching loops read each channel of a
+// brush-sized window row by row.
+struct Planes {
+  int W = 0, H = 0;
+  std::vector<uint8_t> r, g, b;
+};
+
+Planes SplitPlanes(const Bitmap& src) {
+  Planes p;
+  p.W = src.Width();
+  p.H = src.Height();
+  const size_t n = static_cast<size_t>(p.W) * static_cast<size_t>(p.H);
+  p.r.resize(n);
+  p.g.resize(n);
+  p.b.resize(n);
+  for (int y = 0; y < p.H; ++y) {
+    const uint8_t* s = src.ScanLine(y);
+    const size_t o = static_cast<size_t>(y) * static_cast<size_t>(p.W);
+    for (int x = 0; x < p.W; ++x, s += 3) {
+      p.b[o + static_cast<size_t>(x)] = s[0];
+      p.g[o + static_cast<size_t>(x)] = s[1];
+      p.r[o + static_cast<size_t>(x)] = s[2];
+    }
+  }
+  return p;
+}
+
+// Start step 5: each interior pixel's distance from the mean of its eight
+// neighbours, summed over the channels and divided by 3; the border stays 0.
+std::vector<uint8_t> EdgeMap(const Bitmap& src) {
+  const int W = src.Width(), H = src.Height();
+  std::vector<uint8_t> e(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
+  for (int y = 1; y <= H - 2; ++y) {
+    const uint8_t* up = src.ScanLine(y - 1);
+    const uint8_t* mid = src.ScanLine(y);
+    const uint8_t* down = src.ScanLine(y + 1);
+    uint8_t* out = e.data() + static_cast<size_t>(y) * static_cast<size_t>(W);
+    for (int x = 1; x <= W - 2; ++x) {
+      int total = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int l = (x - 1) * 3 + c, m = x * 3 + c, r = (x + 1) * 3 + c;
+        const int around = up[l] + up[m] + up[r] + mid[l] + mid[r] + down[l] + down[m] + down[r];
+        total += std::abs(mid[m] - (around >> 3));
+      }
+      out[x] = static_cast<uint8_t>(total / 3);
+    }
+  }
+  return e;
+}
+
+// Start step 6: the brush picture, into Form1.BrushImage.
+void LoadBrushPicture(int pass) {
+  if (Form4.CheckBox5.Checked) {
+    Form1.BrushImage = Repository.CustomBrush;
+    return;
+  }
+  Bitmap& b = Form1.BrushImage;
+  b.SetPixelFormat(PixelFormat::pf24bit);
+  b.SetSize(kSheetCell, kSheetCell);
+  CopySheetCell(Repository.Form1ImageList2, b, kSheetCell, kSheetCell, kSheetColumn,
+                pass == 1 ? kFirstPassRow : kSecondPassRow);
+}
+
+// Start step 7: copy k is the brush picture resized to S x S and turned by
+// 18 k degrees; 0 and 90 are quarter turns (left and right), so no copy is
+// left unturned.
+std::array<BrushCopy, kCopies> MakeBrushCopies(int S) {
+  std::array<BrushCopy, kCopies> copies;
+  Bitmap copy, work;
+  for (int k = 0; k < kCopies; ++k) {
+    copy = Bitmap(S, S);
+    ResizeBilinear(Form1.BrushImage, copy);
+    const int a = kDegreesPerCopy * k;
+    if (a % 90 == 0) Rotate90Copy(a, copy, work);
+    else TurnBrushQuietly(copy, work, a);
+    BrushCopy& c = copies[static_cast<size_t>(k)];
+    const size_t n = static_cast<size_t>(S) * static_cast<size_t>(S);
+    c.red.resize(n);
+    c.weight.resize(n);
+    c.mask.resize(n);
+    // The work picture is S x S, so its centred S x S rectangle is all of it.
+    for (int y = 0; y < S; ++y) {
+      const uint8_t* p = work.ScanLine(y);
+      for (int x = 0; x < S; ++x, p += 3) {
+        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(S) + static_cast<size_t>(x);
+        const uint8_t red = p[2];
+        const bool ink = red < kInkBelow;
+        c.red[i] = red;
+        c.weight[i] = ink ? static_cast<uint8_t>(255 - red) : 0;
+        c.mask[i] = ink ? 0xFF : 0;
+        c.ink_pixels += ink;
+      }
+    }
+  }
+  return copies;
+}
+
+struct Colour {
+  int r = 0, g = 0, b = 0;
+};
+
+// Everything one call of the engine works with.
+struct Engine {
+  const Bitmap& src;
+  Bitmap& dst;
+  int S, h, N, R, P;
+  int W, H;
+  int T = 0;
+  int cool_down_length = 0;
+  int effect = 0;
+  Planes planes;
+  std::vector<uint8_t> edges;
+  std::vector<TMatch> table;  // [x][y] at x * H + y
+  std::array<BrushCopy, kCopies> copies;
+  RowTable<> drows;
+
+  Engine(const Bitmap& source, Bitmap& destination, int size, int strokes, int range, int pass)
+      : src(source), dst(destination), S(size), h(size / 2), N(strokes), R(range), P(pass),
+        W(destination.Width()), H(destination.Height()) {}
+
+  int Edge(int x, int y) const { return edges[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)]; }
+  TMatch& Entry(int x, int y) { return table[static_cast<size_t>(x) * static_cast<size_t>(H) + static_cast<size_t>(y)]; }
+
+  // The brush window around (x, y) lies inside the columns and rows the mean
+  // counts (0 .. W - 2, 0 .. H - 2), so every ink pixel of every copy counts.
+  bool Inside(int x, int y) const { return x - h >= 0 && x + h - 1 <= W - 2 && y - h >= 0 && y + h - 1 <= H - 2; }
+
+  // Mean colour M_j of copy j at (x, y), window fully inside.
+  Colour MeanInside(const BrushCopy& c, int x, int y) const {
+    int sr = 0, sg = 0, sb = 0;
+    for (int by = 0; by < S; ++by) {
+      const size_t o = static_cast<size_t>(y - h + by) * static_cast<size_t>(W) + static_cast<size_t>(x - h);
+      const uint8_t* pr = planes.r.data() + o;
+      const uint8_t* pg = planes.g.data() + o;
+      const uint8_t* pb = planes.b.data() + o;
+      const uint8_t* m = c.mask.data() + static_cast<size_t>(by) * static_cast<size_t>(S);
+      int ar = 0, ag = 0, ab = 0;
+      for (int bx = 0; bx < S; ++bx) {
+        ar += pr[bx] & m[bx];
+        ag += pg[bx] & m[bx];
+        ab += pb[bx] & m[bx];
+      }
+      sr += ar;
+      sg += ag;
+      sb += ab;
+    }
+    Colour M;
+    if (c.ink_pixels > 0) {
+      M.r = sr / c.ink_pixels;
+      M.g = sg / c.ink_pixels;
+      M.b = sb / c.ink_pixels;
+    }
+    return M;
+  }
+
+  // Error e_j of copy j with colour M at (x, y), window fully inside.
+  int ErrorInside(const BrushCopy& c, const Colour& M, int x, int y) const {
+    int sum = 0;
+    for (int by = 0; by < S; ++by) {
+      const size_t o = static_cast<size_t>(y - h + by) * static_cast<size_t>(W) + static_cast<size_t>(x - h);
+      const uint8_t* pr = planes.r.data() + o;
+      const uint8_t* pg = planes.g.data() + o;
+      const uint8_t* pb = planes.b.data() + o;
+      const uint8_t* w = c.weight.data() + static_cast<size_t>(by) * static_cast<size_t>(S);
+      int row = 0;
+      for (int bx = 0; bx < S; ++bx) {
+        const int d = std::abs(M.r - pr[bx]) + std::abs(M.g - pg[bx]) + std::abs(M.b - pb[bx]);
+        row += (d * w[bx]) >> 5;
+      }
+      sum += row;
+    }
+    return sum;
+  }
+
+  // The same two near the picture's edges: the mean counts source columns
+  // 0 .. W - 2 and rows 0 .. H - 2, the error the whole picture.
+  Colour MeanAtEdge(const BrushCopy& c, int x, int y) const {
+    int sr = 0, sg = 0, sb = 0, n = 0;
+    for (int by = 0; by < S; ++by) {
+      const int v = y + by - h;
+      if (v < 0 || v > H - 2) continue;
+      for (int bx = 0; bx < S; ++bx) {
+        const int u = x + bx - h;
+        if (u < 0 || u > W - 2) continue;
+        if (!c.mask[static_cast<size_t>(by) * static_cast<size_t>(S) + static_cast<size_t>(bx)]) continue;
+        const size_t o = static_cast<size_t>(v) * static_cast<size_t>(W) + static_cast<size_t>(u);
+        sr += planes.r[o];
+        sg += planes.g[o];
+        sb += planes.b[o];
+        ++n;
+      }
+    }
+    Colour M;
+    if (n > 0) {
+      M.r = sr / n;
+      M.g = sg / n;
+      M.b = sb / n;
+    }
+    return M;
+  }
+
+  int ErrorAtEdge(const BrushCopy& c, const Colour& M, int x, int y) const {
+    int sum = 0;
+    const int v0 = std::max(y - h, 0), v1 = std::min(y + h, H);
+    const int u0 = std::max(x - h, 0), u1 = std::min(x + h, W);
+    for (int v = v0; v < v1; ++v) {
+      const uint8_t* w = c.weight.data() + static_cast<size_t>(v - y + h) * static_cast<size_t>(S);
+      for (int u = u0; u < u1; ++u) {
+        const int wt = w[u - x + h];
+        if (wt == 0) continue;
+        const size_t o = static_cast<size_t>(v) * static_cast<size_t>(W) + static_cast<size_t>(u);
+        const int d = std::abs(M.r - planes.r[o]) + std::abs(M.g - planes.g[o]) + std::abs(M.b - planes.b[o]);
+        sum += (d * wt) >> 5;
+      }
+    }
+    return sum;
+  }
+
+  // Scan step 2.5: the ten copies matched at (x, y); the entry keeps the
+  // first copy of the smallest error.
+  void Match(int x, int y) {
+    TMatch& m = Entry(x, y);
+    const bool inside = Inside(x, y);
+    for (int j = 0; j < kCopies; ++j) {
+      const BrushCopy& c = copies[static_cast<size_t>(j)];
+      const Colour M = inside ? MeanInside(c, x, y) : MeanAtEdge(c, x, y);
+      const int e = inside ? ErrorInside(c, M, x, y) : ErrorAtEdge(c, M, x, y);
+      if (e < m.Error) {
+        m.Stroke = static_cast<uint8_t>(j);
+        m.Error = e;
+        m.Red = static_cast<uint8_t>(M.r);
+        m.Green = static_cast<uint8_t>(M.g);
+        m.Blue = static_cast<uint8_t>(M.b);
+      }
+    }
+  }
+
+  // Scan step 2.6: the stroke of the entry dabbed at (x, y) moved by (dx, dy),
+  // shrunk by |dx| and |dy| on each side.
+  void Dab(const TMatch& m, int x, int y, int dx, int dy) {
+    const BrushCopy& c = copies[m.Stroke];
+    const int ax = std::abs(dx), ay = std::abs(dy);
+    const int Y0 = std::max(y - h + ay, 0), Y1 = std::min(y + h - ay - 1, H - 1);
+    const int X0 = std::max(x - h + ax, 0), X1 = std::min(x + h - ax - 1, W - 1);
+    for (int Y = Y0; Y <= Y1; ++Y) {
+      const uint8_t* brow = c.red.data() + static_cast<size_t>(Y - y + h - dy) * static_cast<size_t>(S);
+      uint8_t* p = drows[Y] + static_cast<size_t>(X0) * 3;
+      for (int X = X0; X <= X1; ++X, p += 3) {
+        const int v = brow[X - x + h - dx];
+        if (v >= kInkBelow) continue;
+        p[0] = static_cast<uint8_t>((p[0] * v + m.Blue * (255 - v)) >> 8);
+        p[1] = static_cast<uint8_t>((p[1] * v + m.Green * (255 - v)) >> 8);
+        p[2] = static_cast<uint8_t>((p[2] * v + m.Red * (255 - v)) >> 8);
+      }
+    }
+  }
+
+  // The scan phase; false when it stopped.
+  bool Scan() {
+    int C = 0;  // the cool-down runs on across rows
+    const bool expressive = effect == kExpressiveEffect;
+    for (int y = 0; y < H; ++y) {
+      if (!Form4.Visible && y % kProgressRows == 0 && expressive) ShowProgress(y, H, 2 * P - 1, 4);
+      for (int x = 0; x < W; ++x) {
+        const int t = T + Random(T >> 3);
+        const int e = Edge(x, y);
+        if (e >= kCoolDownEdge) C = 0;
+        if (C > 0) --C;
+        const int r = Random(R);
+        if (r < kTestBase - e || C != 0) continue;
+        if (Form2.StopRequested) return false;
+        Match(x, y);
+        const TMatch& m = Entry(x, y);
+        if (m.Error > t) continue;
+        if (m.Error <= (t >> 3)) C = cool_down_length;
+        const int g = kJitterBase - std::min(e, kJitterEdgeCap);
+        const int dx = Random(g) - g / 2;
+        const int dy = Random(g) - g / 2;
+        Dab(m, x, y, dx, dy);
+      }
+      if (y % kPumpRows == 0) {
+        if (y % kRefreshRows == 0) host().RefreshDrawing();
+        host().ProcessMessages();
+      }
+      if (Form4.Visible && y % kProgressRows == 0 && expressive) {
+        ShowPreviewProgress(dst, -1);
+        host().ProcessMessages();
+      }
+    }
+    return true;
+  }
+
+  // Cell step 4: one stroke of rank `rank` (0 the best of its cell) laid at
+  // (x, y) over the destination.
+  void Lay(int x, int y, int rank) {
+    const TMatch& m = Entry(x, y);
+    const BrushCopy& c = copies[m.Stroke];
+    const int M[3] = {m.Blue, m.Green, m.Red};
+    const bool textured = rank < kTexturedRanks && Edge(x, y) >= kTexturedEdge;
+    int Mp[3];
+    for (int k = 0; k < 3; ++k) Mp[k] = std::min(255, std::max(0, M[k] + rank - 1));
+    for (int by = 0; by < S; ++by) {
+      const uint8_t* brow = c.red.data() + static_cast<size_t>(by) * static_cast<size_t>(S);
+      uint8_t* p = drows[y - h + by] + static_cast<size_t>(x - h) * 3;
+      for (int bx = 0; bx < S; ++bx, p += 3) {
+        const int v = brow[bx];
+        if (textured) {
+          if (v >= kTexturedInkBelow) continue;
+          for (int k = 0; k < 3; ++k)
+            p[k] = static_cast<uint8_t>(((p[k] * 50 + Mp[k] * 50) / 100 + ((p[k] * v + M[k] * (255 - v)) >> 8)) >> 1);
+        } else {
+          if (v >= kInkBelow) continue;
+          for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>((p[k] * v + M[k] * (255 - v)) >> 8);
+        }
+      }
+    }
+  }
+
+  // The cell phase; false when it stopped. Repeatedly taking the smallest
+  // error of a window (the first in column-major order on a tie) until it
+  // exceeds T2 or N + 1 are taken is a sort by (error, position in that
+  // order), so each window is sorted once.
+  bool Cells() {
+    const int T2 = T * 100 / 250;
+    const int cols = W / S - 1, rows = H / S - 1;
+    struct Candidate {
+      int32_t error;
+      int order;
+      int x, y;
+    };
+    std::vector<Candidate> found;
+    found.reserve(static_cast<size_t>(S) * static_cast<size_t>(S));
+    const size_t take_max = static_cast<size_t>(N) + 1;
+    auto better = [](const Candidate& a, const Candidate& b) {
+      return a.error != b.error ? a.error < b.error : a.order < b.order;
+    };
+    for (int gy = rows; gy >= 1; --gy) {
+      for (int gx = cols; gx >= 1; --gx) {
+        found.clear();
+        int order = 0;
+        for (int x = gx * S - h; x <= gx * S + h - 1; ++x)
+          for (int y = gy * S - h; y <= gy * S + h - 1; ++y, ++order) {
+            const int32_t e = Entry(x, y).Error;
+            if (e < kNoMatch && e <= T2) found.push_back(Candidate{e, order, x, y});
+          }
+        size_t take = std::min(found.size(), take_max);
+        if (take < found.size()) {
+          std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(take), found.end(), better);
+        }
+        std::sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(take), better);
+        // Worst first, best last, so the best lies on top.
+        for (size_t i = take; i-- > 0;) Lay(found[i].x, found[i].y, static_cast<int>(i));
+
+        if (Form4.Visible && effect == kExpressiveEffect) ShowPreviewProgress(dst, -1);
+        if (gx == 1) host().ProcessMessages();
+        if (Form2.StopRequested) {
+          ShowProgress(101, 100, 1, 1);
+          return false;
+        }
+        if (!Form4.Visible && effect == kExpressiveEffect) ShowProgress(H - gy * S, H, 2 * P, 4);
+        if (!Form4.Visible && effect == kWatercolourEffect) ShowProgress(H - gy * S, H, 3, 4);
+      }
+    }
+    return true;
+  }
+};
+
+template <typename T>
+void Allocate(std::vector<T>& v, size_t n, const T& value) {
+  try {
+    v.assign(n, value);
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError();
+  }
+}
+
+}  // namespace
+
+void TurnBrushQuietly(const Bitmap& SrcIn, Bitmap& Dst, int Degrees) {
+  // The alpha turn samples exactly as the checked one, over the turned
+  // bounding box, silently; the checked turn keeps the source's size (but at
+  // 30 degrees) with the same centre, which is the middle of that box, and a
+  // square's box is never smaller than the square.
+  Bitmap copy;
+  const Bitmap* src = &SrcIn;
+  if (SrcIn.Format() != PixelFormat::pf24bit) {
+    copy = SrcIn;
+    copy.SetPixelFormat(PixelFormat::pf24bit);
+    src = &copy;
+  }
+  Bitmap turned;
+  RotateBitmapAlpha(*src, turned, Degrees);
+  const int W = src->Width(), H = src->Height();
+  const bool grow = Degrees == 30;
+  const int outW = grow ? turned.Width() : W, outH = grow ? turned.Height() : H;
+  const int offX = grow ? 0 : (turned.Width() - W) / 2, offY = grow ? 0 : (turned.Height() - H) / 2;
+  if (!FitsPixelBudget(outW, outH)) throw OutOfMemoryError();
+  Bitmap out;
+  out.CanvasSettings() = Dst.CanvasSettings();
+  out.SetSize(outW, outH);
+  for (int y = 0; y < outH; ++y) {
+    const int ty = y + offY;
+    if (ty < 0 || ty >= turned.Height()) continue;
+    const uint8_t* s = turned.ScanLine(ty);
+    uint8_t* d = out.ScanLine(y);
+    for (int x = 0; x < outW; ++x, d += 3) {
+      const int tx = x + offX;
+      if (tx < 0 || tx >= turned.Width()) continue;
+      const uint8_t* p = s + static_cast<size_t>(tx) * 4;
+      if (p[3] == 0) {
+        d[0] = d[1] = d[2] = 255;
+      } else {
+        d[0] = p[0];
+        d[1] = p[1];
+        d[2] = p[2];
+      }
+    }
+  }
+  Dst = std::move(out);
+}
+
+void StrokeEngine(const Bitmap& Source, Bitmap& Destination, int BrushSize, int StrokesPerCell, int TestRange,
+                  int Pass) {
+  // Start 1-3.
+  if (Form2.StopRequested) return;
+  int S = BrushSize;
+  if (S % 2 != 0) ++S;
+  // A brush needs at least one pixel either side of its centre and fits the
+  // engine's largest copy.
+  S = std::max(2, std::min(S, kLargestBrush));
+  CanvasState& pen = Form4.Image2.CanvasSettings();
+  pen.PenPos = Point(0, kPreviewPenY);
+  pen.Pen.Color = kPreviewPen;
+  pen.Pen.Width = 1;
+  RandomSeed = kSeed;
+
+  const int W = Destination.Width(), H = Destination.Height();
+  // The callers pass two pictures of one size; anything else has nothing to match.
+  if (Source.Width() != W || Source.Height() != H || Destination.Empty()) return;
+  Engine eng(Source, Destination, S, std::max(0, StrokesPerCell), TestRange, Pass);
+  eng.effect = Form4.EffectIndex;
+  eng.cool_down_length = kCoolDownBase - (Form4.TrackBar2.Position() >> 3);
+
+  // 4-5. The match table, twelve bytes per pixel, and the edge map.
+  Allocate(eng.table, static_cast<size_t>(W) * static_cast<size_t>(H), TMatch{0, kNoMatch, 0, 0, 0});
+  try {
+    eng.planes = SplitPlanes(Source);
+    eng.edges = EdgeMap(Source);
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError();
+  }
+  host().ProcessMessages();
+
+  // 6-9. The brush, its ten copies and the acceptance threshold.
+  LoadBrushPicture(Pass);
+  eng.copies = MakeBrushCopies(S);
+  int64_t ink = 0;
+  const BrushCopy& first = eng.copies[0];
+  for (size_t i = 0; i < first.red.size(); ++i)
+    if (first.red[i] < kInkBelow) ink += 255 - first.red[i];
+  // D times 125 passes 32 bits for brushes above 110 pixels.
+  eng.T = static_cast<int>(ink * (125 - Form4.TrackBar5.Position()) / 5);
+  eng.drows.Take(Destination);
+
+  if (!eng.Scan()) return;
+  if (!eng.Cells()) return;
+  host().ProcessMessages();
+}
 
 }  // namespace quill

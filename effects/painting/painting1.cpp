@@ -1,7 +1,271 @@
 #include "effects/painting/painting1.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+
+#include "effects/drawing/edge_strokes.h"
+#include "effects/painting/brush_engine.h"
+#include "effects/painting/paper_textures.h"
+#include "imaging/canvas.h"
+#include "imaging/colour.h"
+#include "imaging/filters.h"
+#include "imaging/progress.h"
+#include "imaging/runtime.h"
+
 namespace quill {
 
-void ApplyPainting(const Bitmap& Source, Bitmap& Destination) { Destination = Source; }
+using namespace rt;
+
+namespace {
+
+constexpr TColor kPreviewPen = 0xFFBE80;
+constexpr int kPreviewPenY = 200;
+// The edge-ink layer: made above this edge-intensity value.
+constexpr int kInkFrom = 10;
+constexpr int kEdgeThreshold = 15;
+constexpr int kInkDetail = 35;
+// The engine's call for the ink layer: brush 10, 101 strokes a cell, test
+// range 100, pass 2 (the sheet cell in row 7).
+constexpr int kInkBrush = 10;
+constexpr int kInkStrokes = 100;
+constexpr int kInkRange = 100;
+constexpr int kInkPass = 2;
+constexpr int kFirstBest = 10000;
+constexpr int kNoWalk = -100;
+constexpr int kNoNeighbour = 500;
+constexpr int kPumpIterations = 100;
+constexpr int kNudgeBase = 210;
+constexpr int kSaturationNudge = 102;
+constexpr int kSaturationLift = 12;
+constexpr int kFinalDetail = 25;
+constexpr int kInkDrawnBelow = 254;
+// A drawing of this width or height is not drawn on the main picture between
+// passes, only refreshed.
+constexpr int kNotDrawnSide = 200;
+
+// One advance of the run-time generator is x -> x * 134775813 + 1; n of them
+// compose to x -> x * A + C, found by squaring, so a long run of draws whose
+// values are not used costs nothing.
+void AdvanceSeed(uint64_t n) {
+  uint32_t A = 1, C = 0;                    // the composed map so far
+  uint32_t stepA = 134775813u, stepC = 1u;  // the map of 2^k advances
+  while (n > 0) {
+    if (n & 1) {
+      A = A * stepA;
+      C = C * stepA + stepC;
+    }
+    stepC = stepC * stepA + stepC;
+    stepA = stepA * stepA;
+    n >>= 1;
+  }
+  RandomSeed = RandomSeed * A + C;
+}
+
+inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+struct Sliders {
+  int T1, T2, T5, T3, T4;
+};
+
+// Step 4: the edge strokes of the source painted with the engine.
+void MakeInkLayer(const Bitmap& Source, Bitmap& ink, const Sliders& t) {
+  Bitmap edges;
+  DrawEdgeStrokes(Source, edges, kEdgeThreshold, t.T2 / 20 + 180, t.T2 / 20 + 15);
+  host().ProcessMessages();
+  EnhanceDetail(edges, kInkDetail);
+  ShowProgress(100, 100, 2, 4);
+  host().ProcessMessages();
+  StrokeEngine(edges, ink, kInkBrush, kInkStrokes, kInkRange, kInkPass);
+  host().ProcessMessages();
+  EnhanceDetail(ink, kInkDetail);
+  host().ProcessMessages();
+}
+
+// Step 6.3.3: saturation raised by 2 percent through the 0..240 model.
+void NudgeSaturation(int& r, int& g, int& b) {
+  uint16_t hue, lum, sat;
+  ColorRGBToHLS(RGB(r, g, b), hue, lum, sat);
+  const int s = std::min(kHLSMax, sat * kSaturationNudge / 100);
+  const TColor c = ColorHLSToRGB(hue, lum, s);
+  r = GetRValue(c);
+  g = GetGValue(c);
+  b = GetBValue(c);
+}
+
+// Step 6: the dab passes; false when stopped. best and dy run on from pass
+// to pass.
+bool DabPasses(Bitmap& dst, const Sliders& t) {
+  const int W = dst.Width(), H = dst.Height();
+  RowTable<> rows(dst);
+  const int64_t iterations = static_cast<int64_t>(W) * H;
+  const int nudge_period = t.T5 / 2 - t.T1 / 2 + kNudgeBase;
+  int best = kFirstBest;
+  int x = 0, y = 0, dx = kNoWalk, dy = 0;
+  for (int i = 0; i <= t.T5; ++i) {
+    if (Form4.Visible && t.T5 >= 1) ShowPreviewProgress(dst, -1);
+    else ShowProgress((t.T5 + i) / 2, t.T5, 4, 4);
+    host().ProcessMessages();
+    dx = kNoWalk;
+    for (int64_t j = 0; j <= iterations; ++j) {
+      // 1. Walk on along the last direction, or jump.
+      if (3 < best && best < t.T1) {
+        x += dx;
+        y += dy;
+      } else {
+        x = Random(W - 2) + 1;
+        y = Random(H - 2) + 1;
+      }
+      if (x < 1 || x > W - 2 || y < 1 || y > H - 2) {
+        x = Random(W - 2) + 1;
+        y = Random(H - 2) + 1;
+      }
+      // 2-3.
+      const uint8_t* p = rows[y] + static_cast<size_t>(x) * 3;
+      int cb = p[0], cg = p[1], cr = p[2];
+      if (j % nudge_period == 0) NudgeSaturation(cr, cg, cb);
+      // 4. The nearest neighbour in colour, a little at random.
+      best = kNoNeighbour;
+      dx = kNoWalk;
+      for (int l = -1; l <= 1; ++l)
+        for (int m = -1; m <= 1; ++m) {
+          if (l == 0 && m == 0) continue;
+          const uint8_t* q = rows[y + m] + static_cast<size_t>(x + l) * 3;
+          const int d = std::abs(q[0] - p[0]) + std::abs(q[1] - p[1]) + std::abs(q[2] - p[2]);
+          const int r = Random(3);
+          if (d <= best - r && d > 3) {
+            best = d;
+            dx = l;
+            dy = m;
+          }
+        }
+      // 5. The dab: smear the two pixels together, or carry the colour over.
+      if (best <= t.T1 + 15) {
+        uint8_t* n = rows[y + dy] + static_cast<size_t>(x + dx) * 3;
+        if (best > t.T1 / 5 + 5) {
+          const int lift = static_cast<int>(j % 8) / 5;
+          cb = std::min(255, (cb + n[0]) / 2 + lift);
+          cg = std::min(255, (cg + n[1]) / 2 + lift);
+          cr = std::min(255, (cr + n[2]) / 2 + lift);
+          uint8_t* o = rows[y] + static_cast<size_t>(x) * 3;
+          o[0] = static_cast<uint8_t>(cb);
+          o[1] = static_cast<uint8_t>(cg);
+          o[2] = static_cast<uint8_t>(cr);
+        }
+        n[0] = static_cast<uint8_t>(cb);
+        n[1] = static_cast<uint8_t>(cg);
+        n[2] = static_cast<uint8_t>(cr);
+      }
+      // 6-7.
+      if (Form2.StopRequested) return false;
+      if ((j + 1) % kPumpIterations == 0) host().ProcessMessages();
+    }
+    // The picture so far, on the drawing or in the preview.
+    if (i > 2 && !Form1.ManualBrushMode) {
+      if (!Form4.Visible || Form1.Busy) {
+        if (Form1.Busy && W != kNotDrawnSide && H != kNotDrawnSide) Form1.Image2.GetCanvas().Draw(0, 0, dst);
+        host().RefreshDrawing();
+      } else {
+        ShowPreviewProgress(dst, -1);
+      }
+      host().ProcessMessages();
+    }
+  }
+  return true;
+}
+
+// Step 8: every channel pushed 12 percent away from the pixel's grey.
+void LiftSaturation(Bitmap& dst) {
+  for (int y = 0; y < dst.Height(); ++y) {
+    uint8_t* p = dst.ScanLine(y);
+    for (int x = 0; x < dst.Width(); ++x, p += 3) {
+      const int m = (p[0] + p[1] + p[2]) / 3;
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(Clamp255(p[c] + (p[c] - m) * kSaturationLift / 100));
+    }
+  }
+}
+
+// Step 10: the ink multiplied in with weight T2 / 255.
+void MultiplyInk(Bitmap& dst, const Bitmap& ink, int T2) {
+  for (int y = 0; y < dst.Height(); ++y) {
+    uint8_t* p = dst.ScanLine(y);
+    const uint8_t* k = ink.ScanLine(y);
+    for (int x = 0; x < dst.Width(); ++x, p += 3, k += 3) {
+      if (k[2] >= kInkDrawnBelow) continue;
+      for (int c = 0; c < 3; ++c) {
+        const int m = p[c] * k[c] / 255;
+        p[c] = static_cast<uint8_t>((p[c] * (255 - T2) + m * T2) / 255);
+      }
+    }
+  }
+}
+
+// Step 11: the watercolour paper's grain. Each channel of each pixel draws
+// Random(1) twice, which is always 0: the offsets are 0 and the draws only
+// advance the generator, which is done in one step at the end.
+void AddPaperGrain(Bitmap& dst, int T4) {
+  EnsurePaperTextures();
+  const TextureTable& tex = WatercolorTexture;
+  const int Mt = TextureMean(tex);
+  for (int y = 0; y < dst.Height(); ++y) {
+    uint8_t* p = dst.ScanLine(y);
+    const size_t ty = static_cast<size_t>(y % kTexturePeriodY);
+    for (int x = 0; x < dst.Width(); ++x, p += 3) {
+      const int d = ((Mt - tex[static_cast<size_t>(x % kTexturePeriodX)][ty]) * T4) / 255;
+      p[0] = static_cast<uint8_t>(Clamp255(p[0] + d));
+      p[1] = static_cast<uint8_t>(Clamp255(p[1] + d));
+      p[2] = static_cast<uint8_t>(Clamp255(p[2] + d));
+    }
+  }
+  AdvanceSeed(static_cast<uint64_t>(dst.Width()) * static_cast<uint64_t>(dst.Height()) * 6);
+}
+
+void Paint(const Bitmap& Source, Bitmap& Destination) {
+  const Sliders t{Form4.TrackBar1.Position(), Form4.TrackBar2.Position(), Form4.TrackBar5.Position(),
+                  Form4.TrackBar3.Position(), Form4.TrackBar4.Position()};
+  const int W = Source.Width(), H = Source.Height();
+  // 2-3.
+  ShowProgress(0, 100, 1, 4);
+  Bitmap ink;
+  ink.CanvasSettings().Pen.Color = clWhite;
+  ink.CanvasSettings().Brush.Color = clWhite;
+  ink.SetSize(W, H);
+  // 4.
+  if (t.T2 > kInkFrom) MakeInkLayer(Source, ink, t);
+  // 5. The destination becomes a copy of the source.
+  Destination.SetPixelFormat(PixelFormat::pf24bit);
+  if (Destination.Width() != W || Destination.Height() != H) Destination.SetSize(W, H);
+  Destination.GetCanvas().Draw(0, 0, Source);
+  // 6. The dab passes need a neighbour on every side of a pixel.
+  if (W >= 3 && H >= 3 && !DabPasses(Destination, t)) {
+    ShowProgress(101, 100, 4, 4);
+    return;
+  }
+  // 7-12.
+  AdjustBrightness(Destination, (t.T3 - 127) / 3);
+  LiftSaturation(Destination);
+  EnhanceDetail(Destination, kFinalDetail);
+  if (t.T2 > kInkFrom) MultiplyInk(Destination, ink, t.T2);
+  AddPaperGrain(Destination, t.T4);
+  ShowProgress(101, 100, 4, 4);
+  Form1.Busy = false;
+}
+
+}  // namespace
+
+void ApplyPainting(const Bitmap& Source, Bitmap& Destination) {
+  CanvasState& pen = Form4.Image2.CanvasSettings();
+  pen.PenPos = Point(0, kPreviewPenY);
+  pen.Pen.Color = kPreviewPen;
+  try {
+    Paint(Source, Destination);
+  } catch (const std::exception&) {
+    // In practice the engine's match table or a work bitmap of a large picture.
+    ShowProgress(101, 100, 4, 4);
+    host().ProcessMessages();
+    host().ShowMessage(kNotEnoughMemoryMsg);
+    Form1.Image2Visible = true;
+  }
+}
 
 }  // namespace quill

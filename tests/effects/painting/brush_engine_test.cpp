@@ -1,0 +1,253 @@
+#include "effects/painting/brush_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "imaging/resample.h"
+#include "imaging/rotate.h"
+#include "tests/effects/painting/painting_fixtures.h"
+
+namespace quill {
+namespace {
+
+using namespace test;
+
+class BrushEngineTest : public ::testing::Test {
+ protected:
+  RuntimeFixtureGuard guard;
+  ProgressHost host;
+  void SetUp() override {
+    SetRunMode(RunMode::FullSize);
+    rt::Repository.Form1ImageList2 = SyntheticBrushSheet();
+    rt::Form4.EffectIndex = 20;
+    SetSliders(50, 25, 70, 85, 215);
+  }
+};
+
+TEST_F(BrushEngineTest, TMatchIsTwelveBytes) { EXPECT_EQ(sizeof(TMatch), static_cast<size_t>(kMatchBytesPerPixel)); }
+
+TEST_F(BrushEngineTest, StopOnEntryChangesNothing) {
+  const Bitmap src = MakeTestPicture(60, 50);
+  Bitmap dst = src;
+  rt::Form2.StopRequested = true;
+  rt::RandomSeed = 4242;
+  StrokeEngine(src, dst, 10, 5, 120, 1);
+  EXPECT_TRUE(SamePixels(dst, src));
+  EXPECT_EQ(rt::RandomSeed, 4242u);
+  EXPECT_EQ(host.pumps, 0);
+}
+
+// With no edges and R <= 97 no pixel passes the random test: nothing is
+// painted, and the generator advances twice per pixel from 1969.
+TEST_F(BrushEngineTest, FlatPictureWithShortRangeTestsNothingAndAdvancesTwicePerPixel) {
+  for (int range : {1, 50, 97}) {
+    const Bitmap src = FlatPicture(40, 30, RGB(120, 80, 200));
+    Bitmap dst = src;
+    StrokeEngine(src, dst, 9, 10, range, 1);
+    EXPECT_TRUE(SamePixels(dst, src)) << range;
+    EXPECT_EQ(rt::RandomSeed, SeedAfter(1969, 2 * 40 * 30)) << range;
+  }
+}
+
+// The copy 0 of the engine: the sheet cell resized to S x S and given a
+// quarter turn to the left.
+Bitmap CopyZero(int S, int row) {
+  Bitmap cell(250, 250);
+  CopySheetCell(rt::Repository.Form1ImageList2, cell, 250, 250, 1, row);
+  Bitmap copy(S, S), turned;
+  ResizeBilinear(cell, copy);
+  Rotate90Copy(0, copy, turned);
+  return turned;
+}
+
+// A flat picture: every copy fits with error 0, so copy 0 is kept
+// everywhere, every tested pixel is an excellent fit (cool-down after it) and
+// is dabbed with the flat colour. A picture under 2 S high has no cell, so
+// the scan phase is the whole picture; it is replayed here from the
+// generator's sequence.
+TEST_F(BrushEngineTest, FlatPictureKeepsCopyZeroAndFollowsTheDrawOrder) {
+  const int W = 37, H = 19, S = 10, h = 5, R = 110;
+  const int c[3] = {200, 80, 120};  // blue, green, red
+  const Bitmap src = FlatPicture(W, H, RGB(c[2], c[1], c[0]));
+  SetSliders(50, 100, 40, 85, 215);  // cool-down 33 - 100 shr 3 = 21
+  Bitmap dst = src;
+  StrokeEngine(src, dst, 9, 10, R, 1);  // 9 is painted as 10
+
+  const Bitmap brush = CopyZero(S, 2);
+  int64_t D = 0;
+  for (int y = 0; y < S; ++y)
+    for (int x = 0; x < S; ++x) {
+      const int v = GetRValue(brush.Pixel(x, y));
+      if (v < 245) D += 255 - v;
+    }
+  const int T = static_cast<int>(D * (125 - 40) / 5);
+  Bitmap expected = src;
+  rt::RandomSeed = 1969;
+  int C = 0, tested = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      rt::Random(T >> 3);
+      if (C > 0) --C;
+      const int r = rt::Random(R);
+      if (r < 97 || C != 0) continue;
+      ++tested;
+      C = 21;
+      const int g = 14;
+      const int dx = rt::Random(g) - g / 2, dy = rt::Random(g) - g / 2;
+      const int ax = std::abs(dx), ay = std::abs(dy);
+      for (int Y = y - h + ay; Y <= y + h - ay - 1; ++Y)
+        for (int X = x - h + ax; X <= x + h - ax - 1; ++X) {
+          if (X < 0 || Y < 0 || X >= W || Y >= H) continue;
+          const int v = GetRValue(brush.Pixel(X - x + h - dx, Y - y + h - dy));
+          if (v >= 245) continue;
+          uint8_t* p = expected.ScanLine(Y) + X * 3;
+          for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>((p[k] * v + c[k] * (255 - v)) >> 8);
+        }
+    }
+  ASSERT_GT(tested, 5);
+  EXPECT_TRUE(SamePixels(dst, expected));
+  EXPECT_EQ(rt::RandomSeed, SeedAfter(1969, 2 * W * H + 2 * tested));
+}
+
+TEST_F(BrushEngineTest, BrushWithoutInkChangesNothing) {
+  rt::Repository.Form1ImageList2 = FlatPicture(1250, 2000, clWhite);
+  const Bitmap src = MakeTestPicture(80, 70);
+  Bitmap dst = src;
+  StrokeEngine(src, dst, 12, 20, 150, 1);
+  EXPECT_TRUE(SamePixels(dst, src));
+}
+
+TEST_F(BrushEngineTest, PaintsTowardsTheSourceAndIsRepeatable) {
+  const Bitmap src = MakeTestPicture(120, 90);
+  Bitmap first = FlatPicture(120, 90, clWhite), second = first;
+  StrokeEngine(src, first, 16, 40, 120, 1);
+  const uint32_t seed = rt::RandomSeed;
+  StrokeEngine(src, second, 16, 40, 120, 1);
+  EXPECT_TRUE(SamePixels(first, second));
+  EXPECT_EQ(rt::RandomSeed, seed);
+  EXPECT_LT(MeanOf(first), 250.0);  // strokes were laid on the white page
+  EXPECT_EQ(rt::Form1.BrushImage.Width(), 250);
+}
+
+TEST_F(BrushEngineTest, CustomBrushReplacesTheSheet) {
+  const Bitmap src = MakeTestPicture(90, 90);
+  Bitmap sheet = FlatPicture(90, 90, clWhite), custom = sheet;
+  StrokeEngine(src, sheet, 12, 20, 120, 1);
+  rt::Repository.CustomBrush = FlatPicture(64, 64, clWhite);
+  rt::Repository.CustomBrush.GetCanvas().FillRect(Rect(8, 28, 56, 36));
+  rt::Form4.CheckBox5.Checked = true;
+  StrokeEngine(src, custom, 12, 20, 120, 1);
+  EXPECT_EQ(rt::Form1.BrushImage.Width(), 64);
+  EXPECT_FALSE(SamePixels(sheet, custom));
+}
+
+// Progress: effect 20 reports the scan as pass 2P - 1 and the cells as pass
+// 2P of 4; effect 4 only its cells, as pass 3; other effects nothing.
+TEST_F(BrushEngineTest, ProgressPassesFollowTheEffect) {
+  const Bitmap src = MakeTestPicture(100, 100);
+  struct Case {
+    int effect, pass;
+    bool reports;
+  };
+  for (const Case& k : {Case{20, 1, true}, Case{20, 2, true}, Case{4, 2, true}, Case{15, 1, false}}) {
+    rt::Form4.EffectIndex = k.effect;
+    host.shown.clear();
+    Bitmap dst = src;
+    StrokeEngine(src, dst, 16, 10, 120, k.pass);
+    EXPECT_EQ(!host.shown.empty(), k.reports) << k.effect;
+  }
+}
+
+TEST_F(BrushEngineTest, PreviewDrawsIntoThePreviewOnlyForEffect20) {
+  SetRunMode(RunMode::Preview);
+  rt::Form4.Image2 = Bitmap(220, 220);
+  const Bitmap src = MakeTestPicture(64, 64);
+  Bitmap dst = src;
+  StrokeEngine(src, dst, 12, 10, 120, 1);
+  EXPECT_GT(host.preview_refreshes, 0);
+  EXPECT_TRUE(host.shown.empty());
+  host.preview_refreshes = 0;
+  rt::Form4.EffectIndex = 4;
+  StrokeEngine(src, dst, 12, 10, 120, 1);
+  EXPECT_EQ(host.preview_refreshes, 0);
+}
+
+// A stop raised by a pump during the scan ends the run at the next tested
+// pixel; during the cells after the cell, with the status bar restored.
+TEST_F(BrushEngineTest, StopDuringTheRunKeepsWhatWasPainted) {
+  const Bitmap src = MakeTestPicture(150, 120);
+  Bitmap full = FlatPicture(150, 120, clWhite);
+  StrokeEngine(src, full, 16, 10, 120, 1);
+  const int pumps = host.pumps;
+  ASSERT_GT(pumps, 4);
+  for (int n : {2, pumps - 2}) {
+    host.pumps = 0;
+    host.StopOnPump(n);
+    rt::Form2.StopRequested = false;
+    Bitmap dst = FlatPicture(150, 120, clWhite);
+    StrokeEngine(src, dst, 16, 10, 120, 1);
+    EXPECT_TRUE(rt::Form2.StopRequested);
+    EXPECT_FALSE(SamePixels(dst, full)) << n;
+    EXPECT_LT(host.pumps, pumps) << n;
+  }
+  EXPECT_TRUE(StatusFaceShown());  // the cell phase's stop ends the progress
+}
+
+TEST_F(BrushEngineTest, TinyPicturesAreSafe) {
+  for (int w = 1; w <= 4; ++w)
+    for (int h = 1; h <= 4; ++h) {
+      const Bitmap src = MakeTestPicture(w, h);
+      Bitmap dst = src;
+      StrokeEngine(src, dst, 16, 100, 200, 1);
+      EXPECT_EQ(dst.Width(), w);
+      EXPECT_EQ(dst.Height(), h);
+    }
+}
+
+TEST_F(BrushEngineTest, WorkBitmapTooLargeThrowsAndLeavesTheDestination) {
+  const Bitmap src = MakeTestPicture(64, 64);
+  Bitmap dst = src;
+  SetPixelBudget(64 * 63);
+  EXPECT_THROW(StrokeEngine(src, dst, 12, 10, 120, 1), OutOfMemoryError);
+  SetPixelBudget(int64_t{1} << 40);
+  EXPECT_TRUE(SamePixels(dst, src));
+}
+
+// The quiet turn gives the pixels of RotateBitmapChecked, without pumping,
+// reporting or stopping (the checked turn is silenced here by the preview
+// flag, under which it neither pumps nor reports).
+TEST_F(BrushEngineTest, QuietTurnMatchesTheCheckedTurnSilently) {
+  for (int side : {1, 2, 5, 10, 17, 64, 101}) {
+    const Bitmap brush = MakeTestPicture(side, side, static_cast<uint32_t>(side));
+    for (int a = 0; a < 360; a += (side > 20 ? 7 : 1)) {
+      for (int angle : {a, 30}) {
+        rt::Form4.Visible = true;
+        Bitmap expected;
+        RotateBitmapChecked(brush, expected, angle);
+        rt::Form4.Visible = false;
+        rt::Form2.StopRequested = true;  // a quiet turn does not look at it
+        const int pumps = host.pumps, changes = host.status_changes;
+        Bitmap quiet;
+        TurnBrushQuietly(brush, quiet, angle);
+        rt::Form2.StopRequested = false;
+        ASSERT_TRUE(SamePixels(quiet, expected)) << side << " at " << angle;
+        EXPECT_EQ(host.pumps, pumps);
+        EXPECT_EQ(host.status_changes, changes);
+      }
+    }
+  }
+}
+
+TEST_F(BrushEngineTest, SameHashInAnotherProcess) {
+  const Bitmap src = MakeTestPicture(140, 100);
+  Bitmap dst = src;
+  StrokeEngine(src, dst, 20, 50, 130, 1);
+  const std::string mine = HashText(dst);
+  DumpHashIfAsked(mine);
+  if (std::getenv(kPaintingHashVariable)) return;
+  EXPECT_EQ(HashFromAnotherProcess(CurrentTestName()), mine);
+}
+
+}  // namespace
+}  // namespace quill

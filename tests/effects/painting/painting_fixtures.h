@@ -1,0 +1,112 @@
+// Fixtures shared by the painting tests: a small synthetic brush sheet and
+// texture, the generator advanced by hand, and a second process that reports
+// a picture's hash.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "imaging/bitmap.h"
+#include "imaging/canvas.h"
+#include "imaging/runtime.h"
+#include "support/recording_host.h"
+#include "tests/effects/drawing/drawing_fixtures.h"
+
+namespace quill::test {
+
+// A 1250 x 2000 sheet of 5 x 8 cells of 250 x 250: cell k holds a dark disc
+// with a tail pointing in a direction that depends on k, so that turned
+// copies differ; the last two cells are white, as in the built-in sheet.
+inline Bitmap DrawSyntheticBrushSheet() {
+  Bitmap sheet(1250, 2000);
+  Canvas c = sheet.GetCanvas();
+  for (int k = 0; k < 38; ++k) {
+    const int x0 = (k % 5) * 250, y0 = (k / 5) * 250;
+    c.Brush().Color = RGB(30 + k, 30 + k, 30 + k);
+    c.Pen().Color = c.Brush().Color;
+    c.Ellipse(x0 + 50, y0 + 50, x0 + 200, y0 + 200);
+    // The tail: to the right for even cells, downwards for odd ones.
+    if (k % 2 == 0) c.FillRect(Rect(x0 + 125, y0 + 105, x0 + 250, y0 + 145));
+    else c.FillRect(Rect(x0 + 105, y0 + 125, x0 + 145, y0 + 250));
+  }
+  return sheet;
+}
+inline Bitmap SyntheticBrushSheet() {
+  static const Bitmap sheet = DrawSyntheticBrushSheet();
+  return sheet;
+}
+
+// A 1024 x 768 grey picture with a mottled pattern, mean about 180.
+inline Bitmap SyntheticTexture(uint32_t seed) {
+  Bitmap t(1024, 768);
+  uint32_t s = seed;
+  for (int y = 0; y < 768; ++y) {
+    uint8_t* p = t.ScanLine(y);
+    for (int x = 0; x < 1024; ++x, p += 3) {
+      s = s * 1664525u + 1013904223u;
+      const int v = 160 + static_cast<int>((s >> 24) % 40) + ((x / 32 + y / 32) % 2) * 5;
+      p[0] = p[1] = p[2] = static_cast<uint8_t>(v);
+    }
+  }
+  return t;
+}
+
+// The generator after n advances from seed.
+inline uint32_t SeedAfter(uint32_t seed, uint64_t n) {
+  for (uint64_t i = 0; i < n; ++i) seed = seed * 134775813u + 1u;
+  return seed;
+}
+
+// The environment variable that asks a test to write its hash to a file.
+constexpr const char* kPaintingHashVariable = "QUILL_PAINTING_HASH_FILE";
+
+inline std::string HashText(const Bitmap& b) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(PixelHash(b)));
+  return buf;
+}
+
+// Writes the text to the file named by kPaintingHashVariable, when set.
+inline void DumpHashIfAsked(const std::string& text) {
+  if (const char* path = std::getenv(kPaintingHashVariable)) std::ofstream(path) << text;
+}
+
+// Runs this test binary again with only the given test and returns the hash
+// it wrote ("" when the run failed).
+inline std::string HashFromAnotherProcess(const std::string& gtestFilter) {
+  char path[] = "/tmp/quill_painting_hashXXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return "";
+  close(fd);
+  const std::string cmd = std::string(kPaintingHashVariable) + "='" + path + "' '" + QUILL_TEST_BINARY +
+                          "' --gtest_filter='" + gtestFilter + "' > /dev/null 2>&1";
+  const int rc = std::system(cmd.c_str());
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  std::remove(path);
+  return rc == 0 ? text.str() : "";
+}
+
+// The name of the running test, for HashFromAnotherProcess.
+inline std::string CurrentTestName() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// A host that also records the progress percentages shown and the passes.
+class ProgressHost : public RecordingHost {
+ public:
+  void StatusChanged() override {
+    RecordingHost::StatusChanged();
+    if (rt::Form1.ProgressBar1.Visible) shown.push_back(rt::Form1.ProgressBar1.Position());
+  }
+  std::vector<int> shown;
+};
+
+}  // namespace quill::test
