@@ -1,0 +1,257 @@
+#include "effects/painting/random_strokes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "imaging/progress.h"
+#include "tests/effects/painting/painting_fixtures.h"
+
+namespace quill {
+namespace {
+
+using namespace test;
+
+class RandomStrokesTest : public ::testing::Test {
+ protected:
+  RuntimeFixtureGuard guard;
+  ProgressHost host;
+  void SetUp() override {
+    SetRunMode(RunMode::FullSize);
+    rt::Repository.Form1ImageList2 = SyntheticBrushSheet();
+    rt::Form4.EffectIndex = 15;
+  }
+  // One run of effect 15 on a copy of src.
+  Bitmap Run(const Bitmap& src, int T1, int T2, int T5, int T3, int T4) {
+    Bitmap dst(src.Width(), src.Height());
+    ApplyRandomStrokesOnCopy(src, dst, T1, T2, T5, T3, T4);
+    return dst;
+  }
+};
+
+// The stroke schedule against the formulas: MaxSize, MinSize, budget (64-bit,
+// capped), acceptance factor and place test.
+TEST_F(RandomStrokesTest, PlanFollowsTheFormulas) {
+  struct Case {
+    const char* why;
+    int w, h, T1, T2, T5, T4;
+    bool x2, max;
+    int max_size, min_size;
+    int64_t budget;
+  };
+  const Case cases[] = {
+      {"factory values", 400, 300, 10, 200, 50, 190, false, false, 206, 10, (400 * 300 / 2 * 50) / 2 * 4},
+      {"T1 above T2: MinSize is T2", 100, 100, 90, 40, 20, 100, false, false, 46, 40, (5000 * 20) / 1 * 4},
+      {"T5 = 0: no budget", 100, 100, 10, 200, 0, 190, false, false, 206, 10, 0},
+      {"X 2 with T2 = 255", 100, 100, 0, 255, 10, 0, true, false, 499, 0, (5000 * 10) / 3 * 4},
+      {"T2 = 0: sizes 6 and 5", 100, 100, 0, 0, 50, 255, false, false, 6, 0, 5000 * 50 * 4},
+      {"12 MP overflows 32 bits, capped", 4000, 3000, 10, 200, 100, 190, false, false, 206, 10, 700000000},
+      {"MAX triples the capped budget", 4000, 3000, 10, 200, 100, 190, false, true, 206, 10, 2100000000},
+  };
+  for (const Case& c : cases) {
+    const RandomStrokesPlan p = PlanRandomStrokes(c.w, c.h, c.T1, c.T2, c.T5, c.T4, c.x2, c.max);
+    EXPECT_EQ(p.MaxSize, c.max_size) << c.why;
+    EXPECT_EQ(p.MinSize, c.min_size) << c.why;
+    EXPECT_EQ(p.Budget, c.budget) << c.why;
+    EXPECT_EQ(p.F, 2 * c.T4 + 514) << c.why;
+    EXPECT_EQ(p.Q, (255 - c.T4) / 10) << c.why;
+  }
+}
+
+TEST_F(RandomStrokesTest, FrameStripValues) {
+  struct Case {
+    int f;
+    bool side;
+    StrokeValues v;
+  };
+  const Case cases[] = {
+      {10, false, {23, 150, 40, 0, 190}},  {300, false, {120, 150, 40, 0, 190}},
+      {296, false, {118, 150, 40, 0, 190}}, {10, true, {21, 150, 55, 0, 230}},
+      {246, true, {100, 150, 55, 0, 230}},  {240, true, {98, 150, 55, 0, 230}},
+  };
+  for (const Case& c : cases) {
+    const StrokeValues v = FrameStripStrokeValues(c.f, c.side);
+    EXPECT_EQ(v.T1, c.v.T1) << c.f;
+    EXPECT_EQ(v.T2, c.v.T2);
+    EXPECT_EQ(v.T5, c.v.T5);
+    EXPECT_EQ(v.T3, c.v.T3);
+    EXPECT_EQ(v.T4, c.v.T4);
+  }
+}
+
+// The schedule replayed from the formulas, without the opening phase: j
+// counts iterations; a size change when j >= q (s := s * 90 div 100, q := B
+// div (s * s), j := 0); a new brush, with its ShowProgress(MaxSize - s,
+// MaxSize - MinSize, 2, 2), whenever j mod 500 = 0. Returns the percentages
+// those calls show and fills the sizes tried.
+std::vector<int> ReplaySchedule(const RandomStrokesPlan& p, std::vector<int>& sizes) {
+  std::vector<int> shown;
+  int s = p.MaxSize;
+  int64_t q = StrokeQuota(p.Budget, s);
+  int64_t j = 1;
+  while (s >= p.MinSize + 5) {
+    ++j;
+    if (j >= q) {
+      s = NextStrokeSize(s);
+      q = StrokeQuota(p.Budget, s);
+      j = 0;
+    }
+    if (j % 500 == 0) {
+      shown.push_back(((p.MaxSize - s) * 101 / (p.MaxSize - p.MinSize) + 100) / 2);
+      if (sizes.empty() || sizes.back() != s) sizes.push_back(s);
+    }
+  }
+  return shown;
+}
+
+// What the bar showed in pass 2 (the final call hides it).
+std::vector<int> SecondPassShown(const std::vector<int>& all) {
+  std::vector<int> shown;
+  for (int v : all)
+    if (v >= 50) shown.push_back(v);
+  return shown;
+}
+
+TEST_F(RandomStrokesTest, BrushSizesFollowTheQuotas) {
+  struct Case {
+    const char* why;
+    int T1, T2, T5;
+    size_t sizes;
+  };
+  const Case cases[] = {
+      {"several brushes per size, 59 down to 14", 10, 60, 3, 13},
+      {"T5 = 0: one stroke per size, 46 down to 13", 10, 40, 0, 10},
+  };
+  for (const Case& c : cases) {
+    host.shown.clear();
+    const Bitmap src = MakeTestPicture(90, 70);
+    rt::Form4.EffectIndex = 0;  // no opening phase: every iteration counts
+    Run(src, c.T1, c.T2, c.T5, 0, 190);
+    const RandomStrokesPlan p = PlanRandomStrokes(90, 70, c.T1, c.T2, c.T5, 190, false, false);
+    std::vector<int> sizes;
+    const std::vector<int> expected = ReplaySchedule(p, sizes);
+    EXPECT_EQ(sizes.size(), c.sizes) << c.why;
+    EXPECT_EQ(sizes.front(), p.MaxSize * 90 / 100) << c.why;
+    EXPECT_LT(sizes.back(), p.MinSize + 5) << c.why;
+    EXPECT_EQ(SecondPassShown(host.shown), expected) << c.why;
+    rt::Form1.Busy = true;
+  }
+}
+
+TEST_F(RandomStrokesTest, PaintsOnThePageColourAndComesCloser) {
+  const Bitmap src = MakeTestPicture(120, 90);
+  rt::Form4.ColorDialog1Color = RGB(250, 240, 220);
+  const Bitmap dst = Run(src, 10, 40, 30, 0, 190);
+  const Bitmap page = FlatPicture(120, 90, RGB(250, 240, 220));
+  double painted = 0, blank = 0;
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 120; ++x)
+      for (int c = 0; c < 3; ++c) {
+        painted += std::abs(dst.ScanLine(y)[x * 3 + c] - src.ScanLine(y)[x * 3 + c]);
+        blank += std::abs(page.ScanLine(y)[x * 3 + c] - src.ScanLine(y)[x * 3 + c]);
+      }
+  EXPECT_LT(painted, blank * 0.7);
+  EXPECT_FALSE(rt::Form1.Busy);  // cleared at a normal end
+}
+
+TEST_F(RandomStrokesTest, DarkeningOnlyDarkens) {
+  const Bitmap src = MakeTestPicture(80, 60);
+  const Bitmap plain = Run(src, 10, 30, 20, 0, 190);
+  const Bitmap dark = Run(src, 10, 30, 20, 255, 190);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 80 * 3; ++x) ASSERT_LE(dark.ScanLine(y)[x], plain.ScanLine(y)[x]);
+  EXPECT_LT(MeanOf(dark), MeanOf(plain));
+}
+
+TEST_F(RandomStrokesTest, RepeatableAndTheSourceIsKept) {
+  const Bitmap src = MakeTestPicture(100, 80);
+  const Bitmap before = src;
+  const Bitmap a = Run(src, 10, 50, 25, 30, 190);
+  const Bitmap b = Run(src, 10, 50, 25, 30, 190);
+  EXPECT_TRUE(SamePixels(a, b));
+  EXPECT_TRUE(SamePixels(src, before));
+  // Called directly, the routine enhances its source in place.
+  Bitmap direct = src, dst(100, 80);
+  ApplyRandomStrokes(direct, dst, 10, 50, 25, 30, 190);
+  EXPECT_FALSE(SamePixels(direct, before));
+  EXPECT_TRUE(SamePixels(dst, a));
+}
+
+TEST_F(RandomStrokesTest, FramePreviewReturnsAtOnce) {
+  SetRunMode(RunMode::Preview);
+  rt::Form1.SuppressProgress = true;
+  Bitmap src = MakeTestPicture(60, 20);
+  const Bitmap before = src;
+  Bitmap dst = FlatPicture(60, 20, clBlack);
+  rt::RandomSeed = 77;
+  ApplyRandomStrokes(src, dst, 23, 150, 40, 0, 190);
+  EXPECT_TRUE(SamePixels(src, before));
+  EXPECT_TRUE(SamePixels(dst, FlatPicture(60, 20, clBlack)));
+  EXPECT_EQ(rt::RandomSeed, 77u);
+}
+
+// The frame strip: no edge strokes and no progress while SuppressProgress is
+// set, the frame colour as page, and Busy cleared for the caller to set again.
+TEST_F(RandomStrokesTest, FrameStripIsPaintedSilently) {
+  rt::Form4.EffectIndex = 3;
+  rt::Form1.SuppressProgress = true;
+  rt::Form4.FrameFillColor = RGB(0, 0, 0);
+  const StrokeValues v = FrameStripStrokeValues(40, false);
+  Bitmap strip = MakeTestPicture(200, 40);
+  Bitmap dst = FlatPicture(200, 40, clBlack);
+  ApplyRandomStrokes(strip, dst, v.T1, v.T2, v.T5, v.T3, v.T4);
+  EXPECT_TRUE(host.shown.empty());
+  EXPECT_EQ(host.status_changes, 0);
+  EXPECT_FALSE(rt::Form1.Busy);
+  EXPECT_GT(MeanOf(dst), 20.0);
+}
+
+TEST_F(RandomStrokesTest, StopEndsTheRunWithoutDarkening) {
+  const Bitmap src = MakeTestPicture(100, 80);
+  const Bitmap full = Run(src, 10, 40, 20, 200, 190);
+  const int pumps = host.pumps;
+  ASSERT_GT(pumps, 3);
+  host.pumps = 0;
+  host.StopOnPump(pumps / 2);
+  rt::Form1.Busy = true;
+  const Bitmap stopped = Run(src, 10, 40, 20, 200, 190);
+  EXPECT_TRUE(rt::Form2.StopRequested);
+  EXPECT_FALSE(SamePixels(stopped, full));
+  EXPECT_TRUE(rt::Form1.Busy);  // left to the caller
+  EXPECT_TRUE(StatusFaceShown());
+}
+
+TEST_F(RandomStrokesTest, CustomBrushAndTimesTwo) {
+  const Bitmap src = MakeTestPicture(90, 90);
+  const Bitmap sheet = Run(src, 10, 30, 20, 0, 190);
+  rt::Repository.CustomBrush = FlatPicture(64, 64, clWhite);
+  rt::Repository.CustomBrush.GetCanvas().FillRect(Rect(4, 20, 60, 44));
+  rt::Form4.CheckBox5.Checked = true;
+  const Bitmap custom = Run(src, 10, 30, 20, 0, 190);
+  EXPECT_FALSE(SamePixels(sheet, custom));
+  rt::Form4.CheckBox5.Checked = false;
+  rt::Form4.CheckBox6.Checked = true;
+  EXPECT_FALSE(SamePixels(sheet, Run(src, 10, 30, 20, 0, 190)));
+}
+
+TEST_F(RandomStrokesTest, TinyPicturesAreFinished) {
+  for (int w = 1; w <= 4; ++w)
+    for (int h = 1; h <= 4; ++h) {
+      const Bitmap dst = Run(MakeTestPicture(w, h), 10, 30, 50, 100, 190);
+      EXPECT_EQ(dst.Width(), w);
+      EXPECT_EQ(dst.Height(), h);
+      EXPECT_FALSE(rt::Form1.Busy);
+      rt::Form1.Busy = true;
+    }
+}
+
+TEST_F(RandomStrokesTest, SameHashInAnotherProcess) {
+  const Bitmap dst = Run(MakeTestPicture(110, 90), 10, 60, 30, 30, 190);
+  const std::string mine = HashText(dst);
+  DumpHashIfAsked(mine);
+  if (std::getenv(kPaintingHashVariable)) return;
+  EXPECT_EQ(HashFromAnotherProcess(CurrentTestName()), mine);
+}
+
+}  // namespace
+}  // namespace quill
