@@ -58,7 +58,7 @@ TEST(CanvasFillRect, RightAndBottomExclusiveAndClipped) {
   EXPECT_EQ(Count(clipped, clBlue), 16);
 }
 
-TEST(CanvasFillRect, ThirtyTwoBitAlphaLeftAtZero) {
+TEST(CanvasFillRect, ThirtyTwoBitAlphaLeftAtZeroByFillsAndShapes) {
   Bitmap b(3, 3, PixelFormat::pf32bit);
   b.Fill(clWhite);
   Canvas c(b);
@@ -67,6 +67,14 @@ TEST(CanvasFillRect, ThirtyTwoBitAlphaLeftAtZero) {
   EXPECT_EQ(b.Pixel(1, 1), clRed);
   EXPECT_EQ(b.Alpha(1, 1), 0);
   EXPECT_EQ(b.Alpha(2, 2), 255);
+  // Shapes follow the same rule as fills.
+  c.Brush().Color = clBlue;
+  c.Pen().Color = clBlue;
+  c.Polygon({Point(2, 0), Point(2, 2)});
+  EXPECT_EQ(b.Pixel(2, 1), clBlue);
+  EXPECT_EQ(b.Alpha(2, 1), 0);
+  EXPECT_EQ(b.Alpha(2, 2), 0);    // the closing line draws the last vertex
+  EXPECT_EQ(b.Alpha(1, 2), 255);  // untouched
 }
 
 TEST(CanvasCopyRect, EqualSizeStretchedAndClipped) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <png.h>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 #include "imaging/codecs.h"
 #include "support/recording_host.h"
@@ -206,6 +208,57 @@ TEST(CodecRoundTrip, JpegIsBaselineWithJfifHeader) {
     }
   EXPECT_TRUE(baseline);
   EXPECT_FALSE(progressive);
+}
+
+// Encodes rows of `components` samples in a colour space libjpeg takes
+// (grey or CMYK) through the library's defaults. With CMYK the library
+// writes an Adobe marker, which means the samples are stored inverted.
+Bytes JpegFromSamples(J_COLOR_SPACE space, int components, int w, int h, const Bytes& samples) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buf = nullptr;
+  unsigned long len = 0;
+  jpeg_mem_dest(&c, &buf, &len);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = components;
+  c.in_color_space = space;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  for (int y = 0; y < h; ++y) {
+    JSAMPROW row = const_cast<JSAMPROW>(samples.data() + static_cast<size_t>(y) * w * components);
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes v(buf, buf + len);
+  std::free(buf);
+  return v;
+}
+
+TEST(CodecRoundTrip, JpegGreyAndAdobeCmykBecomeRgb) {
+  Bitmap b;
+  std::string err;
+  const Bytes grey = JpegFromSamples(JCS_GRAYSCALE, 1, 16, 8, Bytes(16 * 8, 100));
+  ASSERT_TRUE(DecodePicture(grey.data(), grey.size(), b, &err)) << err;
+  EXPECT_EQ(b.Format(), PixelFormat::pf24bit);
+  const TColor g = b.Pixel(5, 5);
+  EXPECT_NEAR(GetRValue(g), 100, 1);
+  EXPECT_EQ(GetRValue(g), GetGValue(g));
+  EXPECT_EQ(GetRValue(g), GetBValue(g));
+
+  // Stored inverted: (255, 0, 0, 255) is no cyan, full magenta and yellow, no black: red.
+  Bytes cmyk;
+  for (int i = 0; i < 16 * 8; ++i) cmyk.insert(cmyk.end(), {255, 0, 0, 255});
+  const Bytes file = JpegFromSamples(JCS_CMYK, 4, 16, 8, cmyk);
+  ASSERT_TRUE(DecodePicture(file.data(), file.size(), b, &err)) << err;
+  const TColor r = b.Pixel(7, 3);
+  EXPECT_GE(GetRValue(r), 250);
+  EXPECT_LE(GetGValue(r), 5);
+  EXPECT_LE(GetBValue(r), 5);
 }
 
 TEST(CodecRoundTrip, PngAndBmpExact) {
