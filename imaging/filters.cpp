@@ -221,24 +221,55 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// The padded picture: padded column u shows the picture's column u - 9
-// (u >= 9) or u (u < 9), the same for rows, white where that lies outside.
-// This is what drawing the picture at (0, 0), (9, 0), (0, 9) and (9, 9) onto
-// a white bitmap 18 pixels larger gives.
-Bitmap PaddedCopy(const Bitmap& bmp) {
-  const int w = bmp.Width(), h = bmp.Height();
-  Bitmap p(w + 2 * kDetailPad, h + 2 * kDetailPad);  // white, size-checked
-  auto source = [](int u, int size) { return u >= kDetailPad ? (u - kDetailPad < size ? u - kDetailPad : -1) : (u < size ? u : -1); };
-  for (int v = 0; v < p.Height(); ++v) {
-    const int sy = source(v, h);
-    if (sy < 0) continue;
-    const uint8_t* s = bmp.ScanLine(sy);
-    uint8_t* d = p.ScanLine(v);
-    // Columns 0..8 from the picture's own columns 0..8, then the picture from 9.
-    std::memcpy(d, s, static_cast<size_t>(std::min(w, kDetailPad)) * 3);
-    std::memcpy(d + kDetailPad * 3, s, static_cast<size_t>(w) * 3);
+// The picture as the window sees it, padded by 9 on every side: padded
+// column u shows the picture's column u - 9 (u >= 9) or u (u < 9), the same
+// for rows, white where that lies outside the picture. This is what drawing
+// the picture at (0, 0), (9, 0), (0, 9) and (9, 9) onto a white bitmap 18
+// pixels larger gives; here it is never built, only summed.
+int PaddedSource(int u, int size) {
+  return u >= kDetailPad ? (u - kDetailPad < size ? u - kDetailPad : -1) : (u < size ? u : -1);
+}
+
+// Adds (Sign 1) or subtracts (Sign -1) one padded row, byte by byte, into the
+// column sums; `row` is its picture row, nullptr for a white row.
+template <int Sign>
+void AccumulatePaddedRow(std::vector<int>& vs, const uint8_t* row, int w) {
+  const size_t total = vs.size();
+  int* v = vs.data();
+  if (row == nullptr) {
+    for (size_t i = 0; i < total; ++i) v[i] += Sign * 255;
+    return;
   }
-  return p;
+  const size_t head = static_cast<size_t>(std::min(w, kDetailPad)) * 3;
+  const size_t pad = static_cast<size_t>(kDetailPad) * 3;
+  const size_t body = static_cast<size_t>(w) * 3;
+  for (size_t i = 0; i < head; ++i) v[i] += Sign * row[i];
+  for (size_t i = head; i < pad; ++i) v[i] += Sign * 255;
+  for (size_t i = 0; i < body; ++i) v[pad + i] += Sign * row[i];
+  for (size_t i = pad + body; i < total; ++i) v[i] += Sign * 255;
+}
+
+// One output row from the column sums: T is int when the means and the
+// percent are small enough for 32 bits, int64_t otherwise.
+template <typename T>
+void EnhanceRow(const std::vector<int>& vs, const uint8_t* centre, uint8_t* out, int w, const T (&ref)[3][256],
+                T percent) {
+  int hs[3] = {0, 0, 0};
+  for (int u = kDetailPad - 4; u < kDetailPad - 4 + kDetailWindow; ++u)
+    for (int ch = 0; ch < 3; ++ch) hs[ch] += vs[static_cast<size_t>(u) * 3 + static_cast<size_t>(ch)];
+  for (int x = 0; x <= w - 2; ++x) {
+    if (x > 0) {
+      const size_t in = static_cast<size_t>(x + kDetailPad + 4) * 3, gone = static_cast<size_t>(x + kDetailPad - 5) * 3;
+      for (size_t ch = 0; ch < 3; ++ch) hs[ch] += vs[in + ch] - vs[gone + ch];
+    }
+    for (size_t ch = 0; ch < 3; ++ch) {
+      const size_t i = static_cast<size_t>(x) * 3 + ch;
+      const int c = centre[i];
+      const int n = (hs[ch] - c) / kDetailNeighbours;
+      const T v = c + ((c - ref[ch][n]) * percent) / 100;
+      out[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+  }
 }
 
 }  // namespace
@@ -246,46 +277,46 @@ Bitmap PaddedCopy(const Bitmap& bmp) {
 void EnhanceDetail(Bitmap& Bmp, int Percent) {
   BusyCursor cursor;
   const int w = Bmp.Width(), h = Bmp.Height();
-  const Bitmap p = PaddedCopy(Bmp);
-  const size_t pbytes = static_cast<size_t>(p.Width()) * 3;
+  if (w <= 0 || h <= 0) return;
+  const size_t rowBytes = static_cast<size_t>(w) * 3;
 
   // Ref = (A + 2N) div 3 for every neighbour mean N, per channel (b, g, r).
   const int64_t avg[3] = {rt::Form1.AverageBlue, rt::Form1.AverageGreen, rt::Form1.AverageRed};
-  std::array<std::array<int64_t, 256>, 3> ref{};
+  constexpr int64_t kSmall = int64_t{1} << 20;
+  bool small = Percent >= -1024 && Percent <= 1024;
+  for (int64_t a : avg) small = small && a > -kSmall && a < kSmall;
+  int64_t ref64[3][256];
+  int ref32[3][256];
   for (int ch = 0; ch < 3; ++ch)
-    for (int n = 0; n < 256; ++n) ref[static_cast<size_t>(ch)][static_cast<size_t>(n)] = (avg[ch] + 2 * n) / 3;
+    for (int n = 0; n < 256; ++n) {
+      ref64[ch][n] = (avg[ch] + 2 * n) / 3;
+      ref32[ch][n] = static_cast<int>(small ? ref64[ch][n] : 0);
+    }
 
-  // Vertical sums of the window's nine padded rows, byte by byte; they slide
-  // down one row per output row.
-  std::vector<int> vs(pbytes, 0);
-  for (int v = kDetailPad - 4; v < kDetailPad - 4 + kDetailWindow && v < p.Height(); ++v) {
-    const uint8_t* r = p.ScanLine(v);
-    for (size_t i = 0; i < pbytes; ++i) vs[i] += r[i];
-  }
+  // The window's nine padded rows summed column by column; the sums slide
+  // down one row per output row. Rows are written as they are done, so the
+  // last five original rows are kept for the rows leaving the window.
+  std::vector<int> vs(static_cast<size_t>(w + 2 * kDetailPad) * 3, 0);
+  std::vector<std::vector<uint8_t>> kept(5, std::vector<uint8_t>(rowBytes));
+  auto paddedRow = [&](int v) -> const uint8_t* {
+    const int sy = PaddedSource(v, h);
+    return sy < 0 ? nullptr : Bmp.ScanLine(sy);
+  };
+  for (int v = kDetailPad - 4; v < kDetailPad - 4 + kDetailWindow; ++v) AccumulatePaddedRow<1>(vs, paddedRow(v), w);
 
   for (int y = 0; y <= h - 2; ++y) {
     if (y > 0) {
-      const uint8_t* in = p.ScanLine(y + kDetailPad + 4);
-      const uint8_t* outr = p.ScanLine(y + kDetailPad - 5);
-      for (size_t i = 0; i < pbytes; ++i) vs[i] += in[i] - outr[i];
+      AccumulatePaddedRow<1>(vs, paddedRow(y + kDetailPad + 4), w);  // a row not yet written
+      const int leaving = y + kDetailPad - 5;
+      const uint8_t* gone = leaving >= kDetailPad ? kept[static_cast<size_t>(y % 5)].data() : paddedRow(leaving);
+      AccumulatePaddedRow<-1>(vs, gone, w);
     }
-    const uint8_t* centre = p.ScanLine(y + kDetailPad) + kDetailPad * 3;
-    uint8_t* out = Bmp.ScanLine(y);
-    int hs[3] = {0, 0, 0};
-    for (int u = kDetailPad - 4; u < kDetailPad - 4 + kDetailWindow; ++u)
-      for (int ch = 0; ch < 3; ++ch) hs[ch] += vs[static_cast<size_t>(u) * 3 + ch];
-    for (int x = 0; x <= w - 2; ++x) {
-      if (x > 0) {
-        const size_t in = static_cast<size_t>(x + kDetailPad + 4) * 3, gone = static_cast<size_t>(x + kDetailPad - 5) * 3;
-        for (int ch = 0; ch < 3; ++ch) hs[ch] += vs[in + ch] - vs[gone + ch];
-      }
-      for (int ch = 0; ch < 3; ++ch) {
-        const int c = centre[static_cast<size_t>(x) * 3 + ch];
-        const int n = (hs[ch] - c) / kDetailNeighbours;
-        const int64_t r = ref[static_cast<size_t>(ch)][static_cast<size_t>(n)];
-        out[static_cast<size_t>(x) * 3 + ch] = ClampByte(c + ((c - r) * Percent) / 100);
-      }
-    }
+    std::vector<uint8_t>& original = kept[static_cast<size_t>(y % 5)];
+    std::memcpy(original.data(), Bmp.ScanLine(y), rowBytes);
+    if (small)
+      EnhanceRow<int>(vs, original.data(), Bmp.ScanLine(y), w, ref32, Percent);
+    else
+      EnhanceRow<int64_t>(vs, original.data(), Bmp.ScanLine(y), w, ref64, Percent);
     if ((y + 5) % kDetailPumpRows == 0 && rt::Form1.Busy) rt::host().ProcessMessages();
   }
 }

@@ -44,8 +44,6 @@ void LocalContrast(Bitmap& Bmp, int Strength);
 // and left (period 9) and white towards the bottom and right. Shows the
 // hourglass cursor while it runs; pumps messages every 25 rows while
 // Form1.Busy is set; no stop check. Percent 0 changes nothing.
-// Throws OutOfMemoryError (picture unchanged) when its padded work copy does
-// not fit the pixel budget.
 void EnhanceDetail(Bitmap& Bmp, int Percent);
 
 // Contrast-adaptive sharpen over a 5 x 5 window, Src -> Dst: each channel c

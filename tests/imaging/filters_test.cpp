@@ -357,6 +357,21 @@ TEST_F(FilterTest, EnhanceDetailOnEmptyAndOnePixelPictures) {
   EXPECT_TRUE(test::SamePixels(row, before));
 }
 
+TEST_F(FilterTest, EnhanceDetailWithHugeMeansOrPercents) {
+  // Means and percents beyond 32-bit products take the 64-bit arithmetic.
+  const std::pair<int64_t, int> cases[] = {{int64_t{5} << 32, 30}, {-(int64_t{1} << 40), 7}, {120, 3000000}};
+  for (auto [mean, percent] : cases) {
+    Form1.AverageRed = mean;
+    Form1.AverageGreen = 100;
+    Form1.AverageBlue = mean / 2;
+    const Bitmap photo = test::MakeTestPicture(14, 11, 2);
+    Bitmap got = photo, want = photo;
+    EnhanceDetail(got, percent);
+    ReferenceEnhanceDetail(want, percent);
+    EXPECT_TRUE(test::SamePixels(got, want)) << mean << " " << percent;
+  }
+}
+
 TEST_F(FilterTest, EnhanceDetailCursorAndPumps) {
   Bitmap bmp = test::MakeTestPicture(8, 60);
   Form1.Busy = true;
@@ -371,15 +386,18 @@ TEST_F(FilterTest, EnhanceDetailCursorAndPumps) {
   EXPECT_FALSE(test::SamePixels(bmp, before));
 }
 
-TEST_F(FilterTest, EnhanceDetailTooLargeForMemoryChangesNothing) {
+TEST_F(FilterTest, EnhanceDetailNeedsNoPictureSizedWorkCopy) {
+  // Only a few rows are kept aside, so it runs even when no second picture
+  // of this size would fit.
   const int64_t budget = PixelBudget();
-  Bitmap bmp = test::MakeTestPicture(20, 20);
-  const Bitmap before = bmp;
-  SetPixelBudget(20 * 20);  // the padded copy is larger
-  EXPECT_THROW(EnhanceDetail(bmp, 50), OutOfMemoryError);
+  Bitmap bmp = test::MakeTestPicture(30, 20);
+  Bitmap want = bmp;
+  ReferenceEnhanceDetail(want, 50);
+  SetPixelBudget(30 * 20);
+  EnhanceDetail(bmp, 50);
   SetPixelBudget(budget);
-  EXPECT_TRUE(test::SamePixels(bmp, before));
-  EXPECT_EQ(host.cursor_changes, (std::vector<bool>{true, false})) << "the cursor comes back";
+  EXPECT_TRUE(test::SamePixels(bmp, want));
+  EXPECT_EQ(host.cursor_changes, (std::vector<bool>{true, false}));
 }
 
 // ---- AdaptiveSharpen ----
