@@ -55,6 +55,13 @@ bool KeptInCache(const BuiltinPicture& p) {
 
 }  // namespace
 
+namespace {
+bool g_load_on_initialise = true;
+}  // namespace
+
+void SetLoadPicturesOnInitialise(bool on) { g_load_on_initialise = on; }
+bool LoadPicturesOnInitialise() { return g_load_on_initialise; }
+
 void LoadBuiltinPictures() {
   const auto& pictures = BuiltinPictures();
   static std::vector<Bitmap> cache(pictures.size());

@@ -29,6 +29,12 @@ namespace quill {
 // reset between runs come from a cache made on the first call.
 void LoadBuiltinPictures();
 
+// Whether rt::InitialiseRuntime paints the built-in pictures (on by
+// default). Painting them all takes a noticeable fraction of a second, so
+// the unit tests switch it off and load them where a test needs them.
+void SetLoadPicturesOnInitialise(bool on);
+bool LoadPicturesOnInitialise();
+
 // One built-in picture: its name as the windows know it, the run-time field
 // it fills, and its maker.
 struct BuiltinPicture {

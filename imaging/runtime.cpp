@@ -145,7 +145,7 @@ void RunPlgBltSelfTest() {
 
 void InitialiseRuntime() {
   FillSobelAngleTable();
-  LoadBuiltinPictures();
+  if (LoadPicturesOnInitialise()) LoadBuiltinPictures();
   // Last step: whether brushes may be turned by the parallelogram blit. It
   // draws from the generator before the first idle seeds it from the clock.
   RunPlgBltSelfTest();

@@ -2,8 +2,6 @@
 // sheet of them all, and reports how long each took to paint.
 //
 //   quill_make_pictures OUTPUT_FOLDER [CONTACT_SHEET.png]
-#include <zlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,89 +9,12 @@
 #include <vector>
 
 #include "imaging/builtin_pictures.h"
+#include "imaging/codecs.h"
 
 namespace {
 
 using quill::Bitmap;
 using quill::PixelFormat;
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 24));
-  out.push_back(static_cast<uint8_t>(v >> 16));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
-
-void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-  Put32(out, static_cast<uint32_t>(data.size()));
-  const size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
-  Put32(out, static_cast<uint32_t>(crc));
-}
-
-// A PNG of the bitmap: grey (colour type 0) when every pixel is grey and
-// opaque, RGBA for 32-bit pictures (un-premultiplied), RGB otherwise.
-bool WritePng(const std::string& path, const Bitmap& bmp) {
-  const int w = bmp.Width(), h = bmp.Height();
-  const bool alpha = bmp.Format() == PixelFormat::pf32bit;
-  bool grey = !alpha;
-  for (int y = 0; y < h && grey; ++y) {
-    const uint8_t* p = bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3)
-      if (p[0] != p[1] || p[1] != p[2]) { grey = false; break; }
-  }
-  const int channels = alpha ? 4 : (grey ? 1 : 3);
-  std::vector<uint8_t> raw;
-  raw.reserve(static_cast<size_t>(h) * (static_cast<size_t>(w) * channels + 1));
-  for (int y = 0; y < h; ++y) {
-    raw.push_back(0);
-    const uint8_t* p = bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      if (alpha) {
-        const uint8_t* q = p + x * 4;
-        const int a = q[3];
-        auto un = [&](int c) { return static_cast<uint8_t>(a == 0 ? 0 : std::min(255, (c * 255 + a / 2) / a)); };
-        raw.push_back(un(q[2]));
-        raw.push_back(un(q[1]));
-        raw.push_back(un(q[0]));
-        raw.push_back(static_cast<uint8_t>(a));
-      } else if (grey) {
-        raw.push_back(p[x * 3]);
-      } else {
-        raw.push_back(p[x * 3 + 2]);
-        raw.push_back(p[x * 3 + 1]);
-        raw.push_back(p[x * 3]);
-      }
-    }
-  }
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<uint8_t> packed(size);
-  if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
-  packed.resize(size);
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> ihdr;
-  Put32(ihdr, static_cast<uint32_t>(w));
-  Put32(ihdr, static_cast<uint32_t>(h));
-  ihdr.push_back(8);
-  ihdr.push_back(static_cast<uint8_t>(alpha ? 6 : (grey ? 0 : 2)));
-  ihdr.push_back(0);
-  ihdr.push_back(0);
-  ihdr.push_back(0);
-  Chunk(out, "IHDR", ihdr);
-  Chunk(out, "IDAT", packed);
-  Chunk(out, "IEND", {});
-  const std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
-}
 
 // Grey of a picture's pixel as the contact sheet shows it: brushes as their
 // mark in black over white.
@@ -179,15 +100,17 @@ int main(int argc, char** argv) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     total += ms;
     std::printf("%2d %-40s %5d x %-5d %7.1f ms\n", index++, p.Name, b.Width(), b.Height(), ms);
-    if (!WritePng(folder + "/" + p.Name + ".png", b)) {
-      std::fprintf(stderr, "cannot write %s/%s.png\n", folder.c_str(), p.Name);
+    std::string error;
+    if (!quill::WritePictureFile(folder + "/" + p.Name + ".png", b, &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
     made.push_back(std::move(b));
   }
   std::printf("all pictures: %.1f ms\n", total);
-  if (!WritePng(contact, ContactSheet(made))) {
-    std::fprintf(stderr, "cannot write %s\n", contact.c_str());
+  std::string error;
+  if (!quill::WritePictureFile(contact, ContactSheet(made), &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   return 0;

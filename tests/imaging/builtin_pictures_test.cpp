@@ -137,7 +137,8 @@ TEST(BuiltinPictures, EveryPictureHasItsSizeAndFormat) {
       {"Repository.Painting11Custom_brushes", {750, 664, a}},
       {"Repository.BrushImage", {256, 256, a}},
   };
-  test::RuntimeFixtureGuard guard;  // start-up loads every picture
+  test::RuntimeFixtureGuard guard;
+  LoadBuiltinPictures();
   ASSERT_EQ(BuiltinPictures().size(), expected.size());
   for (const BuiltinPicture& p : BuiltinPictures()) {
     SCOPED_TRACE(p.Name);
@@ -462,6 +463,7 @@ TEST(BuiltinPictures, GenerationIsDeterministic) {
 
 TEST(BuiltinPictures, LoadingFillsOnlyEmptyFieldsAndLeavesTheGeneratorAlone) {
   test::RuntimeFixtureGuard guard;
+  LoadBuiltinPictures();
   std::map<std::string, uint64_t> first;
   for (const BuiltinPicture& p : BuiltinPictures()) first[p.Name] = Hash(*p.Field);
 
@@ -485,6 +487,21 @@ TEST(BuiltinPictures, LoadingFillsOnlyEmptyFieldsAndLeavesTheGeneratorAlone) {
   EXPECT_EQ(Hash(rt::LoaderForm.Image13), first["LoaderForm.Image13"]);
 
   rt::Repository.PaintBrush3D = rt::Repository.StandardPaintBrush3D;
+}
+
+// The program paints them at start-up; the unit tests switch that off.
+TEST(BuiltinPictures, StartUpLoadsThemUnlessSwitchedOff) {
+  EXPECT_FALSE(LoadPicturesOnInitialise());
+  SetLoadPicturesOnInitialise(true);
+  {
+    test::RuntimeFixtureGuard guard;
+    EXPECT_EQ(rt::Form1.Image3.Width(), 512);
+    EXPECT_EQ(rt::LoaderForm.Image13.Width(), 111);
+    EXPECT_EQ(rt::Repository.Default_Brushes.Width(), 2048);
+  }
+  SetLoadPicturesOnInitialise(false);
+  test::RuntimeFixtureGuard guard;
+  EXPECT_TRUE(rt::Form1.Image3.Empty());
 }
 
 }  // namespace

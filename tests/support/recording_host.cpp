@@ -2,7 +2,14 @@
 
 #include <cstring>
 
+#include "imaging/builtin_pictures.h"
+
 namespace quill::test {
+
+namespace {
+// The test binary paints the built-in pictures only where a test asks.
+const bool kPicturesOnDemand = (SetLoadPicturesOnInitialise(false), true);
+}  // namespace
 
 void RecordingHost::ProcessMessages() {
   ++pumps;

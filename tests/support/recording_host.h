@@ -50,7 +50,10 @@ class RecordingHost : public rt::Host {
   int clock_ms = 0;
 };
 
-// Puts the run-time state back to start-up values for one test.
+// Puts the run-time state back to start-up values for one test. The
+// built-in pictures are not painted at start-up in the tests (it would cost
+// every test process most of a second): a test that needs them calls
+// LoadBuiltinPictures() (imaging/builtin_pictures.h) after the guard.
 class RuntimeFixtureGuard {
  public:
   RuntimeFixtureGuard() { rt::ResetRuntimeState(); rt::InitialiseRuntime(); }
