@@ -30,7 +30,6 @@
 #include "app/tools/text_window.h"
 #include "app/localisation/about_window.h"
 #include "app/windows.h"
-#include "imaging/rotate.h"
 #include "imaging/runtime.h"
 
 namespace quill::app {
@@ -221,6 +220,10 @@ QString TForm1::StatusText(const std::string& name, int width, int height, int d
 
 void TForm1::FormCreate() {
   rt::TForm1State& f = rt::Form1;
+  // The run-time services first: the built-in pictures the steps below make
+  // 24-bit, the stroke-direction table and the rotation self-test
+  // (PlgBltRotationOK). None of them depends on a field set here.
+  rt::InitialiseRuntime();
   SetFormCreateStartValues(Model);
   f.ActionMainMenuBar2.Visible = false;
 
@@ -251,7 +254,6 @@ void TForm1::FormCreate() {
   f.DrawingHeight = f.Image2.Height();
   f.Label1.Caption = StatusText(Model.SourceName, Model.SourceWidth, Model.SourceHeight, f.ImageDPI).toStdString();
 
-  rt::InitialiseRuntime();
   ApplyMenuFont();
 
   if (IsSilentStart(Model)) {
@@ -266,7 +268,6 @@ void TForm1::FormCreate() {
   Cancel1->setEnabled(false);
   Retablir1->setEnabled(false);
 
-  f.PlgBltRotationOK = CheckPlgBltRotation();
   SyncStatusBar();
 }
 

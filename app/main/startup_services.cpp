@@ -1,13 +1,11 @@
 #include "app/main/startup_services.h"
 
 #include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
-#include <cstring>
 #include <string>
 
 #include "app/eventloop/dialogs.h"
 #include "app/main/main_window.h"
+#include "imaging/codecs.h"
 #include "imaging/jpeg_density.h"
 #include "imaging/runtime.h"
 
@@ -15,44 +13,17 @@ namespace quill::app {
 
 namespace {
 
-// Reads a picture through Qt's readers, refusing one over the pixel budget
-// before any pixel is decoded.
-bool ReadPicture(const QString& path, Bitmap& out, QString& error) {
-  QImageReader reader(path);
-  const QSize size = reader.size();
-  if (!reader.canRead() || !size.isValid()) {
-    error = "cannot read picture: " + path;
-    return false;
-  }
-  if (!FitsPixelBudget(size.width(), size.height())) {
-    error = kNotEnoughMemoryMsg;
-    return false;
-  }
-  QImage img = reader.read();
-  if (img.isNull()) {
-    error = "cannot read picture: " + reader.errorString();
-    return false;
-  }
-  img = img.convertToFormat(QImage::Format_BGR888);
-  Bitmap bmp(img.width(), img.height(), PixelFormat::pf24bit);
-  for (int y = 0; y < img.height(); ++y)
-    std::memcpy(bmp.ScanLine(y), img.constScanLine(y), static_cast<size_t>(img.width()) * 3);
-  out = std::move(bmp);
-  return true;
-}
-
 bool IsPictureFileName(const QString& path) {
-  const QString ext = QFileInfo(path).suffix().toLower();
-  return ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "bmp";
+  return FormatFromFileName(path.toStdString()) != PictureFormat::Unknown;
 }
 
 }  // namespace
 
 bool OpenPictureFile(TForm1& form, const QString& path) {
   Bitmap picture;
-  QString error;
-  if (!ReadPicture(path, picture, error)) {
-    Dialogs().ShowMessage(error);
+  std::string error;
+  if (!ReadPictureFile(path.toStdString(), picture, &error)) {
+    Dialogs().ShowMessage(QString::fromStdString(error));
     return false;
   }
   const QString ext = QFileInfo(path).suffix().toLower();

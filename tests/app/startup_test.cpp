@@ -17,10 +17,12 @@
 #include "app/localisation/repository.h"
 #include "app/main/main_window.h"
 #include "app/main/picture_pane.h"
+#include "app/main/startup_services.h"
 #include "app/main/styles.h"
 #include "app/parameters/parameters_window.h"
 #include "app/program_main.h"
 #include "app/tools/batch_window.h"
+#include "imaging/codecs.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -167,6 +169,45 @@ class StartupTest : public QObject {
     QVERIFY(!f.ActionMainMenuBar2.Visible && Form1->ActionMainMenuBar2->isHidden());
     QVERIFY(!Form1->ActionMainMenuBar1->isHidden());
     QCOMPARE(Form1->windowTitle(), QString("Quillography 2.40 - beta 1.2"));
+  }
+
+  void builtinPicturesAreInPlaceAfterCreation() {
+    Started s;
+    // The repository's pictures keep their own sizes (the vintage photo
+    // reads the old paper's size from the picture).
+    QCOMPARE(QSize(rt::Repository.Image1.Width(), rt::Repository.Image1.Height()), QSize(1452, 1032));
+    QCOMPARE(QSize(rt::Repository.Form1ImageList1.Width(), rt::Repository.Form1ImageList1.Height()), QSize(300, 600));
+    QCOMPARE(rt::Repository.Default_Brushes.Width(), 2048);
+    QCOMPARE(rt::Form1.Image4.Format(), PixelFormat::pf24bit);
+    QCOMPARE(QSize(rt::Form1.Image4.Width(), rt::Form1.Image4.Height()), QSize(256, 256));
+    QCOMPARE(rt::Form1.Image3.Format(), PixelFormat::pf24bit);
+  }
+
+  void pictureOnTheCommandLine() {
+    Started s;
+    const QString dir = QDir::tempPath() + "/quill_startup_test";
+    QDir().mkpath(dir);
+    // A picture file opens as source and drawing.
+    const QString good = dir + "/small.bmp";
+    Bitmap bmp(40, 30);
+    bmp.Fill(clRed);
+    std::string error;
+    QVERIFY(WritePictureFile(good.toStdString(), bmp, &error));
+    QVERIFY(OpenPictureFile(*Form1, good));
+    QCOMPARE(rt::Form1.Image1.Width(), 40);
+    QCOMPARE(rt::Form1.Image2.Height(), 30);
+    QCOMPARE(Form1->Label1->text(), QFileInfo(good).absoluteFilePath() + " - 40x30 - 300 dpi");
+    // A text file named .png gives a message and changes nothing.
+    const QString bad = dir + "/not_a_picture.png";
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("this is not a picture");
+    f.close();
+    QVERIFY(!OpenPictureFile(*Form1, bad));
+    QCOMPARE(s.dialogs.messages.size(), 1);
+    QCOMPARE(rt::Form1.Image1.Width(), 40);
+    QCOMPARE(Form1->Label1->text(), QFileInfo(good).absoluteFilePath() + " - 40x30 - 300 dpi");
+    QDir(dir).removeRecursively();
   }
 
   void historyGetsSourceThenDrawing() {
