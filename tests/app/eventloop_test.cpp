@@ -79,7 +79,10 @@ class EventLoopTest : public QObject {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);  // the timed overload too
         ProcessMessages();
       }
-      Delay(30);
+      bool timerRan = false;
+      QTimer::singleShot(5, [&] { timerRan = true; });
+      Delay(200);  // a wait lets timers and events run
+      QVERIFY(timerRan);
       during = runs_ - before;
       loop.quit();
     });

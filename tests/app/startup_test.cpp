@@ -399,6 +399,38 @@ class StartupTest : public QObject {
     QVERIFY(!rt::Form2.Visible);
   }
 
+  void idleDoesNotSpinWithTheWindowsUp() {
+    Started s;
+    RunMainLoopFor(50);  // first idle: the window shows
+    const int before = IdleHook::Instance().RunCount();
+    RunMainLoopFor(300);
+    const int runs = IdleHook::Instance().RunCount() - before;
+    QVERIFY2(runs < 60, qPrintable(QString::number(runs)));
+  }
+
+  void collapsedParametersWindowDocksToTheMainWindow() {
+    Started s;
+    RunMainLoopFor(50);
+    Form4->PanelCollapsed = true;
+    Form4->resize(80, 80);
+    Form4->show();
+    Form1->move(120, 90);
+    QTRY_COMPARE_WITH_TIMEOUT(Form4->pos(), Form1->frameGeometry().topLeft() + QPoint(11, 112), 2000);
+    // Not collapsed: it stays where it is.
+    Form4->PanelCollapsed = false;
+    const QPoint kept = Form4->pos();
+    Form1->move(200, 150);
+    QTest::qWait(30);
+    QCOMPARE(Form4->pos(), kept);
+  }
+
+  void unknownStyleKeepsTheLook() {
+    Started s;
+    QVERIFY(!SetApplicationStyle("Aqua Graphite"));
+    QCOMPARE(s.dialogs.messages, QStringList{"Style 'Aqua Graphite' not found"});
+    QCOMPARE(ActiveStyleName(), QString("Charcoal Dark Slate"));
+  }
+
   void smallHandlers() {
     Started s;
     TForm1& w = *Form1;
