@@ -43,56 +43,114 @@ void ShowOnDrawing(const Bitmap& page) {
 
 // Means, variation and error of one candidate's window.
 struct WindowStats {
+  int n = 0;                   // pixels in the window
   int mR = 0, mG = 0, mB = 0;  // source means
-  int dR = 0, dG = 0, dB = 0;  // page means
   int V = 0;                   // source variation (+ floor)
   int E = 0;                   // page error
 };
 
+// Channel sums of the page over the window: only asked for when the error
+// test alone does not accept the candidate.
+struct PageMeans {
+  int dR = 0, dG = 0, dB = 0;
+};
+
+struct Window {
+  int x0, x1, y0, y1;
+};
+
 // The window is the pixels of the (2h + 1)-square around (cx, cy) that lie in
 // columns 1..W-1 and rows 1..H-1; column 0 and row 0 are never sampled.
-WindowStats MeasureWindow(const std::vector<const uint8_t*>& src, const RowTable<uint8_t>& dst, int W, int H, int cx,
-                          int cy, int h) {
+inline Window WindowAround(int W, int H, int cx, int cy, int h) {
+  return Window{std::max(cx - h, 1), std::min(cx + h, W - 1), std::max(cy - h, 1), std::min(cy + h, H - 1)};
+}
+
+// The largest window: sizes go up to 255 div 5 + 3, h = s div 2.
+constexpr int kMaxWindowBytes = 3 * (2 * ((255 / 5 + 3) / 2) + 1);
+
+WindowStats MeasureWindow(const std::vector<const uint8_t*>& src, const RowTable<uint8_t>& dst, const Window& w) {
   WindowStats st;
-  const int x0 = std::max(cx - h, 1), x1 = std::min(cx + h, W - 1);
-  const int y0 = std::max(cy - h, 1), y1 = std::min(cy + h, H - 1);
-  if (x0 > x1 || y0 > y1) return st;
-  const int n = (x1 - x0 + 1) * (y1 - y0 + 1);
+  if (w.x0 > w.x1 || w.y0 > w.y1) return st;
+  st.n = (w.x1 - w.x0 + 1) * (w.y1 - w.y0 + 1);
+  const size_t first = static_cast<size_t>(w.x0) * 3;
+  const int bytes = (w.x1 - w.x0 + 1) * 3;
 
   int sB = 0, sG = 0, sR = 0;
-  for (int y = y0; y <= y1; ++y) {
-    const uint8_t* s = src[static_cast<size_t>(y)] + static_cast<size_t>(x0) * 3;
-    const uint8_t* const end = src[static_cast<size_t>(y)] + static_cast<size_t>(x1 + 1) * 3;
-    for (; s < end; s += 3) {
-      sB += s[0];
-      sG += s[1];
-      sR += s[2];
+  for (int y = w.y0; y <= w.y1; ++y) {
+    const uint8_t* s = src[static_cast<size_t>(y)] + first;
+    for (int i = 0; i < bytes; i += 3) {
+      sB += s[i];
+      sG += s[i + 1];
+      sR += s[i + 2];
     }
   }
-  st.mB = sB / n;
-  st.mG = sG / n;
-  st.mR = sR / n;
+  st.mB = sB / st.n;
+  st.mG = sG / st.n;
+  st.mR = sR / st.n;
 
-  int dB = 0, dG = 0, dR = 0, V = 0, E = 0;
-  const int mB = st.mB, mG = st.mG, mR = st.mR;
-  for (int y = y0; y <= y1; ++y) {
-    const uint8_t* s = src[static_cast<size_t>(y)] + static_cast<size_t>(x0) * 3;
-    const uint8_t* d = dst[y] + static_cast<size_t>(x0) * 3;
-    const uint8_t* const end = src[static_cast<size_t>(y)] + static_cast<size_t>(x1 + 1) * 3;
-    for (; s < end; s += 3, d += 3) {
-      dB += d[0];
-      dG += d[1];
-      dR += d[2];
-      V += std::abs(s[0] - mB) + std::abs(s[1] - mG) + std::abs(s[2] - mR);
-      E += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
+  // The means laid out like a row of pixels, so that both sums below run
+  // over plain byte rows.
+  uint8_t means[kMaxWindowBytes];
+  for (int i = 0; i < bytes; i += 3) {
+    means[i] = static_cast<uint8_t>(st.mB);
+    means[i + 1] = static_cast<uint8_t>(st.mG);
+    means[i + 2] = static_cast<uint8_t>(st.mR);
+  }
+  int V = 0, E = 0;
+  for (int y = w.y0; y <= w.y1; ++y) {
+    const uint8_t* s = src[static_cast<size_t>(y)] + first;
+    const uint8_t* d = dst[y] + first;
+    for (int i = 0; i < bytes; ++i) {
+      V += std::abs(s[i] - means[i]);
+      E += std::abs(s[i] - d[i]);
     }
   }
-  st.dB = dB / n;
-  st.dG = dG / n;
-  st.dR = dR / n;
-  st.V = V / n + kVariationFloor;
-  st.E = E / n;
+  st.V = V / st.n + kVariationFloor;
+  st.E = E / st.n;
   return st;
+}
+
+// The page's mean colour over the window (the window is not empty).
+PageMeans MeasurePage(const RowTable<uint8_t>& dst, const Window& w, int n) {
+  const size_t first = static_cast<size_t>(w.x0) * 3;
+  const int bytes = (w.x1 - w.x0 + 1) * 3;
+  int dB = 0, dG = 0, dR = 0;
+  for (int y = w.y0; y <= w.y1; ++y) {
+    const uint8_t* d = dst[y] + first;
+    for (int i = 0; i < bytes; i += 3) {
+      dB += d[i];
+      dG += d[i + 1];
+      dR += d[i + 2];
+    }
+  }
+  return PageMeans{dR / n, dG / n, dB / n};
+}
+
+// The generator's next two numbers for ranges nx and ny, without drawing
+// them (the seed is left as it is).
+inline void PeekRandomPair(int nx, int ny, int& x, int& y) {
+  const uint32_t s1 = RandomSeed * 134775813u + 1u;
+  const uint32_t s2 = s1 * 134775813u + 1u;
+  x = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(nx)) * s1) >> 32);
+  y = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(ny)) * s2) >> 32);
+}
+
+// Candidates land anywhere on the picture, so their rows are rarely in the
+// cache: ask for the next candidate's rows while this one is measured. A hint
+// only; nothing computed depends on it.
+inline void PrefetchWindow(const std::vector<const uint8_t*>& src, const RowTable<uint8_t>& dst, const Window& w) {
+  if (w.x0 > w.x1 || w.y0 > w.y1) return;
+  const size_t first = static_cast<size_t>(w.x0) * 3, last = static_cast<size_t>(w.x1) * 3 + 2;
+  for (int y = w.y0; y <= w.y1; ++y) {
+    const uint8_t* s = src[static_cast<size_t>(y)];
+    const uint8_t* d = dst[y];
+    for (size_t i = first; i <= last; i += 64) {
+      __builtin_prefetch(s + i);
+      __builtin_prefetch(d + i);
+    }
+    __builtin_prefetch(s + last);
+    __builtin_prefetch(d + last);
+  }
 }
 
 // Candidates of one size: (((W x H) div s^2) div sizes) x density div 255 x
@@ -166,9 +224,17 @@ void ApplyMosaic(const Bitmap& Src, Bitmap& Dst, MosaicShape shape) {
       const int cy = Random(H - 1);
       if (Form1.Busy) host().ProcessMessages();
 
-      const WindowStats st = MeasureWindow(src, dst, W, H, cx, cy, h);
-      const bool stillWhite = st.dR > kPracticallyWhite && st.dG > kPracticallyWhite && st.dB > kPracticallyWhite;
-      if (st.V + Form4.TrackBar1.Position() < st.E || stillWhite) DrawShape(canvas, shape, st, cx, cy, s);
+      int nx = 0, ny = 0;
+      PeekRandomPair(W - 1, H - 1, nx, ny);
+      PrefetchWindow(src, dst, WindowAround(W, H, nx, ny, h));
+      const Window w = WindowAround(W, H, cx, cy, h);
+      const WindowStats st = MeasureWindow(src, dst, w);
+      bool keep = st.V + Form4.TrackBar1.Position() < st.E;
+      if (!keep && st.n > 0) {
+        const PageMeans d = MeasurePage(dst, w, st.n);
+        keep = d.dR > kPracticallyWhite && d.dG > kPracticallyWhite && d.dB > kPracticallyWhite;
+      }
+      if (keep) DrawShape(canvas, shape, st, cx, cy, s);
     }
     if (!Form4.Visible && IsFullSizeRun()) ShowOnDrawing(Dst);
   }

@@ -185,6 +185,8 @@ constexpr int kSeedTries = 76;
 constexpr int kSeedTriesThatCount = 74;
 constexpr int kRejectionLimit = 800;
 constexpr int kStoppedProgress = 110;
+// Marks the box of a white polygon on the white patch.
+constexpr uint8_t kPolygonMark = 254;
 constexpr const char* kTriangleErrorMsg = "Error in triangle shading procedure";
 
 class EmergenceRun {
@@ -335,9 +337,14 @@ class EmergenceRun {
   // fills are ever looked at, and the patch needs no copy of the destination.
   // The candidate is still drawn in the patch's own coordinates, so its
   // pixels are exactly those it would have had there.
+  //
+  // For polygons the patch is kept white between candidates: what a polygon
+  // of another colour fills then shows by itself, inside the box of its
+  // corners, and is made white again afterwards.
   void UsePatch(int a) {
     if (patch_.Width() == a) return;
     patch_.SetSize(a, a);
+    patch_.Fill(clWhite);
     patchRows_.Take(patch_);
   }
 
@@ -373,8 +380,6 @@ class EmergenceRun {
     }
     const Region r = RegionAround(x, y, h);
     UsePatch(a);
-    // The polygon stays within the box of its corners: mark that box with a
-    // colour other than the polygon's, so that what the polygon fills shows.
     int bx0 = a, by0 = a, bx1 = -1, by1 = -1;
     for (const TPoint& p : P) {
       bx0 = std::min(bx0, p.X - r.left);
@@ -382,42 +387,80 @@ class EmergenceRun {
       by0 = std::min(by0, p.Y - r.top);
       by1 = std::max(by1, p.Y - r.top);
     }
-    // Every pixel of the box is then either the mark or the polygon's colour,
-    // and its blue byte alone tells which.
-    const uint8_t mark = static_cast<uint8_t>(col[0] ^ 1);
-    const size_t boxBytes = static_cast<size_t>(bx1 - bx0 + 1) * 3;
-    for (int py = by0; py <= by1; ++py) std::memset(patchRows_[py] + static_cast<size_t>(bx0) * 3, mark, boxBytes);
+    const size_t boxFirst = static_cast<size_t>(bx0) * 3, boxBytes = static_cast<size_t>(bx1 - bx0 + 1) * 3;
+    // A white polygon would not show on white: its box is marked first.
+    const bool white = colour == clWhite;
+    if (white)
+      for (int py = by0; py <= by1; ++py) std::memset(patchRows_[py] + boxFirst, kPolygonMark, boxBytes);
     DrawPolygon(patch_, P, r.left, r.top, colour);
 
-    // Enew - Eold over the region's pixels of exactly the polygon's colour.
+    // One byte in which the polygon's colour differs from the page around it
+    // tells the filled pixels; their runs are collected row by row, and
+    // Enew - Eold is summed over those in the region.
+    const int j = white ? 0 : (col[0] != 255 ? 0 : (col[1] != 255 ? 1 : 2));
+    const int testRows = r.bottom - r.top - 1, testCols = r.right - r.left - 1;
+    // The colour laid out like a row of pixels, for byte-wise sums.
+    const size_t rowBytes = static_cast<size_t>(bx1 - bx0 + 1) * 3;
+    if (colourRow_.size() < rowBytes) colourRow_.resize(static_cast<size_t>(kLargestTestedSpread + 1) * 3);
+    for (size_t i = 0; i < rowBytes; i += 3) {
+      colourRow_[i] = col[0];
+      colourRow_[i + 1] = col[1];
+      colourRow_[i + 2] = col[2];
+    }
+    const uint8_t key = col[j];
     int gain = 0;
-    const int testRows = std::min(by1, r.bottom - r.top - 1), testCols = std::min(bx1, r.right - r.left - 1);
-    for (int py = by0; py <= testRows; ++py) {
-      const uint8_t* q = patchRows_[py] + static_cast<size_t>(bx0) * 3;
-      const uint8_t* s = src_[r.top + py] + static_cast<size_t>(r.left + bx0) * 3;
-      const uint8_t* d = dst_[r.top + py] + static_cast<size_t>(r.left + bx0) * 3;
-      for (int px = bx0; px <= testCols; ++px, q += 3, s += 3, d += 3) {
-        if (q[0] != col[0]) continue;
-        for (int c = 0; c < 3; ++c) gain += std::abs(s[c] - col[c]) - std::abs(s[c] - d[c]);
+    runs_.clear();
+    for (int py = by0; py <= by1; ++py) {
+      const uint8_t* const row = patchRows_[py] + j;
+      const uint8_t* q = row + static_cast<size_t>(bx0) * 3;
+      const uint8_t* const end = row + static_cast<size_t>(bx1 + 1) * 3;
+      while (q < end) {
+        if (*q != key) {
+          q += 3;
+          continue;
+        }
+        const int first = static_cast<int>((q - row) / 3);
+        while (q < end && *q == key) q += 3;
+        const int last = static_cast<int>((q - row) / 3) - 1;
+        runs_.push_back(FilledSpan{py, first, last});
+        if (py > testRows || first > testCols) continue;
+        const int bytes = (std::min(last, testCols) - first + 1) * 3;
+        const uint8_t* s = src_[r.top + py] + static_cast<size_t>(r.left + first) * 3;
+        const uint8_t* d = dst_[r.top + py] + static_cast<size_t>(r.left + first) * 3;
+        const uint8_t* c = colourRow_.data();
+        int withPolygon = 0, without = 0;
+        for (int i = 0; i < bytes; ++i) {
+          withPolygon += std::abs(s[i] - c[i]);
+          without += std::abs(s[i] - d[i]);
+        }
+        gain += withPolygon - without;
       }
     }
-    if (gain >= 0) {
+    // Drawn back when better: the polygon's pixels, as far as they lie on
+    // the destination.
+    if (gain < 0) {
+      for (const FilledSpan& sp : runs_) {
+        if (r.top + sp.y > H_ - 1) continue;
+        uint8_t* out = dst_[r.top + sp.y];
+        for (int px = sp.first; px <= std::min(sp.last, W_ - 1 - r.left); ++px) {
+          uint8_t* o = out + static_cast<size_t>(r.left + px) * 3;
+          o[0] = col[0];
+          o[1] = col[1];
+          o[2] = col[2];
+        }
+      }
+      rejections_ = 0;
+    } else {
       Reject();
-      return;
     }
-    // Drawn back: the polygon's pixels, as far as they lie on the destination.
-    const int lastRow = std::min(by1, H_ - 1 - r.top), lastCol = std::min(bx1, W_ - 1 - r.left);
-    for (int py = by0; py <= lastRow; ++py) {
-      const uint8_t* q = patchRows_[py] + static_cast<size_t>(bx0) * 3;
-      uint8_t* d = dst_[r.top + py] + static_cast<size_t>(r.left + bx0) * 3;
-      for (int px = bx0; px <= lastCol; ++px, q += 3, d += 3) {
-        if (q[0] != col[0]) continue;
-        d[0] = col[0];
-        d[1] = col[1];
-        d[2] = col[2];
-      }
+    // The patch white again for the next polygon.
+    if (white) {
+      for (int py = by0; py <= by1; ++py) std::memset(patchRows_[py] + boxFirst, 255, boxBytes);
+    } else {
+      for (const FilledSpan& sp : runs_)
+        std::memset(patchRows_[sp.y] + static_cast<size_t>(sp.first) * 3, 255,
+                    static_cast<size_t>(sp.last - sp.first + 1) * 3);
     }
-    rejections_ = 0;
   }
 
   void DrawPolygon(Bitmap& target, const TPoint (&P)[4], int dx, int dy, TColor colour) {
@@ -529,6 +572,8 @@ class EmergenceRun {
   Bitmap patch_;
   std::vector<TPoint> corners_;
   std::vector<FilledSpan> spans_;
+  std::vector<FilledSpan> runs_;
+  std::vector<uint8_t> colourRow_;
 };
 
 }  // namespace
