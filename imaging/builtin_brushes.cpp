@@ -134,9 +134,12 @@ void TipFan(Plane& a, Rng& rng) {
     const double off = (i - (n - 1) * 0.5) * rng.Range(22, 30);
     const double cx = 128 - std::sin(base) * off, cy = 128 + std::cos(base) * off;
     StrokeShape s = CentredStroke(cx, cy, ang, rng.Range(110, 160), rng.Range(22, 38), rng.Next());
-    s.dryness = rng.Range(0.3, 0.6);
-    s.dryStart = rng.Range(0.2, 0.4);
-    s.bristles = 14 + rng.Below(10);
+    s.startRound = rng.Range(0.03, 0.08);
+    s.tailStart = rng.Range(0.35, 0.55);
+    s.tailWidth = rng.Range(0.1, 0.3);
+    s.dryness = rng.Range(0.4, 0.7);
+    s.dryStart = rng.Range(0.1, 0.3);
+    s.splitTail = rng.Range(0.4, 0.6);
     s.bristleContrast = 0.6;
     s.ink = rng.Range(0.7, 0.95);
     synth::RenderStroke(a, s);

@@ -192,12 +192,13 @@ Bitmap MakePencilStrip() {
 Bitmap MakePencilImage() {
   constexpr int kSide = 500;
   Rng rng(0x9E7C11u);
-  Plane grain = PencilGrain(kSide, kSide, rng, 0.75f);
+  Plane grain = PencilGrain(kSide, kSide, rng, 0.6f);
   Plane d(kSide, kSide);
+  // Long, light, overlapping upright strokes build up the graphite.
   const Hatch layers[] = {
-      {92, 2.6, 1.5, 0.7, 1.8, 80, 220, 0.5},
-      {80, 3.2, 1.3, 0.55, 1.2, 60, 180, 0.5},
-      {100, 3.5, 1.2, 0.45, 0.8, 40, 140, 0.5},
+      {92, 2.4, 1.6, 0.35, 2.6, 80, 220, 0.6},
+      {80, 2.8, 1.4, 0.3, 1.8, 60, 180, 0.6},
+      {100, 3.0, 1.3, 0.25, 1.2, 40, 140, 0.6},
   };
   for (const Hatch& h : layers) HatchTile(d, h, &grain, rng);
   // The patch: an elongated, slightly leaning outline of about 160 x 460
@@ -206,17 +207,17 @@ Bitmap MakePencilImage() {
   synth::AddFbm(rag, 8, 8, 4, 0.08f, 0.5f, rng, kSide, kSide);
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
-      const double yy = (y - 250.0) / 230.0;
+      const double yy = (y - 250.0) / 218.0;
       const double lean = 12.0 * yy;
       const double xx = (x - 250.0 - lean) / 80.0;
       const double r = std::pow(std::pow(std::fabs(xx), 2.5) + std::pow(std::fabs(yy), 2.5), 1.0 / 2.5) + rag.At(x, y);
-      const float m = r < 0.9 ? 1.0f : (r > 1.0 ? 0.0f : static_cast<float>((1.0 - r) / 0.1));
+      const float m = r < 0.94 ? 1.0f : (r > 1.0 ? 0.0f : static_cast<float>((1.0 - r) / 0.06));
       d.At(x, y) *= m;
       rag.At(x, y) = m;  // keep the outline for the tone below
     }
   }
   // Dense shading: the patch's mean darkness about 0.6.
-  synth::ScaleToMean(d, 0.6 * rag.Mean());
+  synth::ToneToMean(d, 0.6 * rag.Mean());
   return synth::GreyFromDarkness(d);
 }
 
