@@ -168,6 +168,9 @@ void Program::Start(const QStringList& args) {
 }
 
 int Program::Run() {
+  // Without a main window nothing could ever close the loop: the three
+  // messages have said why, and the program ends.
+  if (!Form1) return 1;
   // 8. The full-screen window takes the primary monitor's size once.
   if (Form7) {
     if (const QScreen* s = QGuiApplication::primaryScreen()) Form7->setGeometry(s->geometry());

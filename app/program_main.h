@@ -37,7 +37,8 @@ class Program {
   // Start-up steps up to the message loop. Args are the program's
   // arguments without the program name.
   void Start(const QStringList& args);
-  // The message loop; returns its exit code.
+  // The message loop; returns its exit code. Returns 1 at once when the
+  // main window could not be created.
   int Run();
 
   WindowRegistry& Registry() { return registry_; }

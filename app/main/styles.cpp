@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -102,6 +103,18 @@ const StyleColours* ColoursOf(const QString& name) {
 
 QString g_active;
 
+// Fusion with the program's hint timing: hints appear after 500 ms.
+class QuillStyle : public QProxyStyle {
+ public:
+  QuillStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* ret) const override {
+    if (hint == SH_ToolTip_WakeUpDelay) return kHintPauseMs;
+    return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+  static constexpr int kHintPauseMs = 500;
+};
+
 }  // namespace
 
 QStringList StyleNames() { return {kStyleCharcoal, kStyleEmerald, kStyleObsidian}; }
@@ -114,8 +127,7 @@ bool SetApplicationStyle(const QString& Name) {
   }
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app) return false;
-  if (QApplication::style()->name().compare("fusion", Qt::CaseInsensitive) != 0)
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
+  if (!dynamic_cast<QuillStyle*>(QApplication::style())) QApplication::setStyle(new QuillStyle);
   QApplication::setPalette(PaletteFor(*c));
   app->setStyleSheet(StyleSheetFor(*c));
   g_active = Name;

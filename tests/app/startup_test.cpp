@@ -2,6 +2,8 @@
 // messages of a window that fails to create, the main window's start
 // values, the first idle and every idle, the status bar's two faces.
 #include <QAction>
+#include <QApplication>
+#include <QStyle>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
@@ -120,6 +122,7 @@ class StartupTest : public QObject {
     expected.removeOne(failing);
     QCOMPARE(s.program->Registry().Names(), expected);
     QVERIFY(!s.program->Registry().Find(failing));
+    if (failing == "Form1") QCOMPARE(s.program->Run(), 1);  // nothing could close the loop
   }
 
   void formCreateStartValues() {
@@ -429,6 +432,7 @@ class StartupTest : public QObject {
     QVERIFY(!SetApplicationStyle("Aqua Graphite"));
     QCOMPARE(s.dialogs.messages, QStringList{"Style 'Aqua Graphite' not found"});
     QCOMPARE(ActiveStyleName(), QString("Charcoal Dark Slate"));
+    QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
   }
 
   void smallHandlers() {
