@@ -330,21 +330,23 @@ namespace {
 // exact while |n| * |d| < 2^32 and |d| < 2^16.
 class TruncatingDivisor {
  public:
-  explicit TruncatingDivisor(int d) : d_(d), negative_(d < 0) {
+  explicit TruncatingDivisor(int d) : d_(d), sign_(d < 0 ? -1 : 0) {
     const int64_t a = d < 0 ? -int64_t{d} : int64_t{d};
     fast_ = a >= 1 && a < 65536;
     m_ = fast_ ? (uint64_t{1} << 32) / static_cast<uint64_t>(a) + 1 : 0;
   }
+  // Branch-free on the sign of n, which changes from pixel to pixel.
   int Quotient(int n) const {
     if (!fast_) return n / d_;
-    const bool neg = (n < 0) != negative_;
-    const int q = static_cast<int>((static_cast<uint64_t>(n < 0 ? -n : n) * m_) >> 32);
-    return neg ? -q : q;
+    const int sn = n >> 31;  // all ones when n < 0
+    const int q = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>((n ^ sn) - sn)) * m_) >> 32);
+    const int s = sn ^ sign_;
+    return (q ^ s) - s;
   }
 
  private:
   int d_;
-  bool negative_;
+  int sign_;
   bool fast_;
   uint64_t m_;
 };
@@ -358,8 +360,11 @@ void AdaptiveSharpen(const Bitmap& Src, Bitmap& Dst, int Strength) {
   const int w = std::min(Src.Width(), Dst.Width()), h = std::min(Src.Height(), Dst.Height());
   if (w < 5 || h < 5) return;
   const TruncatingDivisor div(divisor);
+  // Given the same bitmap twice, the two pixels to the left of x hold their
+  // sharpened values when x is reached; they are carried along in registers.
+  const bool inPlace = &Src == &Dst;
   const size_t bytes = static_cast<size_t>(w) * 3;
-  std::vector<int> cs(bytes);
+  std::vector<int> cs(bytes), rest(bytes);
   for (int y = 2; y <= h - 3; ++y) {
     // Rows y - 2, y - 1, y + 1, y + 2 do not change while row y is written.
     const uint8_t* r0 = Src.ScanLine(y - 2);
@@ -367,21 +372,28 @@ void AdaptiveSharpen(const Bitmap& Src, Bitmap& Dst, int Strength) {
     const uint8_t* r3 = Src.ScanLine(y + 1);
     const uint8_t* r4 = Src.ScanLine(y + 2);
     for (size_t i = 0; i < bytes; ++i) cs[i] = r0[i] + r1[i] + r3[i] + r4[i];
-    // Given the same bitmap twice, `mid` already holds the sharpened pixels to
-    // the left of x when x is reached.
     const uint8_t* mid = Src.ScanLine(y);
+    // The window less its centre and its two left neighbours, which are not
+    // written yet at any point of the row.
+    for (size_t k = 6; k + 6 < bytes; ++k) rest[k] = cs[k - 6] + cs[k - 3] + cs[k] + cs[k + 3] + cs[k + 6] + mid[k + 3] + mid[k + 6];
     uint8_t* out = Dst.ScanLine(y);
+    int left2[3] = {mid[0], mid[1], mid[2]};
+    int left1[3] = {mid[3], mid[4], mid[5]};
     for (int x = 2; x <= w - 3; ++x) {
       const size_t i = static_cast<size_t>(x) * 3;
       int c[3], mean[3];
-      for (int ch = 0; ch < 3; ++ch) {
-        const size_t k = i + static_cast<size_t>(ch);
-        const int sum = cs[k - 6] + cs[k - 3] + cs[k] + cs[k + 3] + cs[k + 6] + mid[k - 6] + mid[k - 3] + mid[k + 3] + mid[k + 6];
-        mean[ch] = sum / 24;
-        c[ch] = mid[k];
+      for (size_t ch = 0; ch < 3; ++ch) {
+        c[ch] = mid[i + ch];
+        mean[ch] = (rest[i + ch] + left2[ch] + left1[ch]) / 24;
       }
       const int d = std::abs((c[2] - mean[2]) + (c[1] - mean[1]) + (c[0] - mean[0])) / 3;
-      for (int ch = 0; ch < 3; ++ch) out[i + static_cast<size_t>(ch)] = ClampByte(c[ch] + div.Quotient((c[ch] - mean[ch]) * d));
+      for (size_t ch = 0; ch < 3; ++ch) {
+        const int v = c[ch] + div.Quotient((c[ch] - mean[ch]) * d);
+        const uint8_t o = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+        out[i + ch] = o;
+        left2[ch] = left1[ch];
+        left1[ch] = inPlace ? o : c[ch];
+      }
     }
   }
 }
