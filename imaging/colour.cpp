@@ -260,15 +260,38 @@ void ApplyTable(Bitmap& Bmp, const std::array<uint8_t, 256>& table) {
 
 namespace {
 
+// The 16-lane form of the contrast mapping holds for pivots on the byte
+// scale and |Percent| <= 171: then |c - Pivot| * |Percent| < 43690, and q div
+// 100 for such q is exactly (q * 5243) shr 19 (the high half of the 16-bit
+// product, shifted by 3). The byte packing saturates to 0..255: the clamp.
+bool ContrastFitsLanes(int Pivot, int Percent) {
+#if defined(__SSE2__)
+  return Pivot >= 0 && Pivot <= 255 && Percent >= -171 && Percent <= 171;
+#else
+  (void)Pivot;
+  (void)Percent;
+  return false;
+#endif
+}
+
 // c + ((c - Pivot) * Percent) div 100, clamped, on every channel byte.
 // Brightness is the same mapping around pivot 255 or 0, so both share it.
 void ContrastMapping(Bitmap& Bmp, int Pivot, int Percent) {
+  const size_t n = static_cast<size_t>(std::max(Bmp.Width(), 0)) * 3;
+  if (ContrastFitsLanes(Pivot, Percent)) {
+    for (int y = 0; y < Bmp.Height(); ++y) AdjustContrastBytes(Bmp.ScanLine(y), n, Pivot, Percent);
+    return;
+  }
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = ClampByte(c + (int64_t{c - Pivot} * Percent) / 100);
+  ApplyTable(Bmp, table);
+}
+
+}  // namespace
+
+void AdjustContrastBytes(uint8_t* Bytes, size_t N, int Pivot, int Percent) {
 #if defined(__SSE2__)
-  // Sixteen bytes at a time in 16-bit lanes, for the usual range of the
-  // arguments: |c - Pivot| * |Percent| <= 25500, and q div 100 for such q is
-  // exactly (q * 5243) shr 19 (the high half of the product, shifted by 3).
-  // The byte packing saturates to 0..255, which is the clamp.
-  if (Pivot >= 0 && Pivot <= 255 && Percent >= -100 && Percent <= 100) {
+  if (N >= 16 && ContrastFitsLanes(Pivot, Percent)) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i pivot = _mm_set1_epi16(static_cast<int16_t>(Pivot));
     const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(Percent < 0 ? -Percent : Percent));
@@ -281,27 +304,24 @@ void ContrastMapping(Bitmap& Bmp, int Pivot, int Percent) {
       const __m128i negative = _mm_xor_si128(_mm_cmplt_epi16(diff, zero), flip);
       return _mm_add_epi16(c, _mm_sub_epi16(_mm_xor_si128(q, negative), negative));
     };
-    const size_t n = static_cast<size_t>(std::max(Bmp.Width(), 0)) * 3;
-    for (int y = 0; y < Bmp.Height(); ++y) {
-      uint8_t* p = Bmp.ScanLine(y);
-      size_t i = 0;
-      for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i lo = lanes(_mm_unpacklo_epi8(v, zero));
-        const __m128i hi = lanes(_mm_unpackhi_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
-      }
-      for (; i < n; ++i) p[i] = ClampByte(p[i] + (int64_t{p[i] - Pivot} * Percent) / 100);
+    auto map16 = [&](__m128i v) {
+      return _mm_packus_epi16(lanes(_mm_unpacklo_epi8(v, zero)), lanes(_mm_unpackhi_epi8(v, zero)));
+    };
+    // The last 16 bytes are loaded before anything is stored: a tail shorter
+    // than 16 is mapped as part of that overlapping block, from its original
+    // bytes.
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + N - 16));
+    size_t i = 0;
+    for (; i + 16 <= N; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Bytes + i), map16(v));
     }
+    if (i < N) _mm_storeu_si128(reinterpret_cast<__m128i*>(Bytes + N - 16), map16(last));
     return;
   }
 #endif
-  std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = ClampByte(c + (int64_t{c - Pivot} * Percent) / 100);
-  ApplyTable(Bmp, table);
+  for (size_t i = 0; i < N; ++i) Bytes[i] = ClampByte(Bytes[i] + (int64_t{Bytes[i] - Pivot} * Percent) / 100);
 }
-
-}  // namespace
 
 void AdjustContrast(Bitmap& Bmp, int Pivot, int Percent) { ContrastMapping(Bmp, Pivot, Percent); }
 

@@ -7,6 +7,7 @@
 // unless a rounding is named. No routine here reports errors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "imaging/bitmap.h"
@@ -55,6 +56,10 @@ void AdjustSaturation(Bitmap& Bmp, int Percent);
 
 // Each channel c becomes c + ((c - Pivot) * Percent) div 100, clamped to 0..255.
 void AdjustContrast(Bitmap& Bmp, int Pivot, int Percent);
+
+// AdjustContrast's mapping on a run of N channel bytes, in place (the tiles
+// of LocalContrast).
+void AdjustContrastBytes(uint8_t* Bytes, size_t N, int Pivot, int Percent);
 
 // Makes Bmp 24-bit, then each channel c becomes c + (Percent * (255 - c)) div
 // 100 for Percent > 0 (towards white), c + (Percent * c) div 100 otherwise

@@ -125,29 +125,10 @@ constexpr int kTileShift = 5;
 constexpr int kStartPivot = 127;
 constexpr int kProgressStrength = 20;
 
-// AdjustContrast's mapping for each pivot met, built on first use.
-class ContrastTables {
- public:
-  explicit ContrastTables(int percent) : percent_(percent), table_(256 * 256), built_{} {}
-  const uint8_t* ForPivot(int pivot) {
-    uint8_t* t = &table_[static_cast<size_t>(pivot) * 256];
-    if (!built_[static_cast<size_t>(pivot)]) {
-      for (int c = 0; c < 256; ++c) t[c] = ClampByte(c + (int64_t{c - pivot} * percent_) / 100);
-      built_[static_cast<size_t>(pivot)] = true;
-    }
-    return t;
-  }
-
- private:
-  int percent_;
-  std::vector<uint8_t> table_;
-  std::array<bool, 256> built_;
-};
-
 // One tile at (left, top): its mean moves the pivot halfway, then the tile
 // gets the contrast around the new pivot. A tile reaching past the picture
 // (only on pictures smaller than a tile) covers the pixels inside it.
-void ContrastTile(Bitmap& bmp, int left, int top, int& pivot, ContrastTables& tables) {
+void ContrastTile(Bitmap& bmp, int left, int top, int& pivot, int percent) {
   const int x0 = left, x1 = std::min(left + kTile, bmp.Width());
   const int y0 = top, y1 = std::min(top + kTile, bmp.Height());
   const size_t b0 = static_cast<size_t>(x0) * 3, b1 = static_cast<size_t>(x1) * 3;
@@ -159,11 +140,7 @@ void ContrastTile(Bitmap& bmp, int left, int top, int& pivot, ContrastTables& ta
   const int count = static_cast<int>(b1 - b0) * (y1 - y0);
   const int mean = sum / count;
   pivot = pivot + (mean - pivot) / 2;
-  const uint8_t* t = tables.ForPivot(pivot);
-  for (int y = y0; y < y1; ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (size_t i = b0; i < b1; ++i) p[i] = t[p[i]];
-  }
+  for (int y = y0; y < y1; ++y) AdjustContrastBytes(bmp.ScanLine(y) + b0, b1 - b0, pivot, percent);
 }
 
 // After a tile row, while the parameters window is hidden: progress (only for
@@ -180,7 +157,6 @@ bool AfterTileRow(int Strength, int i, int steps, int pass) {
 void LocalContrast(Bitmap& Bmp, int Strength) {
   // The strength is halved as an unsigned number.
   const int percent = static_cast<int>(static_cast<uint32_t>(Strength) >> 1);
-  ContrastTables tables(percent);
   const int w = Bmp.Width(), h = Bmp.Height();
   if (w <= 0 || h <= 0) return;
 
@@ -188,7 +164,7 @@ void LocalContrast(Bitmap& Bmp, int Strength) {
   const int rows1 = (h - kTile) / kTile, cols1 = (w - kTile) / kTile;
   for (int i = 0; i <= rows1; ++i) {
     int pivot = kStartPivot;
-    for (int j = 0; j <= cols1; ++j) ContrastTile(Bmp, kTile * j, kTile * i, pivot, tables);
+    for (int j = 0; j <= cols1; ++j) ContrastTile(Bmp, kTile * j, kTile * i, pivot, percent);
     if (AfterTileRow(Strength, i, rows1, 1)) return;
   }
 
@@ -197,7 +173,7 @@ void LocalContrast(Bitmap& Bmp, int Strength) {
   for (int i = 0; i <= rows2; ++i) {
     int pivot = kStartPivot;
     for (int j = 0; j <= cols2; ++j) {
-      ContrastTile(Bmp, kTile * j + kTileShift, kTile * i + kTileShift, pivot, tables);
+      ContrastTile(Bmp, kTile * j + kTileShift, kTile * i + kTileShift, pivot, percent);
       if (rt::Form2.StopRequested) return;
     }
     if (AfterTileRow(Strength, i, rows2, 2)) return;

@@ -296,7 +296,7 @@ TEST_F(AdjustTest, ContrastAndBrightnessMatchTheirFormulasEverywhere) {
   };
   std::vector<int> percents;
   for (int p = -100; p <= 100; ++p) percents.push_back(p);
-  for (int p : {-250, 101, 150, 1000}) percents.push_back(p);
+  for (int p : {-250, -172, -171, 101, 150, 171, 172, 1000}) percents.push_back(p);
   for (int percent : percents) {
     for (int pivot : {0, 1, 64, 127, 128, 200, 254, 255, -20, 300}) {
       Bitmap bmp = ramp;
@@ -308,6 +308,18 @@ TEST_F(AdjustTest, ContrastAndBrightnessMatchTheirFormulasEverywhere) {
     AdjustBrightness(bmp, percent);
     expectMapped(bmp, [&](int c) { return percent > 0 ? c + (percent * (255 - c)) / 100 : c + (percent * c) / 100; },
                  "brightness " + std::to_string(percent));
+  }
+}
+
+TEST_F(AdjustTest, ContrastOnShortRunsOfBytes) {
+  // Runs shorter than, equal to and just over one wide step, in place.
+  for (size_t n : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{30}, size_t{33}}) {
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+    std::vector<uint8_t> want = bytes;
+    for (uint8_t& c : want) c = static_cast<uint8_t>(std::min(255, std::max(0, c + ((c - 140) * 75) / 100)));
+    AdjustContrastBytes(bytes.data(), n, 140, 75);
+    EXPECT_EQ(bytes, want) << n;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/canvas.h"
+#include "imaging/colour.h"
 #include "imaging/runtime.h"
 #include "support/recording_host.h"
 
@@ -259,6 +260,42 @@ TEST_F(FilterTest, LocalContrastInThePreviewStopsOnlyInTheSecondPass) {
   EXPECT_EQ(bmp.Pixel(7, 7), RGB(242, 242, 242));    // the first tile of pass 2
   EXPECT_EQ(bmp.Pixel(17, 7), RGB(209, 209, 209));   // the second never came
   EXPECT_EQ(bmp.Pixel(7, 17), RGB(218, 218, 218));
+}
+
+// The tile by tile form: each tile copied into an 11 x 11 bitmap, adjusted
+// there as a whole and copied back (whole tiles only).
+void ReferenceLocalContrast(Bitmap& bmp, int strength) {
+  Bitmap t(11, 11);
+  Canvas tc = t.GetCanvas();
+  Canvas bc = bmp.GetCanvas();
+  for (int pass = 0; pass < 2; ++pass) {
+    const int off = pass * 5;
+    for (int i = 0; i <= (bmp.Height() - 10 - off) / 10; ++i) {
+      int pivot = 127;
+      for (int j = 0; j <= (bmp.Width() - 10 - off) / 10; ++j) {
+        const TRect tile = Rect(10 * j + off, 10 * i + off, 10 * j + off + 10, 10 * i + off + 10);
+        tc.CopyRect(Rect(0, 0, 10, 10), bmp, tile);
+        int sum = 0;
+        for (int y = 0; y < 10; ++y)
+          for (int x = 0; x < 30; ++x) sum += t.ScanLine(y)[x];
+        pivot = pivot + (sum / 300 - pivot) / 2;
+        AdjustContrast(t, pivot, strength / 2);
+        bc.CopyRect(tile, t, Rect(0, 0, 10, 10));
+      }
+    }
+  }
+}
+
+TEST_F(FilterTest, LocalContrastMatchesTheTileCopyForm) {
+  for (auto [w, h] : {std::pair{47, 38}, std::pair{15, 15}, std::pair{25, 61}}) {
+    for (int strength : {0, 20, 60, 100, 255, 342, 400}) {
+      const Bitmap photo = test::MakeTestPicture(w, h, 6);
+      Bitmap got = photo, want = photo;
+      LocalContrast(got, strength);
+      ReferenceLocalContrast(want, strength);
+      EXPECT_TRUE(test::SamePixels(got, want)) << w << "x" << h << " strength " << strength;
+    }
+  }
 }
 
 TEST_F(FilterTest, LocalContrastOnTinyPictures) {
