@@ -162,6 +162,41 @@ struct Colour {
   int r = 0, g = 0, b = 0;
 };
 
+// The two matching loops, compiled twice (wide vectors where the processor
+// has them); both give the same integer sums.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QUILL_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QUILL_WIDE_CLONES
+#endif
+
+// Sums of the three channels over the ink of n window pixels laid out one
+// after the other, the mask 0xFF on ink and 0 elsewhere.
+QUILL_WIDE_CLONES void MaskedSums(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* mask, int n,
+                                  int sums[3]) {
+  int sr = 0, sg = 0, sb = 0;
+  for (int i = 0; i < n; ++i) {
+    sr += r[i] & mask[i];
+    sg += g[i] & mask[i];
+    sb += b[i] & mask[i];
+  }
+  sums[0] = sr;
+  sums[1] = sg;
+  sums[2] = sb;
+}
+
+// Sum over n window pixels of ((|Mr - r| + |Mg - g| + |Mb - b|) * w) shr 5,
+// w the ink weight (0 off the ink).
+QUILL_WIDE_CLONES int WeightedError(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* weight, int n,
+                                    int Mr, int Mg, int Mb) {
+  int sum = 0;
+  for (int i = 0; i < n; ++i) {
+    const int d = std::abs(Mr - r[i]) + std::abs(Mg - g[i]) + std::abs(Mb - b[i]);
+    sum += (d * weight[i]) >> 5;
+  }
+  return sum;
+}
+
 // Everything one call of the engine works with.
 struct Engine {
   const Bitmap& src;
@@ -176,10 +211,12 @@ struct Engine {
   std::vector<TMatch> table;  // [x][y] at x * H + y
   std::array<BrushCopy, kCopies> copies;
   RowTable<> drows;
+  std::vector<uint8_t> window;  // three planes of S x S
 
   Engine(const Bitmap& source, Bitmap& destination, int size, int strokes, int range, int pass)
       : src(source), dst(destination), S(size), h(size / 2), N(strokes), R(range), P(pass),
-        W(destination.Width()), H(destination.Height()) {}
+        W(destination.Width()), H(destination.Height()),
+        window(static_cast<size_t>(size) * static_cast<size_t>(size) * 3) {}
 
   int Edge(int x, int y) const { return edges[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)]; }
   TMatch& Entry(int x, int y) { return table[static_cast<size_t>(x) * static_cast<size_t>(H) + static_cast<size_t>(y)]; }
@@ -188,51 +225,41 @@ struct Engine {
   // counts (0 .. W - 2, 0 .. H - 2), so every ink pixel of every copy counts.
   bool Inside(int x, int y) const { return x - h >= 0 && x + h - 1 <= W - 2 && y - h >= 0 && y + h - 1 <= H - 2; }
 
-  // Mean colour M_j of copy j at (x, y), window fully inside.
-  Colour MeanInside(const BrushCopy& c, int x, int y) const {
-    int sr = 0, sg = 0, sb = 0;
+  // The S x S source window at (x, y), fully inside, gathered row after row
+  // into `window` (three planes of S * S), so that the ten copies are matched
+  // against one contiguous run of pixels.
+  void GatherWindow(int x, int y) {
+    const size_t n = static_cast<size_t>(S) * static_cast<size_t>(S);
+    uint8_t* wr = window.data();
+    uint8_t* wg = wr + n;
+    uint8_t* wb = wg + n;
     for (int by = 0; by < S; ++by) {
       const size_t o = static_cast<size_t>(y - h + by) * static_cast<size_t>(W) + static_cast<size_t>(x - h);
-      const uint8_t* pr = planes.r.data() + o;
-      const uint8_t* pg = planes.g.data() + o;
-      const uint8_t* pb = planes.b.data() + o;
-      const uint8_t* m = c.mask.data() + static_cast<size_t>(by) * static_cast<size_t>(S);
-      int ar = 0, ag = 0, ab = 0;
-      for (int bx = 0; bx < S; ++bx) {
-        ar += pr[bx] & m[bx];
-        ag += pg[bx] & m[bx];
-        ab += pb[bx] & m[bx];
-      }
-      sr += ar;
-      sg += ag;
-      sb += ab;
+      const size_t d = static_cast<size_t>(by) * static_cast<size_t>(S);
+      std::copy(planes.r.data() + o, planes.r.data() + o + S, wr + d);
+      std::copy(planes.g.data() + o, planes.g.data() + o + S, wg + d);
+      std::copy(planes.b.data() + o, planes.b.data() + o + S, wb + d);
     }
+  }
+
+  // Mean colour M_j of copy j over the gathered window.
+  Colour MeanInside(const BrushCopy& c) const {
+    const int n = S * S;
+    int sums[3];
+    MaskedSums(window.data(), window.data() + n, window.data() + 2 * n, c.mask.data(), n, sums);
     Colour M;
     if (c.ink_pixels > 0) {
-      M.r = sr / c.ink_pixels;
-      M.g = sg / c.ink_pixels;
-      M.b = sb / c.ink_pixels;
+      M.r = sums[0] / c.ink_pixels;
+      M.g = sums[1] / c.ink_pixels;
+      M.b = sums[2] / c.ink_pixels;
     }
     return M;
   }
 
-  // Error e_j of copy j with colour M at (x, y), window fully inside.
-  int ErrorInside(const BrushCopy& c, const Colour& M, int x, int y) const {
-    int sum = 0;
-    for (int by = 0; by < S; ++by) {
-      const size_t o = static_cast<size_t>(y - h + by) * static_cast<size_t>(W) + static_cast<size_t>(x - h);
-      const uint8_t* pr = planes.r.data() + o;
-      const uint8_t* pg = planes.g.data() + o;
-      const uint8_t* pb = planes.b.data() + o;
-      const uint8_t* w = c.weight.data() + static_cast<size_t>(by) * static_cast<size_t>(S);
-      int row = 0;
-      for (int bx = 0; bx < S; ++bx) {
-        const int d = std::abs(M.r - pr[bx]) + std::abs(M.g - pg[bx]) + std::abs(M.b - pb[bx]);
-        row += (d * w[bx]) >> 5;
-      }
-      sum += row;
-    }
-    return sum;
+  // Error e_j of copy j with colour M over the gathered window.
+  int ErrorInside(const BrushCopy& c, const Colour& M) const {
+    const int n = S * S;
+    return WeightedError(window.data(), window.data() + n, window.data() + 2 * n, c.weight.data(), n, M.r, M.g, M.b);
   }
 
   // The same two near the picture's edges: the mean counts source columns
@@ -284,10 +311,11 @@ struct Engine {
   void Match(int x, int y) {
     TMatch& m = Entry(x, y);
     const bool inside = Inside(x, y);
+    if (inside) GatherWindow(x, y);
     for (int j = 0; j < kCopies; ++j) {
       const BrushCopy& c = copies[static_cast<size_t>(j)];
-      const Colour M = inside ? MeanInside(c, x, y) : MeanAtEdge(c, x, y);
-      const int e = inside ? ErrorInside(c, M, x, y) : ErrorAtEdge(c, M, x, y);
+      const Colour M = inside ? MeanInside(c) : MeanAtEdge(c, x, y);
+      const int e = inside ? ErrorInside(c, M) : ErrorAtEdge(c, M, x, y);
       if (e < m.Error) {
         m.Stroke = static_cast<uint8_t>(j);
         m.Error = e;
