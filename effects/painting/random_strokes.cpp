@@ -69,7 +69,15 @@ struct Painter {
   RandomStrokesPlan plan;
   Bitmap brush, trial;
   int hw = 0, hh = 0;
-  std::vector<InkPixel> ink;  // column by column, rows within a column
+  std::vector<InkPixel> ink;  // row after row
+  // The ink of each brush row in runs of neighbouring pixels.
+  struct InkRun {
+    int b, a0, a1;
+    size_t offset;
+  };
+  std::vector<InkRun> runs;
+  bool square_is_trial = false;
+  std::vector<int> colmap, rowmap;
   size_t stride = 0;
   RowTable<> srows, drows;
 
@@ -80,16 +88,88 @@ struct Painter {
     hw = brush.Width() >> 1;
     hh = brush.Height() >> 1;
     ink.clear();
+    runs.clear();
     const int bw = brush.Width(), bh = brush.Height();
     const int tw = std::min(trial.Width(), bw), th = std::min(trial.Height(), bh);
-    for (int a = 0; a < bw; ++a)
-      for (int b = 0; b < bh; ++b) {
-        const int v = brush.ScanLine(b)[static_cast<size_t>(a) * 3 + 2];
+    // Row after row: the sums do not depend on the order, and the new error
+    // is only compared with its limit, so any order gives the same strokes.
+    for (int b = 0; b < bh; ++b) {
+      const uint8_t* row = brush.ScanLine(b);
+      for (int a = 0; a < bw; ++a) {
+        const int v = row[static_cast<size_t>(a) * 3 + 2];
         if (v >= kInkBelow) continue;
         const bool blended = a > 0 && b > 0 && a < tw - 1 && b < th - 1;
+        if (runs.empty() || runs.back().b != b || runs.back().a1 != a)
+          runs.push_back(InkRun{b, a, a, static_cast<size_t>(b) * stride + static_cast<size_t>(a) * 3});
+        ++runs.back().a1;
         ink.push_back(InkPixel{a, b, v, static_cast<size_t>(b) * stride + static_cast<size_t>(a) * 3, blended,
                                a < 2 * hw && b < 2 * hh});
       }
+    }
+    // Which column and row of the painting's square 2 hw x 2 hh each trial
+    // pixel is copied from: one to one, or stretched as the canvas stretches.
+    colmap.resize(static_cast<size_t>(std::max(trial.Width(), 0)));
+    rowmap.resize(static_cast<size_t>(std::max(trial.Height(), 0)));
+    for (int a = 0; a < trial.Width(); ++a)
+      colmap[static_cast<size_t>(a)] =
+          2 * hw == trial.Width() ? a : static_cast<int>(static_cast<int64_t>(a) * (2 * hw) / trial.Width());
+    for (int b = 0; b < trial.Height(); ++b)
+      rowmap[static_cast<size_t>(b)] =
+          2 * hh == trial.Height() ? b : static_cast<int>(static_cast<int64_t>(b) * (2 * hh) / trial.Height());
+    // The trial is the painting's square one to one when the brush's sides
+    // are even: then a kept stroke changes only the blended ink.
+    square_is_trial = 2 * hw == trial.Width() && 2 * hh == trial.Height() && trial.Width() == bw &&
+                      trial.Height() == bh;
+  }
+
+  // Steps 6 to 10 for an even brush whose square lies strictly inside the
+  // picture: the same sums without a trial picture. Mean colour and old
+  // error in one pass, the new error (stopping once it passes the limit),
+  // then, for a kept stroke, the blended ink written into the painting.
+  void FastStroke(int x, int y, bool opening) {
+    const uint8_t* sbase = srows[y - hh] + static_cast<size_t>(x - hw) * 3;
+    uint8_t* dbase = drows[y - hh] + static_cast<size_t>(x - hw) * 3;
+    int64_t sum0 = 0, sum1 = 0, sum2 = 0;
+    int64_t e0 = opening ? kOpeningError : static_cast<int64_t>(T4 - 255) * hw;
+    for (const InkRun& r : runs) {
+      const uint8_t* sp = sbase + r.offset;
+      const uint8_t* dp = dbase + r.offset;
+      const int n = r.a1 - r.a0;
+      int a0 = 0, a1 = 0, a2 = 0;
+      for (int i = 0; i < n; ++i) {
+        a0 += sp[3 * i];
+        a1 += sp[3 * i + 1];
+        a2 += sp[3 * i + 2];
+      }
+      sum0 += a0;
+      sum1 += a1;
+      sum2 += a2;
+      int diff = 0;
+      for (int k = 0; k < 3 * n; ++k) diff += std::abs(sp[k] - dp[k]);
+      e0 += diff;
+    }
+    const int64_t count = static_cast<int64_t>(ink.size());
+    const int C[3] = {count ? static_cast<int>(sum0 / count) : 0, count ? static_cast<int>(sum1 / count) : 0,
+                      count ? static_cast<int>(sum2 / count) : 0};
+    if (e0 < 0) e0 = 0;
+    const int64_t L = (e0 >> 10) * plan.F;
+    int64_t e1 = 0;
+    for (const InkPixel& p : ink) {
+      const uint8_t* sp = sbase + p.offset;
+      const uint8_t* dp = dbase + p.offset;
+      if (p.blended) {
+        for (int c = 0; c < 3; ++c) e1 += std::abs(sp[c] - ((dp[c] * p.v + C[c] * (255 - p.v)) >> 8));
+      } else {
+        e1 += std::abs(sp[0] - dp[0]) + std::abs(sp[1] - dp[1]) + std::abs(sp[2] - dp[2]);
+      }
+      if (e1 > L) return;
+    }
+    if (e1 >= L) return;
+    for (const InkPixel& p : ink) {
+      if (!p.blended) continue;
+      uint8_t* dp = dbase + p.offset;
+      for (int c = 0; c < 3; ++c) dp[c] = static_cast<uint8_t>((dp[c] * p.v + C[c] * (255 - p.v)) >> 8);
+    }
   }
 
   bool StrictlyInside(int X, int Y) const { return X >= 1 && X <= W - 2 && Y >= 1 && Y <= H - 2; }
@@ -171,22 +251,23 @@ struct Painter {
   // held), then the brush's ink is blended in with the stroke colour.
   void MakeTrial(int x, int y, const int C[3]) {
     const int tw = trial.Width(), th = trial.Height();
-    const int sw = 2 * hw, sh = 2 * hh;
-    if (sw > 0 && sh > 0) {
-      const bool same = sw == tw && sh == th;
+    if (2 * hw > 0 && 2 * hh > 0) {
       for (int b = 0; b < th; ++b) {
-        const int sy = y - hh + (same ? b : static_cast<int>(static_cast<int64_t>(b) * sh / th));
+        const int sy = y - hh + rowmap[static_cast<size_t>(b)];
         if (sy < 0 || sy >= H) continue;
         uint8_t* t = trial.ScanLine(b);
         const uint8_t* d = drows[sy];
-        for (int a = 0; a < tw; ++a) {
-          const int sx = x - hw + (same ? a : static_cast<int>(static_cast<int64_t>(a) * sw / tw));
-          if (sx < 0 || sx >= W) continue;
-          const uint8_t* q = d + static_cast<size_t>(sx) * 3;
-          uint8_t* p = t + static_cast<size_t>(a) * 3;
-          p[0] = q[0];
-          p[1] = q[1];
-          p[2] = q[2];
+        // The columns whose source lies inside the picture form one range
+        // (the map never decreases).
+        int a0 = 0, a1 = tw;
+        while (a0 < tw && x - hw + colmap[static_cast<size_t>(a0)] < 0) ++a0;
+        while (a1 > a0 && x - hw + colmap[static_cast<size_t>(a1 - 1)] >= W) --a1;
+        for (int a = a0; a < a1; ++a) {
+          const uint8_t* from = d + static_cast<size_t>(x - hw + colmap[static_cast<size_t>(a)]) * 3;
+          uint8_t* to = t + static_cast<size_t>(a) * 3;
+          to[0] = from[0];
+          to[1] = from[1];
+          to[2] = from[2];
         }
       }
     }
@@ -373,11 +454,15 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       P.NewBrush(s, MaxSize, MinSize);
     }
     // 6-10.
-    int C[3];
-    P.StrokeColour(x, y, C);
-    P.MakeTrial(x, y, C);
-    const int64_t L = (P.OldError(x, y, opening) >> 10) * P.plan.F;
-    if (P.NewErrorBelow(x, y, L)) P.DrawTrial(x, y);
+    if (P.square_is_trial && P.SquareInside(x, y)) {
+      P.FastStroke(x, y, opening);
+    } else {
+      int C[3];
+      P.StrokeColour(x, y, C);
+      P.MakeTrial(x, y, C);
+      const int64_t L = (P.OldError(x, y, opening) >> 10) * P.plan.F;
+      if (P.NewErrorBelow(x, y, L)) P.DrawTrial(x, y);
+    }
     // 11.
     if (j % kPumpPeriod == 0) {
       host().ProcessMessages();
