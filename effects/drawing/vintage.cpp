@@ -62,17 +62,24 @@ void BlurPass(Bitmap& Bmp, int w) {
   const int W = Bmp.Width(), H = Bmp.Height();
   const Divider inner(w + 8, 8 * 255 + w * 255);
   const Divider edge(w + 5, 5 * 255 + w * 255);
-  // Interior pixels, top to bottom, left to right.
+  // Interior pixels, top to bottom, left to right. The left neighbour is the
+  // value just written; it is carried in a register rather than read back.
   for (int y = 1; y <= H - 2; ++y) {
     const uint8_t* up = Bmp.ScanLine(y - 1);
     uint8_t* mid = Bmp.ScanLine(y);
     const uint8_t* down = Bmp.ScanLine(y + 1);
-    for (int ch = 0; ch < 3; ++ch) {
-      for (int x = 1; x <= W - 2; ++x) {
-        const size_t i = static_cast<size_t>(x) * 3 + ch;
-        const int n = up[i - 3] + up[i] + up[i + 3] + mid[i - 3] + mid[i + 3] + down[i - 3] + down[i] + down[i + 3];
-        mid[i] = static_cast<uint8_t>(inner(n + w * mid[i]));
-      }
+    int left0 = mid[0], left1 = mid[1], left2 = mid[2];
+    for (int x = 1; x <= W - 2; ++x) {
+      const size_t i = static_cast<size_t>(x) * 3;
+      const int n0 = up[i - 3] + up[i] + up[i + 3] + mid[i + 3] + down[i - 3] + down[i] + down[i + 3];
+      const int n1 = up[i - 2] + up[i + 1] + up[i + 4] + mid[i + 4] + down[i - 2] + down[i + 1] + down[i + 4];
+      const int n2 = up[i - 1] + up[i + 2] + up[i + 5] + mid[i + 5] + down[i - 1] + down[i + 2] + down[i + 5];
+      left0 = inner(n0 + left0 + w * mid[i]);
+      left1 = inner(n1 + left1 + w * mid[i + 1]);
+      left2 = inner(n2 + left2 + w * mid[i + 2]);
+      mid[i] = static_cast<uint8_t>(left0);
+      mid[i + 1] = static_cast<uint8_t>(left1);
+      mid[i + 2] = static_cast<uint8_t>(left2);
     }
   }
   // Top and bottom rows, each with its one neighbouring row.

@@ -1,0 +1,104 @@
+// Pen and ink sketches 1 (full size and the retouch brush's variant) and 2,
+// cartoon 2, vintage photo and the merge of source and drawing, at preview
+// size (220 x 220) and on a 12-megapixel picture, with each effect's factory
+// values. The effects change their source in place, so every iteration
+// starts from a fresh copy (the copy is part of the time, as in a run).
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_photo.h"
+#include "effects/drawing/cartoon2.h"
+#include "effects/drawing/merge.h"
+#include "effects/drawing/pen_and_ink.h"
+#include "effects/drawing/vintage.h"
+#include "imaging/bitmap.h"
+#include "imaging/builtin_pictures.h"
+#include "imaging/runtime.h"
+
+namespace {
+
+using namespace quill;
+using quill::bench::Photo;
+
+struct Sliders {
+  int s0, s1, s2, s3, s4;
+};
+constexpr Sliders kEffect3{50, 50, 90, 110, 0};
+constexpr Sliders kEffect13{127, 0, 50, 0, 0};
+constexpr Sliders kEffect18{30, 30, 10, 127, 0};
+constexpr Sliders kEffect19{255, 127, 50, 220, 140};
+constexpr Sliders kEffect21{40, 160, 40, 0, 0};
+
+// A full-size run: progress face silent (Busy clear), parameters window hidden.
+void Prepare(const Sliders& s) {
+  rt::InitialiseRuntime();
+  LoadBuiltinPictures();
+  rt::Form1.Busy = false;
+  rt::Form1.ManualBrushMode = false;
+  rt::Form4.Visible = false;
+  rt::Form4.TrackBar1.SetPositionSilently(s.s0);
+  rt::Form4.TrackBar2.SetPositionSilently(s.s1);
+  rt::Form4.TrackBar5.SetPositionSilently(s.s2);
+  rt::Form4.TrackBar3.SetPositionSilently(s.s3);
+  rt::Form4.TrackBar4.SetPositionSilently(s.s4);
+}
+
+template <typename Run>
+void Measure(benchmark::State& state, const Sliders& sliders, Run run) {
+  Prepare(sliders);
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const Bitmap photo = Photo(w, h);
+  Bitmap dst;
+  for (auto _ : state) {
+    Bitmap src = photo;
+    run(src, dst);
+    benchmark::DoNotOptimize(dst.Bits());
+    rt::Form1.Busy = false;  // the vintage photo sets and clears it itself
+  }
+  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(w) * h / 1e6 * static_cast<double>(state.iterations()),
+                                              benchmark::Counter::kIsRate);
+}
+
+void BM_ApplyPenAndInkSketch(benchmark::State& state) {
+  Measure(state, kEffect3, [](Bitmap& s, Bitmap& d) { ApplyPenAndInkSketch(s, d); });
+}
+void BM_ApplyPenAndInkBrush(benchmark::State& state) {
+  Measure(state, kEffect3, [](Bitmap& s, Bitmap& d) { ApplyPenAndInkBrush(s, d); });
+}
+// The dispatcher's pen and ink 2: one threshold, one cleanup, in place.
+void BM_PenAndInk2(benchmark::State& state) {
+  Measure(state, kEffect21, [](Bitmap& s, Bitmap& d) {
+    PenAndInkThreshold(s);
+    PenAndInkCleanup(s);
+    d = std::move(s);
+  });
+}
+void BM_ApplyColourInk(benchmark::State& state) {
+  Measure(state, kEffect18, [](Bitmap& s, Bitmap& d) { ApplyColourInk(s, d); });
+}
+void BM_ApplySepia(benchmark::State& state) {
+  Measure(state, kEffect19, [](Bitmap& s, Bitmap& d) { ApplySepia(s, d); });
+}
+// The merge against a drawing of the same size (a second copy of the photo
+// turned upside down stands in for it).
+void BM_ApplyAlphaBlend(benchmark::State& state) {
+  Measure(state, kEffect13, [](Bitmap& s, Bitmap& d) {
+    d = s;
+    for (int y = 0; y < d.Height() / 2; ++y) {
+      uint8_t* a = d.ScanLine(y);
+      uint8_t* b = d.ScanLine(d.Height() - 1 - y);
+      for (size_t i = 0; i < static_cast<size_t>(d.Width()) * 3; ++i) std::swap(a[i], b[i]);
+    }
+    ApplyAlphaBlend(s, d);
+  });
+}
+
+#define QUILL_SIZES ->Args({220, 220})->Args({4000, 3000})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ApplyPenAndInkSketch) QUILL_SIZES;
+BENCHMARK(BM_ApplyPenAndInkBrush) QUILL_SIZES;
+BENCHMARK(BM_PenAndInk2) QUILL_SIZES;
+BENCHMARK(BM_ApplyColourInk) QUILL_SIZES;
+BENCHMARK(BM_ApplySepia) QUILL_SIZES;
+BENCHMARK(BM_ApplyAlphaBlend) QUILL_SIZES;
+#undef QUILL_SIZES
+
+}  // namespace
