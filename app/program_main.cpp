@@ -43,7 +43,7 @@ constexpr double kHiddenOpacity = 2.0 / 255.0;
 QWidget* Owner() { return Form1; }
 
 template <class W, class G>
-WindowSpec Spec(const char* name, G& global) {
+WindowMaker Maker(const char* name, G& global) {
   return {name, [&global] {
             auto* w = new W(Owner());
             global = w;
@@ -53,7 +53,7 @@ WindowSpec Spec(const char* name, G& global) {
 
 }  // namespace
 
-std::vector<WindowSpec> FirstWindowSpecs(const QStringList& args) {
+std::vector<WindowMaker> FirstWindowMakers(const QStringList& args) {
   return {
       {"Form1",
        [args] {
@@ -62,39 +62,39 @@ std::vector<WindowSpec> FirstWindowSpecs(const QStringList& args) {
          Form1 = w;
          return static_cast<QWidget*>(w);
        }},
-      Spec<TForm12>("Form12", Form12),
-      Spec<TForm13>("Form13", Form13),
-      Spec<TForm10>("Form10", Form10),
-      Spec<TForm11>("Form11", Form11),
-      Spec<TForm9>("Form9", Form9),
-      Spec<TForm8>("Form8", Form8),
-      Spec<TForm2>("Form2", Form2),
-      Spec<TForm3>("Form3", Form3),
-      Spec<TForm4>("Form4", Form4),
-      Spec<TForm5>("Form5", Form5),
-      Spec<TForm6>("Form6", Form6),
-      Spec<TForm7>("Form7", Form7),
-      Spec<TForm17>("Form17", Form17),
-      Spec<TCustBrushForm>("CustBrushForm", CustBrushForm),
+      Maker<TForm12>("Form12", Form12),
+      Maker<TForm13>("Form13", Form13),
+      Maker<TForm10>("Form10", Form10),
+      Maker<TForm11>("Form11", Form11),
+      Maker<TForm9>("Form9", Form9),
+      Maker<TForm8>("Form8", Form8),
+      Maker<TForm2>("Form2", Form2),
+      Maker<TForm3>("Form3", Form3),
+      Maker<TForm4>("Form4", Form4),
+      Maker<TForm5>("Form5", Form5),
+      Maker<TForm6>("Form6", Form6),
+      Maker<TForm7>("Form7", Form7),
+      Maker<TForm17>("Form17", Form17),
+      Maker<TCustBrushForm>("CustBrushForm", CustBrushForm),
   };
 }
 
-std::vector<WindowSpec> LastWindowSpecs() {
+std::vector<WindowMaker> LastWindowMakers() {
   return {
-      Spec<TForm14>("Form14", Form14),
-      Spec<TForm15>("Form15", Form15),
-      Spec<TForm16>("Form16", Form16),
-      Spec<TLoaderForm>("LoaderForm", LoaderForm),
-      Spec<TRepository>("Repository", Repository),
+      Maker<TForm14>("Form14", Form14),
+      Maker<TForm15>("Form15", Form15),
+      Maker<TForm16>("Form16", Form16),
+      Maker<TLoaderForm>("LoaderForm", LoaderForm),
+      Maker<TRepository>("Repository", Repository),
   };
 }
 
-QWidget* CreateWindowGuarded(const WindowSpec& spec, WindowRegistry& registry) {
+QWidget* CreateWindowGuarded(const WindowMaker& maker, WindowRegistry& registry) {
   QString className;
   QString message;
   try {
-    QWidget* w = spec.create();
-    registry.Add(spec.name, w);
+    QWidget* w = maker.create();
+    registry.Add(maker.name, w);
     return w;
   } catch (const std::exception& e) {
     className = QString::fromStdString(ExceptionClassName(e));
@@ -103,7 +103,7 @@ QWidget* CreateWindowGuarded(const WindowSpec& spec, WindowRegistry& registry) {
     className = "unknown exception";
     message = "";
   }
-  Dialogs().ShowMessage("Error creating " + spec.name);
+  Dialogs().ShowMessage("Error creating " + maker.name);
   Dialogs().ShowMessage("Exception class name = " + className);
   Dialogs().ShowMessage("Exception message = " + message);
   return nullptr;
@@ -118,8 +118,8 @@ Program::~Program() {
 }
 
 void Program::Start(const QStringList& args) {
-  if (firstWindows.empty()) firstWindows = FirstWindowSpecs(args);
-  if (lastWindows.empty()) lastWindows = LastWindowSpecs();
+  if (firstWindows.empty()) firstWindows = FirstWindowMakers(args);
+  if (lastWindows.empty()) lastWindows = LastWindowMakers();
 
   // 1. The application: our host for the core, the idle hook, the font.
   host_.Install();
@@ -146,7 +146,7 @@ void Program::Start(const QStringList& args) {
   QApplication::setApplicationName(kApplicationTitle);
 
   // 4. The first fifteen windows.
-  for (const WindowSpec& spec : firstWindows) CreateWindowGuarded(spec, registry_);
+  for (const WindowMaker& maker : firstWindows) CreateWindowGuarded(maker, registry_);
 
   // 5. The splash says 100 %.
   SplashForm->Label2->setText("100 %");
@@ -156,12 +156,12 @@ void Program::Start(const QStringList& args) {
   }
 
   // 6. The last windows; the splash goes before the repository comes.
-  for (const WindowSpec& spec : lastWindows) {
-    if (spec.name == "Repository") {
+  for (const WindowMaker& maker : lastWindows) {
+    if (maker.name == "Repository") {
       SplashForm->hide();
       ProcessMessages();
     }
-    CreateWindowGuarded(spec, registry_);
+    CreateWindowGuarded(maker, registry_);
     ProcessMessages();
   }
   // 7. The splash is freed on leaving (also after an error above).

@@ -15,14 +15,14 @@ namespace quill::app {
 // The windows the application's form creation makes before the splash
 // shows "100 %", in order, then the ones made after it. Each factory stores
 // the window in its global instance.
-std::vector<WindowSpec> FirstWindowSpecs(const QStringList& args);
-std::vector<WindowSpec> LastWindowSpecs();
+std::vector<WindowMaker> FirstWindowMakers(const QStringList& args);
+std::vector<WindowMaker> LastWindowMakers();
 
 // Creates one window, guarded: an error is reported with three messages
 // ("Error creating " and the name, "Exception class name = " and the
 // class, "Exception message = " and the text) and start-up goes on.
 // Returns the window or nullptr.
-QWidget* CreateWindowGuarded(const WindowSpec& spec, WindowRegistry& registry);
+QWidget* CreateWindowGuarded(const WindowMaker& maker, WindowRegistry& registry);
 
 struct ProgramOptions {
   bool splashAnimation = true;  // tests switch it off
@@ -43,8 +43,8 @@ class Program {
 
   WindowRegistry& Registry() { return registry_; }
   // Replaces the window list (tests: a window that fails to create).
-  std::vector<WindowSpec> firstWindows;
-  std::vector<WindowSpec> lastWindows;
+  std::vector<WindowMaker> firstWindows;
+  std::vector<WindowMaker> lastWindows;
 
  private:
   ProgramOptions options_;

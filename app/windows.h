@@ -58,7 +58,7 @@ extern TSplashForm* SplashForm;
 
 // One window of the start-up list: its instance name and how to make it.
 // The factory stores the new window in its global instance.
-struct WindowSpec {
+struct WindowMaker {
   QString name;
   std::function<QWidget*()> create;
 };

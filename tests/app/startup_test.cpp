@@ -48,8 +48,8 @@ struct Started {
   explicit Started(const QStringList& args = {}, std::function<void(Program&)> adjust = {}) {
     rt::ResetRuntimeState();
     program = std::make_unique<Program>(ProgramOptions{false});
-    program->firstWindows = FirstWindowSpecs(args);
-    program->lastWindows = LastWindowSpecs();
+    program->firstWindows = FirstWindowMakers(args);
+    program->lastWindows = LastWindowMakers();
     if (adjust) adjust(*program);
     program->Start(args);
   }
@@ -63,7 +63,7 @@ struct Started {
 
 void ReplaceFactory(Program& p, const QString& name, std::function<QWidget*()> create) {
   for (auto* list : {&p.firstWindows, &p.lastWindows})
-    for (WindowSpec& s : *list)
+    for (WindowMaker& s : *list)
       if (s.name == name) s.create = create;
 }
 
