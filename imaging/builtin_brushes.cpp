@@ -286,13 +286,13 @@ Plane Scribble(int w, int h, int lines, uint64_t seed) {
   synth::AddFbm(haze, 6, 6, 3, 0.08f, 0.5f, rng, w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      a.At(x, y) = std::max(0.0f, 0.1f + haze.At(x, y)) * Radial(x, y, cx, cy, rx, ry, 0.4, 1.0);
+      a.At(x, y) = std::max(0.0f, 0.12f + haze.At(x, y)) * Radial(x, y, cx, cy, rx, ry, 0.45, 1.15);
   for (int i = 0; i < lines; ++i) {
     double r = std::sqrt(rng.Uniform()) * 0.85, phi = rng.Range(0, 2 * kPi);
     double x = cx + std::cos(phi) * r * rx, y = cy + std::sin(phi) * r * ry;
     double heading = rng.Range(0, 2 * kPi), turn = rng.Range(-0.2, 0.2);
     const int steps = 10 + rng.Below(30);
-    const double width = rng.Range(0.6, 1.5), opacity = rng.Range(0.3, 0.8);
+    const double width = rng.Range(0.6, 1.5), opacity = rng.Range(0.35, 0.9);
     for (int k = 0; k < steps; ++k) {
       turn = turn * 0.8 + rng.Gauss() * 0.12;
       heading += turn;
@@ -308,6 +308,7 @@ Plane Scribble(int w, int h, int lines, uint64_t seed) {
       y = ny;
     }
   }
+  ClearFrame(a, 1);  // a stamp must not show its square's edge
   return a;
 }
 

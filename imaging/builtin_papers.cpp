@@ -253,10 +253,11 @@ Bitmap MakeImpastoTexture() {
     for (int y = lo; y <= hi; ++y) {
       const float* m = mark.Row(y);
       float* row = height.Row(Wrap(oy + y, h));
-      for (int x = lo; x <= hi; ++x) {
+      int tx = Wrap(ox + lo, w);
+      for (int x = lo; x <= hi; ++x, tx = tx + 1 == w ? 0 : tx + 1) {
         const float a = m[x];
         if (a <= 0.0f) continue;
-        float& v = row[Wrap(ox + x, w)];
+        float& v = row[tx];
         const float cover = std::min(1.0f, a * 1.6f);
         v = v * (1.0f - cover) + (level + 0.9f * a) * cover;
       }

@@ -210,7 +210,9 @@ Bitmap MakePencilImage() {
       const double yy = (y - 250.0) / 218.0;
       const double lean = 12.0 * yy;
       const double xx = (x - 250.0 - lean) / 80.0;
-      const double r = std::pow(std::pow(std::fabs(xx), 2.5) + std::pow(std::fabs(yy), 2.5), 1.0 / 2.5) + rag.At(x, y);
+      // A rounded, slab-like outline: (x^4 + y^4)^(1/4).
+      const double x2 = xx * xx, y2 = yy * yy;
+      const double r = std::sqrt(std::sqrt(x2 * x2 + y2 * y2)) + rag.At(x, y);
       const float m = r < 0.94 ? 1.0f : (r > 1.0 ? 0.0f : static_cast<float>((1.0 - r) / 0.06));
       d.At(x, y) *= m;
       rag.At(x, y) = m;  // keep the outline for the tone below

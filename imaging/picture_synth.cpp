@@ -206,7 +206,7 @@ void BlurRows(Plane& p, int radius) {
   for (int y = 0; y < p.h; ++y) {
     float* row = p.Row(y);
     auto at = [&](int x) {
-      if (kWrap) return row[WrapIndex(x, p.w)];
+      if (kWrap) return row[x < 0 ? x + p.w : (x >= p.w ? x - p.w : x)];
       return row[x < 0 ? 0 : (x >= p.w ? p.w - 1 : x)];
     };
     float sum = 0.0f;
@@ -227,7 +227,7 @@ void BlurColumns(Plane& p, int radius) {
   for (int x = 0; x < p.w; ++x) {
     for (int y = 0; y < p.h; ++y) col[static_cast<size_t>(y)] = p.At(x, y);
     auto at = [&](int y) {
-      if (kWrap) return col[static_cast<size_t>(WrapIndex(y, p.h))];
+      if (kWrap) return col[static_cast<size_t>(y < 0 ? y + p.h : (y >= p.h ? y - p.h : y))];
       return col[static_cast<size_t>(y < 0 ? 0 : (y >= p.h ? p.h - 1 : y))];
     };
     float sum = 0.0f;
@@ -517,13 +517,17 @@ void ToneToMean(Plane& darkness, double target) {
   for (size_t i = 0; i < darkness.v.size(); i += stride)
     logs.push_back(std::log(std::max(1e-6f, 1.0f - Clamp01(darkness.v[i]))));
   auto meanAt = [&](double k) {
+    const float kf = static_cast<float>(k);
     double sum = 0.0;
-    for (float l : logs) sum += 1.0 - std::exp(k * l);
+    for (float l : logs) sum += 1.0f - std::exp(kf * l);
     return sum / static_cast<double>(logs.size());
   };
   double lo = 0.0, hi = 1.0;
-  while (meanAt(hi) < target && hi < 4096.0) hi *= 2.0;
-  for (int it = 0; it < 24; ++it) {
+  while (meanAt(hi) < target && hi < 4096.0) {
+    lo = hi;
+    hi *= 2.0;
+  }
+  for (int it = 0; it < 18; ++it) {
     const double mid = 0.5 * (lo + hi);
     if (meanAt(mid) < target) lo = mid; else hi = mid;
   }
