@@ -1,7 +1,9 @@
 #include "imaging/finishing.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "imaging/filters.h"
 #include "imaging/runtime.h"
@@ -33,17 +35,49 @@ void ApplyPaperTexture(Bitmap& Dst, const Bitmap& Tile, int Strength, TilePeriod
   for (int t = 0; t < 256; ++t) offset[static_cast<size_t>(t)] = Strength - (t * k) / 10;
 
   const int tb = Tile.BytesPerPixel(), db = Dst.BytesPerPixel();
+  // The offsets of one period of a tile row, three channels per pixel, made
+  // when a destination row first needs that tile row. Offsets of sane
+  // strengths fit 16 bits; others take the 64-bit form.
+  const bool narrow = Strength >= -16384 && Strength <= 16384;
+  std::vector<int16_t> rowOffsets(narrow ? static_cast<size_t>(std::min(ph, Dst.Height())) * pw * 3 : 0);
+  std::vector<bool> made(rowOffsets.empty() ? 0 : static_cast<size_t>(std::min(ph, Dst.Height())), false);
   for (int y = 1; y < Dst.Height(); ++y) {
-    const uint8_t* trow = Tile.ScanLine(y % ph);
-    uint8_t* d = Dst.ScanLine(y) + db;
-    int tx = 1 % pw;
-    for (int x = 1; x < Dst.Width(); ++x, d += db) {
-      const uint8_t* t = trow + static_cast<size_t>(tx) * tb;
-      for (int ch = 0; ch < 3; ++ch) {
-        const int64_t v = d[ch] + offset[t[ch]];
-        d[ch] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    const int ty = y % ph;
+    const uint8_t* trow = Tile.ScanLine(ty);
+    uint8_t* d = Dst.ScanLine(y);
+    if (!narrow || db != 3) {
+      int tx = 1 % pw;
+      for (int x = 1; x < Dst.Width(); ++x) {
+        const uint8_t* t = trow + static_cast<size_t>(tx) * tb;
+        uint8_t* v = d + static_cast<size_t>(x) * db;
+        for (int ch = 0; ch < 3; ++ch) {
+          const int64_t r = v[ch] + offset[t[ch]];
+          v[ch] = static_cast<uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
+        }
+        if (++tx == pw) tx = 0;
       }
-      if (++tx == pw) tx = 0;
+      continue;
+    }
+    int16_t* o = &rowOffsets[static_cast<size_t>(ty) * pw * 3];
+    if (!made[static_cast<size_t>(ty)]) {
+      for (int x = 0; x < pw; ++x)
+        for (int ch = 0; ch < 3; ++ch) o[x * 3 + ch] = static_cast<int16_t>(offset[trow[static_cast<size_t>(x) * tb + ch]]);
+      made[static_cast<size_t>(ty)] = true;
+    }
+    // Runs of the destination row against one period of offsets each.
+    const size_t end = static_cast<size_t>(std::max(Dst.Width(), 0)) * 3;
+    const size_t period = static_cast<size_t>(pw) * 3;
+    size_t i = 3, j = static_cast<size_t>(1 % pw) * 3;
+    while (i < end) {
+      const size_t run = std::min(end - i, period - j);
+      uint8_t* dv = d + i;
+      const int16_t* ov = o + j;
+      for (size_t r = 0; r < run; ++r) {
+        const int v = dv[r] + ov[r];
+        dv[r] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+      }
+      i += run;
+      j = 0;
     }
   }
 }

@@ -125,6 +125,35 @@ TEST_F(FinishingTest, EffectVariantsWithOtherStrengthsAndTheFullTile) {
   EXPECT_EQ(TextureStrengthOf(-1, 128, 200, 400), 128);
 }
 
+TEST_F(FinishingTest, TextureMatchesItsFormulaOnAPhoto) {
+  const Bitmap photo = test::MakeTestPicture(83, 41, 3);
+  Bitmap tile24 = test::MakeTestPicture(37, 23, 4);
+  Bitmap tile32 = tile24;
+  tile32.SetPixelFormat(PixelFormat::pf32bit);
+  for (const Bitmap* tile : {&tile24, &tile32})
+    for (TilePeriod period : {TilePeriod::WithoutLastRowAndColumn, TilePeriod::FullTile})
+      for (int strength : {64, 128, 256, 200, 400, -30, 20000}) {
+        const int less = period == TilePeriod::WithoutLastRowAndColumn ? 1 : 0;
+        const int pw = tile->Width() - less, ph = tile->Height() - less;
+        const int64_t k = int64_t{strength} * 10 / 128;
+        Bitmap got = photo;
+        ApplyPaperTexture(got, *tile, strength, period);
+        bool same = true;
+        for (int y = 0; y < photo.Height() && same; ++y)
+          for (int x = 0; x < photo.Width() && same; ++x) {
+            const TColor t = tile->Pixel(x % pw, y % ph), v = photo.Pixel(x, y);
+            auto channel = [&](int c, int tc) {
+              if (x == 0 || y == 0) return c;
+              return static_cast<int>(std::min<int64_t>(255, std::max<int64_t>(0, c + strength - (tc * k) / 10)));
+            };
+            const TColor want = RGB(channel(GetRValue(v), GetRValue(t)), channel(GetGValue(v), GetGValue(t)),
+                                    channel(GetBValue(v), GetBValue(t)));
+            same = got.Pixel(x, y) == want;
+            EXPECT_EQ(got.Pixel(x, y), want) << x << "," << y << " strength " << strength;
+          }
+      }
+}
+
 TEST_F(FinishingTest, UnusableTilesAndTinyPictures) {
   // A tile of one pixel has no period without its last row and column: the
   // texture is left out instead of dividing by zero.
