@@ -1,0 +1,157 @@
+#include "effects/painting/painting1.h"
+
+#include <gtest/gtest.h>
+
+#include "effects/painting/paper_textures.h"
+#include "tests/effects/painting/painting_fixtures.h"
+
+namespace quill {
+namespace {
+
+using namespace test;
+
+class WatercolourPaintingTest : public ::testing::Test {
+ protected:
+  RuntimeFixtureGuard guard;
+  ProgressHost host;
+  void SetUp() override {
+    SetRunMode(RunMode::FullSize);
+    rt::Repository.Form1ImageList2 = SyntheticBrushSheet();
+    rt::Form1.Watercolor_Texture = SyntheticTexture(3);
+    rt::Form4.EffectIndex = 4;
+    SetSliders(90, 110, 2, 140, 50);
+    ClearPaperTextures();
+  }
+  void TearDown() override { ClearPaperTextures(); }
+  Bitmap Run(const Bitmap& src) {
+    Bitmap dst;
+    ApplyPainting(src, dst);
+    return dst;
+  }
+};
+
+TEST_F(WatercolourPaintingTest, PaintsAtTheSourceSizeAndLeavesTheSource) {
+  const Bitmap src = MakeTestPicture(90, 70);
+  const Bitmap before = src;
+  const Bitmap dst = Run(src);
+  EXPECT_EQ(dst.Width(), 90);
+  EXPECT_EQ(dst.Height(), 70);
+  EXPECT_TRUE(SamePixels(src, before));
+  EXPECT_FALSE(SamePixels(dst, src));
+  EXPECT_FALSE(rt::Form1.Busy);
+  EXPECT_TRUE(StatusFaceShown());
+  EXPECT_EQ(rt::Form1.BrushImage.Width(), 250);  // the engine's brush picture
+}
+
+// With the ink layer the engine seeds 1969 and the dabs follow, so runs
+// agree whatever the seed was; without it (T2 <= 10) the dabs take the
+// generator as they find it.
+TEST_F(WatercolourPaintingTest, SeedingFollowsTheInkLayer) {
+  const Bitmap src = MakeTestPicture(70, 60);
+  rt::RandomSeed = 1;
+  const Bitmap a = Run(src);
+  rt::RandomSeed = 2;
+  EXPECT_TRUE(SamePixels(Run(src), a));
+  SetSliders(90, 10, 2, 140, 50);
+  rt::RandomSeed = 1;
+  const Bitmap c = Run(src);
+  rt::RandomSeed = 1;
+  EXPECT_TRUE(SamePixels(Run(src), c));
+  rt::RandomSeed = 2;
+  EXPECT_FALSE(SamePixels(Run(src), c));
+}
+
+// The paper grain moves each channel by ((mean - t) * T4) div 255: with T4
+// = 0 it changes nothing, so the texture's table plays no part; with the
+// table filled and T4 = 255 the picture follows the texture.
+TEST_F(WatercolourPaintingTest, PaperGrainFollowsTheTable) {
+  const Bitmap src = MakeTestPicture(60, 50);
+  SetSliders(90, 110, 1, 127, 0);
+  const Bitmap flat = Run(src);
+  rt::Form1.Watercolor_Texture = SyntheticTexture(99);
+  ClearPaperTextures();
+  EXPECT_TRUE(SamePixels(Run(src), flat));
+  SetSliders(90, 110, 1, 127, 255);
+  const Bitmap grained = Run(src);
+  EXPECT_FALSE(SamePixels(grained, flat));
+  // Where the texture is at its mean, the pixel keeps its ungrained value.
+  const int mean = TextureMean(WatercolorTexture);
+  for (int y = 1; y < 48; ++y)
+    for (int x = 1; x < 58; ++x)
+      if (WatercolorTexture[static_cast<size_t>(x)][static_cast<size_t>(y)] == mean)
+        EXPECT_EQ(grained.Pixel(x, y), flat.Pixel(x, y)) << x << "," << y;
+}
+
+TEST_F(WatercolourPaintingTest, GrainAdvancesTheGeneratorSixTimesAPixel) {
+  // Without the ink layer the effect draws only in the dab passes and the
+  // grain; two runs from one seed end on one seed, and the grain's share is
+  // six draws a pixel.
+  SetSliders(90, 0, 0, 127, 50);
+  const Bitmap src = MakeTestPicture(3, 3);  // one dab pass of 10 iterations
+  rt::RandomSeed = 5;
+  Run(src);
+  const uint32_t after = rt::RandomSeed;
+  // Replay the dab pass's draws: 10 iterations, each a jump (two draws) and
+  // eight neighbour draws; a jump never needs a second try on 3 x 3.
+  const uint32_t dabs = SeedAfter(5, 10 * (2 + 8));
+  EXPECT_EQ(after, SeedAfter(dabs, 6 * 9));
+}
+
+TEST_F(WatercolourPaintingTest, StopLeavesThePassesDone) {
+  const Bitmap src = MakeTestPicture(80, 60);
+  Run(src);  // fills the texture tables, which pump once a row
+  host.pumps = 0;
+  rt::Form1.Busy = true;
+  const Bitmap full = Run(src);
+  const int pumps = host.pumps;
+  host.pumps = 0;
+  host.StopOnPump(pumps - 5);  // in the last dab pass
+  rt::Form1.Busy = true;
+  const Bitmap stopped = Run(src);
+  EXPECT_TRUE(rt::Form2.StopRequested);
+  EXPECT_FALSE(SamePixels(stopped, full));
+  EXPECT_TRUE(rt::Form1.Busy);  // left to the caller
+  EXPECT_TRUE(StatusFaceShown());
+}
+
+TEST_F(WatercolourPaintingTest, PicturesTooLargeForMemoryGetTheMessage) {
+  const Bitmap src = MakeTestPicture(80, 60);
+  Bitmap dst = FlatPicture(80, 60, clBlack);
+  SetPixelBudget(4000);
+  ApplyPainting(src, dst);
+  SetPixelBudget(int64_t{1} << 40);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0], kNotEnoughMemoryMsg);
+  EXPECT_TRUE(rt::Form1.Image2Visible);
+  EXPECT_TRUE(StatusFaceShown());
+}
+
+TEST_F(WatercolourPaintingTest, PreviewDrawsIntoThePreview) {
+  SetRunMode(RunMode::Preview);
+  rt::Form4.Image2 = Bitmap(220, 220);
+  Run(MakeTestPicture(60, 60));
+  EXPECT_GT(host.preview_refreshes, 0);
+  EXPECT_TRUE(host.shown.empty());
+}
+
+TEST_F(WatercolourPaintingTest, TinyPicturesAreFinished) {
+  for (int w = 1; w <= 4; ++w)
+    for (int h = 1; h <= 4; ++h) {
+      rt::Form1.Busy = true;
+      const Bitmap dst = Run(MakeTestPicture(w, h));
+      EXPECT_EQ(dst.Width(), w);
+      EXPECT_EQ(dst.Height(), h);
+      EXPECT_FALSE(rt::Form1.Busy);
+    }
+}
+
+TEST_F(WatercolourPaintingTest, SameHashInAnotherProcess) {
+  const Bitmap dst = Run(MakeTestPicture(100, 80));
+  const std::string mine = HashText(dst);
+  DumpHashIfAsked(mine);
+  if (std::getenv(kPaintingHashVariable)) return;
+  EXPECT_EQ(HashFromAnotherProcess(CurrentTestName()), mine);
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,149 @@
+#include "effects/painting/painting8.h"
+
+#include <gtest/gtest.h>
+
+#include "imaging/filters.h"
+#include "tests/effects/painting/painting_fixtures.h"
+
+namespace quill {
+namespace {
+
+using namespace test;
+
+class ExpressivePaintingTest : public ::testing::Test {
+ protected:
+  RuntimeFixtureGuard guard;
+  ProgressHost host;
+  void SetUp() override {
+    SetRunMode(RunMode::FullSize);
+    rt::Repository.Form1ImageList2 = SyntheticBrushSheet();
+    SetSliders(50, 25, 70, 85, 215);
+  }
+};
+
+TEST_F(ExpressivePaintingTest, DerivedValues) {
+  struct Case {
+    const char* why;
+    int T1, T2, T5, T3, T4;
+    ExpressivePaintingPlan p;
+  };
+  const Case cases[] = {
+      {"factory values", 50, 25, 70, 85, 215, {27, 199, 104, 17, 21, true, 14, 96}},
+      {"T1 = 0: S 15 (painted 16), second size 8", 0, 0, 100, 0, 1, {15, 87, 98, 0, 0, true, 8, 25}},
+      {"T1 = 255: S 78, N 2376 at T5 = 100", 255, 255, 100, 255, 255, {78, 2376, 161, 51, 63, true, 42, 110}},
+      {"T5 = 0: one stroke a cell", 100, 40, 0, 20, 30, {40, 0, 108, 4, 5, true, 21, 35}},
+      {"T4 = 0: no second pass", 100, 40, 50, 20, 0, {40, 312, 108, 4, 5, false, 21, 25}},
+  };
+  for (const Case& c : cases) {
+    const ExpressivePaintingPlan p = PlanExpressivePainting(c.T1, c.T2, c.T5, c.T3, c.T4);
+    EXPECT_EQ(p.BrushSize, c.p.BrushSize) << c.why;
+    EXPECT_EQ(p.StrokesPerCell, c.p.StrokesPerCell) << c.why;
+    EXPECT_EQ(p.TestRange1, c.p.TestRange1) << c.why;
+    EXPECT_EQ(p.DetailBefore, c.p.DetailBefore) << c.why;
+    EXPECT_EQ(p.DetailAfter, c.p.DetailAfter) << c.why;
+    EXPECT_EQ(p.SecondPass, c.p.SecondPass) << c.why;
+    EXPECT_EQ(p.BrushSize2, c.p.BrushSize2) << c.why;
+    EXPECT_EQ(p.TestRange2, c.p.TestRange2) << c.why;
+  }
+}
+
+TEST_F(ExpressivePaintingTest, SetsItsEffectAndBusyAndKeepsTheSourceThroughTheCopy) {
+  rt::Form4.EffectIndex = 3;
+  rt::Form1.Busy = false;
+  const Bitmap src = MakeTestPicture(120, 90);
+  const Bitmap before = src;
+  Bitmap dst = src;
+  ApplyExpressivePaintingOnCopy(src, dst);
+  EXPECT_EQ(rt::Form4.EffectIndex, 20);
+  EXPECT_TRUE(rt::Form1.Busy);  // the caller clears it
+  EXPECT_TRUE(SamePixels(src, before));
+  EXPECT_FALSE(SamePixels(dst, before));
+  EXPECT_TRUE(StatusFaceShown());
+}
+
+// Called directly the source is enhanced in place, so two runs on one source
+// differ; through the caller's copy they are the same picture.
+TEST_F(ExpressivePaintingTest, DirectCallsEnhanceTheSourceEachTime) {
+  Bitmap src = MakeTestPicture(100, 80);
+  const Bitmap original = src;
+  Bitmap first = original, second = original;
+  ApplyExpressivePainting(src, first);
+  Bitmap enhanced = original;
+  EnhanceDetail(enhanced, 85 / 5);
+  EXPECT_TRUE(SamePixels(src, enhanced));
+  ApplyExpressivePainting(src, second);
+  EXPECT_FALSE(SamePixels(first, second));
+  Bitmap a = original, b = original;
+  ApplyExpressivePaintingOnCopy(original, a);
+  ApplyExpressivePaintingOnCopy(original, b);
+  EXPECT_TRUE(SamePixels(a, b));
+  EXPECT_TRUE(SamePixels(a, first));
+}
+
+TEST_F(ExpressivePaintingTest, WithoutSecondPassTheProgressJumpsToTheEnd) {
+  const Bitmap src = MakeTestPicture(100, 100);
+  SetSliders(0, 25, 70, 85, 0);
+  Bitmap dst = src;
+  ApplyExpressivePaintingOnCopy(src, dst);
+  for (int v : host.shown) EXPECT_LE(v, 50) << "passes 3 and 4 never shown";
+  SetSliders(0, 25, 70, 85, 215);
+  host.shown.clear();
+  dst = src;
+  ApplyExpressivePaintingOnCopy(src, dst);
+  int later = 0;
+  for (int v : host.shown) later += v > 50;
+  EXPECT_GT(later, 0);
+}
+
+TEST_F(ExpressivePaintingTest, StopInTheFirstPassSkipsTheRest) {
+  const Bitmap src = MakeTestPicture(150, 120);
+  Bitmap full = src;
+  ApplyExpressivePaintingOnCopy(src, full);
+  const int all = host.pumps;
+  host.pumps = 0;
+  host.StopOnPump(9);  // in the first pass's scan
+  Bitmap stopped = src;
+  ApplyExpressivePaintingOnCopy(src, stopped);
+  EXPECT_TRUE(rt::Form2.StopRequested);
+  EXPECT_FALSE(SamePixels(stopped, full));
+  EXPECT_TRUE(StatusFaceShown());
+  // Nothing after the first pass: no sharpening, no second pass, no final
+  // enhancement (each would pump again).
+  EXPECT_LT(host.pumps, all / 2);
+}
+
+TEST_F(ExpressivePaintingTest, PreviewShowsPicturesAndNoProgress) {
+  SetRunMode(RunMode::Preview);
+  rt::Form4.Image2 = Bitmap(220, 220);
+  const Bitmap src = MakeTestPicture(110, 110);
+  Bitmap dst = src;
+  ApplyExpressivePaintingOnCopy(src, dst);
+  EXPECT_GT(host.preview_refreshes, 0);
+  EXPECT_TRUE(host.shown.empty());
+  EXPECT_FALSE(rt::Form1.Busy);
+}
+
+TEST_F(ExpressivePaintingTest, TinyPicturesAreFinished) {
+  for (int w = 1; w <= 4; ++w)
+    for (int h = 1; h <= 4; ++h) {
+      const Bitmap src = MakeTestPicture(w, h);
+      Bitmap dst = src;
+      ApplyExpressivePaintingOnCopy(src, dst);
+      EXPECT_EQ(dst.Width(), w);
+      EXPECT_EQ(dst.Height(), h);
+      EXPECT_TRUE(StatusFaceShown());
+    }
+}
+
+TEST_F(ExpressivePaintingTest, SameHashInAnotherProcess) {
+  const Bitmap src = MakeTestPicture(130, 100);
+  Bitmap dst = src;
+  ApplyExpressivePaintingOnCopy(src, dst);
+  const std::string mine = HashText(dst);
+  DumpHashIfAsked(mine);
+  if (std::getenv(kPaintingHashVariable)) return;
+  EXPECT_EQ(HashFromAnotherProcess(CurrentTestName()), mine);
+}
+
+}  // namespace
+}  // namespace quill

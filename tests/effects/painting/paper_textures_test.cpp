@@ -1,0 +1,76 @@
+#include "effects/painting/paper_textures.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/effects/painting/painting_fixtures.h"
+
+namespace quill {
+namespace {
+
+using namespace test;
+
+class PaperTexturesTest : public ::testing::Test {
+ protected:
+  RuntimeFixtureGuard guard;
+  RecordingHost host;
+  void SetUp() override { ClearPaperTextures(); }
+  void TearDown() override { ClearPaperTextures(); }
+};
+
+TEST_F(PaperTexturesTest, EmptyUntilFilledOnFirstUse) {
+  EXPECT_EQ(TextureMean(WatercolorTexture), 0);
+  EXPECT_EQ(WatercolorTexture[5][5], 0);
+  EnsurePaperTextures();  // no pictures yet: nothing to fill from
+  EXPECT_EQ(TextureMean(WatercolorTexture), 0);
+  rt::Form1.Watercolor_Texture = SyntheticTexture(1);
+  rt::Form1.impasto_texture = SyntheticTexture(2);
+  EnsurePaperTextures();
+  EXPECT_EQ(WatercolorTexture[5][7], GetRValue(rt::Form1.Watercolor_Texture.Pixel(5, 7)));
+  EXPECT_EQ(ImpastoTexture[1023][767], GetRValue(rt::Form1.impasto_texture.Pixel(1023, 767)));
+  EXPECT_GT(TextureMean(WatercolorTexture), 150);
+  // Filled once: a later picture does not change the tables.
+  const int before = WatercolorTexture[9][9];
+  rt::Form1.Watercolor_Texture.Fill(clBlack);
+  EnsurePaperTextures();
+  EXPECT_EQ(WatercolorTexture[9][9], before);
+}
+
+TEST_F(PaperTexturesTest, MeanIsTheTruncatedSumOverTheFullSize) {
+  struct Case {
+    const char* why;
+    int value_at_origin;  // the rest of the picture is 0
+    int mean;
+  };
+  // 786,431 in one pixel is impossible (255 at most), so the sums are made
+  // of many pixels: a picture of n pixels at 1 has sum n.
+  Bitmap pic = FlatPicture(1024, 768, clBlack);
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x)
+      if (y * 1024 + x < 786431) pic.SetPixel(x, y, Grey(1));
+  rt::Form1.Watercolor_Texture = pic;
+  LoadPaperTextures();
+  EXPECT_EQ(TextureMean(WatercolorTexture), 0) << "786,431 div 786,432";
+  pic.SetPixel(1023, 767, Grey(1));
+  rt::Form1.Watercolor_Texture = pic;
+  LoadPaperTextures();
+  EXPECT_EQ(TextureMean(WatercolorTexture), 1);
+  // The extra column and row stay 0 but for the mean.
+  EXPECT_EQ(WatercolorTexture[1024][0], 0);
+  EXPECT_EQ(WatercolorTexture[0][768], 0);
+}
+
+TEST_F(PaperTexturesTest, PicturesOfOtherSizesStayInsideTheTable) {
+  rt::Form1.Watercolor_Texture = FlatPicture(1500, 900, Grey(200));
+  rt::Form1.impasto_texture = FlatPicture(10, 10, Grey(100));
+  LoadPaperTextures();
+  EXPECT_EQ(WatercolorTexture[1023][767], 200);
+  EXPECT_EQ(WatercolorTexture[1024][767], 0);
+  EXPECT_EQ(TextureMean(WatercolorTexture), 200);
+  EXPECT_EQ(ImpastoTexture[9][9], 100);
+  EXPECT_EQ(ImpastoTexture[10][10], 0);
+  EXPECT_EQ(TextureMean(ImpastoTexture), 100 * 100 / 786432);
+  EXPECT_EQ(host.pumps, 768 + 10 + 3);
+}
+
+}  // namespace
+}  // namespace quill
