@@ -1,6 +1,7 @@
 #include "effects/painting/random_strokes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -78,6 +79,8 @@ struct Painter {
   std::vector<InkRun> runs;
   bool square_is_trial = false;
   std::vector<int> colmap, rowmap;
+  bool shifted = false;  // colmap is 0, 0, 1, 2, ...
+  std::array<Bitmap, kSheetStrokes> cells;
   size_t stride = 0;
   RowTable<> srows, drows;
 
@@ -116,6 +119,8 @@ struct Painter {
     for (int b = 0; b < trial.Height(); ++b)
       rowmap[static_cast<size_t>(b)] =
           2 * hh == trial.Height() ? b : static_cast<int>(static_cast<int64_t>(b) * (2 * hh) / trial.Height());
+    shifted = !colmap.empty() && colmap[0] == 0;
+    for (size_t a = 1; a < colmap.size() && shifted; ++a) shifted = colmap[a] == static_cast<int>(a) - 1;
     // The trial is the painting's square one to one when the brush's sides
     // are even: then a kept stroke changes only the blended ink.
     square_is_trial = 2 * hw == trial.Width() && 2 * hh == trial.Height() && trial.Width() == bw &&
@@ -178,6 +183,79 @@ struct Painter {
     return x - hw >= 1 && x - hw + brush.Width() - 1 <= W - 2 && y - hh >= 1 && y - hh + brush.Height() - 1 <= H - 2;
   }
 
+  // The same for an even brush whose square reaches the picture's border:
+  // the sums count only the interior, a kept stroke writes only the ink that
+  // lies on the picture.
+  void FastStrokeAtEdge(int x, int y, bool opening) {
+    const int x0 = x - hw, y0 = y - hh;
+    int64_t sum[3] = {0, 0, 0}, n = 0;
+    int64_t e0 = opening ? kOpeningError : static_cast<int64_t>(T4 - 255) * hw;
+    for (const InkPixel& p : ink) {
+      const int X = x0 + p.a, Y = y0 + p.b;
+      if (!StrictlyInside(X, Y)) continue;
+      const uint8_t* sp = srows[Y] + static_cast<size_t>(X) * 3;
+      const uint8_t* dp = drows[Y] + static_cast<size_t>(X) * 3;
+      sum[0] += sp[0];
+      sum[1] += sp[1];
+      sum[2] += sp[2];
+      ++n;
+      e0 += std::abs(sp[0] - dp[0]) + std::abs(sp[1] - dp[1]) + std::abs(sp[2] - dp[2]);
+    }
+    int C[3];
+    for (int c = 0; c < 3; ++c) C[c] = n > 0 ? static_cast<int>(sum[c] / n) : 0;
+    if (e0 < 0) e0 = 0;
+    const int64_t L = (e0 >> 10) * plan.F;
+    int64_t e1 = 0;
+    for (const InkPixel& p : ink) {
+      const int X = x0 + p.a, Y = y0 + p.b;
+      if (!StrictlyInside(X, Y)) continue;
+      const uint8_t* sp = srows[Y] + static_cast<size_t>(X) * 3;
+      const uint8_t* dp = drows[Y] + static_cast<size_t>(X) * 3;
+      if (p.blended) {
+        for (int c = 0; c < 3; ++c) e1 += std::abs(sp[c] - ((dp[c] * p.v + C[c] * (255 - p.v)) >> 8));
+      } else {
+        e1 += std::abs(sp[0] - dp[0]) + std::abs(sp[1] - dp[1]) + std::abs(sp[2] - dp[2]);
+      }
+      if (e1 > L) return;
+    }
+    if (e1 >= L) return;
+    for (const InkPixel& p : ink) {
+      const int X = x0 + p.a, Y = y0 + p.b;
+      if (!p.blended || X < 0 || Y < 0 || X >= W || Y >= H) continue;
+      uint8_t* dp = drows[Y] + static_cast<size_t>(X) * 3;
+      for (int c = 0; c < 3; ++c) dp[c] = static_cast<uint8_t>((dp[c] * p.v + C[c] * (255 - p.v)) >> 8);
+    }
+  }
+
+  // Steps 6 to 10 with the trial picture, for brushes with an odd side: the
+  // trial is the painting's square stretched by one pixel, and where its
+  // source lies off the picture it keeps what it held, so it is kept exactly
+  // as the canvas would leave it. Mean colour and old error in one pass; the
+  // blend and the new error in another (the blend is finished even when the
+  // error has passed its limit, as the trial keeps it).
+  void TrialStroke(int x, int y, bool opening) {
+    int C[3];
+    StrokeColour(x, y, C);
+    const int64_t L = (OldError(x, y, opening) >> 10) * plan.F;
+    CopyIntoTrial(x, y);
+    const int x0 = x - hw, y0 = y - hh;
+    const bool inside = SquareInside(x, y);
+    int64_t e1 = 0;
+    bool over = false;
+    for (const InkPixel& p : ink) {
+      uint8_t* t = trial.ScanLine(p.b) + static_cast<size_t>(p.a) * 3;
+      if (p.blended)
+        for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>((t[c] * p.v + C[c] * (255 - p.v)) >> 8);
+      if (over) continue;
+      const int X = x0 + p.a, Y = y0 + p.b;
+      if (!inside && !StrictlyInside(X, Y)) continue;
+      const uint8_t* sp = srows[Y] + static_cast<size_t>(X) * 3;
+      e1 += std::abs(sp[0] - t[0]) + std::abs(sp[1] - t[1]) + std::abs(sp[2] - t[2]);
+      over = e1 > L;
+    }
+    if (!over && e1 < L) DrawTrial(x, y);
+  }
+
   // Main loop step 3: a place where the painting still differs in red.
   void Place(int& x, int& y) const {
     x = Random(W);
@@ -196,11 +274,18 @@ struct Painter {
     if (Form4.CheckBox5.Checked) {
       picture = Repository.CustomBrush;
     } else {
+      // The work picture becomes a 24-bit 250 x 250 copy of the sheet's cell
+      // u; each cell is cut from the sheet once per run.
       const int u = Random(kSheetStrokes);
-      picture.SetPixelFormat(PixelFormat::pf24bit);
-      picture.SetSize(kSheetCell, kSheetCell);
-      CopySheetCell(Repository.Form1ImageList2, picture, kSheetCell, kSheetCell, u % kSheetColumns,
-                    u / kSheetColumns);
+      Bitmap& cell = cells[static_cast<size_t>(u)];
+      if (cell.Empty()) {
+        cell.SetSize(kSheetCell, kSheetCell);
+        CopySheetCell(Repository.Form1ImageList2, cell, kSheetCell, kSheetCell, u % kSheetColumns,
+                      u / kSheetColumns);
+      }
+      const CanvasState keep = picture.CanvasSettings();
+      picture = cell;
+      picture.CanvasSettings() = keep;
     }
     ResizeBilinear(picture, brush);
     const int angle = Random(360);
@@ -249,7 +334,7 @@ struct Painter {
   // as the canvas copies, when the square 2 hw x 2 hh is not the trial's
   // size; pixels whose source lies outside the picture keep what the trial
   // held), then the brush's ink is blended in with the stroke colour.
-  void MakeTrial(int x, int y, const int C[3]) {
+  void CopyIntoTrial(int x, int y) {
     const int tw = trial.Width(), th = trial.Height();
     if (2 * hw > 0 && 2 * hh > 0) {
       for (int b = 0; b < th; ++b) {
@@ -262,7 +347,21 @@ struct Painter {
         int a0 = 0, a1 = tw;
         while (a0 < tw && x - hw + colmap[static_cast<size_t>(a0)] < 0) ++a0;
         while (a1 > a0 && x - hw + colmap[static_cast<size_t>(a1 - 1)] >= W) --a1;
-        for (int a = a0; a < a1; ++a) {
+        int a = a0;
+        if (shifted && a < a1) {
+          // Column 0 repeats the square's first column; the rest is the
+          // square shifted by one.
+          if (a == 0) {
+            std::copy(d + static_cast<size_t>(x - hw) * 3, d + static_cast<size_t>(x - hw) * 3 + 3, t);
+            ++a;
+          }
+          if (a < a1) {
+            const uint8_t* from = d + static_cast<size_t>(x - hw + a - 1) * 3;
+            std::copy(from, from + static_cast<size_t>(a1 - a) * 3, t + static_cast<size_t>(a) * 3);
+          }
+          a = a1;
+        }
+        for (; a < a1; ++a) {
           const uint8_t* from = d + static_cast<size_t>(x - hw + colmap[static_cast<size_t>(a)]) * 3;
           uint8_t* to = t + static_cast<size_t>(a) * 3;
           to[0] = from[0];
@@ -270,11 +369,6 @@ struct Painter {
           to[2] = from[2];
         }
       }
-    }
-    for (const InkPixel& p : ink) {
-      if (!p.blended) continue;
-      uint8_t* t = trial.ScanLine(p.b) + static_cast<size_t>(p.a) * 3;
-      for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>((t[c] * p.v + C[c] * (255 - p.v)) >> 8);
     }
   }
 
@@ -292,24 +386,6 @@ struct Painter {
       e += std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]);
     }
     return e < 0 ? 0 : e;
-  }
-
-  // Main loop step 9: whether the new error, source against the trial, stays
-  // below the limit. The error only grows, so once it passes the limit the
-  // stroke is lost and the rest need not be added.
-  bool NewErrorBelow(int x, int y, int64_t L) const {
-    int64_t e = 0;
-    const int x0 = x - hw, y0 = y - hh;
-    const bool inside = SquareInside(x, y);
-    for (const InkPixel& p : ink) {
-      const int X = x0 + p.a, Y = y0 + p.b;
-      if (!inside && !StrictlyInside(X, Y)) continue;
-      const uint8_t* s = srows[Y] + static_cast<size_t>(X) * 3;
-      const uint8_t* t = trial.ScanLine(p.b) + static_cast<size_t>(p.a) * 3;
-      e += std::abs(s[0] - t[0]) + std::abs(s[1] - t[1]) + std::abs(s[2] - t[2]);
-      if (e > L) return false;
-    }
-    return e < L;
   }
 
   // Main loop step 10: the trial drawn on the painting at (x - hw, y - hh).
@@ -454,15 +530,9 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       P.NewBrush(s, MaxSize, MinSize);
     }
     // 6-10.
-    if (P.square_is_trial && P.SquareInside(x, y)) {
-      P.FastStroke(x, y, opening);
-    } else {
-      int C[3];
-      P.StrokeColour(x, y, C);
-      P.MakeTrial(x, y, C);
-      const int64_t L = (P.OldError(x, y, opening) >> 10) * P.plan.F;
-      if (P.NewErrorBelow(x, y, L)) P.DrawTrial(x, y);
-    }
+    if (!P.square_is_trial) P.TrialStroke(x, y, opening);
+    else if (P.SquareInside(x, y)) P.FastStroke(x, y, opening);
+    else P.FastStrokeAtEdge(x, y, opening);
     // 11.
     if (j % kPumpPeriod == 0) {
       host().ProcessMessages();
