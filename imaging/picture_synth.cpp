@@ -341,7 +341,7 @@ void RenderStroke(Plane& alpha, const StrokeShape& s) {
   std::vector<float> centre(kSamples), upper(kSamples), lower(kSamples), nominal(kSamples);
   {
     const int coarse = std::max(3, static_cast<int>(s.length / 40.0));
-    const int fine = std::max(6, static_cast<int>(s.length / 5.0));
+    const int fine = std::max(6, static_cast<int>(s.length / 2.5));
     std::vector<float> ragU = Noise1D(kSamples, coarse, rng);
     std::vector<float> ragL = Noise1D(kSamples, coarse, rng);
     std::vector<float> ragU2 = Noise1D(kSamples, fine, rng);
@@ -360,8 +360,8 @@ void RenderStroke(Plane& alpha, const StrokeShape& s) {
         const double q = SmoothStep(static_cast<float>(s.tailStart), 1.0f, static_cast<float>(t));
         w *= 1.0 + (s.tailWidth - 1.0) * q;
       }
-      const double ru = 1.0 + s.edgeRag * (0.3 * ragU[static_cast<size_t>(i)] + 0.5 * ragU2[static_cast<size_t>(i)]);
-      const double rl = 1.0 + s.edgeRag * (0.3 * ragL[static_cast<size_t>(i)] + 0.5 * ragL2[static_cast<size_t>(i)]);
+      const double ru = 1.0 + s.edgeRag * (0.35 * ragU[static_cast<size_t>(i)] + 0.3 * ragU2[static_cast<size_t>(i)]);
+      const double rl = 1.0 + s.edgeRag * (0.35 * ragL[static_cast<size_t>(i)] + 0.3 * ragL2[static_cast<size_t>(i)]);
       nominal[static_cast<size_t>(i)] = static_cast<float>(std::max(0.5, half * w));
       upper[static_cast<size_t>(i)] = static_cast<float>(std::max(0.0, half * w * ru));
       lower[static_cast<size_t>(i)] = static_cast<float>(std::max(0.0, half * w * rl));
