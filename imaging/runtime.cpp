@@ -197,5 +197,18 @@ double RandomFloat() {
   return static_cast<double>(RandomSeed) * (1.0 / 4294967296.0);
 }
 
+RandomJump RandomJumpOf(uint64_t n) {
+  RandomJump total;                      // the composed map so far
+  RandomJump step{134775813u, 1u};       // the map of 2^k advances
+  while (n > 0) {
+    if (n & 1) total = RandomJump{total.A * step.A, total.C * step.A + step.C};
+    step = RandomJump{step.A * step.A, step.C * step.A + step.C};
+    n >>= 1;
+  }
+  return total;
+}
+
+void SkipRandom(uint64_t n) { RandomSeed = RandomJumpOf(n).Apply(RandomSeed); }
+
 }  // namespace rt
 }  // namespace quill

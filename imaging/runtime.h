@@ -313,6 +313,15 @@ extern uint32_t RandomSeed;
 int Random(int n);
 // Advances the seed; returns a Double in [0, 1).
 double RandomFloat();
+// n advances of the seed composed into one map: seed -> seed * A + C (mod 2^32).
+struct RandomJump {
+  uint32_t A = 1;
+  uint32_t C = 0;
+  uint32_t Apply(uint32_t seed) const { return seed * A + C; }
+};
+RandomJump RandomJumpOf(uint64_t n);
+// Advances the seed n times at once, as n draws whose values are not used would.
+void SkipRandom(uint64_t n);
 
 // The three ways an effect is called, told apart only by these two flags.
 inline bool IsPreviewRun() { return Form4.Visible; }

@@ -44,24 +44,6 @@ constexpr int kInkDrawnBelow = 254;
 // passes, only refreshed.
 constexpr int kNotDrawnSide = 200;
 
-// One advance of the run-time generator is x -> x * 134775813 + 1; n of them
-// compose to x -> x * A + C, found by squaring, so a long run of draws whose
-// values are not used costs nothing.
-void AdvanceSeed(uint64_t n) {
-  uint32_t A = 1, C = 0;                    // the composed map so far
-  uint32_t stepA = 134775813u, stepC = 1u;  // the map of 2^k advances
-  while (n > 0) {
-    if (n & 1) {
-      A = A * stepA;
-      C = C * stepA + stepC;
-    }
-    stepC = stepC * stepA + stepC;
-    stepA = stepA * stepA;
-    n >>= 1;
-  }
-  RandomSeed = RandomSeed * A + C;
-}
-
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 struct Sliders {
@@ -217,7 +199,7 @@ void AddPaperGrain(Bitmap& dst, int T4) {
       p[2] = static_cast<uint8_t>(Clamp255(p[2] + d));
     }
   }
-  AdvanceSeed(static_cast<uint64_t>(dst.Width()) * static_cast<uint64_t>(dst.Height()) * 6);
+  SkipRandom(static_cast<uint64_t>(dst.Width()) * static_cast<uint64_t>(dst.Height()) * 6);
 }
 
 void Paint(const Bitmap& Source, Bitmap& Destination) {

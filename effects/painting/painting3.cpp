@@ -1,0 +1,151 @@
+#include "effects/painting/painting3.h"
+
+#include <cstdlib>
+
+#include "imaging/colour.h"
+#include "imaging/filters.h"
+#include "imaging/finishing.h"
+#include "imaging/median.h"
+#include "imaging/progress.h"
+#include "imaging/runtime.h"
+
+namespace quill {
+
+using namespace rt;
+
+namespace {
+
+constexpr uint32_t kPainting3Seed = 1969;
+constexpr int kSaturation = 15;
+constexpr int kDetail = 25;
+// The merge limit is T1 plus a brightness allowance (sum div 30) - 25: from
+// -25 for black to 0 for white.
+constexpr int kDarkAllowance = 25;
+constexpr int kSharpenings = 3;
+
+struct Painting3Sliders {
+  int T1, T5, T3;
+};
+
+// Dst := Src's picture; Dst keeps its own pen, brush and font.
+void CopyPicture(const Bitmap& Src, Bitmap& Dst) {
+  const CanvasState settings = Dst.CanvasSettings();
+  Dst = Src;
+  Dst.CanvasSettings() = settings;
+}
+
+// Pumps unless previewing; true when the run is to stop.
+bool PumpAndStop() {
+  if (!Form4.Visible) host().ProcessMessages();
+  if (!Form2.StopRequested) return false;
+  host().SetBusyCursor(false);
+  return true;
+}
+
+// Step 7: the brightness offset, row 0 and column 0 left as they are.
+void ShiftBrightness(Bitmap& Bmp, int shift) {
+  for (int y = 1; y < Bmp.Height(); ++y) {
+    uint8_t* p = Bmp.ScanLine(y);
+    for (size_t i = 3; i < static_cast<size_t>(Bmp.Width()) * 3; ++i) {
+      const int v = p[i] + shift;
+      p[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+  }
+}
+
+// The rounded mean of n channel values: sum div n, plus one when the
+// remainder is above n div 2; at most 255.
+inline uint8_t BlockMean(int sum, int n) {
+  int v = sum / n;
+  if (sum % n > n / 2) ++v;
+  return static_cast<uint8_t>(v > 255 ? 255 : v);
+}
+
+}  // namespace
+
+void MergeBlockPass(Bitmap& Bmp, int Offset, int Allowance, bool PumpPerRowPair) {
+  const int W = Bmp.Width(), H = Bmp.Height();
+  for (int k = 0; k <= H / 2 - 2; ++k) {
+    if (PumpPerRowPair) host().ProcessMessages();
+    const int y = 2 * k + Offset;
+    uint8_t* top = Bmp.ScanLine(y);
+    uint8_t* bottom = Bmp.ScanLine(y + 1);
+    for (int i = 0; i <= W / 2 - 2; ++i) {
+      const size_t o = static_cast<size_t>(2 * i + Offset) * 3;
+      uint8_t* px[4] = {top + o, top + o + 3, bottom + o, bottom + o + 3};  // A, B, C, D
+      const uint8_t* a = px[0];
+      const int limit = (a[0] + a[1] + a[2]) / 30 + Allowance;
+      int sum[3] = {a[0], a[1], a[2]};
+      int n = 1;
+      bool joined[4] = {true, false, false, false};
+      for (int q = 1; q < 4; ++q) {
+        const uint8_t* p = px[q];
+        int d = 2 * std::abs(p[2] - a[2]);
+        const int dg = std::abs(p[1] - a[1]), db = std::abs(p[0] - a[0]);
+        if (dg > d) d = dg;
+        if (db > d) d = db;
+        if (d < limit) {
+          joined[q] = true;
+          sum[0] += p[0];
+          sum[1] += p[1];
+          sum[2] += p[2];
+          ++n;
+        }
+      }
+      if (n < 2) continue;
+      const uint8_t m0 = BlockMean(sum[0], n), m1 = BlockMean(sum[1], n), m2 = BlockMean(sum[2], n);
+      for (int q = 0; q < 4; ++q) {
+        if (!joined[q]) continue;
+        px[q][0] = m0;
+        px[q][1] = m1;
+        px[q][2] = m2;
+      }
+    }
+  }
+}
+
+void ApplyPainting3(Bitmap& Source, Bitmap& Destination, int Pass, int Passes) {
+  const Painting3Sliders t{Form4.TrackBar1.Position(), Form4.TrackBar5.Position(), Form4.TrackBar3.Position()};
+  // 1-2.
+  RandomSeed = kPainting3Seed;
+  host().SetBusyCursor(true);
+  Destination.SetPixelFormat(PixelFormat::pf24bit);
+  Destination.SetSize(Source.Width(), Source.Height());
+  Destination.Fill(clWhite);
+  // 3-5.
+  SoftenBlur(Source);
+  AdjustSaturation(Source, kSaturation);
+  if (PumpAndStop()) return;
+  EnhanceDetail(Source, kDetail);
+  if (PumpAndStop()) return;
+  CopyPicture(Source, Destination);
+  host().SetBusyCursor(false);
+  // 6.
+  for (int p = 0; p <= t.T5; ++p) {
+    if (!Form4.Visible) {
+      ShowProgress(p, t.T5, Pass, Passes);
+      host().ProcessMessages();
+      if (Form2.StopRequested) return;
+    }
+    MergeBlockPass(Destination, p % 2, t.T1 - kDarkAllowance, false);
+  }
+  // 7-10.
+  ShiftBrightness(Destination, t.T3 - 127);
+  if (Form4.CheckBox2.Checked) SoftenBlur(Destination);
+  for (int i = 0; i < kSharpenings; ++i) Sharpen3x3(Destination);
+  if (Form4.CheckBox3.Checked)
+    ApplyPaperTexture(Destination, Form1.Image4, TextureStrengthOf(Form4.TextureList.ItemIndex));
+}
+
+void ApplyPainting3Stages(const Bitmap& Source, Bitmap& Destination) {
+  const bool fullSize = !IsPreviewRun() && !IsRetouchRun();
+  const int passes = fullSize ? 2 : 1;
+  Bitmap P = Source;
+  P.SetPixelFormat(PixelFormat::pf24bit);
+  BoxBlur3x3(P);
+  MedianFilterHist(P, P, Form4.TrackBar2.Position() + 1, 1, passes);
+  Sharpen3x3(P);
+  ApplyPainting3(P, Destination, passes, passes);
+}
+
+}  // namespace quill

@@ -1,0 +1,341 @@
+#include "effects/painting/painting9.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "effects/drawing/edge_strokes.h"
+#include "effects/painting/paper_textures.h"
+#include "imaging/canvas.h"
+#include "imaging/colour.h"
+#include "imaging/progress.h"
+#include "imaging/runtime.h"
+
+namespace quill {
+
+using namespace rt;
+
+namespace {
+
+constexpr int kEffectIndex = 27;
+constexpr uint32_t kPainting9Seed = 1969;
+constexpr int kPreviewSide = 220;
+constexpr int kDirections = 150;
+constexpr double kDirectionStep = 0.0419;
+constexpr int kCyclesPerIteration = 75;
+constexpr int kWhiteSeekingPerIteration = 12;
+constexpr int kPixelsPerStroke = 40000;
+constexpr int kMaxStrokesPerCycle = 100;
+constexpr int kEdgeLength = 210;
+constexpr int kEdgeStrength = 15;
+constexpr int kEdgeThresholdBase = 50;
+constexpr int kSeedTries = 10;
+constexpr int kWhiteRedraws = 4;
+constexpr int kNearWhiteSum = 700;
+constexpr int kWalkBudget = 185000;
+constexpr int kGrainFromSpan = 20;
+constexpr int kGrainStrength = 64;
+constexpr int kWetRange = 30;
+constexpr int kMaxDiff = 765;
+constexpr int kWetBase = 5;
+constexpr int kMaxCover = 90;
+constexpr int kReportEvery = 25;
+constexpr int kShowEvery = 50;
+constexpr int kEdgeFloor = 20;
+
+inline bool IsWhite(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
+inline int ColourDistance(const uint8_t* p, int R0, int G0, int B0) {
+  return std::abs(p[2] - R0) + std::abs(p[1] - G0) + std::abs(p[0] - B0);
+}
+inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+struct Directions {
+  std::array<float, kDirections> cosine;
+  std::array<float, kDirections> sine;
+  Directions() {
+    for (int i = 0; i < kDirections; ++i) {
+      cosine[static_cast<size_t>(i)] = static_cast<float>(std::cos(i * kDirectionStep));
+      sine[static_cast<size_t>(i)] = static_cast<float>(std::sin(i * kDirectionStep));
+    }
+  }
+};
+
+inline int OffsetAt(float f, int r) { return static_cast<int>(std::floor(static_cast<double>(f) * r)); }
+
+// The state of one run.
+class Painter {
+ public:
+  Painter(const Bitmap& Src, Bitmap& Dst, Bitmap& C, int Iterations, int BrushSize, int BrushPrecision)
+      : src_(const_cast<Bitmap&>(Src)),
+        dst_(Dst),
+        c_(C),
+        cBmp_(C),
+        dstBmp_(Dst),
+        W(Dst.Width()),
+        H(Dst.Height()),
+        whiteSeeking_(kWhiteSeekingPerIteration * Iterations),
+        K((255 - BrushSize) / 20 + 1),
+        w_(105 - BrushPrecision),
+        M(TextureMean(WatercolorTexture)) {
+    outline_.resize(kDirections);
+  }
+
+  // One stroke of cycle j.
+  void Stroke(int j);
+
+ private:
+  bool ChooseSeed(int j, int& x0, int& y0, int& diff);
+  void WalkRadii(int j, int x0, int y0, int R0, int G0, int B0);
+  void Grain(int R0, int G0, int B0);
+  void Wash(int x0, int y0, int diff);
+
+  RowTable<> src_;
+  RowTable<> dst_;
+  RowTable<> c_;
+  Bitmap& cBmp_;
+  const Bitmap& dstBmp_;
+  const int W, H;
+  const int whiteSeeking_;
+  const int K;
+  const int w_;
+  const int M;
+  const Directions dir_;
+  std::vector<TPoint> outline_;
+  int minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
+};
+
+// Step 6; false when the stroke is skipped.
+bool Painter::ChooseSeed(int j, int& x0, int& y0, int& diff) {
+  const int limit = Random(6 * w_) + 2 * w_;
+  diff = 0;
+  for (int tries = 0;;) {
+    x0 = Random(W - 1);
+    y0 = Random(H - 1);
+    if (j < whiteSeeking_)
+      for (int r = 0; r < kWhiteRedraws && !IsWhite(dst_[y0] + static_cast<size_t>(x0) * 3); ++r) {
+        x0 = Random(W - 1);
+        y0 = Random(H - 1);
+      }
+    const uint8_t* s = src_[y0] + static_cast<size_t>(x0) * 3;
+    const uint8_t* d = dst_[y0] + static_cast<size_t>(x0) * 3;
+    diff = ColourDistance(d, s[2], s[1], s[0]);
+    if (IsWhite(d) && s[0] + s[1] + s[2] < kNearWhiteSum) return true;
+    if (++tries == kSeedTries) return false;
+    if (diff > limit) return true;
+  }
+}
+
+// Step 7: the 150 radii, the bounding box of the walks and the outline.
+void Painter::WalkRadii(int j, int x0, int y0, int R0, int G0, int B0) {
+  minX_ = W;
+  minY_ = H;
+  maxX_ = 0;
+  maxY_ = 0;
+  const int budget = (kWalkBudget - 2 * j) / 100;
+  int previous = 0;
+  for (int d = 0; d < kDirections; ++d) {
+    const float cs = dir_.cosine[static_cast<size_t>(d)], sn = dir_.sine[static_cast<size_t>(d)];
+    int b = budget, r = 1;
+    while (b > 0) {
+      const int px = x0 + OffsetAt(cs, r), py = y0 + OffsetAt(sn, r);
+      if (px < 0 || py < 0 || px >= W || py >= H) break;
+      minX_ = std::min(minX_, px);
+      maxX_ = std::max(maxX_, px);
+      minY_ = std::min(minY_, py);
+      maxY_ = std::max(maxY_, py);
+      const size_t o = static_cast<size_t>(px) * 3;
+      int c = ColourDistance(src_[py] + o, R0, G0, B0) - ColourDistance(dst_[py] + o, R0, G0, B0) / 19;
+      if (c > 300) c *= 4;
+      else if (c > 120) c *= 2;
+      b -= c * K;
+      ++r;
+    }
+    if (d > 0 && previous > 0) r = (4 * r + 7 * previous) / 11;
+    r = r * (100 - Random(6)) / 100;
+    previous = r;
+    outline_[static_cast<size_t>(d)] = Point(x0 + OffsetAt(cs, r), y0 + OffsetAt(sn, r));
+  }
+}
+
+// Step 9: the paper grain on the blob's pixels, indexed with the seed red.
+void Painter::Grain(int R0, int G0, int B0) {
+  const TextureTable& tex = WatercolorTexture;
+  for (int y = minY_; y <= maxY_; ++y) {
+    uint8_t* p = c_[y];
+    const size_t ty = static_cast<size_t>(y % kTexturePeriodY);
+    for (int x = minX_; x <= maxX_; ++x) {
+      uint8_t* q = p + static_cast<size_t>(x) * 3;
+      if (q[2] != R0 || q[1] != G0 || q[0] != B0) continue;
+      const int t = tex[static_cast<size_t>((x + R0) % kTexturePeriodX)][ty];
+      const int g = ((M - t) * kGrainStrength) / 255;
+      q[0] = Clamp255(B0 + g);
+      q[1] = Clamp255(G0 + g);
+      q[2] = Clamp255(R0 + g);
+    }
+  }
+}
+
+// Step 10. The Random(5) draws run column by column (pixel (x, y) of the box
+// makes draw (x - minX) * rows + (y - minY)); the rows are worked with the
+// generator jumped a column's draws from one pixel to the next.
+void Painter::Wash(int x0, int y0, int diff) {
+  const int wet = Random(kWetRange - diff * kWetRange / kMaxDiff) + kWetBase;
+  if (minX_ > maxX_ || minY_ > maxY_) return;
+  const int rows = maxY_ - minY_ + 1, cols = maxX_ - minX_ + 1;
+  const RandomJump nextColumn = RandomJumpOf(static_cast<uint64_t>(rows));
+  const RandomJump nextRow = RandomJumpOf(1);
+  uint32_t rowSeed = nextRow.Apply(RandomSeed);
+  for (int y = minY_; y <= maxY_; ++y) {
+    uint8_t* d = dst_[y];
+    const uint8_t* c = c_[y];
+    const int dy = y - y0;
+    uint32_t seed = rowSeed;
+    for (int x = minX_; x <= maxX_; ++x) {
+      const int dx = x - x0;
+      const int dist = static_cast<int>(std::floor(std::sqrt(static_cast<double>(dy * dy + dx * dx))));
+      int F = wet + dist / 6 + static_cast<int>((5ull * seed) >> 32);
+      F = F > kMaxCover ? kMaxCover : F;
+      const size_t o = static_cast<size_t>(x) * 3;
+      for (int k = 0; k < 3; ++k) d[o + k] = static_cast<uint8_t>((F * d[o + k] + (100 - F) * c[o + k]) / 100);
+      seed = nextColumn.Apply(seed);
+    }
+    rowSeed = nextRow.Apply(rowSeed);
+  }
+  SkipRandom(static_cast<uint64_t>(rows) * static_cast<uint64_t>(cols));
+}
+
+void Painter::Stroke(int j) {
+  int x0, y0, diff;
+  if (!ChooseSeed(j, x0, y0, diff)) return;
+  const uint8_t* s = src_[y0] + static_cast<size_t>(x0) * 3;
+  const int R0 = s[2], G0 = s[1], B0 = s[0];
+  WalkRadii(j, x0, y0, R0, G0, B0);
+  // 8. The blob on the stroke copy, over Dst's box.
+  Canvas cv(cBmp_);
+  if (minX_ <= maxX_ && minY_ <= maxY_) {
+    const TRect box = Rect(minX_, minY_, maxX_ + 1, maxY_ + 1);
+    cv.CopyRect(box, dstBmp_, box);
+  }
+  cv.Pen().Color = RGB(R0, G0, B0);
+  cv.Pen().Style = PenStyle::psSolid;
+  cv.Pen().Width = 1;
+  cv.Brush().Color = RGB(R0, G0, B0);
+  cv.Brush().Style = BrushStyle::bsSolid;
+  cv.Polygon(outline_);
+  // 9-10.
+  if (std::abs(minX_ - maxX_) + std::abs(minY_ - maxY_) >= kGrainFromSpan) Grain(R0, G0, B0);
+  Wash(x0, y0, diff);
+}
+
+// Step 12, when painting over a drawing.
+void LightenAll(Bitmap& Dst, int Lighten) {
+  for (int y = 0; y < Dst.Height(); ++y) {
+    uint8_t* p = Dst.ScanLine(y);
+    for (int x = 0; x < Dst.Width(); ++x, p += 3) {
+      const TColor c = LightenPixel(RGB(p[2], p[1], p[0]), Lighten);
+      p[0] = static_cast<uint8_t>(GetBValue(c));
+      p[1] = static_cast<uint8_t>(GetGValue(c));
+      p[2] = static_cast<uint8_t>(GetRValue(c));
+    }
+  }
+}
+
+// Step 13: the edge layer darkens all but the last row and column.
+void DarkenWithEdges(Bitmap& Dst, const Bitmap& E, int EdgeIntensity) {
+  const int W = std::min(Dst.Width(), E.Width()), H = std::min(Dst.Height(), E.Height());
+  for (int y = 0; y + 1 < H; ++y) {
+    uint8_t* p = Dst.ScanLine(y);
+    const uint8_t* e = E.ScanLine(y);
+    for (int x = 0; x + 1 < W; ++x, p += 3, e += 3) {
+      const int g = (std::max<int>(e[0], kEdgeFloor) + std::max<int>(e[1], kEdgeFloor) +
+                     std::max<int>(e[2], kEdgeFloor)) / 3;
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(EdgeDarkenChannel(p[c], g, EdgeIntensity));
+    }
+  }
+}
+
+// After every stroke: progress, pumping and the picture so far every 25th
+// and 50th cycle; true when the run is to stop.
+bool Bookkeeping(int j, int steps, const Bitmap& Dst) {
+  if (j % kReportEvery == 0) {
+    ShowProgress(j, steps, 2, 2);
+    host().ProcessMessages();
+    if (j % kShowEvery == 0 && !Form1.ManualBrushMode) {
+      if (Form4.Visible) {
+        ShowPreviewProgress(Dst, -1);
+      } else {
+        if (Form1.Busy) Canvas(Form1.Image2).Draw(0, 0, Dst);
+        host().RefreshDrawing();
+      }
+    }
+  }
+  if (!Form2.StopRequested) return false;
+  ShowProgress(101, 100, 2, 2);
+  return true;
+}
+
+}  // namespace
+
+TColor LightenPixel(TColor c, int Lighten) {
+  uint16_t h, l, s;
+  ColorRGBToHLS(c, h, l, s);
+  int L = l;
+  if (Lighten > 0) {
+    int v = ((kHLSMax - s) * 2 + (L - 128) / 2) * 255 / ((255 - Lighten) * 32 + 2);
+    if (v < 0) v = 0;
+    L = std::min(L + v, kHLSMax);
+  }
+  const TColor back = ColorHLSToRGB(h, L, s);
+  const int add = Lighten / 5;
+  return RGB(std::min(255, GetRValue(back) + add), std::min(255, GetGValue(back) + add),
+             std::min(255, GetBValue(back) + add));
+}
+
+void ApplyPainting9(const Bitmap& Src, Bitmap& Dst, int Iterations, int BrushSize, int BrushPrecision,
+                    int EdgeIntensity, int Lighten) {
+  // 1. (A drawing of another size cannot be painted over: a white page then.)
+  Form4.EffectIndex = kEffectIndex;
+  Dst.SetPixelFormat(PixelFormat::pf24bit);
+  if (Dst.Width() != Src.Width() || Dst.Height() != Src.Height()) {
+    Dst.SetSize(Src.Width(), Src.Height());
+    Dst.Fill(clWhite);
+  }
+  if (Form1.EraseBackground) Dst.Fill(clWhite);
+  // 2.
+  if (Form4.Visible) {
+    if (Form4.Image2.Empty()) Form4.Image2.SetSize(kPreviewSide, kPreviewSide);
+    Form4.Image2.Fill(clWhite);
+    host().RefreshPreview();
+    host().ProcessMessages();
+  }
+  // 3-5.
+  RandomSeed = kPainting9Seed;
+  EnsurePaperTextures();
+  Bitmap C = Dst;
+  ShowProgress(0, 100, 1, 2);
+  Bitmap E(Src.Width(), Src.Height());
+  if (EdgeIntensity > 0) DrawEdgeStrokes(Src, E, kEdgeThresholdBase - EdgeIntensity / 8, kEdgeLength, kEdgeStrength);
+  host().ProcessMessages();
+  // 6-11. The step count is the number of cycles, so the last cycle shows 100 %.
+  if (!Dst.Empty()) {
+    Painter painter(Src, Dst, C, Iterations, BrushSize, BrushPrecision);
+    const int64_t area = static_cast<int64_t>(Src.Width()) * Src.Height();
+    const int N = static_cast<int>(std::clamp<int64_t>(area / kPixelsPerStroke, 1, kMaxStrokesPerCycle));
+    const int cycles = kCyclesPerIteration * Iterations;
+    for (int j = 0; j <= cycles; ++j)
+      for (int k = 0; k <= N; ++k) {
+        painter.Stroke(j);
+        if (Bookkeeping(j, cycles + 1, Dst)) return;
+      }
+  }
+  // 12-14.
+  C.Clear();
+  if (!Form1.EraseBackground) LightenAll(Dst, Lighten);
+  DarkenWithEdges(Dst, E, EdgeIntensity);
+  ShowProgress(101, 100, 2, 2);
+  host().RefreshDrawing();
+}
+
+}  // namespace quill

@@ -1,0 +1,475 @@
+#include "effects/painting/region_growing.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "effects/painting/paper_textures.h"
+#include "imaging/canvas.h"
+#include "imaging/colour.h"
+#include "imaging/progress.h"
+#include "imaging/runtime.h"
+
+namespace quill {
+
+using namespace rt;
+
+namespace {
+
+// The marker colour of the part of a patch connected to its seed.
+constexpr uint8_t kOrangeRed = 255;
+constexpr uint8_t kOrangeGreen = 127;
+constexpr uint8_t kOrangeBlue = 0;
+constexpr TColor kOrange = RGB(kOrangeRed, kOrangeGreen, kOrangeBlue);
+constexpr int kSeedTries = 151;
+constexpr int kIterationsPerSide = 100;
+// A seed needs one channel below this: bright white areas seed nothing.
+constexpr int kSeedChannelBelow = 250;
+// The tolerance grows with the iteration number, faster in the live preview.
+constexpr int kFullSizeShift = 9;
+constexpr int kPreviewShift = 5;
+// A growth that ends at this ring or earlier paints nothing.
+constexpr int kLargestEmptyRadius = 3;
+// Colours written by the growth stay below the white of "unpainted".
+constexpr int kPaintedMax = 254;
+constexpr uint32_t kDrawEvery = 150;
+constexpr uint32_t kProgressEvery = 33;
+constexpr int kGrowthSteps = 85;
+constexpr int kJitterRange = 24;
+constexpr int kJitterBelow = 8;
+// Gap pass: a white marker pixel with this many patch pixels in its 5 x 5
+// window is painted with the patch.
+constexpr int kGapNeighbours = 8;
+constexpr int kEdgeDarkenFrom = 5;
+
+inline uint8_t Clamp(int v, int hi) { return static_cast<uint8_t>(v < 0 ? 0 : (v > hi ? hi : v)); }
+inline bool IsWhite(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
+inline bool IsOrange(const uint8_t* p) { return p[2] == kOrangeRed && p[1] == kOrangeGreen && p[0] == kOrangeBlue; }
+
+// The textured value of a base colour b at texture value t.
+inline int Textured(int b, int M, int t, int S) { return b + ((M - t) * S) / 255; }
+inline int TextureAt(const TextureTable& tex, int X, int Y) {
+  return tex[static_cast<size_t>(X % kTexturePeriodX)][static_cast<size_t>(Y % kTexturePeriodY)];
+}
+
+TRect Union(const TRect& a, const TRect& b) {
+  if (a.Right <= a.Left || a.Bottom <= a.Top) return b;
+  if (b.Right <= b.Left || b.Bottom <= b.Top) return a;
+  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+              std::max(a.Bottom, b.Bottom));
+}
+
+// One run of the seeded growth.
+class Grower {
+ public:
+  Grower(const Bitmap& Src, Bitmap& Dst, Bitmap& Marker, const region::GrowthRules& rules)
+      : src_(const_cast<Bitmap&>(Src)),
+        dst_(Dst),
+        dstBmp_(Dst),
+        mark_(Marker),
+        marker_(Marker),
+        rules_(rules),
+        W(Src.Width()),
+        H(Src.Height()),
+        tex_(rules.watercolour ? WatercolorTexture : ImpastoTexture),
+        M(TextureMean(tex_)),
+        dirty_(Rect(0, 0, W, H)) {
+    marker_.CanvasSettings().Brush.Color = kOrange;
+    marker_.CanvasSettings().Brush.Style = BrushStyle::bsSolid;
+  }
+
+  bool Run();
+
+ private:
+  struct Patch {
+    int x0, y0, k;
+    int R, G, B;  // the colour to paint (jittered for the textured policy)
+    int minX, maxX, minY, maxY;
+  };
+
+  bool ChooseSeed(int& x0, int& y0) const;
+  int RingSide(int fixed, bool row, int from, int to, int R0, int G0, int B0, int T) const;
+  int Grow(int x0, int y0, uint32_t n) const;
+  void ExtractPatch(Patch& p, int64_t sums[3], int& count);
+  void PaintAt(const Patch& p, int x, int y, uint8_t* d) const;
+  void ColourPass(const Patch& p);
+  void GapPass(const Patch& p);
+  void ClearMarker(const Patch& p);
+  void Bookkeeping(uint32_t n);
+
+  RowTable<> src_;
+  RowTable<> dst_;
+  const Bitmap& dstBmp_;
+  RowTable<> mark_;
+  Bitmap& marker_;
+  const region::GrowthRules& rules_;
+  const int W, H;
+  const TextureTable& tex_;
+  const int M;
+  uint32_t P = 0;
+  TRect dirty_;  // the part of Dst changed since it was last shown
+  std::vector<int> column_counts_;
+};
+
+bool Grower::ChooseSeed(int& x0, int& y0) const {
+  for (int t = 0; t < kSeedTries; ++t) {
+    x0 = Random(W - 1);
+    y0 = Random(H - 1);
+    const uint8_t* d = dst_[y0] + static_cast<size_t>(x0) * 3;
+    const uint8_t* s = src_[y0] + static_cast<size_t>(x0) * 3;
+    if (IsWhite(d) && (s[0] < kSeedChannelBelow || s[1] < kSeedChannelBelow || s[2] < kSeedChannelBelow))
+      return true;
+  }
+  return false;
+}
+
+// One side of a ring: the row (or column) `fixed`, positions from .. to
+// (already clipped to the picture). Returns the longest run of matches.
+int Grower::RingSide(int fixed, bool row, int from, int to, int R0, int G0, int B0, int T) const {
+  int run = 0, best = 0;
+  for (int i = from; i <= to; ++i) {
+    const int x = row ? i : fixed, y = row ? fixed : i;
+    const size_t o = static_cast<size_t>(x) * 3;
+    if (IsWhite(dst_[y] + o)) {
+      const uint8_t* s = src_[y] + o;
+      const int d = std::abs(s[2] - R0) + std::abs(s[1] - G0) + std::abs(s[0] - B0);
+      if (d < T) {
+        uint8_t* m = mark_[y] + o;
+        m[0] = static_cast<uint8_t>(B0);
+        m[1] = static_cast<uint8_t>(G0);
+        m[2] = static_cast<uint8_t>(R0);
+        if (++run > best) best = run;
+      } else {
+        run = 0;
+      }
+    }
+  }
+  return best;
+}
+
+// The ring growth around the seed; returns the final radius.
+int Grower::Grow(int x0, int y0, uint32_t n) const {
+  const uint8_t* seed = src_[y0] + static_cast<size_t>(x0) * 3;
+  const int R0 = seed[2], G0 = seed[1], B0 = seed[0];
+  const int L = std::max(std::max(x0, W - x0), std::max(y0, H - y0));
+  const int shift = Form1.Busy ? kFullSizeShift : kPreviewShift;
+  for (int k = 1; k <= L; ++k) {
+    const int T = region::RingTolerance(rules_.T2, k, n, shift);
+    const int xa = std::max(x0 - k, 0), xb = std::min(x0 + k, W - 1);
+    const int ya = std::max(y0 - k, 0), yb = std::min(y0 + k, H - 1);
+    int m = 0;
+    if (y0 - k >= 0) m += RingSide(y0 - k, true, xa, xb, R0, G0, B0, T);
+    if (y0 + k < H) m += RingSide(y0 + k, true, xa, xb, R0, G0, B0, T);
+    if (x0 - k >= 0) m += RingSide(x0 - k, false, ya, yb, R0, G0, B0, T);
+    if (x0 + k < W) m += RingSide(x0 + k, false, ya, yb, R0, G0, B0, T);
+    if (region::RingEndsGrowth(k, m)) return k;
+  }
+  return L + 1;
+}
+
+// The part of the marks connected to the seed turns orange; its source
+// sums, count and bounding box over the patch's square.
+void Grower::ExtractPatch(Patch& p, int64_t sums[3], int& count) {
+  const uint8_t* seed = src_[p.y0] + static_cast<size_t>(p.x0) * 3;
+  uint8_t* m = mark_[p.y0] + static_cast<size_t>(p.x0) * 3;
+  m[0] = seed[0];
+  m[1] = seed[1];
+  m[2] = seed[2];
+  Canvas(marker_).FloodFill(p.x0, p.y0, RGB(seed[2], seed[1], seed[0]), FillStyle::fsSurface);
+  const int xa = std::max(p.x0 - p.k, 0), xb = std::min(W - 1, p.x0 + p.k);
+  const int ya = std::max(p.y0 - p.k, 0), yb = std::min(H - 1, p.y0 + p.k);
+  p.minX = W;
+  p.maxX = -1;
+  p.minY = H;
+  p.maxY = -1;
+  sums[0] = sums[1] = sums[2] = 0;
+  count = 0;
+  for (int y = ya; y <= yb; ++y) {
+    const uint8_t* mr = mark_[y];
+    const uint8_t* sr = src_[y];
+    for (int x = xa; x <= xb; ++x) {
+      const size_t o = static_cast<size_t>(x) * 3;
+      if (!IsOrange(mr + o)) continue;
+      sums[0] += sr[o + 2];
+      sums[1] += sr[o + 1];
+      sums[2] += sr[o];
+      ++count;
+      p.minX = std::min(p.minX, x);
+      p.maxX = std::max(p.maxX, x);
+      p.minY = std::min(p.minY, y);
+      p.maxY = std::max(p.maxY, y);
+    }
+  }
+}
+
+// The patch colour at one pixel: through the texture (indexed with the red
+// value for all three channels) or plain.
+inline void Grower::PaintAt(const Patch& p, int x, int y, uint8_t* d) const {
+  if (rules_.colouring == region::GrowthRules::Colouring::Plain) {
+    d[0] = static_cast<uint8_t>(p.B);
+    d[1] = static_cast<uint8_t>(p.G);
+    d[2] = static_cast<uint8_t>(p.R);
+    return;
+  }
+  const int t = TextureAt(tex_, p.x0 + p.R + x, p.y0 + p.R + y);
+  d[0] = Clamp(Textured(p.B, M, t, rules_.S), kPaintedMax);
+  d[1] = Clamp(Textured(p.G, M, t, rules_.S), kPaintedMax);
+  d[2] = Clamp(Textured(p.R, M, t, rules_.S), kPaintedMax);
+}
+
+void Grower::ColourPass(const Patch& p) {
+  for (int y = p.minY; y <= p.maxY; ++y) {
+    const uint8_t* mr = mark_[y];
+    uint8_t* dr = dst_[y];
+    for (int x = p.minX; x <= p.maxX; ++x) {
+      const size_t o = static_cast<size_t>(x) * 3;
+      if (!IsOrange(mr + o)) continue;
+      PaintAt(p, x, y, dr + o);
+      ++P;
+    }
+  }
+}
+
+// White marker pixels at least two inside the box with 8 or more pixels of
+// marker green 127 in their 5 x 5 window. The window counts slide: per column
+// over five rows, then along the row over five columns.
+void Grower::GapPass(const Patch& p) {
+  const int x1 = p.minX + 2, x2 = p.maxX - 2, y1 = p.minY + 2, y2 = p.maxY - 2;
+  if (x1 > x2 || y1 > y2) return;
+  const int bw = p.maxX - p.minX + 1;
+  column_counts_.assign(static_cast<size_t>(bw), 0);
+  auto AddRow = [&](int y, int sign) {
+    const uint8_t* mr = mark_[y] + static_cast<size_t>(p.minX) * 3;
+    for (int i = 0; i < bw; ++i) column_counts_[static_cast<size_t>(i)] += sign * (mr[i * 3 + 1] == kOrangeGreen);
+  };
+  for (int y = y1 - 2; y <= y1 + 2; ++y) AddRow(y, 1);
+  for (int y = y1;; ++y) {
+    const uint8_t* mr = mark_[y];
+    uint8_t* dr = dst_[y];
+    int window = 0;
+    for (int i = 0; i < 5; ++i) window += column_counts_[static_cast<size_t>(i)];
+    for (int x = x1; x <= x2; ++x) {
+      const size_t o = static_cast<size_t>(x) * 3;
+      if (IsWhite(mr + o) && window >= kGapNeighbours) PaintAt(p, x, y, dr + o);
+      if (x < x2) {
+        const int i = x - p.minX;
+        window += column_counts_[static_cast<size_t>(i + 3)] - column_counts_[static_cast<size_t>(i - 2)];
+      }
+    }
+    if (y == y2) break;
+    AddRow(y - 2, -1);
+    AddRow(y + 3, 1);
+  }
+}
+
+void Grower::ClearMarker(const Patch& p) {
+  const int xa = std::max(p.x0 - p.k - 1, 0), xb = std::min(p.x0 + p.k, W - 1);
+  const int ya = std::max(p.y0 - p.k - 1, 0), yb = std::min(p.y0 + p.k, H - 1);
+  if (xa > xb) return;
+  for (int y = ya; y <= yb; ++y)
+    std::memset(mark_[y] + static_cast<size_t>(xa) * 3, 255, static_cast<size_t>(xb - xa + 1) * 3);
+}
+
+// Dst on the drawing every 150 iterations, progress every 33. Only the part
+// changed since the last showing is copied: the drawing holds the rest.
+void Grower::Bookkeeping(uint32_t n) {
+  if (n % kDrawEvery == 0 && Form1.Busy && !Form1.ManualBrushMode && (!rules_.drawOnlyHidden || !Form4.Visible)) {
+    if (dirty_.Right > dirty_.Left) Canvas(Form1.Image2).CopyRect(dirty_, dstBmp_, dirty_);
+    dirty_ = TRect{};
+    host().RefreshDrawing();
+  }
+  if (n % kProgressEvery == 0 && (!rules_.progressOnlyHidden || !Form4.Visible))
+    ShowProgress(static_cast<int>(static_cast<int64_t>(P) / (static_cast<int64_t>(W) * H / 100)), kGrowthSteps, 1,
+                 rules_.progressPasses);
+}
+
+bool Grower::Run() {
+  const int64_t last = (static_cast<int64_t>(W) + H) * kIterationsPerSide;
+  const int64_t perCoverage = static_cast<int64_t>(W) * H / kRegionMinPixels;
+  for (int64_t it = 0; it <= last; ++it) {
+    const uint32_t n = static_cast<uint32_t>(it);
+    int x0, y0;
+    if (!ChooseSeed(x0, y0)) break;
+    if (static_cast<int64_t>(P) / perCoverage > (rules_.T1 >> 1)) break;
+    const int k = Grow(x0, y0, n);
+    if (!Form4.Visible) host().ProcessMessages();
+    if (Form2.StopRequested) return false;
+    if (k > kLargestEmptyRadius) {
+      Patch p{x0, y0, k, 0, 0, 0, 0, 0, 0, 0};
+      int64_t sums[3];
+      int count;
+      ExtractPatch(p, sums, count);
+      const int64_t r = sums[0] / (count + 1), g = sums[1] / (count + 1), b = sums[2] / (count + 1);
+      if (rules_.colouring == region::GrowthRules::Colouring::Textured) {
+        const int j = Random(kJitterRange) - kJitterBelow;
+        p.R = Clamp(static_cast<int>(r) + j, 255);
+        p.G = Clamp(static_cast<int>(g) + j, 255);
+        p.B = Clamp(static_cast<int>(b) + j, 255);
+      } else {
+        p.R = Clamp(static_cast<int>(r), kPaintedMax);
+        p.G = Clamp(static_cast<int>(g), kPaintedMax);
+        p.B = Clamp(static_cast<int>(b), kPaintedMax);
+      }
+      ColourPass(p);
+      if (rules_.stopAfterColourPass && Form2.StopRequested) return false;
+      GapPass(p);
+      ClearMarker(p);
+      if (p.minX <= p.maxX) dirty_ = Union(dirty_, Rect(p.minX, p.minY, p.maxX + 1, p.maxY + 1));
+    }
+    Bookkeeping(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace region {
+
+int RingTolerance(int T2, int k, uint32_t n, int Shift) {
+  const int64_t growth = (static_cast<int64_t>(n) * (T2 + 1)) >> Shift;
+  return std::max(T2 - k, T2 >> 3) + 1 + static_cast<int32_t>(growth);
+}
+
+bool GrowRegions(const Bitmap& Src, Bitmap& Dst, Bitmap& Marker, const GrowthRules& rules) {
+  if (static_cast<int64_t>(Src.Width()) * Src.Height() < kRegionMinPixels) return true;
+  EnsurePaperTextures();
+  Grower g(Src, Dst, Marker, rules);
+  return g.Run();
+}
+
+}  // namespace region
+
+namespace {
+
+struct RegionSliders {
+  int T1, T2, T5, T3, T4;
+};
+
+// Dst := Src's picture as 24-bit; Dst keeps its own pen, brush and font.
+void CopyPicture(const Bitmap& Src, Bitmap& Dst) {
+  const CanvasState settings = Dst.CanvasSettings();
+  Dst = Src;
+  Dst.SetPixelFormat(PixelFormat::pf24bit);
+  Dst.CanvasSettings() = settings;
+}
+
+// Step 12: every pixel no patch reached takes its source colour through the
+// texture at its own position.
+void FillUnpainted(const Bitmap& Src, Bitmap& Dst, const TextureTable& tex, int S) {
+  const int M = TextureMean(tex);
+  for (int y = 0; y < Dst.Height(); ++y) {
+    const uint8_t* s = Src.ScanLine(y);
+    uint8_t* d = Dst.ScanLine(y);
+    for (int x = 0; x < Dst.Width(); ++x, s += 3, d += 3) {
+      if (!IsWhite(d)) continue;
+      const int t = TextureAt(tex, x, y);
+      for (int c = 0; c < 3; ++c) d[c] = Clamp(Textured(s[c], M, t, S), kPaintedMax);
+    }
+  }
+}
+
+// Step 14: grain (watercolour only) and brightness. The draws run column by
+// column (pixel (x, y) makes draw number x * H + y), so the rows are worked
+// with the generator jumped H draws from one column to the next.
+void GrainAndBrightness(Bitmap& Dst, bool watercolour, int T3) {
+  const int W = Dst.Width(), H = Dst.Height();
+  const int shift = T3 - 127;
+  if (!watercolour) {
+    // Random(0) is always 0: the draws only advance the generator.
+    for (int y = 0; y < H; ++y) {
+      uint8_t* d = Dst.ScanLine(y);
+      for (size_t i = 0; i < static_cast<size_t>(W) * 3; ++i) d[i] = Clamp(d[i] + shift, 255);
+    }
+    SkipRandom(static_cast<uint64_t>(W) * static_cast<uint64_t>(H));
+    return;
+  }
+  const RandomJump nextColumn = RandomJumpOf(static_cast<uint64_t>(H));
+  const RandomJump nextRow = RandomJumpOf(1);
+  uint32_t rowSeed = nextRow.Apply(RandomSeed);  // the seed made by draw y of column 0
+  for (int y = 0; y < H; ++y) {
+    uint8_t* d = Dst.ScanLine(y);
+    uint32_t seed = rowSeed;
+    for (int x = 0; x < W; ++x, d += 3) {
+      const int a = (d[0] + d[1] + d[2]) >> 5;
+      const int h = a + static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(a >> 2)) * seed) >> 32);
+      for (int c = 0; c < 3; ++c) d[c] = Clamp(d[c] + h + shift, 255);
+      seed = nextColumn.Apply(seed);
+    }
+    rowSeed = nextRow.Apply(rowSeed);
+  }
+  SkipRandom(static_cast<uint64_t>(W) * static_cast<uint64_t>(H));
+}
+
+// Step 15: darkening along the source's edges; the last row and column stay.
+void DarkenEdges(const Bitmap& Src, Bitmap& Dst) {
+  const int W = Src.Width(), H = Src.Height();
+  for (int y = 0; y + 1 < H; ++y) {
+    const uint8_t* s = Src.ScanLine(y);
+    const uint8_t* below = Src.ScanLine(y + 1);
+    uint8_t* d = Dst.ScanLine(y);
+    for (int x = 0; x + 1 < W; ++x) {
+      const size_t o = static_cast<size_t>(x) * 3;
+      int g = 0;
+      for (int c = 0; c < 3; ++c) g += std::abs(s[o + c] - s[o + 3 + c]) + std::abs(s[o + c] - below[o + c]);
+      g /= 4;
+      const int e = region::EdgeDarkening(g, s[o + 2], s[o + 1], s[o]);
+      if (e < kEdgeDarkenFrom) continue;
+      for (int c = 0; c < 3; ++c) d[o + c] = Clamp(d[o + c] - e, 255);
+    }
+  }
+}
+
+// The normal end: the result on the drawing, default cursor, Busy cleared.
+void EndRun(const Bitmap& Dst) {
+  if (Form1.Busy && !Form1.ManualBrushMode) {
+    Canvas(Form1.Image2).Draw(0, 0, Dst);
+    host().RefreshDrawing();
+  }
+  host().SetBusyCursor(false);
+  Form1.Busy = false;
+}
+
+}  // namespace
+
+void ApplyRegionGrowing(const Bitmap& Src, Bitmap& Dst, const std::string& Mode) {
+  const RegionSliders t{Form4.TrackBar1.Position(), Form4.TrackBar2.Position(), Form4.TrackBar5.Position(),
+                        Form4.TrackBar3.Position(), Form4.TrackBar4.Position()};
+  const bool watercolour = Mode == kWatercolorMode;
+  const int W = Src.Width(), H = Src.Height();
+  if (static_cast<int64_t>(W) * H < kRegionMinPixels) {
+    CopyPicture(Src, Dst);
+    EndRun(Dst);
+    return;
+  }
+  // 1.
+  EnsurePaperTextures();
+  const TextureTable& tex = watercolour ? WatercolorTexture : ImpastoTexture;
+  Bitmap marker(W, H);
+  if (Form1.Busy && !Form1.ManualBrushMode) {
+    Form1.Image2.Fill(clWhite);
+    host().RefreshDrawing();
+  }
+  Dst.SetPixelFormat(PixelFormat::pf24bit);
+  Dst.SetSize(W, H);
+  Dst.Fill(clWhite);
+  ShowProgress(0, kGrowthSteps, 1, 1);
+  // 2-11.
+  region::GrowthRules rules;
+  rules.colouring = region::GrowthRules::Colouring::Textured;
+  rules.watercolour = watercolour;
+  rules.T1 = t.T1;
+  rules.T2 = t.T2;
+  rules.S = 2 * t.T4;
+  if (!region::GrowRegions(Src, Dst, marker, rules)) return;
+  // 12-16.
+  FillUnpainted(Src, Dst, tex, rules.S);
+  ShowProgress(kGrowthSteps, kGrowthSteps, 1, 1);
+  GrainAndBrightness(Dst, watercolour, t.T3);
+  DarkenEdges(Src, Dst);
+  AdjustSaturation(Dst, (t.T5 - 50) * 2);
+  // 17.
+  EndRun(Dst);
+}
+
+}  // namespace quill

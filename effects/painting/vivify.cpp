@@ -1,0 +1,100 @@
+#include "effects/painting/vivify.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "imaging/canvas.h"
+#include "imaging/colour.h"
+#include "imaging/filters.h"
+#include "imaging/progress.h"
+#include "imaging/runtime.h"
+
+namespace quill {
+
+using namespace rt;
+
+namespace {
+
+constexpr int kProgressEveryColumns = 20;
+
+struct VivifySliders {
+  int T1, T2, T5, T3, T4;
+};
+
+inline uint8_t Flat(int c, int shift) {
+  const int v = c + shift;
+  return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// Step 3 over columns x0 .. x1 - 1 (rows 0 .. H - 2): the pixels depend only
+// on Src, so a band of columns is worked row by row.
+void MainPassColumns(const RowTable<>& src, const RowTable<>& dst, int x0, int x1, int H, const VivifySliders& t) {
+  const int shift = t.T3 - 127, divisor = 256 - t.T2;
+  for (int y = 0; y + 1 < H; ++y) {
+    const uint8_t* s = src[y];
+    const uint8_t* below = src[y + 1];
+    uint8_t* d = dst[y];
+    for (int x = x0; x < x1; ++x) {
+      const size_t o = static_cast<size_t>(x) * 3;
+      int g = 0;
+      for (int c = 0; c < 3; ++c) g += std::abs(s[o + c] - s[o + 3 + c]) + std::abs(s[o + c] - below[o + c]);
+      g /= 4;
+      const int M = (g * (256 - (s[o] + s[o + 1] + s[o + 2]) / 3)) / divisor;
+      for (int c = 0; c < 3; ++c) d[o + c] = static_cast<uint8_t>(VivifyChannel(s[o + c], M, t.T1, shift));
+    }
+  }
+}
+
+}  // namespace
+
+void ApplyVivify(Bitmap& Src, Bitmap& Dst) {
+  const VivifySliders t{Form4.TrackBar1.Position(), Form4.TrackBar2.Position(), Form4.TrackBar5.Position(),
+                        Form4.TrackBar3.Position(), Form4.TrackBar4.Position()};
+  const int W = Src.Width(), H = Src.Height();
+  // 1.
+  if (Form1.Busy && !Form1.ManualBrushMode) {
+    Form1.Image2.Fill(clWhite);
+    host().RefreshDrawing();
+  }
+  Src.SetPixelFormat(PixelFormat::pf24bit);
+  Dst.SetPixelFormat(PixelFormat::pf24bit);
+  Dst.SetSize(W, H);
+  Dst.Fill(clWhite);
+  ShowProgress(0, W, 1, 1);
+  // 2.
+  if (t.T4 > 1) EnhanceDetail(Src, t.T4 / 2);
+  // 3. Progress after every column x with x mod 20 = 0, so the bands end there.
+  {
+    const RowTable<> src(Src);
+    const RowTable<> dst(Dst);
+    for (int x = 0; x + 1 < W;) {
+      const int end = std::min(W - 1, x % kProgressEveryColumns == 0 ? x + 1 : (x / kProgressEveryColumns + 1) * kProgressEveryColumns + 1);
+      MainPassColumns(src, dst, x, end, H, t);
+      const int last = end - 1;
+      if (last % kProgressEveryColumns == 0) ShowProgress(last, W, 1, 1);
+      x = end;
+    }
+    // 4. The last column, then the last row, always flat.
+    const int shift = t.T3 - 127;
+    if (W > 0)
+      for (int y = 0; y < H; ++y) {
+        const size_t o = static_cast<size_t>(W - 1) * 3;
+        for (int c = 0; c < 3; ++c) dst[y][o + c] = Flat(src[y][o + c], shift);
+      }
+    if (H > 0)
+      for (size_t i = 0; i < static_cast<size_t>(W) * 3; ++i) dst[H - 1][i] = Flat(src[H - 1][i], shift);
+  }
+  // 5.
+  AdjustSaturation(Dst, (t.T5 - 50) * 2);
+  if (t.T5 > 50) BoostSaturationLightness(Dst, Dst, 0, 0, 0, 0, 0);
+  // 6.
+  ShowProgress(100, 100, 1, 1);
+  if (Form1.Busy && !Form1.ManualBrushMode) {
+    Canvas(Form1.Image2).Draw(0, 0, Dst);
+    host().RefreshDrawing();
+  }
+  host().SetBusyCursor(false);
+  Form1.Busy = false;
+}
+
+}  // namespace quill
