@@ -5,6 +5,8 @@
 // starts from a fresh copy (the copy is part of the time, as in a run).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "bench/bench_photo.h"
 #include "effects/drawing/cartoon2.h"
 #include "effects/drawing/merge.h"
@@ -78,18 +80,24 @@ void BM_ApplyColourInk(benchmark::State& state) {
 void BM_ApplySepia(benchmark::State& state) {
   Measure(state, kEffect19, [](Bitmap& s, Bitmap& d) { ApplySepia(s, d); });
 }
-// The merge against a drawing of the same size (a second copy of the photo
-// turned upside down stands in for it).
+// The merge against a drawing of the same size (the photo turned upside
+// down stands in for it); the drawing is replaced, so each iteration starts
+// from a fresh copy of it.
 void BM_ApplyAlphaBlend(benchmark::State& state) {
-  Measure(state, kEffect13, [](Bitmap& s, Bitmap& d) {
-    d = s;
-    for (int y = 0; y < d.Height() / 2; ++y) {
-      uint8_t* a = d.ScanLine(y);
-      uint8_t* b = d.ScanLine(d.Height() - 1 - y);
-      for (size_t i = 0; i < static_cast<size_t>(d.Width()) * 3; ++i) std::swap(a[i], b[i]);
-    }
-    ApplyAlphaBlend(s, d);
-  });
+  Prepare(kEffect13);
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const Bitmap src = Photo(w, h);
+  Bitmap drawing(w, h);
+  for (int y = 0; y < h; ++y)
+    std::copy_n(src.ScanLine(h - 1 - y), static_cast<size_t>(w) * 3, drawing.ScanLine(y));
+  Bitmap dst = drawing;
+  for (auto _ : state) {
+    std::copy_n(drawing.Bits(), drawing.Stride() * static_cast<size_t>(h), dst.Bits());
+    ApplyAlphaBlend(src, dst);
+    benchmark::DoNotOptimize(dst.Bits());
+  }
+  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(w) * h / 1e6 * static_cast<double>(state.iterations()),
+                                              benchmark::Counter::kIsRate);
 }
 
 #define QUILL_SIZES ->Args({220, 220})->Args({4000, 3000})->Unit(benchmark::kMillisecond)

@@ -35,18 +35,15 @@ void ApplyAlphaBlend(const Bitmap& Src, Bitmap& Dst) {
       const int m = std::min((s * d) / divisor, 255);
       mix[static_cast<size_t>(s) * 256 + d] = static_cast<uint8_t>((m * S1) / 255 + (a * (255 - S1)) / 255);
     }
-  Bitmap b(w, h);
+  // Each result pixel depends only on the same pixel of the two pictures,
+  // so the mix is written straight over the drawing it replaces.
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = Src.ScanLine(y);
-    const uint8_t* d = Dst.ScanLine(y);
-    uint8_t* o = b.ScanLine(y);
-    for (size_t i = 0; i < static_cast<size_t>(w) * 3; ++i) o[i] = mix[static_cast<size_t>(s[i]) * 256 + d[i]];
+    uint8_t* d = Dst.ScanLine(y);
+    for (size_t i = 0; i < static_cast<size_t>(w) * 3; ++i) d[i] = mix[static_cast<size_t>(s[i]) * 256 + d[i]];
   }
 
   ShowProgress(100, 100, 1, 1);
-  const CanvasState settings = Dst.CanvasSettings();
-  Dst = std::move(b);
-  Dst.CanvasSettings() = settings;
   rt::host().SetBusyCursor(false);
   rt::Form1.Busy = false;
 }
