@@ -3,8 +3,9 @@
 // before the filter, so their result does not depend on the visiting order;
 // LocalContrast's second pass works on its first pass's result, and
 // AdaptiveSharpen given the same bitmap twice sees the pixels it has already
-// sharpened. Pictures too small for a filter's window pass through unchanged.
-// All divisions truncate toward zero.
+// sharpened. Empty and one-pixel pictures are safe everywhere; each routine
+// says what it does to pictures smaller than its window. All divisions
+// truncate toward zero.
 #pragma once
 
 #include "imaging/bitmap.h"
