@@ -80,6 +80,62 @@ class HLSTables {
     H = (h & ~grey) | (kUndefinedHue & grey);
   }
 
+  // The hue of a colour that is not grey, as ToHLS gives it.
+  int Hue(int R, int G, int B, int mx, int delta) const {
+    const int half = delta / 2;
+    const int rd = Div((mx - R) * 40 + half, delta);
+    const int gd = Div((mx - G) * 40 + half, delta);
+    const int bd = Div((mx - B) * 40 + half, delta);
+    const int mr = -static_cast<int>(R == mx);
+    const int mg = -static_cast<int>(G == mx) & ~mr;
+    const int mb = ~(mr | mg);
+    int h = ((bd - gd) & mr) | ((80 + rd - bd) & mg) | ((160 + gd - rd) & mb);
+    h += 240 & -static_cast<int>(h < 0);
+    h -= 240 & -static_cast<int>(h > 240);
+    return h;
+  }
+
+  // For large pictures, everything but the hue is a function of the largest
+  // and smallest channel: a table over (max, min) of the new colour's magic
+  // values (or its grey), from the new saturation and lightness that `adjust`
+  // gives for (S, L). Entries: Magic1 | (Magic2 - Magic1) << 8, or the grey
+  // value | kGreyEntry. Only when every new S and L lies on the scale.
+  static constexpr uint32_t kGreyEntry = 1u << 31;
+  static constexpr uint32_t kNoEntry = 1u << 30;
+  template <typename Adjust>
+  std::vector<uint32_t> PairTable(Adjust adjust) const {
+    std::vector<uint32_t> table(256 * 256, kNoEntry);
+    for (int mx = 0; mx < 256; ++mx)
+      for (int mn = 0; mn <= mx; ++mn) {
+        int h, s, l;
+        ToHLS(mx, mn, mn, h, s, l);  // S and L depend on max and min alone
+        int s2 = s, l2 = l;
+        adjust(s, l, s2, l2);
+        if (s2 < 0 || s2 > kHLSMax || l2 < 0 || l2 > kHLSMax) return {};
+        uint32_t e;
+        if (s2 == 0) {
+          e = grey_[static_cast<size_t>(l2)] | kGreyEntry;
+        } else {
+          const int magic2 = l2 <= 120 ? (l2 * (240 + s2) + 120) / 240 : l2 + s2 - (l2 * s2 + 120) / 240;
+          const int magic1 = 2 * l2 - magic2;
+          e = static_cast<uint32_t>(magic1) | static_cast<uint32_t>(magic2 - magic1) << 8;
+        }
+        table[static_cast<size_t>(mx) * 256 + static_cast<size_t>(mn)] = e;
+      }
+    return table;
+  }
+
+  // Writes blue, green, red for a pair-table entry and the hue.
+  void ToRGB(uint32_t entry, int H, uint8_t* bgr) const {
+    if (entry & kGreyEntry) {
+      bgr[0] = bgr[1] = bgr[2] = static_cast<uint8_t>(entry);
+      return;
+    }
+    const int magic1 = static_cast<int>(entry & 255);
+    const uint8_t* ramp = &ramp_[static_cast<size_t>((entry >> 8) & 255) * 41];
+    for (size_t ch = 0; ch < 3; ++ch) bgr[ch] = out_[static_cast<size_t>(magic1 + ramp[pos_[ch][static_cast<size_t>(H)]])];
+  }
+
   // Writes blue, green, red.
   void ToRGB(int H, int S, int L, uint8_t* bgr) const {
     if (S == 0 && L >= 0 && L <= kHLSMax) {
@@ -375,15 +431,34 @@ inline int Overlap(int a, int b) { return std::max(0, std::min(a, b)); }
 
 }  // namespace
 
+// Pictures from this size on go through the (max, min) tables: building one
+// costs about as much as converting this many pixels directly.
+constexpr int64_t kPairTablePixels = 1 << 17;
+
 void BoostSaturationLightness(const Bitmap& Src, Bitmap& Dst, int, int, int, int, int) {
   const ScaleTable sat = BoostTable(7);
   const ScaleTable lum = BoostTable(28);
   const HLSTables& t = Tables();
   const int w = Overlap(Src.Width(), Dst.Width());
   const int h = Overlap(Src.Height(), Dst.Height());
+  std::vector<uint32_t> pairs;
+  if (int64_t{w} * h >= kPairTablePixels)
+    pairs = t.PairTable([&](int s, int l, int& s2, int& l2) {
+      s2 = sat[static_cast<size_t>(s)];
+      l2 = lum[static_cast<size_t>(l)];
+    });
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = Src.ScanLine(y);
     uint8_t* d = Dst.ScanLine(y);
+    if (!pairs.empty()) {
+      for (int x = 0; x < w; ++x, s += 3, d += 3) {
+        const int mx = std::max(s[2], std::max(s[1], s[0]));
+        const int mn = std::min(s[2], std::min(s[1], s[0]));
+        const uint32_t e = pairs[static_cast<size_t>(mx) * 256 + static_cast<size_t>(mn)];
+        t.ToRGB(e, mx == mn ? kUndefinedHue : t.Hue(s[2], s[1], s[0], mx, mx - mn), d);
+      }
+      continue;
+    }
     for (int x = 0; x < w; ++x, s += 3, d += 3) {
       int hue, sa, lu;
       t.ToHLS(s[2], s[1], s[0], hue, sa, lu);
@@ -414,9 +489,28 @@ void ApplyVibrance(const Bitmap& Src, Bitmap& Dst, int Amount) {
   const HLSTables& t = Tables();
   const int w = Overlap(Src.Width(), Dst.Width());
   const int h = Overlap(Src.Height(), Dst.Height());
+  std::array<std::vector<uint32_t>, 2> pairs;
+  if (int64_t{w} * h >= kPairTablePixels) {
+    for (size_t band = 0; band < 2; ++band)
+      pairs[band] = t.PairTable([&](int s, int l, int& s2, int& l2) {
+        s2 = sat[band][static_cast<size_t>(s)];
+        l2 = lum[static_cast<size_t>(l)];
+      });
+    if (pairs[0].empty() || pairs[1].empty()) pairs = {};
+  }
   for (int y = 0; y < h; ++y) {
     const uint8_t* s = Src.ScanLine(y);
     uint8_t* d = Dst.ScanLine(y);
+    if (!pairs[0].empty()) {
+      for (int x = 0; x < w; ++x, s += 3, d += 3) {
+        const int mx = std::max(s[2], std::max(s[1], s[0]));
+        const int mn = std::min(s[2], std::min(s[1], s[0]));
+        const int hue = mx == mn ? kUndefinedHue : t.Hue(s[2], s[1], s[0], mx, mx - mn);
+        const size_t band = static_cast<unsigned>(hue - 81) <= 58u;
+        t.ToRGB(pairs[band][static_cast<size_t>(mx) * 256 + static_cast<size_t>(mn)], hue, d);
+      }
+      continue;
+    }
     for (int x = 0; x < w; ++x, s += 3, d += 3) {
       int hue, sa, lu;
       t.ToHLS(s[2], s[1], s[0], hue, sa, lu);

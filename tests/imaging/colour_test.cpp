@@ -465,6 +465,41 @@ TEST_F(AdjustTest, BoostsMatchThePlainConversionsForEveryColour) {
   EXPECT_EQ(mismatches, 0);
 }
 
+TEST_F(AdjustTest, VibranceWithExtremeAmountsMatchesThePlainConversions) {
+  // Large pictures go through (max, min) tables unless a new saturation
+  // leaves the scale (strongly negative amounts): both ways must agree with
+  // the plain conversions, bytes taken as stored.
+  Bitmap src(512, 512);
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 512; ++x) {
+      const uint32_t i = static_cast<uint32_t>(y * 512 + x) * 64u + static_cast<uint32_t>(x % 64);
+      src.SetPixel(x, y, RGB(static_cast<int>(i >> 16) & 255, static_cast<int>(i >> 8) & 255, static_cast<int>(i) & 255));
+    }
+  for (int amount : {-300, -100, 300}) {
+    Bitmap dst(512, 512);
+    ApplyVibrance(src, dst, amount);
+    int mismatches = 0;
+    for (int y = 0; y < 512; ++y) {
+      const uint8_t* s = src.ScanLine(y);
+      const uint8_t* v = dst.ScanLine(y);
+      for (int x = 0; x < 512; ++x, s += 3, v += 3) {
+        int h, sa, l, r, g, b;
+        RGBToHLS(s[2], s[1], s[0], h, sa, l);
+        int vs = sa;
+        if (sa > 5) {
+          const int f = (h >= 81 && h <= 139) ? amount * 3 / 5 : amount;
+          vs = std::min(240, static_cast<int>(std::nearbyint(sa * ((120 - std::abs(sa - 120)) / 120.0 * f / 100.0 + 1))));
+        }
+        const int vl = l > 10 ? std::min(240, ((255 - l) / 50 + 100) * l / 100) : l;
+        HLSToRGB(h, vs, vl, r, g, b);
+        if (v[2] != static_cast<uint8_t>(r) || v[1] != static_cast<uint8_t>(g) || v[0] != static_cast<uint8_t>(b))
+          ++mismatches;
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << amount;
+  }
+}
+
 TEST_F(AdjustTest, EmptyAndOnePixelPicturesAreSafe) {
   for (int size : {0, 1}) {
     Bitmap a(size, size);
