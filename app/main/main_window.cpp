@@ -284,10 +284,16 @@ void TForm1::SplashAnimation() {
   TSplashForm* s = SplashForm;
   s->Label1->setVisible(true);
   ProcessMessages();
+  int shownGrey = -1;
   for (int i = 0; i <= 15750; ++i) {
+    // The colour and position change every 114 and 250 steps: writing them
+    // only then draws the same and keeps the loop light.
     const int grey = 42 + i / 114;
-    s->Label1->setStyleSheet(QString("color: rgb(%1,%1,%1); background: transparent;").arg(grey));
-    s->Label1->move(127 + i / 250, s->Label1->y());
+    if (grey != shownGrey) {
+      shownGrey = grey;
+      s->Label1->setStyleSheet(QString("color: rgb(%1,%1,%1); background: transparent;").arg(grey));
+    }
+    if (s->Label1->x() != 127 + i / 250) s->Label1->move(127 + i / 250, s->Label1->y());
     if (i % 30 == 0) {
       s->Label2->setText(QString::number((i / 10) / 30) + " %");
       ProcessMessages();
