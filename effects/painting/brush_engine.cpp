@@ -6,6 +6,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
@@ -162,18 +166,12 @@ struct Colour {
   int r = 0, g = 0, b = 0;
 };
 
-// The two matching loops, compiled twice (wide vectors where the processor
-// has them); both give the same integer sums.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define QUILL_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define QUILL_WIDE_CLONES
-#endif
+// The two matching loops: a plain form, and on processors with 256-bit
+// integer vectors a hand-vectorised form with the same integer sums.
 
 // Sums of the three channels over the ink of n window pixels laid out one
 // after the other, the mask 0xFF on ink and 0 elsewhere.
-QUILL_WIDE_CLONES void MaskedSums(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* mask, int n,
-                                  int sums[3]) {
+void MaskedSumsPlain(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* mask, int n, int sums[3]) {
   int sr = 0, sg = 0, sb = 0;
   for (int i = 0; i < n; ++i) {
     sr += r[i] & mask[i];
@@ -187,14 +185,106 @@ QUILL_WIDE_CLONES void MaskedSums(const uint8_t* r, const uint8_t* g, const uint
 
 // Sum over n window pixels of ((|Mr - r| + |Mg - g| + |Mb - b|) * w) shr 5,
 // w the ink weight (0 off the ink).
-QUILL_WIDE_CLONES int WeightedError(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* weight, int n,
-                                    int Mr, int Mg, int Mb) {
+int WeightedErrorPlain(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* weight, int n, int Mr,
+                       int Mg, int Mb) {
   int sum = 0;
   for (int i = 0; i < n; ++i) {
     const int d = std::abs(Mr - r[i]) + std::abs(Mg - g[i]) + std::abs(Mb - b[i]);
     sum += (d * weight[i]) >> 5;
   }
   return sum;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILL_HAVE_AVX2_PATH 1
+
+__attribute__((target("avx2"))) inline int LaneTotal(__m256i v) {
+  alignas(32) int64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+  return static_cast<int>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+}
+
+// |a - c| per byte.
+__attribute__((target("avx2"))) inline __m256i AbsDiff8(__m256i a, __m256i c) {
+  return _mm256_or_si256(_mm256_subs_epu8(a, c), _mm256_subs_epu8(c, a));
+}
+
+__attribute__((target("avx2"))) void MaskedSumsAvx2(const uint8_t* r, const uint8_t* g, const uint8_t* b,
+                                                    const uint8_t* mask, int n, int sums[3]) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i ar = zero, ag = zero, ab = zero;
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i));
+    // Sums of absolute differences against zero: byte sums in 64-bit lanes.
+    ar = _mm256_add_epi64(ar, _mm256_sad_epu8(_mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)), m), zero));
+    ag = _mm256_add_epi64(ag, _mm256_sad_epu8(_mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + i)), m), zero));
+    ab = _mm256_add_epi64(ab, _mm256_sad_epu8(_mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), m), zero));
+  }
+  int tail[3] = {0, 0, 0};
+  if (i < n) MaskedSumsPlain(r + i, g + i, b + i, mask + i, n - i, tail);
+  sums[0] = LaneTotal(ar) + tail[0];
+  sums[1] = LaneTotal(ag) + tail[1];
+  sums[2] = LaneTotal(ab) + tail[2];
+}
+
+__attribute__((target("avx2"))) int WeightedErrorAvx2(const uint8_t* r, const uint8_t* g, const uint8_t* b,
+                                                     const uint8_t* weight, int n, int Mr, int Mg, int Mb) {
+  const __m256i vr = _mm256_set1_epi8(static_cast<char>(Mr));
+  const __m256i vg = _mm256_set1_epi8(static_cast<char>(Mg));
+  const __m256i vb = _mm256_set1_epi8(static_cast<char>(Mb));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ones = _mm256_set1_epi16(1);
+  __m256i acc = zero;
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i dr = AbsDiff8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)), vr);
+    const __m256i dg = AbsDiff8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + i)), vg);
+    const __m256i db = AbsDiff8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), vb);
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + i));
+    // Widened to 16 bits, low and high halves of each 128-bit lane (the
+    // order of the terms does not matter for their sum).
+    for (int half = 0; half < 2; ++half) {
+      const __m256i d16 =
+          half == 0 ? _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(dr, zero), _mm256_unpacklo_epi8(dg, zero)),
+                                       _mm256_unpacklo_epi8(db, zero))
+                    : _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(dr, zero), _mm256_unpackhi_epi8(dg, zero)),
+                                       _mm256_unpackhi_epi8(db, zero));
+      const __m256i w16 = half == 0 ? _mm256_unpacklo_epi8(w, zero) : _mm256_unpackhi_epi8(w, zero);
+      // d * w has up to 18 bits; its shift by 5 (at most 6096) is put
+      // together from the product's low and high 16 bits.
+      const __m256i lo = _mm256_mullo_epi16(d16, w16);
+      const __m256i hi = _mm256_mulhi_epu16(d16, w16);
+      const __m256i term = _mm256_or_si256(_mm256_srli_epi16(lo, 5), _mm256_slli_epi16(hi, 11));
+      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(term, ones));
+    }
+  }
+  alignas(32) int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), acc);
+  int sum = 0;
+  for (int k = 0; k < 8; ++k) sum += lanes[k];
+  if (i < n) sum += WeightedErrorPlain(r + i, g + i, b + i, weight + i, n - i, Mr, Mg, Mb);
+  return sum;
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+#else
+const bool kAvx2 = false;
+#endif
+
+void MaskedSums(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* mask, int n, int sums[3]) {
+#ifdef QUILL_HAVE_AVX2_PATH
+  if (kAvx2) return MaskedSumsAvx2(r, g, b, mask, n, sums);
+#endif
+  MaskedSumsPlain(r, g, b, mask, n, sums);
+}
+
+int WeightedError(const uint8_t* r, const uint8_t* g, const uint8_t* b, const uint8_t* weight, int n, int Mr, int Mg,
+                  int Mb) {
+#ifdef QUILL_HAVE_AVX2_PATH
+  if (kAvx2) return WeightedErrorAvx2(r, g, b, weight, n, Mr, Mg, Mb);
+#endif
+  return WeightedErrorPlain(r, g, b, weight, n, Mr, Mg, Mb);
 }
 
 // Everything one call of the engine works with.

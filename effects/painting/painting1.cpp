@@ -75,6 +75,20 @@ void NudgeSaturation(int& r, int& g, int& b) {
   b = GetBValue(c);
 }
 
+// The run-time generator's own step, held in a register between the points
+// where other code can run (message pumps, progress, the stop return), where
+// it is written back and read again: the same numbers in the same order as
+// Random, without a call and a memory round trip per draw.
+struct HeldRandom {
+  uint32_t seed = RandomSeed;
+  int operator()(int n) {
+    seed = seed * 134775813u + 1u;
+    return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * seed) >> 32));
+  }
+  void Store() const { RandomSeed = seed; }
+  void Load() { seed = RandomSeed; }
+};
+
 // Step 6: the dab passes; false when stopped. best and dy run on from pass
 // to pass.
 bool DabPasses(Bitmap& dst, const Sliders& t) {
@@ -89,23 +103,28 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
     else ShowProgress((t.T5 + i) / 2, t.T5, 4, 4);
     host().ProcessMessages();
     dx = kNoWalk;
+    HeldRandom random;
+    // j mod the nudge period, and j + 1 mod the pump period, kept as
+    // counters.
+    int nudge_phase = 0, pump_phase = 1;
     for (int64_t j = 0; j <= iterations; ++j) {
       // 1. Walk on along the last direction, or jump.
       if (3 < best && best < t.T1) {
         x += dx;
         y += dy;
       } else {
-        x = Random(W - 2) + 1;
-        y = Random(H - 2) + 1;
+        x = random(W - 2) + 1;
+        y = random(H - 2) + 1;
       }
       if (x < 1 || x > W - 2 || y < 1 || y > H - 2) {
-        x = Random(W - 2) + 1;
-        y = Random(H - 2) + 1;
+        x = random(W - 2) + 1;
+        y = random(H - 2) + 1;
       }
       // 2-3.
       const uint8_t* p = rows[y] + static_cast<size_t>(x) * 3;
       int cb = p[0], cg = p[1], cr = p[2];
-      if (j % nudge_period == 0) NudgeSaturation(cr, cg, cb);
+      if (nudge_phase == 0) NudgeSaturation(cr, cg, cb);
+      if (++nudge_phase == nudge_period) nudge_phase = 0;
       // 4. The nearest neighbour in colour, a little at random.
       best = kNoNeighbour;
       dx = kNoWalk;
@@ -114,7 +133,7 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
           if (l == 0 && m == 0) continue;
           const uint8_t* q = rows[y + m] + static_cast<size_t>(x + l) * 3;
           const int d = std::abs(q[0] - p[0]) + std::abs(q[1] - p[1]) + std::abs(q[2] - p[2]);
-          const int r = Random(3);
+          const int r = random(3);
           if (d <= best - r && d > 3) {
             best = d;
             dx = l;
@@ -125,7 +144,7 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
       if (best <= t.T1 + 15) {
         uint8_t* n = rows[y + dy] + static_cast<size_t>(x + dx) * 3;
         if (best > t.T1 / 5 + 5) {
-          const int lift = static_cast<int>(j % 8) / 5;
+          const int lift = static_cast<int>(j & 7) / 5;
           cb = std::min(255, (cb + n[0]) / 2 + lift);
           cg = std::min(255, (cg + n[1]) / 2 + lift);
           cr = std::min(255, (cr + n[2]) / 2 + lift);
@@ -139,9 +158,18 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
         n[2] = static_cast<uint8_t>(cr);
       }
       // 6-7.
-      if (Form2.StopRequested) return false;
-      if ((j + 1) % kPumpIterations == 0) host().ProcessMessages();
+      if (Form2.StopRequested) {
+        random.Store();
+        return false;
+      }
+      if (++pump_phase > kPumpIterations) {
+        pump_phase = 1;
+        random.Store();
+        host().ProcessMessages();
+        random.Load();
+      }
     }
+    random.Store();
     // The picture so far, on the drawing or in the preview.
     if (i > 2 && !Form1.ManualBrushMode) {
       if (!Form4.Visible || Form1.Busy) {
