@@ -1,6 +1,11 @@
 #include "imaging/builtin_pictures.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "imaging/picture_synth.h"
 #include "imaging/runtime.h"
@@ -48,6 +53,9 @@ namespace {
 // The main window's and the busy indicator's state is put back to start-up
 // values between runs (and between tests); their pictures are kept here so a
 // refill is a copy, not a repaint. The repository keeps its own pictures.
+// Painting threads at start-up, at most.
+constexpr unsigned kMaxPaintingThreads = 8;
+
 bool KeptInCache(const BuiltinPicture& p) {
   const std::string name = p.Name;
   return name.rfind("Form1.", 0) == 0 || name.rfind("LoaderForm.", 0) == 0;
@@ -65,17 +73,44 @@ bool LoadPicturesOnInitialise() { return g_load_on_initialise; }
 void LoadBuiltinPictures() {
   const auto& pictures = BuiltinPictures();
   static std::vector<Bitmap> cache(pictures.size());
+  // What has to be painted: empty fields with no cached copy.
+  std::vector<size_t> todo;
+  for (size_t i = 0; i < pictures.size(); ++i)
+    if (pictures[i].Field->Empty() && !(KeptInCache(pictures[i]) && !cache[i].Empty())) todo.push_back(i);
+  // The makers share nothing (each has its own generator and scratch), so
+  // they paint side by side; the fields are filled here, afterwards, in the
+  // caller's thread.
+  std::vector<Bitmap> made(pictures.size());
+  std::atomic<size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failure_mutex;
+  auto work = [&] {
+    try {
+      for (size_t k; (k = next.fetch_add(1)) < todo.size();) made[todo[k]] = pictures[todo[k]].Make();
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(failure_mutex);
+      if (!failure) failure = std::current_exception();
+      next = todo.size();
+    }
+    synth::ReleaseScratch();
+  };
+  const size_t helpers =
+      std::min<size_t>(todo.size(), std::max(1u, std::min(kMaxPaintingThreads, std::thread::hardware_concurrency()))) - (todo.empty() ? 0 : 1);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
   for (size_t i = 0; i < pictures.size(); ++i) {
     const BuiltinPicture& p = pictures[i];
     if (!p.Field->Empty()) continue;
     if (!KeptInCache(p)) {
-      *p.Field = p.Make();
+      *p.Field = std::move(made[i]);
       continue;
     }
-    if (cache[i].Empty()) cache[i] = p.Make();
+    if (cache[i].Empty()) cache[i] = std::move(made[i]);
     *p.Field = cache[i];
   }
-  synth::ReleaseScratch();
 }
 
 }  // namespace quill

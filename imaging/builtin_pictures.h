@@ -26,7 +26,10 @@ namespace quill {
 // and rt::Repository with its picture. A field that already holds a picture
 // (a user's brush, the texture chosen in the parameters window) is left
 // alone, so calling it again changes nothing. Pictures of windows that are
-// reset between runs come from a cache made on the first call.
+// reset between runs come from a cache made on the first call. The pictures
+// are painted on a few threads at once; the fields are written only by the
+// calling thread, after all of them are done. A picture over the pixel
+// budget throws OutOfMemoryError and leaves every field as it was.
 void LoadBuiltinPictures();
 
 // Whether rt::InitialiseRuntime paints the built-in pictures (on by

@@ -77,7 +77,7 @@ inline uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed) {
 namespace {
 
 std::vector<std::vector<float>>& Pool() {
-  static std::vector<std::vector<float>> pool;
+  thread_local std::vector<std::vector<float>> pool;
   return pool;
 }
 

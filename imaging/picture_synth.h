@@ -35,9 +35,9 @@ class Rng {
   uint64_t s_;
 };
 
-// A plane of floats, row-major, w x h. Its storage comes from a pool of
-// recycled buffers: freshly mapped memory is dear, and the pictures are
-// painted with many planes of the same few sizes one after another.
+// A plane of floats, row-major, w x h. Its storage comes from the thread's
+// pool of recycled buffers: freshly mapped memory is dear, and the pictures
+// are painted with many planes of the same few sizes one after another.
 class Plane {
  public:
   Plane() = default;
@@ -60,7 +60,8 @@ class Plane {
   std::vector<float> v;
 };
 
-// Frees the pool of recycled plane buffers (after a batch of pictures).
+// Frees the calling thread's pool of recycled plane buffers (after a batch
+// of pictures). Each thread has its own pool.
 void ReleaseScratch();
 
 // Adds amplitude x smooth value noise in -1..1 to the plane. The lattice has
