@@ -64,40 +64,13 @@ struct HatchPaint {
 
 // ---- The cache ----
 
-// The turn of RotateBitmapChecked (same size but for 30 degrees, white
-// outside) without its progress, pumping and stop check: a brush turned in
-// the middle of an effect must not report, and an entry must never be left
-// half turned. Built on the silent alpha turn of the same sampling rule.
-void TurnSilently(const Bitmap& Src, Bitmap& Dst, int Degrees) {
-  Bitmap box;
-  RotateBitmapAlpha(Src, box, Degrees);
-  const int W = Degrees == kGrowAngle ? box.Width() : Src.Width();
-  const int H = Degrees == kGrowAngle ? box.Height() : Src.Height();
-  const int offX = (box.Width() - W) / 2, offY = (box.Height() - H) / 2;
-  Dst.CanvasSettings().Brush.Color = clWhite;
-  Dst.SetSize(W, H);
-  for (int y = 0; y < H; ++y) {
-    uint8_t* d = Dst.ScanLine(y);
-    const int by = y + offY;
-    for (int x = 0; x < W; ++x, d += 3) {
-      const int bx = x + offX;
-      if (by < 0 || by >= box.Height() || bx < 0 || bx >= box.Width()) continue;  // white
-      const uint8_t* s = box.ScanLine(by) + static_cast<size_t>(bx) * 4;
-      if (s[3] == 0) continue;  // outside the turned picture: white
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
-    }
-  }
-}
-
 // Entry i: the stroke picture resampled, turned by i degrees, softened on
 // even angles, and centred back on a 100 x 100 page.
 Bitmap MakeEntry(int i, Bitmap& turning) {
   const Bitmap& stroke = i % 3 == 0 ? Repository.PencilStroke2 : Repository.PencilStroke;
   ResizeBilinear(stroke, turning);
   Bitmap entry(kPencilStrokeSide, kPencilStrokeSide);
-  TurnSilently(turning, entry, i);
+  TurnStrokeSilently(turning, entry, i);
   if (i % 2 == 0) BoxBlur3x3(entry);
   turning.Fill(clWhite);
   turning.GetCanvas().Draw((kPencilStrokeSide - entry.Width()) / 2, (kPencilStrokeSide - entry.Height()) / 2, entry);
@@ -115,6 +88,37 @@ void ShowFillDots(int i) {
 }
 
 }  // namespace
+
+// Built on the silent alpha turn, which samples by the same rule; a brush
+// turned mid-effect must not report, and a cache entry must never be left
+// half turned.
+void TurnStrokeSilently(const Bitmap& Src, Bitmap& Dst, int Degrees) {
+  Bitmap box;
+  RotateBitmapAlpha(Src, box, Degrees);
+  const int W = Degrees == kGrowAngle ? box.Width() : Src.Width();
+  const int H = Degrees == kGrowAngle ? box.Height() : Src.Height();
+  const int offX = (box.Width() - W) / 2, offY = (box.Height() - H) / 2;
+  if (!FitsPixelBudget(W, H)) throw OutOfMemoryError();
+  if (Dst.Format() != PixelFormat::pf24bit) {
+    Dst.Clear();
+    Dst.SetPixelFormat(PixelFormat::pf24bit);
+  }
+  Dst.CanvasSettings().Brush.Color = clWhite;
+  Dst.SetSize(W, H);
+  for (int y = 0; y < H; ++y) {
+    uint8_t* d = Dst.ScanLine(y);
+    const int by = y + offY;
+    for (int x = 0; x < W; ++x, d += 3) {
+      const int bx = x + offX;
+      if (by < 0 || by >= box.Height() || bx < 0 || bx >= box.Width()) continue;  // white
+      const uint8_t* s = box.ScanLine(by) + static_cast<size_t>(bx) * 4;
+      if (s[3] == 0) continue;  // outside the turned picture: white
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  }
+}
 
 void FillPencilStrokeCache() {
   if (Repository.PencilStroke.Empty() || Repository.PencilStroke2.Empty()) return;

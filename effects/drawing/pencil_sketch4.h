@@ -33,6 +33,13 @@ extern std::array<Bitmap, kPencilStrokeAngles> PencilStrokeCache;
 // the entries not yet made empty.
 void FillPencilStrokeCache();
 
+// The turn RotateBitmapChecked makes (Dst the turned bounding box for 30
+// degrees, Src's size for any other angle, white outside; 24-bit), without
+// its progress, pumping and stop check: for pencil strokes turned in the
+// middle of an effect. Throws OutOfMemoryError, Dst as it was, when the turn
+// does not fit in memory.
+void TurnStrokeSilently(const Bitmap& Src, Bitmap& Dst, int Degrees);
+
 // Empties the cache, as at program start (benchmarks and tests).
 void ClearPencilStrokeCache();
 

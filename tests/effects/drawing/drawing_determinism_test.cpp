@@ -13,7 +13,11 @@
 #include <unistd.h>
 
 #include "effects/drawing/edge_strokes.h"
+#include "effects/drawing/halftone.h"
+#include "effects/drawing/oil_pastel.h"
 #include "effects/drawing/pencil_sketch.h"
+#include "effects/drawing/pencil_sketch4.h"
+#include "effects/drawing/pencil_sketch5.h"
 #include "effects/drawing/sobel_sketch.h"
 #include "imaging/builtin_pictures.h"
 #include "support/recording_host.h"
@@ -79,6 +83,35 @@ Bitmap RunEdgeStrokesFinished(const Bitmap& src) {
   return dst;
 }
 
+Bitmap RunPencilSketch4(const Bitmap& src) {
+  Bitmap dst;
+  ApplyNewPencilSketch(src, dst, 20, 101, 25, 10, 140);
+  return dst;
+}
+// Pencil sketch 5 and the oil pastel sketch continue the generator as they
+// find it.
+Bitmap RunPencilSketch5(const Bitmap& src) {
+  SetSliders(50, 150, 25, 128, 200);
+  rt::RandomSeed = 1969;
+  Bitmap dst;
+  ApplyPencilSketch5(src, dst);
+  return dst;
+}
+Bitmap RunOilPastel(const Bitmap& src) {
+  SetSliders(0, 200, 20, 100, 200);
+  rt::RandomSeed = 1969;
+  Bitmap copy = src, dst;
+  ApplyPencilStrokes(copy, dst);
+  return dst;
+}
+Bitmap RunHalftone(const Bitmap& src) {
+  rt::Form4.TrackBar2.SetRange(0, 360);
+  SetSliders(12, 45, 100, 0, 0);
+  Bitmap dst;
+  RunHalftoneChain(src, dst);
+  return dst;
+}
+
 const EffectRun kRuns[] = {
     {"pencil_sketch_1", RunPencilSketch1},
     {"pencil_sketch_1_plgblt", RunPencilSketch1PlgBlt},
@@ -87,6 +120,10 @@ const EffectRun kRuns[] = {
     {"pencil_sketch_3", RunPencilSketch3},
     {"edge_strokes", RunEdgeStrokes},
     {"edge_strokes_finished", RunEdgeStrokesFinished},
+    {"pencil_sketch_4", RunPencilSketch4},
+    {"pencil_sketch_5", RunPencilSketch5},
+    {"oil_pastel", RunOilPastel},
+    {"halftone", RunHalftone},
 };
 
 // Runs every effect on a fresh run-time state in full-size mode.

@@ -185,7 +185,9 @@ TEST_F(HalftoneTest, ChainOnTinyPictures) {
         EXPECT_EQ(dst.Width(), w);
         EXPECT_EQ(dst.Height(), h);
         // Cells of 131 do not fit even with the margins: the picture comes back.
-        if (s0 == 255) EXPECT_TRUE(SamePixels(dst, src));
+        if (s0 == 255) {
+          EXPECT_TRUE(SamePixels(dst, src));
+        }
       }
 }
 

@@ -1,0 +1,140 @@
+#include "effects/drawing/oil_pastel.h"
+
+#include <gtest/gtest.h>
+
+#include "imaging/builtin_pictures.h"
+#include "imaging/filters.h"
+#include "imaging/progress.h"
+#include "support/recording_host.h"
+#include "tests/effects/drawing/drawing_fixtures.h"
+#include "tests/effects/drawing/mosaic_fixtures.h"
+
+namespace quill {
+namespace {
+
+using namespace test;
+
+class OilPastelTest : public ::testing::Test {
+ protected:
+  RuntimeFixtureGuard guard;
+  RecordingHost host;
+  void SetUp() override {
+    LoadBuiltinPictures();
+    SetRunMode(RunMode::FullSize);
+    SetSliders(0, 200, 20, 100, 200);
+  }
+  static Bitmap Run(const Bitmap& src, uint32_t seed = 1969) {
+    rt::RandomSeed = seed;
+    Bitmap copy = src, dst;
+    ApplyPencilStrokes(copy, dst);
+    return dst;
+  }
+};
+
+TEST_F(OilPastelTest, TheSearchEndsWhereTheDrawingAlreadyMatches) {
+  // The page has the source's own red everywhere: no place differs by the
+  // tolerance, and a search without a bound would never end.
+  struct Case {
+    const char* why;
+    TColor picture, page;
+  };
+  const Case cases[] = {
+      {"white picture on white paper", clWhite, clWhite},
+      {"red picture on a page of its red", RGB(255, 0, 0), RGB(255, 90, 90)},
+  };
+  for (const Case& c : cases) {
+    rt::Form4.ColorDialog1Color = c.page;
+    rt::Form1.Busy = true;
+    const Bitmap dst = Run(FlatPicture(80, 60, c.picture));
+    EXPECT_EQ(dst.Width(), 80) << c.why;
+    EXPECT_FALSE(rt::Form1.Busy) << c.why;
+    EXPECT_FALSE(rt::Form2.StopRequested) << c.why;
+  }
+}
+
+TEST_F(OilPastelTest, MinimumAboveMaximumIsCorrectedSilently) {
+  int changes = 0;
+  rt::Form4.TrackBar1.OnChange = [&](rt::TrackBar&) { ++changes; };
+  SetSliders(120, 40, 20, 100, 200);
+  const Bitmap dst = Run(MakeTestPicture(60, 50));
+  EXPECT_EQ(rt::Form4.TrackBar1.Position(), 40);
+  EXPECT_EQ(rt::Form4.ValueLabels[0].Caption, "40");
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(host.armed_intervals.empty());
+  EXPECT_FALSE(rt::Form2.StopRequested);
+  EXPECT_FALSE(AllWhite(dst));
+}
+
+TEST_F(OilPastelTest, StrokesBringTheDrawingCloserToTheSource) {
+  SetSliders(0, 40, 40, 0, 200);  // no edge darkening
+  const Bitmap src = MakeTestPicture(90, 70);
+  const Bitmap dst = Run(src);
+  Bitmap enhanced = src, page = FlatPicture(90, 70, clWhite);
+  EnhanceDetail(enhanced, 10);
+  EXPECT_LT(MeanError(dst, enhanced), 0.5 * MeanError(page, enhanced));
+}
+
+TEST_F(OilPastelTest, NoIterationsGiveThePageWithItsFinishing) {
+  rt::Form4.ColorDialog1Color = RGB(40, 90, 200);
+  SetSliders(0, 60, 0, 0, 200);
+  const Bitmap dst = Run(MakeTestPicture(60, 40));
+  EXPECT_NEAR(MeanOf(dst, 5, 5, 55, 35), (40 + 90 + 200) / 3.0, 25.0);
+}
+
+TEST_F(OilPastelTest, ChangesItsSourceAndClearsBusy) {
+  Bitmap src = MakeTestPicture(60, 40);
+  const Bitmap before = src;
+  Bitmap dst;
+  ApplyPencilStrokes(src, dst);
+  EXPECT_FALSE(SamePixels(src, before));
+  EXPECT_FALSE(rt::Form1.Busy);
+}
+
+TEST_F(OilPastelTest, SameSeedSameDrawingInEveryMode) {
+  const Bitmap src = MakeTestPicture(70, 50);
+  const Bitmap full = Run(src);
+  SetRunMode(RunMode::Preview);
+  const Bitmap preview = Run(src);
+  SetRunMode(RunMode::Retouch);
+  const Bitmap retouch = Run(src);
+  EXPECT_TRUE(SamePixels(full, preview));
+  EXPECT_TRUE(SamePixels(full, retouch));
+  EXPECT_FALSE(SamePixels(full, Run(src, 77)));  // no reseed
+}
+
+TEST_F(OilPastelTest, StopReturnsWithTheDrawingSoFar) {
+  const Bitmap src = MakeTestPicture(80, 60);
+  Run(src);
+  const int pumps = host.pumps;
+  ASSERT_GT(pumps, 3);
+  for (int stop_at : {1, pumps / 2, pumps - 1}) {
+    rt::Form2.StopRequested = false;
+    rt::Form1.Busy = true;
+    ShowProgress(0, 100, 1, 1);
+    host.pumps = 0;
+    host.StopOnPump(stop_at);
+    const Bitmap dst = Run(src);
+    EXPECT_EQ(dst.Width(), 80) << stop_at;
+    // (The detail enhancement before the strokes pumps three times without
+    // looking at the flag.)
+    EXPECT_LE(host.pumps, std::max(stop_at, 3) + 1) << stop_at;
+    EXPECT_TRUE(StatusFaceShown()) << stop_at;
+    EXPECT_FALSE(rt::Form1.Busy) << stop_at;
+  }
+}
+
+TEST_F(OilPastelTest, TinyPictures) {
+  for (int w = 1; w <= 5; ++w)
+    for (int h = 1; h <= 5; ++h) {
+      const Bitmap src = MakeTestPicture(w, h, 8);
+      const Bitmap dst = Run(src);
+      EXPECT_EQ(dst.Width(), w);
+      EXPECT_EQ(dst.Height(), h);
+      if (w < 3 || h < 3) {
+        EXPECT_TRUE(SamePixels(dst, src)) << w << "x" << h;
+      }
+    }
+}
+
+}  // namespace
+}  // namespace quill
