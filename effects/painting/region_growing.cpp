@@ -45,7 +45,15 @@ constexpr int kEdgeDarkenFrom = 5;
 
 inline uint8_t Clamp(int v, int hi) { return static_cast<uint8_t>(v < 0 ? 0 : (v > hi ? hi : v)); }
 inline bool IsWhite(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
-inline bool IsOrange(const uint8_t* p) { return p[2] == kOrangeRed && p[1] == kOrangeGreen && p[0] == kOrangeBlue; }
+inline bool IsOrange(const uint8_t* p) { return p[1] == kOrangeGreen && p[2] == kOrangeRed && p[0] == kOrangeBlue; }
+// Eight pixels (24 bytes) all white.
+inline bool AllWhite8(const uint8_t* p) {
+  uint64_t a, b, c;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p + 8, 8);
+  std::memcpy(&c, p + 16, 8);
+  return (a & b & c) == ~0ull;
+}
 
 // The textured value of a base colour b at texture value t.
 inline int Textured(int b, int M, int t, int S) { return b + ((M - t) * S) / 255; }
@@ -74,7 +82,8 @@ class Grower {
         H(Src.Height()),
         tex_(rules.watercolour ? WatercolorTexture : ImpastoTexture),
         M(TextureMean(tex_)),
-        dirty_(Rect(0, 0, W, H)) {
+        dirty_(Rect(0, 0, W, H)),
+        srcStride_(static_cast<ptrdiff_t>(Src.Stride())) {
     marker_.CanvasSettings().Brush.Color = kOrange;
     marker_.CanvasSettings().Brush.Style = BrushStyle::bsSolid;
   }
@@ -89,7 +98,6 @@ class Grower {
   };
 
   bool ChooseSeed(int& x0, int& y0) const;
-  int RingSide(int fixed, bool row, int from, int to, int R0, int G0, int B0, int T) const;
   int Grow(int x0, int y0, uint32_t n) const;
   void ExtractPatch(Patch& p, int64_t sums[3], int& count);
   void PaintAt(const Patch& p, int x, int y, uint8_t* d) const;
@@ -110,6 +118,7 @@ class Grower {
   uint32_t P = 0;
   TRect dirty_;  // the part of Dst changed since it was last shown
   std::vector<int> column_counts_;
+  const ptrdiff_t srcStride_;  // Src, Dst and the marker share their row layout
 };
 
 bool Grower::ChooseSeed(int& x0, int& y0) const {
@@ -124,25 +133,23 @@ bool Grower::ChooseSeed(int& x0, int& y0) const {
   return false;
 }
 
-// One side of a ring: the row (or column) `fixed`, positions from .. to
-// (already clipped to the picture). Returns the longest run of matches.
-int Grower::RingSide(int fixed, bool row, int from, int to, int R0, int G0, int B0, int T) const {
+// One side of a ring: `n` positions from `s` (source), `d` (Dst) and `m`
+// (marker), `step` bytes apart, all inside the picture. Returns the longest
+// run of matches; painted positions are skipped without breaking a run.
+inline int RingSide(const uint8_t* s, const uint8_t* d, uint8_t* m, ptrdiff_t step, int n, int R0, int G0, int B0,
+                    int T) {
   int run = 0, best = 0;
-  for (int i = from; i <= to; ++i) {
-    const int x = row ? i : fixed, y = row ? fixed : i;
-    const size_t o = static_cast<size_t>(x) * 3;
-    if (IsWhite(dst_[y] + o)) {
-      const uint8_t* s = src_[y] + o;
-      const int d = std::abs(s[2] - R0) + std::abs(s[1] - G0) + std::abs(s[0] - B0);
-      if (d < T) {
-        uint8_t* m = mark_[y] + o;
-        m[0] = static_cast<uint8_t>(B0);
-        m[1] = static_cast<uint8_t>(G0);
-        m[2] = static_cast<uint8_t>(R0);
-        if (++run > best) best = run;
-      } else {
-        run = 0;
-      }
+  for (int i = 0; i < n; ++i, s += step, d += step, m += step) {
+    if (!IsWhite(d)) continue;
+    const int dist = std::abs(s[2] - R0) + std::abs(s[1] - G0) + std::abs(s[0] - B0);
+    if (dist < T) {
+      m[0] = static_cast<uint8_t>(B0);
+      m[1] = static_cast<uint8_t>(G0);
+      m[2] = static_cast<uint8_t>(R0);
+      ++run;
+      best = run > best ? run : best;
+    } else {
+      run = 0;
     }
   }
   return best;
@@ -159,10 +166,15 @@ int Grower::Grow(int x0, int y0, uint32_t n) const {
     const int xa = std::max(x0 - k, 0), xb = std::min(x0 + k, W - 1);
     const int ya = std::max(y0 - k, 0), yb = std::min(y0 + k, H - 1);
     int m = 0;
-    if (y0 - k >= 0) m += RingSide(y0 - k, true, xa, xb, R0, G0, B0, T);
-    if (y0 + k < H) m += RingSide(y0 + k, true, xa, xb, R0, G0, B0, T);
-    if (x0 - k >= 0) m += RingSide(x0 - k, false, ya, yb, R0, G0, B0, T);
-    if (x0 + k < W) m += RingSide(x0 + k, false, ya, yb, R0, G0, B0, T);
+    const size_t ox = static_cast<size_t>(xa) * 3;
+    const int nx = xb - xa + 1, ny = yb - ya + 1;
+    for (int y : {y0 - k, y0 + k})
+      if (y >= 0 && y < H) m += RingSide(src_[y] + ox, dst_[y] + ox, mark_[y] + ox, 3, nx, R0, G0, B0, T);
+    for (int x : {x0 - k, x0 + k})
+      if (x >= 0 && x < W) {
+        const size_t o = static_cast<size_t>(x) * 3;
+        m += RingSide(src_[ya] + o, dst_[ya] + o, mark_[ya] + o, srcStride_, ny, R0, G0, B0, T);
+      }
     if (region::RingEndsGrowth(k, m)) return k;
   }
   return L + 1;
@@ -190,6 +202,11 @@ void Grower::ExtractPatch(Patch& p, int64_t sums[3], int& count) {
     const uint8_t* sr = src_[y];
     for (int x = xa; x <= xb; ++x) {
       const size_t o = static_cast<size_t>(x) * 3;
+      // Most of the square is white: skip eight white pixels at a time.
+      if (x + 8 <= xb && AllWhite8(mr + o)) {
+        x += 7;
+        continue;
+      }
       if (!IsOrange(mr + o)) continue;
       sums[0] += sr[o + 2];
       sums[1] += sr[o + 1];

@@ -1,0 +1,151 @@
+#include "effects/painting/cartoon1.h"
+
+#include <gtest/gtest.h>
+
+#include "effects/painting/region_growing.h"
+#include "tests/effects/painting/painting_fixtures.h"
+
+namespace quill {
+namespace {
+
+using namespace test;
+
+class Cartoon1Test : public ::testing::Test {
+ protected:
+  RuntimeFixtureGuard guard;
+  ProgressHost host;
+  void SetUp() override {
+    SetRunMode(RunMode::FullSize);
+    rt::Form4.EffectIndex = 17;
+    SetSliders(225, 70, 55, 220, 127);
+  }
+  Bitmap Run(const Bitmap& src, uint32_t seed = 321) {
+    rt::RandomSeed = seed;
+    Bitmap dst;
+    ApplyCartoonify(src, dst);
+    return dst;
+  }
+};
+
+TEST_F(Cartoon1Test, PosterizeMap) {
+  struct Case {
+    int in, out;
+  };
+  const Case cases[] = {{0, 0}, {10, 0}, {11, 12}, {230, 240}, {231, 252}, {241, 252}, {242, 255}, {254, 255},
+                        {255, 255}};
+  for (const Case& c : cases) EXPECT_EQ(PosterizeChannel(c.in), c.out) << c.in;
+}
+
+// The two-colour picture: one plain patch per half (mean colour, no jitter,
+// posterized), no outline inside the halves (their blurred gradient is 0),
+// darkened along the boundary; local contrast then works tile by tile.
+TEST_F(Cartoon1Test, TwoColourPictureKeepsItsHalvesAndOutlinesTheBoundary) {
+  SetSliders(255, 10, 50, 220, 127);
+  const int W = 60, H = 40;
+  const Bitmap src = PictureOf(W, H, [W](int x, int) { return x < W / 2 ? RGB(200, 30, 30) : RGB(30, 30, 200); });
+  const Bitmap dst = Run(src);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      if (x >= W / 2 - 2 && x <= W / 2 + 1) continue;
+      const TColor c = dst.Pixel(x, y);
+      if (x < W / 2) ASSERT_GT(GetRValue(c), GetBValue(c) + 100) << x << "," << y;
+      else ASSERT_GT(GetBValue(c), GetRValue(c) + 100) << x << "," << y;
+    }
+  EXPECT_LT(MeanOf(dst, W / 2 - 1, 5, W / 2 + 1, H - 5), MeanOf(dst, 5, 5, 15, H - 5) - 20);
+}
+
+TEST_F(Cartoon1Test, RepeatableFromTheSameGeneratorState) {
+  const Bitmap src = MakeTestPicture(90, 70);
+  const Bitmap a = Run(src, 5);
+  EXPECT_FALSE(rt::Form1.Busy);
+  const uint32_t after = rt::RandomSeed;
+  rt::Form1.Busy = true;
+  EXPECT_TRUE(SamePixels(a, Run(src, 5)));
+  EXPECT_EQ(rt::RandomSeed, after);
+  rt::Form1.Busy = true;
+  EXPECT_FALSE(SamePixels(a, Run(src, 6)));
+  EXPECT_TRUE(StatusFaceShown());
+}
+
+// The preview sets Busy for the run (full-size tolerance) and clears it; it
+// reports no progress and draws nothing on the drawing, and pumps only in the
+// merge sweeps. A preview run equals a full-size run followed by finishing.
+TEST_F(Cartoon1Test, PreviewSetsBusyForTheRun) {
+  const Bitmap src = MakeTestPicture(80, 60);
+  const Bitmap full = Run(src, 9);
+  SetRunMode(RunMode::Preview);
+  rt::Form1.Image2 = FlatPicture(80, 60, clBlack);
+  host.pumps = 0;
+  host.shown.clear();
+  bool busyWhilePumping = true;
+  host.on_pump = [&busyWhilePumping](int) { busyWhilePumping = busyWhilePumping && rt::Form1.Busy; };
+  rt::RandomSeed = 9;
+  Bitmap preview;
+  PreviewCartoonify(src, preview);
+  host.on_pump = nullptr;
+  EXPECT_TRUE(SamePixels(preview, full));
+  EXPECT_TRUE(busyWhilePumping);
+  EXPECT_FALSE(rt::Form1.Busy);
+  EXPECT_EQ(host.pumps, 36 * (60 / 2 - 1));  // one per row pair of every sweep
+  EXPECT_TRUE(host.shown.empty());
+  EXPECT_TRUE(SamePixels(rt::Form1.Image2, FlatPicture(80, 60, clBlack)));
+}
+
+// Stops: in pass 1 (a pump of the seeding) the patches stay on white with no
+// progress call; in the outline pass the display is closed.
+TEST_F(Cartoon1Test, StopsKeepWhatWasDone) {
+  const Bitmap src = MakeTestPicture(90, 70);
+  host.StopOnPump(20);
+  const Bitmap early = Run(src);
+  EXPECT_TRUE(rt::Form1.Busy);
+  EXPECT_FALSE(StatusFaceShown());  // no closing call after a stop in pass 1
+  int white = 0;
+  for (int y = 0; y < 70; ++y)
+    for (int x = 0; x < 90; ++x) white += early.Pixel(x, y) == clWhite;
+  EXPECT_GT(white, 0);
+
+  rt::Form2.StopRequested = false;
+  host.pumps = 0;
+  host.StopOnPump(0);
+  host.on_pump = [](int) {
+    if (rt::Form1.Label3.Caption == "67%") rt::Form2.StopRequested = true;  // pass 3 has begun
+  };
+  Run(src);
+  host.on_pump = nullptr;
+  EXPECT_TRUE(rt::Form2.StopRequested);
+  EXPECT_TRUE(StatusFaceShown());
+}
+
+// Outline thresholds: T3 = 0 draws no outline (g is capped at 255).
+TEST_F(Cartoon1Test, NoOutlineAtZeroEdgeIntensity) {
+  SetSliders(255, 10, 50, 0, 127);
+  const int W = 60, H = 40;
+  const Bitmap src = PictureOf(W, H, [W](int x, int) { return x < W / 2 ? RGB(200, 30, 30) : RGB(30, 30, 200); });
+  const Bitmap flat = Run(src);
+  SetSliders(255, 10, 50, 255, 127);
+  rt::Form1.Busy = true;
+  const Bitmap outlined = Run(src);
+  EXPECT_LT(MeanOf(outlined, W / 2 - 2, 5, W / 2 + 2, H - 5), MeanOf(flat, W / 2 - 2, 5, W / 2 + 2, H - 5));
+}
+
+TEST_F(Cartoon1Test, TinyPicturesAreSafe) {
+  struct Case {
+    int w, h;
+    bool copied;
+  };
+  const Case cases[] = {{1, 1, true}, {13, 10, true}, {14, 10, false}, {1, 200, false}, {200, 1, false},
+                        {3, 60, false}};
+  for (const Case& c : cases) {
+    SetRunMode(RunMode::FullSize);
+    const Bitmap src = MakeTestPicture(c.w, c.h);
+    const Bitmap dst = Run(src);
+    ASSERT_EQ(dst.Width(), c.w);
+    ASSERT_EQ(dst.Height(), c.h);
+    if (c.copied) EXPECT_TRUE(SamePixels(dst, src));
+    EXPECT_FALSE(rt::Form1.Busy);
+    EXPECT_TRUE(StatusFaceShown()) << c.w << "x" << c.h;
+  }
+}
+
+}  // namespace
+}  // namespace quill
