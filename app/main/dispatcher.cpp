@@ -1,0 +1,510 @@
+#include "app/main/dispatcher.h"
+
+#include <new>
+
+#include "effects/drawing/abstract.h"
+#include "effects/drawing/cartoon2.h"
+#include "effects/drawing/dots.h"
+#include "effects/drawing/emergence.h"
+#include "effects/drawing/halftone.h"
+#include "effects/drawing/merge.h"
+#include "effects/drawing/oil_pastel.h"
+#include "effects/drawing/pen_and_ink.h"
+#include "effects/drawing/pencil_sketch.h"
+#include "effects/drawing/pencil_sketch4.h"
+#include "effects/drawing/pencil_sketch5.h"
+#include "effects/drawing/sobel_sketch.h"
+#include "effects/drawing/vintage.h"
+#include "effects/painting/cartoon1.h"
+#include "effects/painting/painting1.h"
+#include "effects/painting/painting3.h"
+#include "effects/painting/painting8.h"
+#include "effects/painting/painting9.h"
+#include "effects/painting/random_strokes.h"
+#include "effects/painting/region_growing.h"
+#include "effects/painting/vivify.h"
+#include "imaging/canvas.h"
+#include "imaging/filters.h"
+#include "imaging/finishing.h"
+#include "imaging/progress.h"
+#include "imaging/resample.h"
+
+namespace quill::app {
+
+const char* const kEffectNotAvailableMsg = "This effect is not available yet.";
+
+namespace {
+
+rt::TForm1State& F1() { return rt::Form1; }
+Bitmap& Source() { return rt::Form1.Image1; }
+Bitmap& Drawing() { return rt::Form1.Image2; }
+void Pump() { rt::host().ProcessMessages(); }
+
+Bitmap CopyOfSource() { return Source(); }
+Bitmap Blank() { return Bitmap(Source().Width(), Source().Height()); }
+
+int Slot(int s) { return rt::Form4.SliderPositions()[static_cast<size_t>(s)]; }
+
+// Steps 1 to 3 of every method: busy, natural size at 100 %, optionally the
+// source shown in the drawing pane (S) and both pictures re-centred (C).
+void Begin(Dispatcher& d, bool copySource, bool centre) {
+  F1().Busy = true;
+  d.Panes.NaturalSize();
+  d.Panes.SetZoom(100);
+  if (copySource) Drawing() = Source();
+  if (centre) d.Panes.CenterImages();
+}
+
+void End(Dispatcher& d) {
+  Finalize(d);
+  F1().Busy = false;
+}
+
+// The methods that paint straight into the drawing show it growing from
+// the empty page: the drawing takes the source's size first.
+void PrepareDirectPainting(Dispatcher& d) {
+  F1().DrawingWidth = d.Model.SourceWidth = Source().Width();
+  F1().DrawingHeight = d.Model.SourceHeight = Source().Height();
+  d.Panes.NaturalSize();
+  d.Panes.SetZoom(100);
+  d.Panes.CenterImages();
+  d.Panes.RefreshPanes();
+  Pump();
+}
+
+// The centre of the drawing at the source's size (stretched onto it when
+// the two differ by an odd number of pixels), or a copy of the drawing.
+Bitmap CentreOfDrawing() {
+  const int sw = Source().Width(), sh = Source().Height();
+  const int dw = Drawing().Width(), dh = Drawing().Height();
+  if (dw == sw && dh == sh) return Drawing();
+  Bitmap centre(sw, sh);
+  const int left = (dw - sw) / 2, top = (dh - sh) / 2;
+  centre.GetCanvas().StretchDraw(Rect(0, 0, sw, sh), [&] {
+    Bitmap part(dw - 2 * left, dh - 2 * top);
+    part.GetCanvas().CopyRect(Rect(0, 0, part.Width(), part.Height()), Drawing(),
+                              Rect(left, top, dw - left, dh - top));
+    return part;
+  }());
+  return centre;
+}
+
+// An error in a method that handles its own: the status bar back to its
+// normal face, the zoom back, the message.
+void OwnMemoryFailure(Dispatcher& d, int zoom, int passes) {
+  ShowProgress(101, 100, passes, passes);
+  Pump();
+  F1().Busy = false;
+  d.Panes.SetZoom(zoom);
+  rt::host().ShowMessage(kNotEnoughMemoryMsg);
+  F1().Image2Visible = true;
+}
+
+void HideDrawingWhileWorking(Dispatcher& d) {
+  ShowProgress(0, 100, 1, 3);
+  Pump();
+  F1().Image2Visible = false;
+  d.Panes.RefreshPanes();
+}
+
+void CloseThreePasses() {
+  ShowProgress(95, 100, 3, 3);
+  Pump();
+  ShowProgress(100, 100, 3, 3);
+  Pump();
+}
+
+// ---- The processing methods, one per effect (8 and 9 share one) ----
+
+void ProcessPencilSketch(Dispatcher& d) {
+  const int zoom = d.Panes.Zoom();
+  Begin(d, true, true);
+  try {
+    HideDrawingWhileWorking(d);
+    RunPencilSketchChain(Source(), Drawing(),
+                         F1().PlgBltRotationOK ? PencilSketchTurn::PlgBlt : PencilSketchTurn::Checked);
+    Pump();
+    CloseThreePasses();
+    F1().Image2Visible = true;
+    End(d);
+    d.Panes.SetZoom(zoom);
+  } catch (const OutOfMemoryError&) {
+    OwnMemoryFailure(d, zoom, 3);
+  } catch (const std::bad_alloc&) {
+    OwnMemoryFailure(d, zoom, 3);
+  }
+}
+
+void ProcessSobelFilter(Dispatcher& d) {
+  Begin(d, false, false);
+  ApplySobelFilter(Source(), Drawing());
+  End(d);
+}
+
+void ProcessColourSobel(Dispatcher& d) {
+  Begin(d, false, false);
+  ApplyColourSobel(Source(), Drawing());
+  End(d);
+}
+
+void ProcessPenandInkSketch(Dispatcher& d) {
+  Begin(d, false, true);
+  Bitmap copy = CopyOfSource(), blank = Blank();
+  ApplyPenAndInkSketch(copy, blank);
+  Drawing() = std::move(blank);
+  End(d);
+}
+
+void ProcessPainting(Dispatcher& d) {
+  Begin(d, true, true);
+  Bitmap copy = CopyOfSource(), blank = Blank();
+  ApplyPainting(copy, blank);
+  ApplyFinishing(blank, Drawing());
+  End(d);
+}
+
+void ProcessNotAvailable(Dispatcher&) { throw EffectNotAvailable(); }
+
+void ProcessPainting3(Dispatcher& d) {
+  Begin(d, false, true);
+  Bitmap painted;
+  ApplyPainting3Stages(Source(), painted);
+  Drawing() = std::move(painted);
+  End(d);
+}
+
+void ProcessRegionGrowing(Dispatcher& d) {
+  Begin(d, true, true);
+  Bitmap copy = CopyOfSource(), blank = Blank();
+  F1().Busy = true;
+  ApplyRegionGrowing(copy, blank, rt::Form4.EffectIndex == 8 ? "Watercolor" : "Impasto");
+  ApplyFinishing(blank, Drawing());
+  End(d);
+}
+
+void ProcessColouredSquares(Dispatcher& d) {
+  Begin(d, false, false);
+  Bitmap copy = CopyOfSource(), page = Blank();
+  page.Fill(clBlack);
+  ApplyColouredSquares(copy, page);
+  ApplyFinishing(page, Drawing());
+  End(d);
+}
+
+void ProcessColouredCircles(Dispatcher& d) {
+  Begin(d, false, false);
+  Bitmap copy = CopyOfSource(), page = Blank();
+  page.Fill(clBlack);
+  ApplyColouredCircles(copy, page);
+  ApplyFinishing(page, Drawing());
+  End(d);
+}
+
+void ProcessVivify(Dispatcher& d) {
+  Begin(d, true, true);
+  Bitmap copy = CopyOfSource(), blank = Blank();
+  F1().Busy = true;
+  ApplyVivify(copy, blank);
+  ApplyFinishing(blank, Drawing());
+  End(d);
+}
+
+void ProcessAlphaBlend(Dispatcher& d) {
+  Begin(d, false, false);
+  Bitmap copy = CopyOfSource();
+  Bitmap centre = CentreOfDrawing();
+  ApplyAlphaBlend(copy, centre);
+  ApplyFinishing(centre, Drawing());
+  End(d);
+}
+
+void ProcessNoFilter(Dispatcher& d) {
+  Begin(d, false, false);
+  ApplyFinishing(Source(), Drawing());
+  End(d);
+}
+
+void ProcessRandomStrokes(Dispatcher& d) {
+  Begin(d, true, true);
+  // The smallest stroke never exceeds the largest; the lowered slider keeps
+  // its new value, written without starting anything (a change event would
+  // raise the stop flag of this very run).
+  rt::TForm4State& f = rt::Form4;
+  if (f.TrackBar2.Position() < f.TrackBar1.Position()) {
+    f.CorrectSliderSilently(f.TrackBar1, f.TrackBar2.Position());
+    f.Params[15][0] = f.TrackBar1.Position();
+  }
+  PrepareDirectPainting(d);
+  ApplyRandomStrokesOnCopy(Source(), Drawing(), Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
+  ApplyFinishing(Drawing(), Drawing());
+  End(d);
+}
+
+void ProcessPencilStrokes(Dispatcher& d) {
+  Begin(d, true, true);
+  PrepareDirectPainting(d);
+  // The routine's source parameter is not const; the user's picture is
+  // handed over as a copy.
+  Bitmap copy = CopyOfSource();
+  ApplyPencilStrokes(copy, Drawing());
+  ApplyFinishing(Drawing(), Drawing());
+  End(d);
+}
+
+void ProcessCartoonify(Dispatcher& d) {
+  Begin(d, true, true);
+  Bitmap copy = CopyOfSource(), blank = Blank();
+  ApplyCartoonify(copy, blank);
+  ApplyFinishing(blank, Drawing());
+  End(d);
+}
+
+void ProcessColourInk(Dispatcher& d) {
+  Begin(d, false, true);
+  Bitmap copy = CopyOfSource(), blank = Blank();
+  ApplyColourInk(copy, blank);
+  Drawing() = std::move(blank);
+  End(d);
+  if (!d.Panes.BatchWindowVisible()) d.Model.ShowParamsOnNextIdle = true;
+}
+
+void ProcessSepia(Dispatcher& d) {
+  Begin(d, true, true);
+  Bitmap copy = CopyOfSource(), blank = Blank();
+  ApplySepia(copy, blank);
+  ApplyFinishing(blank, Drawing());
+  End(d);
+}
+
+void ProcessExpressivePainting(Dispatcher& d) {
+  // The routine sets Busy itself while the parameters window is hidden.
+  d.Panes.NaturalSize();
+  d.Panes.SetZoom(100);
+  Drawing() = Source();
+  d.Panes.CenterImages();
+  PrepareDirectPainting(d);
+  ApplyExpressivePaintingOnCopy(Source(), Drawing());
+  ApplyFinishing(Drawing(), Drawing());
+  Finalize(d);
+  F1().Busy = false;
+  rt::Form4.PreviewBusyEffect = 0;
+}
+
+void ProcessPenAndInkSketch2(Dispatcher& d) {
+  Begin(d, false, true);
+  Bitmap a = CopyOfSource();
+  PenAndInkThreshold(a);
+  PenAndInkCleanup(a);
+  ApplyFinishing(a, Drawing());
+  End(d);
+}
+
+void ProcessRandomPolygons(Dispatcher& d) {
+  Begin(d, true, true);
+  Bitmap a = CopyOfSource(), b = CopyOfSource();
+  ApplyRandomPolygons(a, b);
+  ApplyFinishing(b, Drawing());
+  End(d);
+}
+
+void ProcessNewPencilSketch(Dispatcher& d) {
+  Begin(d, true, true);
+  Drawing().Fill(clWhite);
+  ApplyNewPencilSketch(Source(), Drawing(), Slot(0), Slot(1) + 1, Slot(2), Slot(3), Slot(4));
+  ApplyFinishing(Drawing(), Drawing());
+  End(d);
+}
+
+void ProcessPencilSketch5(Dispatcher& d) {
+  Begin(d, true, true);
+  Bitmap copy = CopyOfSource(), blank = Blank();
+  ApplyPencilSketch5(copy, blank);
+  Drawing() = std::move(blank);
+  End(d);
+}
+
+void ProcessShadedTriangles(Dispatcher& d) {
+  Begin(d, true, true);
+  Bitmap a = CopyOfSource(), b = CopyOfSource();
+  ApplyShadedTriangles(a, b);
+  ApplyFinishing(b, Drawing());
+  End(d);
+}
+
+void ProcessHalfToneLines(Dispatcher& d) {
+  const int zoom = d.Panes.Zoom();
+  Begin(d, true, true);
+  try {
+    HideDrawingWhileWorking(d);
+    RunHalftoneChain(Source(), Drawing());
+    Pump();
+    CloseThreePasses();
+    ApplyFinishing(Drawing(), Drawing());
+    F1().Image2Visible = true;
+    End(d);
+    d.Panes.SetZoom(zoom);
+  } catch (const OutOfMemoryError&) {
+    OwnMemoryFailure(d, zoom, 3);
+  } catch (const std::bad_alloc&) {
+    OwnMemoryFailure(d, zoom, 3);
+  }
+}
+
+void ProcessPainting9(Dispatcher& d) {
+  Begin(d, false, true);
+  Bitmap a = CopyOfSource();
+  Bitmap canvas = Blank();
+  ResizeBilinear(F1().EraseBackground ? Drawing() : Source(), canvas);
+  canvas.GetCanvas().Draw(0, 0, Drawing());
+  ShowProgress(0, 100, 1, 1);
+  ApplyPainting9(a, canvas, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
+  ApplyFinishing(canvas, a);
+  Drawing() = std::move(a);
+  ShowProgress(101, 100, 1, 1);
+  End(d);
+}
+
+void ProcessAbstract(Dispatcher& d) {
+  Begin(d, true, true);
+  Bitmap copy = CopyOfSource(), blank = Blank();
+  F1().Busy = true;
+  ApplyAbstract(copy, blank, Slot(0), Slot(1) + 1, Slot(2), Slot(3), Slot(4));
+  ApplyFinishing(blank, Drawing());
+  End(d);
+}
+
+using Method = void (*)(Dispatcher&);
+
+// The processing method of each effect id.
+constexpr Method kMethods[rt::kEffectCount] = {
+    ProcessPencilSketch,        // 0
+    ProcessSobelFilter,         // 1
+    ProcessColourSobel,         // 2
+    ProcessPenandInkSketch,     // 3
+    ProcessPainting,            // 4
+    ProcessNotAvailable,        // 5 painting 2
+    ProcessPainting3,           // 6
+    ProcessNotAvailable,        // 7 painting 4
+    ProcessRegionGrowing,       // 8
+    ProcessRegionGrowing,       // 9
+    ProcessColouredSquares,     // 10
+    ProcessColouredCircles,     // 11
+    ProcessVivify,              // 12
+    ProcessAlphaBlend,          // 13
+    ProcessNoFilter,            // 14
+    ProcessRandomStrokes,       // 15
+    ProcessPencilStrokes,       // 16
+    ProcessCartoonify,          // 17
+    ProcessColourInk,           // 18
+    ProcessSepia,               // 19
+    ProcessExpressivePainting,  // 20
+    ProcessPenAndInkSketch2,    // 21
+    ProcessRandomPolygons,      // 22
+    ProcessNewPencilSketch,     // 23
+    ProcessPencilSketch5,       // 24
+    ProcessShadedTriangles,     // 25
+    ProcessHalfToneLines,       // 26
+    ProcessPainting9,           // 27
+    ProcessNotAvailable,        // 28 painting 10
+    ProcessAbstract,            // 29
+    ProcessNotAvailable,        // 30 painting 11
+};
+
+// What a failed run must give back untouched.
+struct DrawingBackup {
+  Bitmap drawing;
+  int width, height;
+  bool visible;
+};
+
+void RestoreAfterError(Dispatcher& d, DrawingBackup& backup, int zoom, const std::string& message) {
+  // The progress face only switches back while Busy is set.
+  F1().Busy = true;
+  F1().SuppressProgress = false;
+  ShowProgress(101, 100, 1, 1);
+  F1().Busy = false;
+  Drawing() = std::move(backup.drawing);
+  F1().DrawingWidth = backup.width;
+  F1().DrawingHeight = backup.height;
+  F1().Image2Visible = true;
+  rt::Form4.PreviewBusyEffect = 0;
+  d.Panes.SetZoom(zoom);
+  d.Panes.RefreshPanes();
+  rt::host().StatusChanged();
+  rt::host().ShowMessage(message);
+}
+
+}  // namespace
+
+bool EffectAvailable(int effect) {
+  return effect >= 0 && effect < rt::kEffectCount && kMethods[effect] != ProcessNotAvailable;
+}
+
+void Timer1Timer(Dispatcher& d) {
+  if (rt::Form2.StopRequested || rt::Form4.PreviewBusyEffect != 0) return;
+  d.Panes.DisarmTimer1();
+  d.Model.SavedZoom = d.Panes.Zoom();
+  const int effect = rt::Form4.EffectIndex;
+  if (effect >= 0 && effect < rt::kEffectCount) {
+    DrawingBackup backup{Drawing(), F1().DrawingWidth, F1().DrawingHeight, F1().Image2Visible};
+    try {
+      kMethods[effect](d);
+    } catch (const OutOfMemoryError&) {
+      RestoreAfterError(d, backup, d.Model.SavedZoom, kNotEnoughMemoryMsg);
+      return;
+    } catch (const std::bad_alloc&) {
+      RestoreAfterError(d, backup, d.Model.SavedZoom, kNotEnoughMemoryMsg);
+      return;
+    } catch (const std::exception& e) {
+      RestoreAfterError(d, backup, d.Model.SavedZoom, e.what());
+      return;
+    }
+  } else {
+    Pump();
+    F1().Busy = false;
+  }
+  d.Panes.SetZoom(d.Model.SavedZoom);
+  d.Panes.RefreshPanes();
+  F1().Busy = false;
+  d.Model.DrawingUnprocessed = false;
+  d.Panes.SaveToHistory(2, d.Params.Edit1);
+  F1().Label4.Caption = d.Params.Edit1 + "   ";
+  rt::host().StatusChanged();
+}
+
+void Finalize(Dispatcher& d) {
+  const int sw = Source().Width(), sh = Source().Height();
+  d.Model.SourceWidth = sw;
+  d.Model.SourceHeight = sh;
+  if (rt::Form2.StopRequested) {
+    rt::host().SetBusyCursor(false);
+    F1().DrawingWidth = sw;
+    F1().DrawingHeight = sh;
+    F1().MenuAssigned = false;
+    F1().ActionMainMenuBar1.Visible = true;
+    ShowProgress(100, 100, 1, 1);
+    d.Panes.CenterImages();
+    F1().Busy = false;
+    rt::host().StatusChanged();
+    return;
+  }
+  // A drawing made larger by a frame of an earlier run is cut back to its
+  // centre at the source's size.
+  const int dw = Drawing().Width(), dh = Drawing().Height();
+  if (dw != sw || dh != sh) {
+    Bitmap cut(sw, sh);
+    cut.Fill(rt::Form4.FrameFillColor);
+    const int left = dw / 2 - sw / 2, top = dh / 2 - sh / 2;
+    cut.GetCanvas().CopyRect(Rect(0, 0, sw, sh), Drawing(), Rect(left, top, left + sw, top + sh));
+    Drawing() = std::move(cut);
+  }
+  Pump();
+  d.Panes.RefreshPanes();
+  F1().DrawingWidth = Drawing().Width();
+  F1().DrawingHeight = Drawing().Height();
+  F1().Busy = false;
+  if (!d.Panes.BatchWindowVisible()) d.Model.ShowParamsOnNextIdle = true;
+  d.Panes.CenterImages();
+}
+
+}  // namespace quill::app

@@ -1,0 +1,73 @@
+// The effect dispatcher of the main window: the handler of Timer1 that
+// starts every full-size rendering, one processing method per effect, and
+// the plain final composition. No widget here: the methods work on the
+// run-time state (rt::Form1 pictures and flags, rt::Form4 sliders) and ask
+// the main window for pane work through DispatcherPanes, so they run
+// headless in tests and the Qt window binds them.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "app/main/main_model.h"
+#include "app/parameters/effect_table.h"
+
+namespace quill::app {
+
+// What the dispatcher asks of the main window's panes and timers.
+class DispatcherPanes {
+ public:
+  virtual ~DispatcherPanes() = default;
+  // Both picture controls at natural size (auto-size on, stretch off).
+  virtual void NaturalSize() {}
+  // The main zoom in percent.
+  virtual int Zoom() const { return zoom_; }
+  virtual void SetZoom(int percent) { zoom_ = percent; }
+  virtual void CenterImages() { rt::host().CenterImages(); }
+  // Repaints both panes.
+  virtual void RefreshPanes() { rt::host().RefreshDrawing(); }
+  // Timer1 interval := 0.
+  virtual void DisarmTimer1() {}
+  virtual bool BatchWindowVisible() const { return rt::Form2.Visible; }
+  // The undo history's push (kind 2: the drawing, under the effect's name).
+  virtual void SaveToHistory(int /*kind*/, const std::string& /*name*/) {}
+
+ private:
+  int zoom_ = 100;
+};
+
+// The text of an effect whose routine is not part of the program yet; such
+// an effect leaves the drawing as it is.
+extern const char* const kEffectNotAvailableMsg;
+
+// Thrown by the processing method of an effect that is not available yet.
+class EffectNotAvailable : public std::runtime_error {
+ public:
+  EffectNotAvailable() : std::runtime_error(kEffectNotAvailableMsg) {}
+};
+
+// Ids of the effects whose processing method is still the placeholder.
+bool EffectAvailable(int effect);
+
+struct Dispatcher {
+  MainWindowModel& Model;
+  ParameterModel& Params;
+  DispatcherPanes& Panes;
+};
+
+// The handler of Timer1: waits (returns, the timer stays armed) while a
+// stop or a live preview is pending; otherwise disarms the timer, runs the
+// processing method of rt::Form4.EffectIndex, restores the zoom, refreshes
+// the panes, clears Busy and DrawingUnprocessed, pushes the drawing to the
+// history and names it in Label4. An error inside an effect is caught here:
+// its message is shown, the drawing, status bar, zoom and flags are put back
+// as they were before the run, and nothing enters the history.
+void Timer1Timer(Dispatcher& d);
+
+// The final composition without frames and text: a cancelled run puts the
+// status bar back; a finished one cuts the drawing back to the centre of the
+// source's size and asks for the parameters window on the next idle (when the
+// batch window is hidden). Both clear Busy and re-centre the panes.
+void Finalize(Dispatcher& d);
+
+}  // namespace quill::app
