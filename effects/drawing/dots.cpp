@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/finishing.h"
@@ -32,6 +36,7 @@ constexpr int kOutlineDarkening = 10;
 constexpr int64_t kPreviewTripleBelow = 5000;
 constexpr int64_t kMaxCandidates = 100000;
 constexpr int kCandidateScale = 300;
+constexpr int64_t kPrefetchFromPixels = 1000 * 1000;
 
 bool IsFullSizeRun() { return Form1.Busy && !Form1.ManualBrushMode; }
 
@@ -47,6 +52,7 @@ struct WindowStats {
   int mR = 0, mG = 0, mB = 0;  // source means
   int V = 0;                   // source variation (+ floor)
   int E = 0;                   // page error
+  int pageTotal = 0;           // the page's bytes, all channels together
 };
 
 // Channel sums of the page over the window: only asked for when the error
@@ -67,6 +73,136 @@ inline Window WindowAround(int W, int H, int cx, int cy, int h) {
 
 // The largest window: sizes go up to 255 div 5 + 3, h = s div 2.
 constexpr int kMaxWindowBytes = 3 * (2 * ((255 / 5 + 3) / 2) + 1);
+
+#if defined(__SSE2__)
+
+// The window's rows are summed 16 bytes at a time with sums of absolute
+// differences. Byte j of a chunk that starts o bytes into the window row
+// belongs to channel (o + j) mod 3, so three phases of channel masks and of
+// the mean pattern cover every chunk. The last chunk of a row is the row's
+// last 16 bytes, with the bytes already summed masked out. Rows shorter than
+// 16 bytes are summed byte by byte (a wider read could leave the bitmap).
+struct ChunkMasks {
+  __m128i blue[3], green[3];
+  ChunkMasks() {
+    for (int phase = 0; phase < 3; ++phase) {
+      alignas(16) uint8_t b[16], g[16];
+      for (int j = 0; j < 16; ++j) {
+        b[j] = (phase + j) % 3 == 0 ? 0xFF : 0;
+        g[j] = (phase + j) % 3 == 1 ? 0xFF : 0;
+      }
+      blue[phase] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+      green[phase] = _mm_load_si128(reinterpret_cast<const __m128i*>(g));
+    }
+  }
+};
+const ChunkMasks& Masks() {
+  static const ChunkMasks masks;
+  return masks;
+}
+// Sixteen zeros, then sixteen ones: kEdgeMask + r keeps the last r bytes of
+// a chunk (0 < r < 16).
+alignas(16) constexpr uint8_t kEdgeMask[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                               0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+inline __m128i KeepLast(int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kEdgeMask + r)); }
+inline int SumLanes(__m128i v) { return _mm_cvtsi128_si32(v) + _mm_cvtsi128_si32(_mm_srli_si128(v, 8)); }
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Calls f(offset, phase, keep) for the chunks of one window row of at least
+// 16 bytes: the chunk's offset into the row, offset mod 3, and the mask of
+// the bytes it adds (all but for the last chunk).
+template <typename F>
+inline void ForEachChunk(int bytes, F f) {
+  const __m128i all = _mm_set1_epi8(static_cast<char>(0xFF));
+  int o = 0, phase = 0;
+  for (; o + 16 <= bytes; o += 16, phase = phase == 2 ? 0 : phase + 1) f(o, phase, all);
+  if (o < bytes) f(bytes - 16, (bytes - 16) % 3, KeepLast(bytes - o));
+}
+
+WindowStats MeasureWindow(const std::vector<const uint8_t*>& src, const RowTable<uint8_t>& dst, const Window& w) {
+  WindowStats st;
+  if (w.x0 > w.x1 || w.y0 > w.y1) return st;
+  st.n = (w.x1 - w.x0 + 1) * (w.y1 - w.y0 + 1);
+  const size_t first = static_cast<size_t>(w.x0) * 3;
+  const int bytes = (w.x1 - w.x0 + 1) * 3;
+  const bool shortRows = bytes < 16;
+  const ChunkMasks& m = Masks();
+  const __m128i zero = _mm_setzero_si128();
+
+  int sB = 0, sG = 0, sR = 0;
+  if (shortRows) {
+    for (int y = w.y0; y <= w.y1; ++y) {
+      const uint8_t* s = src[static_cast<size_t>(y)] + first;
+      for (int i = 0; i < bytes; i += 3) {
+        sB += s[i];
+        sG += s[i + 1];
+        sR += s[i + 2];
+      }
+    }
+  } else {
+    __m128i total = zero, blue = zero, green = zero;
+    for (int y = w.y0; y <= w.y1; ++y) {
+      const uint8_t* s = src[static_cast<size_t>(y)] + first;
+      ForEachChunk(bytes, [&](int o, int phase, __m128i keep) {
+        const __m128i v = _mm_and_si128(Load(s + o), keep);
+        total = _mm_add_epi64(total, _mm_sad_epu8(v, zero));
+        blue = _mm_add_epi64(blue, _mm_sad_epu8(_mm_and_si128(v, m.blue[phase]), zero));
+        green = _mm_add_epi64(green, _mm_sad_epu8(_mm_and_si128(v, m.green[phase]), zero));
+      });
+    }
+    sB = SumLanes(blue);
+    sG = SumLanes(green);
+    sR = SumLanes(total) - sB - sG;
+  }
+  st.mB = sB / st.n;
+  st.mG = sG / st.n;
+  st.mR = sR / st.n;
+
+  // The means repeated like pixels; from byte `phase` on they match a chunk
+  // of that phase.
+  alignas(16) uint8_t means[24];
+  for (int i = 0; i < 24; i += 3) {
+    means[i] = static_cast<uint8_t>(st.mB);
+    means[i + 1] = static_cast<uint8_t>(st.mG);
+    means[i + 2] = static_cast<uint8_t>(st.mR);
+  }
+  int V = 0, E = 0, page = 0;
+  if (shortRows) {
+    for (int y = w.y0; y <= w.y1; ++y) {
+      const uint8_t* s = src[static_cast<size_t>(y)] + first;
+      const uint8_t* d = dst[y] + first;
+      for (int i = 0; i < bytes; ++i) {
+        V += std::abs(s[i] - means[i]);
+        E += std::abs(s[i] - d[i]);
+        page += d[i];
+      }
+    }
+  } else {
+    const __m128i pattern[3] = {Load(means), Load(means + 1), Load(means + 2)};
+    __m128i v = zero, e = zero, p = zero;
+    for (int y = w.y0; y <= w.y1; ++y) {
+      const uint8_t* s = src[static_cast<size_t>(y)] + first;
+      const uint8_t* d = dst[y] + first;
+      ForEachChunk(bytes, [&](int o, int phase, __m128i keep) {
+        const __m128i sv = _mm_and_si128(Load(s + o), keep);
+        const __m128i dv = _mm_and_si128(Load(d + o), keep);
+        v = _mm_add_epi64(v, _mm_sad_epu8(sv, _mm_and_si128(pattern[phase], keep)));
+        e = _mm_add_epi64(e, _mm_sad_epu8(sv, dv));
+        p = _mm_add_epi64(p, _mm_sad_epu8(dv, zero));
+      });
+    }
+    V = SumLanes(v);
+    E = SumLanes(e);
+    page = SumLanes(p);
+  }
+  st.V = V / st.n + kVariationFloor;
+  st.E = E / st.n;
+  st.pageTotal = page;
+  return st;
+}
+
+#else
 
 WindowStats MeasureWindow(const std::vector<const uint8_t*>& src, const RowTable<uint8_t>& dst, const Window& w) {
   WindowStats st;
@@ -96,19 +232,23 @@ WindowStats MeasureWindow(const std::vector<const uint8_t*>& src, const RowTable
     means[i + 1] = static_cast<uint8_t>(st.mG);
     means[i + 2] = static_cast<uint8_t>(st.mR);
   }
-  int V = 0, E = 0;
+  int V = 0, E = 0, page = 0;
   for (int y = w.y0; y <= w.y1; ++y) {
     const uint8_t* s = src[static_cast<size_t>(y)] + first;
     const uint8_t* d = dst[y] + first;
     for (int i = 0; i < bytes; ++i) {
       V += std::abs(s[i] - means[i]);
       E += std::abs(s[i] - d[i]);
+      page += d[i];
     }
   }
   st.V = V / st.n + kVariationFloor;
   st.E = E / st.n;
+  st.pageTotal = page;
   return st;
 }
+
+#endif
 
 // The page's mean colour over the window (the window is not empty).
 PageMeans MeasurePage(const RowTable<uint8_t>& dst, const Window& w, int n) {
@@ -126,8 +266,8 @@ PageMeans MeasurePage(const RowTable<uint8_t>& dst, const Window& w, int n) {
   return PageMeans{dR / n, dG / n, dB / n};
 }
 
-// The generator's next two numbers for ranges nx and ny, without drawing
-// them (the seed is left as it is).
+// The generator's next two numbers for the ranges nx and ny, without
+// drawing them (the seed is left as it is).
 inline void PeekRandomPair(int nx, int ny, int& x, int& y) {
   const uint32_t s1 = RandomSeed * 134775813u + 1u;
   const uint32_t s2 = s1 * 134775813u + 1u;
@@ -135,9 +275,9 @@ inline void PeekRandomPair(int nx, int ny, int& x, int& y) {
   y = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(ny)) * s2) >> 32);
 }
 
-// Candidates land anywhere on the picture, so their rows are rarely in the
-// cache: ask for the next candidate's rows while this one is measured. A hint
-// only; nothing computed depends on it.
+// Candidates land anywhere on the picture, so on a large one their rows are
+// rarely in the cache: the next candidate's rows are asked for while this
+// one is measured. A hint only; nothing computed depends on it.
 inline void PrefetchWindow(const std::vector<const uint8_t*>& src, const RowTable<uint8_t>& dst, const Window& w) {
   if (w.x0 > w.x1 || w.y0 > w.y1) return;
   const size_t first = static_cast<size_t>(w.x0) * 3, last = static_cast<size_t>(w.x1) * 3 + 2;
@@ -205,6 +345,8 @@ void ApplyMosaic(const Bitmap& Src, Bitmap& Dst, MosaicShape shape) {
   const int smin = Form4.TrackBar3.Position() / 5 + 2;
   const int smax = Form4.TrackBar4.Position() / 5 + 3;
   const int sizes = smax - smin + 1;
+  // Pictures that fit in the caches gain nothing from prefetching.
+  const bool prefetch = static_cast<int64_t>(W) * H > kPrefetchFromPixels;
 
   // 6. From the largest size down to the smallest.
   for (int s = smax; s >= smin; --s) {
@@ -224,13 +366,16 @@ void ApplyMosaic(const Bitmap& Src, Bitmap& Dst, MosaicShape shape) {
       const int cy = Random(H - 1);
       if (Form1.Busy) host().ProcessMessages();
 
-      int nx = 0, ny = 0;
-      PeekRandomPair(W - 1, H - 1, nx, ny);
-      PrefetchWindow(src, dst, WindowAround(W, H, nx, ny, h));
+      if (prefetch) {
+        int nx = 0, ny = 0;
+        PeekRandomPair(W - 1, H - 1, nx, ny);
+        PrefetchWindow(src, dst, WindowAround(W, H, nx, ny, h));
+      }
       const Window w = WindowAround(W, H, cx, cy, h);
       const WindowStats st = MeasureWindow(src, dst, w);
       bool keep = st.V + Form4.TrackBar1.Position() < st.E;
-      if (!keep && st.n > 0) {
+      // All three page means above 250 need a total of at least 3 x 251 n.
+      if (!keep && st.n > 0 && st.pageTotal >= 3 * (kPracticallyWhite + 1) * st.n) {
         const PageMeans d = MeasurePage(dst, w, st.n);
         keep = d.dR > kPracticallyWhite && d.dG > kPracticallyWhite && d.dB > kPracticallyWhite;
       }
