@@ -55,13 +55,22 @@ float HeightBetween(int32_t top, int32_t bottom) {
   return h == 0.0f ? kFlatHeight : h;
 }
 
+inline uint8_t ClampedByte(int t) { return static_cast<uint8_t>(t < 0 ? 0 : (t > 255 ? 255 : t)); }
+
 // The integer part of a colour value as a byte. False for a value that has
 // no integer part (not finite, or beyond the integer range).
 inline bool ColourByte(float v, uint8_t& out) {
   if (!(v > -2147483648.0f && v < 2147483648.0f)) return false;
-  const int t = static_cast<int>(v);  // truncates toward zero
-  out = static_cast<uint8_t>(t < 0 ? 0 : (t > 255 ? 255 : t));
+  out = ClampedByte(static_cast<int>(v));  // truncates toward zero
   return true;
+}
+
+// True when a value that starts at v and gains `step` n times stays well
+// within the integers (each single-precision sum is off by at most 2^-24 of
+// its size, so the growth over a row stays far below the factor 2 of room).
+inline bool RowStaysInRange(float v, float step, int n) {
+  const double bound = std::fabs(static_cast<double>(v)) + std::fabs(static_cast<double>(step)) * (n + 1.0);
+  return bound < 1073741824.0;  // 2^30; false for values that are not finite
 }
 
 // Fills one row between the left and the right edge.
@@ -101,6 +110,20 @@ bool ShadeRow(uint8_t* row, int y, int width, const ShadeEdge& L, const ShadeEdg
     end = std::min(static_cast<int>(std::nearbyint(R.x)) - 1, width - 1);
 
   uint8_t* p = row + static_cast<size_t>(start) * 3;
+  if (start <= end && RowStaysInRange(r, sr, end - start) && RowStaysInRange(g, sg, end - start) &&
+      RowStaysInRange(b, sb, end - start)) {
+    // No value of this row can leave the integers: no check per pixel.
+    for (int x = start; x <= end; ++x, p += 3) {
+      p[2] = ClampedByte(static_cast<int>(r));
+      p[1] = ClampedByte(static_cast<int>(g));
+      p[0] = ClampedByte(static_cast<int>(b));
+      r += sr;
+      g += sg;
+      b += sb;
+    }
+    if (spans) spans->push_back({y, start, end});
+    return true;
+  }
   for (int x = start; x <= end; ++x, p += 3) {
     if (!ColourByte(r, p[2]) || !ColourByte(g, p[1]) || !ColourByte(b, p[0])) {
       if (spans && x > start) spans->push_back({y, start, x - 1});
