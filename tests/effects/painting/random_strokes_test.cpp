@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "imaging/progress.h"
@@ -134,6 +135,9 @@ TEST_F(RandomStrokesTest, BrushSizesFollowTheQuotas) {
     EXPECT_EQ(sizes.front(), p.MaxSize * 90 / 100) << c.why;
     EXPECT_LT(sizes.back(), p.MinSize + 5) << c.why;
     EXPECT_EQ(SecondPassShown(host.shown), expected) << c.why;
+    // Only the painting's own reports: the bar never goes back (a brush turn
+    // reporting its own passes would).
+    EXPECT_TRUE(std::is_sorted(host.shown.begin(), host.shown.end())) << c.why;
     rt::Form1.Busy = true;
   }
 }
