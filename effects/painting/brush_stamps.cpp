@@ -1,0 +1,109 @@
+#include "effects/painting/brush_stamps.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imaging/resample.h"
+#include "imaging/rotate.h"
+#include "imaging/runtime.h"
+
+namespace quill {
+
+namespace {
+
+const Bitmap* BuiltinBrush(int brush) {
+  switch (brush) {
+    case 0: return &rt::Repository.Painting4Brush1;
+    case 1: return &rt::Repository.Painting4Brush2;
+    case 2: return &rt::Repository.Painting4Brush3;
+    case 3: return &rt::Repository.Painting4Brush4;
+    default: return nullptr;
+  }
+}
+
+// Alpha of every pixel times (255 - p) div 255; colours as stored.
+void FadeAlpha(Bitmap& bmp, int p) {
+  const int keep = 255 - p;
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* q = bmp.ScanLine(y);
+    for (int x = 0; x < bmp.Width(); ++x, q += 4) q[3] = static_cast<uint8_t>(q[3] * keep / 255);
+  }
+}
+
+// Every colour channel c becomes (255 - c) * stroke channel div 255.
+void ColourStamp(Bitmap& bmp, int red, int green, int blue) {
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* q = bmp.ScanLine(y);
+    for (int x = 0; x < bmp.Width(); ++x, q += 4) {
+      q[0] = static_cast<uint8_t>((255 - q[0]) * blue / 255);
+      q[1] = static_cast<uint8_t>((255 - q[1]) * green / 255);
+      q[2] = static_cast<uint8_t>((255 - q[2]) * red / 255);
+    }
+  }
+}
+
+// Blends T over Canvas with T's top-left corner at (left, top).
+void BlendStamp(const Bitmap& T, Bitmap& canvas, int left, int top) {
+  const int bpp = canvas.BytesPerPixel();
+  const int x0 = std::max(0, -left), x1 = std::min(T.Width(), canvas.Width() - left);
+  const int y0 = std::max(0, -top), y1 = std::min(T.Height(), canvas.Height() - top);
+  for (int r = y0; r < y1; ++r) {
+    const uint8_t* s = T.ScanLine(r) + static_cast<size_t>(x0) * 4;
+    uint8_t* d = canvas.ScanLine(top + r) + static_cast<size_t>(left + x0) * bpp;
+    for (int c = x0; c < x1; ++c, s += 4, d += bpp) {
+      const int a = s[3];
+      if (a == 0) continue;
+      const int na = 255 - a;
+      d[2] = static_cast<uint8_t>((na * d[2] + s[2] * a) / 255);
+      d[1] = static_cast<uint8_t>((na * d[1] + s[1] * a) / 255);
+      d[0] = static_cast<uint8_t>((na * d[0] + s[0] * a) / 255);
+    }
+  }
+}
+
+}  // namespace
+
+void StampBrushPicture(const Bitmap& Brush, double X, double Y, double Width, double Height, double Angle,
+                       Bitmap& Canvas, int Red, int Green, int Blue) {
+  const double fw = std::floor(Width), fh = std::floor(Height);
+  // A stamp under one pixel (half-size replays of 1-pixel strokes) draws nothing.
+  if (!(fw >= 1) || !(fh >= 1) || Brush.Empty() || Canvas.Empty()) return;
+  Bitmap brush = Brush;
+  brush.SetPixelFormat(PixelFormat::pf32bit);
+  Bitmap scaled;
+  scaled.SetPixelFormat(PixelFormat::pf32bit);
+  scaled.SetSize(static_cast<int>(fw), static_cast<int>(fh));
+  ResizeBitmap32(brush, scaled);
+  FadeAlpha(scaled, rt::Form4.TrackBar3.Position());
+  const int degrees = static_cast<int>(std::floor(Angle));
+  Bitmap& T = brush;
+  T.CanvasSettings().Brush.Color = clBlack;
+  if (rt::Form1.PlgBltRotationOK) {
+    T = scaled;
+    T.CanvasSettings().Brush.Color = clBlack;
+    RotateBitmapPlgBlt(T, static_cast<float>(degrees), true, clBlack);
+  } else {
+    RotateBitmapAlpha(scaled, T, degrees);
+  }
+  ColourStamp(T, Red, Green, Blue);
+  const int left = static_cast<int>(std::floor(X)) - T.Width() / 2;
+  const int top = static_cast<int>(std::floor(Y)) - T.Height() / 2;
+  BlendStamp(T, Canvas, left, top);
+}
+
+void StampBuiltinBrush(double X, double Y, double Width, double Height, double Angle, Bitmap& Canvas, int Red,
+                       int Green, int Blue, int Brush) {
+  const Bitmap* b = BuiltinBrush(Brush);
+  if (b == nullptr) return;
+  StampBrushPicture(*b, X, Y, Width, Height, Angle, Canvas, Red, Green, Blue);
+}
+
+void StampCustomBrush(double X, double Y, double Width, double Height, double Angle, Bitmap& Canvas, int Red,
+                      int Green, int Blue, int Brush) {
+  const auto& list = rt::CustBrushForm.CustomBrushes;
+  if (Brush < 0 || static_cast<size_t>(Brush) >= list.size()) return;
+  rt::Repository.Painting4Brush = list[static_cast<size_t>(Brush)];
+  StampBrushPicture(rt::Repository.Painting4Brush, X, Y, Width, Height, Angle, Canvas, Red, Green, Blue);
+}
+
+}  // namespace quill

@@ -1,0 +1,286 @@
+#include "effects/painting/painting4.h"
+
+#include <gtest/gtest.h>
+
+#include "effects/painting/brush_stamps.h"
+#include "imaging/builtin_pictures.h"
+#include "imaging/resample.h"
+#include "tests/effects/painting/painting_fixtures.h"
+
+namespace quill {
+namespace {
+
+using namespace test;
+
+// A 32-bit brush of one alpha everywhere, colour black (premultiplied 0).
+Bitmap FlatBrush(int w, int h, uint8_t alpha) {
+  Bitmap b(w, h, PixelFormat::pf32bit);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = b.ScanLine(y);
+    for (int x = 0; x < w; ++x, p += 4) p[0] = p[1] = p[2] = 0, p[3] = alpha;
+  }
+  return b;
+}
+
+class BrushStampTest : public ::testing::Test {
+ protected:
+  RuntimeFixtureGuard guard;
+  RecordingHost host;
+  void SetUp() override {
+    rt::Form1.PlgBltRotationOK = false;
+    SetSliders(10, 20, 25, 0, 10);
+  }
+};
+
+TEST_F(BrushStampTest, AlphaAndTransparency) {
+  struct Case {
+    const char* why;
+    uint8_t alpha;
+    int slider;
+    TColor expected;  // canvas black, stroke (255, 255, 255)
+  };
+  const Case cases[] = {
+      {"opaque at 0 gives the stroke colour", 255, 0, RGB(255, 255, 255)},
+      {"alpha 128 over 0 gives 128", 128, 0, RGB(128, 128, 128)},
+      {"slider 255 leaves the canvas", 255, 255, RGB(0, 0, 0)},
+      {"slider 128 halves: 255 * 127 div 255 = 127", 255, 128, RGB(127, 127, 127)},
+  };
+  for (const Case& c : cases) {
+    rt::Form4.TrackBar3.SetPositionSilently(c.slider);
+    rt::CustBrushForm.CustomBrushes = {FlatBrush(8, 8, c.alpha)};
+    Bitmap canvas = FlatPicture(20, 20, clBlack);
+    StampCustomBrush(10, 10, 8, 8, 0, canvas, 255, 255, 255, 0);
+    EXPECT_EQ(canvas.Pixel(10, 10), c.expected) << c.why;
+    EXPECT_EQ(canvas.Pixel(1, 1), clBlack) << c.why;
+    EXPECT_EQ(rt::Repository.Painting4Brush.Width(), 8) << "the repository keeps the brush";
+  }
+}
+
+TEST_F(BrushStampTest, PlacementAndClipping) {
+  rt::CustBrushForm.CustomBrushes = {FlatBrush(16, 16, 255)};
+  // 7 wide centred at 10.9: columns 10 - 3 = 7 .. 13.
+  Bitmap canvas = FlatPicture(30, 30, clBlack);
+  StampCustomBrush(10.9, 10, 7, 1, 0, canvas, 200, 100, 50, 0);
+  for (int x = 0; x < 30; ++x)
+    EXPECT_EQ(canvas.Pixel(x, 10), x >= 7 && x <= 13 ? RGB(200, 100, 50) : clBlack) << x;
+  // Over the edge: only the inside changes, no fault.
+  Bitmap edge = FlatPicture(10, 10, clBlack);
+  StampCustomBrush(0, 9, 8, 8, 45, edge, 255, 0, 0, 0);
+  EXPECT_EQ(edge.Pixel(0, 9), RGB(255, 0, 0));
+  EXPECT_EQ(edge.Pixel(9, 0), clBlack);
+  // Wholly outside, under a pixel, or an unknown brush: nothing.
+  Bitmap untouched = FlatPicture(10, 10, clBlack);
+  const Bitmap before = untouched;
+  StampCustomBrush(-100, 5, 8, 8, 0, untouched, 255, 0, 0, 0);
+  StampCustomBrush(5, 5, 0.5, 8, 0, untouched, 255, 0, 0, 0);
+  StampCustomBrush(5, 5, 8, 8, 0, untouched, 255, 0, 0, 3);
+  StampBuiltinBrush(5, 5, 8, 8, 0, untouched, 255, 0, 0, 4);
+  EXPECT_TRUE(SamePixels(untouched, before));
+}
+
+TEST_F(BrushStampTest, BuiltinBrushesPaintOnlyTheStrokeColourBothWaysOfTurning) {
+  rt::Repository.Painting4Brush1 = MakePainting4Brush1();
+  for (bool plg : {false, true}) {
+    rt::Form1.PlgBltRotationOK = plg;
+    Bitmap canvas = FlatPicture(120, 120, clWhite);
+    StampBuiltinBrush(60, 60, 80, 40, 33, canvas, 0, 0, 255, 0);
+    int changed = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const TColor p = canvas.Pixel(x, y);
+        if (p == clWhite) continue;
+        ++changed;
+        EXPECT_EQ(GetBValue(p), 255);  // blends white towards blue only
+      }
+    EXPECT_GT(changed, 500) << plg;
+  }
+}
+
+class Painting4Test : public ::testing::Test {
+ protected:
+  RuntimeFixtureGuard guard;
+  ProgressHost host;
+  void SetUp() override {
+    SetRunMode(RunMode::FullSize);
+    rt::Repository.Painting4Brush1 = MakePainting4Brush1();
+    rt::Repository.Painting4Brush2 = MakePainting4Brush2();
+    rt::Repository.Painting4Brush3 = MakePainting4Brush3();
+    rt::Repository.Painting4Brush4 = MakePainting4Brush4();
+    rt::RecordedStrokes.clear();
+    SetSliders(10, 100, 2, 0, 8);
+  }
+  // The full-size caller: the source resampled by the divisor, twice.
+  void RunFull(const Bitmap& source, int divisor) {
+    rt::Form1.Image1 = source;
+    rt::Form1.Image2 = source;
+    Bitmap src(source.Width() / divisor, source.Height() / divisor);
+    ResizeBilinear(source, src);
+    Bitmap dst = src;
+    const auto s = rt::Form4.SliderPositions();
+    ApplyPainting4(src, dst, s[0], s[1], s[2], s[3], s[4], divisor, false);
+  }
+  void RunPreview(const Bitmap& source) {
+    rt::Form1.Image1 = source;
+    rt::Form4.PreviewLeft = 10;
+    rt::Form4.PreviewTop = 5;
+    rt::Form4.PreviewCropWidth = 140;
+    rt::Form4.PreviewCropHeight = 120;
+    rt::Form4.PreviewResult.SetSize(140, 120);
+    Bitmap crop(140, 120);
+    crop.GetCanvas().CopyRect(Rect(0, 0, 140, 120), source, Rect(10, 5, 150, 125));
+    Bitmap src(20, 17);
+    ResizeBilinear(crop, src);
+    Bitmap dst = src;
+    const auto s = rt::Form4.SliderPositions();
+    ApplyPainting4(src, dst, s[0], s[1], s[2], s[3], s[4], 7, true);
+  }
+};
+
+TEST_F(Painting4Test, TablesFollowTheirFormulas) {
+  EXPECT_EQ(Painting4PassCount(1, 597, 461, 0), 2) << "the reference area";
+  EXPECT_EQ(Painting4PassCount(1, 640, 430, 0), 1) << "just under it: Floor(99.99) div 100 = 0";
+  EXPECT_EQ(Painting4PassCount(7, 142, 107, 25), 331) << "factory values, 1000 x 750 erased";
+  EXPECT_EQ(Painting4PassCount(1, 60000, 60000, 100), 91611) << "area beyond 32 bits";
+  const Painting4Sizes swapped = Painting4StrokeSizes(100, 20, 1);
+  EXPECT_EQ(swapped.MinSize, 101);
+  EXPECT_EQ(swapped.MaxSize, 102);
+  const Painting4Sizes seven = Painting4StrokeSizes(10, 100, 7);
+  EXPECT_EQ(seven.MinSize, 2);
+  EXPECT_EQ(seven.MaxSize, 15);
+  for (int N : {1, 2, 7, 100, 331}) {
+    for (int k = 0; k <= N; ++k) {
+      const int pct = k * 100 / N;
+      const int expected = pct == 0 ? 5 : pct <= 20 ? 4 : pct <= 40 ? 3 : pct <= 60 ? 2 : 1;
+      EXPECT_EQ(Painting4PassDivisor(k, N), expected) << N << " " << k;
+    }
+  }
+}
+
+TEST_F(Painting4Test, FullSizeRunIsDeterministicAndRecordsEveryStrokeOnce) {
+  const Bitmap source = MakeTestPicture(160, 120);
+  RunFull(source, 7);
+  const Bitmap first = rt::Form1.Image2;
+  const auto strokes = rt::RecordedStrokes;
+  ASSERT_GT(strokes.size(), 10u);
+  EXPECT_EQ(rt::Form1.SVGMemo.size(), strokes.size()) << "one polygon per recorded stroke";
+  EXPECT_TRUE(rt::Form4.Image12.Visible);
+  EXPECT_TRUE(rt::Form4.Image13.Visible);
+  for (const TAngledRect& r : strokes) {
+    EXPECT_GE(r.Brush, 0);
+    EXPECT_LE(r.Brush, 3);
+    EXPECT_GE(r.PassDivisor, 1);
+    EXPECT_LE(r.PassDivisor, 5);
+  }
+  EXPECT_FALSE(SamePixels(first, source));
+  RunFull(source, 7);
+  EXPECT_TRUE(SamePixels(rt::Form1.Image2, first));
+  ASSERT_EQ(rt::RecordedStrokes.size(), strokes.size()) << "an erasing run starts the record afresh";
+  EXPECT_EQ(rt::Form1.SVGMemo.size(), strokes.size());
+  // Painting over the drawing appends to both.
+  rt::Form1.EraseBackground = false;
+  rt::Form1.Image1 = source;
+  Bitmap src = source, dst = source;
+  ApplyPainting4(src, dst, 10, 100, 2, 0, 8, 1, false);
+  EXPECT_GE(rt::RecordedStrokes.size(), strokes.size());
+  EXPECT_EQ(rt::Form1.SVGMemo.size(), rt::RecordedStrokes.size());
+}
+
+TEST_F(Painting4Test, StopKeepsTheStrokesSoFarInRecordAndSvg) {
+  const Bitmap source = MakeTestPicture(160, 120);
+  host.StopOnPump(300);
+  RunFull(source, 7);
+  EXPECT_TRUE(rt::Form2.StopRequested) << "the flag is not cleared here";
+  EXPECT_FALSE(rt::Form1.Busy);
+  EXPECT_EQ(rt::Form1.SVGMemo.size(), rt::RecordedStrokes.size());
+  EXPECT_TRUE(rt::Form4.Image12.Visible);
+  const size_t partial = rt::RecordedStrokes.size();
+  rt::Form2.StopRequested = false;
+  host.StopOnPump(0);
+  RunFull(source, 7);
+  EXPECT_GT(rt::RecordedStrokes.size(), partial);
+}
+
+TEST_F(Painting4Test, PreviewIsDeterministicAndLeavesTheRecordAlone) {
+  SetRunMode(RunMode::Preview);
+  rt::RecordedStrokes = {TAngledRect{}};
+  rt::Form1.SVGMemo = {"kept"};
+  const Bitmap source = MakeTestPicture(200, 150);
+  RunPreview(source);
+  const Bitmap first = rt::Form4.PreviewResult;
+  RunPreview(source);
+  EXPECT_TRUE(SamePixels(rt::Form4.PreviewResult, first));
+  EXPECT_FALSE(SamePixels(first, FlatPicture(140, 120, clWhite)));
+  EXPECT_EQ(rt::RecordedStrokes.size(), 1u);
+  EXPECT_EQ(rt::Form1.SVGMemo, std::vector<std::string>{"kept"});
+  EXPECT_FALSE(rt::Form2.StopRequested);
+  // A closed parameters window stops the preview at the next candidate.
+  const int at = host.pumps + 5;
+  host.on_pump = [at](int n) { if (n == at) rt::Form4.Visible = false; };
+  RunPreview(source);
+  EXPECT_TRUE(rt::Form2.StopRequested);
+  EXPECT_EQ(rt::RecordedStrokes.size(), 1u);
+}
+
+TEST_F(Painting4Test, RetouchKeepsTheSvgLinesAndStartsFromThePatch) {
+  SetRunMode(RunMode::Retouch);
+  rt::Form1.SVGMemo = {"kept"};
+  const Bitmap source = MakeTestPicture(100, 80);
+  Bitmap src(40, 30);
+  src.GetCanvas().CopyRect(Rect(0, 0, 40, 30), source, Rect(30, 20, 70, 50));
+  Bitmap dst(40, 30);
+  ApplyPainting4(src, dst, 2, 10, 10, 0, 5, 1, true);
+  EXPECT_EQ(rt::Form1.SVGMemo, std::vector<std::string>{"kept"});
+  EXPECT_TRUE(rt::RecordedStrokes.empty());
+  Bitmap again(40, 30), src2(40, 30);
+  src2.GetCanvas().CopyRect(Rect(0, 0, 40, 30), source, Rect(30, 20, 70, 50));
+  ApplyPainting4(src2, again, 2, 10, 10, 0, 5, 1, true);
+  EXPECT_TRUE(SamePixels(again, dst));
+  // Without erasing and with invisible stamps the patch keeps the drawing
+  // under it, not the drawing's top-left corner.
+  rt::Form1.EraseBackground = false;
+  rt::Form4.TrackBar3.SetPositionSilently(255);
+  rt::Form1.Image2 = MakeTestPicture(100, 80, 7);
+  Bitmap patch(40, 30);
+  Bitmap src3 = src;
+  Bitmap expected(40, 30);
+  expected.GetCanvas().CopyRect(Rect(0, 0, 40, 30), rt::Form1.Image2, Rect(30, 20, 70, 50));
+  ApplyPainting4(src3, patch, 2, 10, 10, 255, 5, 1, true, TPoint{30, 20});
+  EXPECT_TRUE(SamePixels(patch, expected));
+}
+
+TEST_F(Painting4Test, PreviewWithoutEraseStartsFromTheCrop) {
+  SetRunMode(RunMode::Preview);
+  rt::Form1.EraseBackground = false;
+  rt::Form4.TrackBar3.SetPositionSilently(255);
+  Bitmap drawing = FlatPicture(200, 150, clBlack);
+  drawing.GetCanvas().Brush().Color = RGB(0, 200, 0);
+  drawing.GetCanvas().FillRect(Rect(10, 5, 200, 150));
+  rt::Form1.Image2 = drawing;
+  RunPreview(MakeTestPicture(200, 150));
+  EXPECT_EQ(rt::Form4.PreviewResult.Pixel(0, 0), RGB(0, 200, 0));
+  EXPECT_EQ(rt::Form4.PreviewResult.Pixel(70, 60), RGB(0, 200, 0));
+}
+
+TEST_F(Painting4Test, TinyPicturesRunToAFinishedPicture) {
+  for (RunMode mode : {RunMode::FullSize, RunMode::Preview, RunMode::Retouch}) {
+    for (int w : {1, 2, 3, 5}) {
+      for (int h : {1, 2, 4}) {
+        SetRunMode(mode);
+        const Bitmap source = MakeTestPicture(w, h);
+        rt::Form1.Image1 = source;
+        rt::Form1.Image2 = source;
+        rt::Form4.PreviewCropWidth = w;
+        rt::Form4.PreviewCropHeight = h;
+        rt::Form4.PreviewResult.SetSize(w, h);
+        Bitmap src = source, dst = source;
+        ApplyPainting4(src, dst, 10, 100, 25, 0, 10, mode == RunMode::Retouch ? 1 : 7, mode != RunMode::FullSize);
+        EXPECT_FALSE(rt::Form2.StopRequested);
+        if (mode == RunMode::Retouch) EXPECT_EQ(dst.Width(), w);
+        if (mode == RunMode::FullSize) EXPECT_EQ(rt::Form1.SVGMemo.size(), rt::RecordedStrokes.size());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quill
