@@ -1,0 +1,393 @@
+#include "effects/painting/painting2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "imaging/canvas.h"
+#include "imaging/colour.h"
+#include "imaging/filters.h"
+#include "imaging/progress.h"
+#include "imaging/runtime.h"
+
+namespace quill {
+
+using namespace rt;
+
+namespace {
+
+constexpr uint32_t kPainting2Seed = 1969;
+constexpr int kPreviewSide = 220;
+constexpr int kTile = 40;
+constexpr int kPasses = 501;
+constexpr int kTrialPass = 15;
+constexpr int kMediumBrushPass = 50;
+constexpr int kSmallBrushPass = 400;
+constexpr int kSmallBrushMultiplier = 8;
+constexpr int kPumpEvery = 25;
+constexpr int kLastPass = 500;
+constexpr float kQuarterTurn = 1.5707f;
+
+// One cell of the direction field.
+struct Direction {
+  int strength = 0;
+  float angle = 0.0f;
+};
+
+// The bend rule of a stroke walk: the bend changes when Random(100) is above
+// Limit, by RandomFloat * D1 - D2.
+struct BendRule {
+  int Limit;
+  double D1, D2;
+};
+constexpr BendRule kUnderpaintingBend{74, 0.003, 0.0015};
+constexpr BendRule kTrialBend{80, 0.003, 0.0015};
+constexpr BendRule kDirectBend{85, 0.002, 0.001};
+
+inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// A 32-bit copy of a brush picture (its alpha kept).
+Bitmap CopyBrush(const Bitmap& picture) {
+  Bitmap b = picture;
+  b.SetPixelFormat(PixelFormat::pf32bit);
+  return b;
+}
+
+// Stamps Brush with its top-left corner at (px, py) onto P with opacity T.
+void Stamp(const Bitmap& Brush, Bitmap& P, int px, int py, int T) {
+  const int W = P.Width(), H = P.Height();
+  const int bw = Brush.Width(), bh = Brush.Height();
+  const int by0 = std::max(0, -py), by1 = std::min(bh, H - py);
+  const int bx0 = std::max(0, -px), bx1 = std::min(bw, W - px);
+  const int keep = 255 - T;
+  for (int by = by0; by < by1; ++by) {
+    const uint8_t* b = Brush.ScanLine(by) + static_cast<size_t>(bx0) * 4;
+    uint8_t* v = P.ScanLine(py + by) + static_cast<size_t>(px + bx0) * 3;
+    for (int bx = bx0; bx < bx1; ++bx, b += 4, v += 3) {
+      const int a = b[3];
+      if (a == 0) continue;
+      for (int ch = 0; ch < 3; ++ch) {
+        const int m = ((255 - a) * v[ch] + a * b[ch]) / 255;
+        v[ch] = static_cast<uint8_t>((keep * v[ch] + T * m) / 255);
+      }
+    }
+  }
+}
+
+// Walks a stroke of n + 1 stamps from (x0, y0), turning a by the bend c.
+void WalkStroke(const Bitmap& Brush, Bitmap& P, int x0, int y0, float a, float c, int n, int T,
+                const BendRule& rule) {
+  for (int i = 0; i <= n; ++i) {
+    const double ad = a;
+    const int px = x0 + static_cast<int>(std::floor(i * std::cos(ad)));
+    const int py = y0 + static_cast<int>(std::floor(i * std::sin(ad)));
+    if (Random(100) > rule.Limit) c = static_cast<float>(c + RandomFloat() * rule.D1 - rule.D2);
+    a = static_cast<float>(static_cast<double>(a) + c);
+    Stamp(Brush, P, px, py, T);
+  }
+}
+
+// The largest of the three channels' vertical and horizontal gradients at
+// (x, y), as signed values.
+inline void Gradients(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int x, int& Gy, int& Gx) {
+  const size_t l = static_cast<size_t>(x - 1) * 3, c = l + 3, r = c + 3;
+  Gy = Gx = 0;
+  for (int ch = 0; ch < 3; ++ch) {
+    const int vy = 3 * up[l + ch] + 10 * up[c + ch] + 3 * up[r + ch] - 3 * down[l + ch] - 10 * down[c + ch] -
+                   3 * down[r + ch];
+    const int vx = 3 * up[l + ch] - 3 * up[r + ch] + 10 * mid[l + ch] - 10 * mid[r + ch] + 3 * down[l + ch] -
+                   3 * down[r + ch];
+    if (ch == 0 || vy > Gy) Gy = vy;
+    if (ch == 0 || vx > Gx) Gx = vx;
+  }
+}
+
+// The direction field of Src, cells [y * W + x]; Random(628) is drawn per
+// flat cell in row order.
+std::vector<Direction> DirectionField(const Bitmap& Src) {
+  const int W = Src.Width(), H = Src.Height();
+  std::vector<Direction> field(static_cast<size_t>(W) * H);
+  for (int y = 1; y <= H - 2; ++y) {
+    const uint8_t* up = Src.ScanLine(y - 1);
+    const uint8_t* mid = Src.ScanLine(y);
+    const uint8_t* down = Src.ScanLine(y + 1);
+    Direction* row = field.data() + static_cast<size_t>(y) * W;
+    for (int x = 1; x <= W - 2; ++x) {
+      int Gy, Gx;
+      Gradients(up, mid, down, x, Gy, Gx);
+      Direction& d = row[x];
+      d.strength = (std::abs(Gx) + std::abs(Gy)) / 32;
+      if (d.strength >= 1) {
+        d.angle = static_cast<float>(
+            std::atan2(static_cast<double>(static_cast<float>(Gy)), static_cast<double>(static_cast<float>(Gx))) +
+            static_cast<double>(kQuarterTurn));
+      } else {
+        d.angle = static_cast<float>(Random(628) / 1000.0);
+      }
+    }
+  }
+  return field;
+}
+
+bool DrawingShown() { return Form1.Busy && !Form1.ManualBrushMode; }
+
+// Frees nothing (the work bitmaps are locals); reports the stop.
+void ReportStop() { ShowProgress(101, 100, 1, 1); }
+
+// Stage-1 tint of the brush from the source colour s: every pixel its
+// channel plus 15, or minus Random(10) when Random(bx + by) mod 3 is 0.
+void TintUnderpaintingBrush(Bitmap& Brush, const uint8_t* s) {
+  for (int by = 0; by < Brush.Height(); ++by) {
+    uint8_t* b = Brush.ScanLine(by);
+    for (int bx = 0; bx < Brush.Width(); ++bx, b += 4) {
+      int d = 15;
+      if (Random(bx + by) % 3 == 0) d = -Random(10);
+      for (int ch = 0; ch < 3; ++ch) b[ch] = Clamp255(s[ch] + d);
+    }
+  }
+}
+
+// Stage 1 on the half canvas; false on a stop.
+bool Underpaint(const Bitmap& Src, Bitmap& Half, const std::vector<Direction>& field, int P4) {
+  const int W = Src.Width(), H = Src.Height();
+  const int HW = Half.Width(), HH = Half.Height();
+  Bitmap Brush = CopyBrush(Repository.PaintBrushSim);
+  const int Bw = Brush.Width(), Bh = Brush.Height();
+  for (int gy = 0; gy <= HH / kTile; ++gy) {
+    for (int gx = 0; gx <= HW / kTile; ++gx) {
+      const int tx = kTile * gx, ty = kTile * gy;
+      if (gx == 0 && gy % 4 == 0 && !Form4.Visible) {
+        if (gy % 8 == 0 && DrawingShown()) {
+          Form1.Image2.GetCanvas().StretchDraw(Rect(0, 0, W, H), Half);
+          host().RefreshDrawing();
+        }
+        host().ProcessMessages();
+      }
+      if (Form2.StopRequested) return false;
+      if (tx + Bw / 2 <= HW - 1 && ty + Bh / 2 <= HH - 1) {
+        const uint8_t* s = Src.ScanLine(2 * (ty + Bh / 2)) + static_cast<size_t>(2 * (tx + Bw / 2)) * 3;
+        TintUnderpaintingBrush(Brush, s);
+      }
+      const int ax = tx / 2 + Bw / 2, ay = ty / 2 + Bh / 2;
+      float a;
+      if (ax > 1 && ax < HW - 1 && ay > 1 && ay < HH - 1) a = field[static_cast<size_t>(ay) * W + ax].angle;
+      else a = static_cast<float>(RandomFloat() * 6.28);
+      const float c = static_cast<float>(RandomFloat() * 0.005 - 0.0025);
+      const int T = Random(P4 / 10) + 15;
+      const int n1 = Random((HW + HH) / 128);
+      const int n = n1 + Random(20) + 10;
+      WalkStroke(Brush, Half, tx, ty, a, c, n, T, kUnderpaintingBend);
+      host().ProcessMessages();
+    }
+  }
+  return true;
+}
+
+// The test box, clamped into the picture.
+struct Box {
+  int left, top, right, bottom;
+};
+Box TestBox(int x0, int y0, int ex, int ey, int Bw, int Bh, int M, int W, int H) {
+  Box b{std::min(x0, x0 + ex) - Bw - M, std::min(y0, y0 + ey) - Bh - M, std::max(x0, x0 + ex) + Bw + M,
+        std::max(y0, y0 + ey) + Bh + M};
+  auto fit = [](int& v, int size) {
+    if (v < 0) v = 0;
+    if (v >= size) v = size - 1;
+  };
+  fit(b.left, W);
+  fit(b.right, W);
+  fit(b.top, H);
+  fit(b.bottom, H);
+  return b;
+}
+
+// Copies columns left..right - 1 of rows top..bottom - 1 from From to To.
+void CopyBox(const Bitmap& From, Bitmap& To, const Box& b) {
+  if (b.right <= b.left) return;
+  const size_t bytes = static_cast<size_t>(b.right - b.left) * 3;
+  for (int y = b.top; y < b.bottom; ++y)
+    std::copy_n(From.ScanLine(y) + static_cast<size_t>(b.left) * 3, bytes, To.ScanLine(y) + static_cast<size_t>(b.left) * 3);
+}
+
+// 32 x the channel differences summed over the box, both ends included, in
+// 64 bits (the same as 32-bit sums wherever those did not overflow).
+int64_t BoxError(const Bitmap& P, const Bitmap& Src, const Box& b) {
+  int64_t sum = 0;
+  const size_t from = static_cast<size_t>(b.left) * 3, to = static_cast<size_t>(b.right + 1) * 3;
+  for (int y = b.top; y <= b.bottom; ++y) {
+    const uint8_t* p = P.ScanLine(y);
+    const uint8_t* s = Src.ScanLine(y);
+    int row = 0;
+    for (size_t i = from; i < to; ++i) row += std::abs(p[i] - s[i]);
+    sum += static_cast<int64_t>(row);
+  }
+  return 32 * sum;
+}
+
+// Stage-2 colouring of the brush placed at (x0, y0): pixels whose target is
+// inside the picture take the centre colour or the colour under them, plus
+// 25 or minus Random(20).
+void TintStrokeBrush(Bitmap& Brush, const Bitmap& Src, int x0, int y0, const uint8_t* centre, int bias, int C) {
+  const int W = Src.Width(), H = Src.Height();
+  for (int by = 0; by < Brush.Height(); ++by) {
+    const int ty = y0 + by;
+    if (ty < 0 || ty > H - 1) continue;
+    uint8_t* b = Brush.ScanLine(by);
+    const uint8_t* srow = Src.ScanLine(ty);
+    for (int bx = 0; bx < Brush.Width(); ++bx) {
+      const int tx = x0 + bx;
+      if (tx < 0 || tx > W - 1) continue;
+      int d = 25;
+      if (Random(bx + by) % 3 == 0) d = -Random(20);
+      const int r = Random(150);
+      const uint8_t* base = r + bias < C ? centre : srow + static_cast<size_t>(tx) * 3;
+      uint8_t* p = b + static_cast<size_t>(bx) * 4;
+      for (int ch = 0; ch < 3; ++ch) p[ch] = Clamp255(base[ch] + d);
+    }
+  }
+}
+
+// Progress at the first attempt of pass k.
+void PassProgress(int k, const Bitmap& Dst) {
+  if (!(k < 5 || k % 5 == 0)) return;
+  if (!Form4.Visible) {
+    if ((k < 5 || k % 10 == 0) && DrawingShown()) {
+      Form1.Image2.GetCanvas().Draw(0, 0, Dst);
+      host().RefreshDrawing();
+    }
+    ShowProgress(k, kLastPass, 1, 1);
+  } else if (k % 10 == 0) {
+    ShowPreviewProgress(Dst, -1);
+  }
+  host().ProcessMessages();
+}
+
+// Stage 2; false on a stop.
+bool PaintStrokes(const Bitmap& Src, Bitmap& Dst, const std::vector<Direction>& field, const Painting2Plan& plan,
+                  int P4) {
+  const int W = Src.Width(), H = Src.Height();
+  Bitmap Trial = Dst;
+  Bitmap Brush = CopyBrush(Repository.PaintBrushSim);
+  bool trial = false;
+  for (int k = 0; k < kPasses; ++k) {
+    const int64_t E = Painting2Attempts(plan.A, W, H, k) - 1;
+    for (int64_t l = 0; l <= E; ++l) {
+      if (l % kPumpEvery == 0) host().ProcessMessages();
+      if (l == 0) {
+        if (k == kTrialPass) trial = true;
+        if (k == kMediumBrushPass) Brush = CopyBrush(Repository.PaintBrushSim2);
+        if (k == kSmallBrushPass) Brush = CopyBrush(Repository.PaintBrushSim3);
+      }
+      const int Bw = Brush.Width(), Bh = Brush.Height();
+      const int x0 = Random(W - 1) - Bw / 2;
+      const int y0 = Random(H - 1) - Bh / 2;
+      const int cx = x0 + Bw / 2, cy = y0 + Bh / 2;
+      const Direction& centre = field[static_cast<size_t>(cy) * W + cx];
+      bool stroke = Random(290) >= plan.S;
+      if (stroke && k > 50 && centre.strength < Random(k / 4)) stroke = false;
+      if (stroke) {
+        float a;
+        if (cx < W - 1 && cy < H - 1) a = centre.angle;
+        else a = static_cast<float>(RandomFloat() * 6.28);
+        const int bias = Random(100) < 70 ? -50 : 100;
+        TintStrokeBrush(Brush, Src, x0, y0, Src.ScanLine(cy) + static_cast<size_t>(cx) * 3, bias, plan.C);
+        const float c = static_cast<float>(RandomFloat() * 0.009 - 0.0045);
+        const int L = std::min(Random((500 - k) / plan.LD), 150) + (2 * centre.strength) / plan.LD;
+        const int n = std::max(L, 10);
+        if (trial) {
+          const int ex = static_cast<int>(std::floor(n * std::cos(static_cast<double>(a))));
+          const int ey = static_cast<int>(std::floor(n * std::sin(static_cast<double>(a))));
+          const Box box = TestBox(x0, y0, ex, ey, Bw, Bh, plan.M, W, H);
+          CopyBox(Dst, Trial, box);
+          const int64_t E0 = BoxError(Dst, Src, box);
+          const int T = Random(P4 / 4 + k / 30) + P4 / 25;
+          WalkStroke(Brush, Trial, x0, y0, a, c, n, T, kTrialBend);
+          const int64_t E1 = BoxError(Trial, Src, box);
+          if (static_cast<double>(E0) > static_cast<double>(E1) * static_cast<double>(plan.F))
+            CopyBox(Trial, Dst, box);
+        } else {
+          const int T = Random(P4 / 4 + k / 30) + P4 / 25;
+          WalkStroke(Brush, Dst, x0, y0, a, c, n, T, kDirectBend);
+        }
+        if (Form2.StopRequested) return false;
+      }
+      if (l == 0) PassProgress(k, Dst);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Painting2Plan PlanPainting2(int P0, int P1, int P2, int P3) {
+  Painting2Plan p;
+  p.M = P0 / 4;
+  p.LD = 28 - P0 / 10;
+  p.S = 255 - P1;
+  p.A = P1 / 25 + 1;
+  p.F = static_cast<float>(1.0 + P2 / 4000.0);
+  p.C = P2 / 5 + 80;
+  p.Q = ((P3 - 128) * 100) / 128;
+  return p;
+}
+
+int64_t Painting2Attempts(int A, int W, int H, int k) {
+  const int64_t m = k > kSmallBrushPass ? kSmallBrushMultiplier : 1;
+  return (static_cast<int64_t>(A) * W * H / 40000) * m + 1;
+}
+
+void ApplyPainting2(const Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int P4) {
+  // 1.
+  RandomSeed = kPainting2Seed;
+  const Painting2Plan plan = PlanPainting2(P0, P1, P2, P3);
+  const int W = Src.Width(), H = Src.Height();
+  // 2.
+  if (Form4.Visible) {
+    if (Form4.Image2.Empty()) Form4.Image2.SetSize(kPreviewSide, kPreviewSide);
+    Canvas pv = Form4.Image2.GetCanvas();
+    const TColor old = pv.Brush().Color;
+    pv.Brush().Color = clWhite;
+    pv.FillRect(Rect(0, 0, kPreviewSide, kPreviewSide));
+    pv.Brush().Color = old;
+    host().RefreshPreview();
+    host().ProcessMessages();
+  } else {
+    ShowProgress(0, 100, 1, 1);
+  }
+  // 3.
+  Dst.SetPixelFormat(PixelFormat::pf24bit);
+  Dst.SetSize(W, H);
+  Dst.Fill(clWhite);
+  // 4.
+  const std::vector<Direction> field = DirectionField(Src);
+  // 5-6.
+  {
+    Bitmap Half(W / 2, H / 2);
+    Half.Fill(clWhite);
+    if (!Underpaint(Src, Half, field, P4)) {
+      ReportStop();
+      return;
+    }
+    // 7.
+    if (!Half.Empty()) Dst.GetCanvas().StretchDraw(Rect(0, 0, W, H), Half);
+    if (!Form4.Visible) {
+      if (DrawingShown()) {
+        Form1.Image2.GetCanvas().Draw(0, 0, Dst);
+        host().RefreshDrawing();
+      }
+      host().ProcessMessages();
+    }
+  }
+  // 8.
+  if (!PaintStrokes(Src, Dst, field, plan, P4)) {
+    ReportStop();
+    return;
+  }
+  // 9.
+  Sharpen3x3(Dst);
+  AdjustSaturation(Dst, plan.Q);
+  if (!Form4.Visible) ShowProgress(101, 100, 1, 1);
+}
+
+}  // namespace quill

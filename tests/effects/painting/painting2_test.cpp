@@ -1,0 +1,153 @@
+#include "effects/painting/painting2.h"
+
+#include <gtest/gtest.h>
+
+#include "imaging/builtin_pictures.h"
+#include "tests/effects/painting/painting_fixtures.h"
+
+namespace quill {
+namespace {
+
+using namespace test;
+
+constexpr int kFactory[5] = {135, 80, 25, 135, 135};
+
+class Painting2Test : public ::testing::Test {
+ protected:
+  RuntimeFixtureGuard guard;
+  ProgressHost host;
+  void SetUp() override {
+    LoadBuiltinPictures();
+    SetRunMode(RunMode::FullSize);
+  }
+  Bitmap Run(const Bitmap& src, const int (&p)[5] = kFactory) {
+    Bitmap dst;
+    ApplyPainting2(src, dst, p[0], p[1], p[2], p[3], p[4]);
+    return dst;
+  }
+};
+
+TEST(Painting2PlanTest, DerivedValuesFollowTheSliders) {
+  struct Row {
+    int P0, P1, P2, P3;
+    int M, LD, S, A, C, Q;
+    float F;
+  };
+  const Row rows[] = {
+      {0, 0, 0, 0, 0, 28, 255, 1, 80, -100, 1.0f},
+      {135, 80, 25, 135, 33, 15, 175, 4, 85, 5, 1.00625f},
+      {255, 255, 100, 255, 63, 3, 0, 11, 100, 99, 1.025f},
+      {9, 24, 4, 128, 2, 28, 231, 1, 80, 0, 1.001f},
+      {10, 25, 5, 127, 2, 27, 230, 2, 81, 0, 1.00125f},
+      {100, 50, 50, 1, 25, 18, 205, 3, 90, -99, 1.0125f},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.P0);
+    const Painting2Plan p = PlanPainting2(r.P0, r.P1, r.P2, r.P3);
+    EXPECT_EQ(p.M, r.M);
+    EXPECT_EQ(p.LD, r.LD);
+    EXPECT_EQ(p.S, r.S);
+    EXPECT_EQ(p.A, r.A);
+    EXPECT_EQ(p.C, r.C);
+    EXPECT_EQ(p.Q, r.Q);
+    EXPECT_FLOAT_EQ(p.F, r.F);
+  }
+}
+
+// A 220 x 220 picture: ((A * 48400) div 40000) attempts per pass, eight times
+// that from pass 401 (pass 400 itself still counted with the old factor).
+TEST(Painting2PlanTest, AttemptsPerPassOnThePreviewSquare) {
+  struct Row {
+    int A, k;
+    int64_t attempts;
+  };
+  const Row rows[] = {{4, 0, 5},    {4, 399, 5},   {4, 400, 5},   {4, 401, 33},  {4, 500, 33},
+                      {1, 0, 2},    {1, 401, 9},   {11, 0, 14},   {11, 401, 105}, {3, 50, 4}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.A << " " << r.k);
+    EXPECT_EQ(Painting2Attempts(r.A, 220, 220, r.k), r.attempts);
+  }
+  // Counts whose 32-bit product would wrap stay exact.
+  EXPECT_EQ(Painting2Attempts(11, 60000, 60000, 401), (int64_t{11} * 60000 * 60000 / 40000) * 8 + 1);
+}
+
+TEST_F(Painting2Test, PaintsAtTheSourceSizeAndIsDeterministic) {
+  const Bitmap src = MakeTestPicture(90, 70);
+  const Bitmap before = src;
+  rt::RandomSeed = 1;
+  const Bitmap a = Run(src);
+  rt::RandomSeed = 77;
+  const Bitmap b = Run(src);
+  EXPECT_EQ(a.Width(), 90);
+  EXPECT_EQ(a.Height(), 70);
+  EXPECT_TRUE(SamePixels(src, before));
+  EXPECT_TRUE(SamePixels(a, b));
+  EXPECT_FALSE(AllWhite(a));
+  EXPECT_TRUE(StatusFaceShown());
+  // The painting follows the source: closer to it than the white page is.
+  double dPaint = 0, dWhite = 0;
+  for (int y = 0; y < 70; ++y)
+    for (int x = 0; x < 90 * 3; ++x) {
+      dPaint += std::abs(a.ScanLine(y)[x] - src.ScanLine(y)[x]);
+      dWhite += 255 - src.ScanLine(y)[x];
+    }
+  EXPECT_LT(dPaint, dWhite / 2);
+}
+
+// The preview and the retouch brush draw the same numbers in the same order
+// as the full-size run, so the three pictures agree.
+TEST_F(Painting2Test, ModesAgree) {
+  const Bitmap src = MakeTestPicture(100, 80, 4);
+  const Bitmap full = Run(src);
+  SetRunMode(RunMode::Preview);
+  EXPECT_TRUE(SamePixels(Run(src), full));
+  SetRunMode(RunMode::Retouch);
+  EXPECT_TRUE(SamePixels(Run(src), full));
+}
+
+TEST_F(Painting2Test, SlidersChangeThePicture) {
+  const Bitmap src = MakeTestPicture(80, 80, 2);
+  const Bitmap base = Run(src);
+  for (int slot = 0; slot < 5; ++slot) {
+    int p[5] = {135, 80, 25, 135, 135};
+    p[slot] = slot == 2 ? 100 : 255;
+    SCOPED_TRACE(slot);
+    EXPECT_FALSE(SamePixels(Run(src, p), base));
+  }
+}
+
+// A stop in the underpainting leaves the white page; a stop among the strokes
+// leaves what was painted, without the final sharpening; both restore the
+// status face.
+TEST_F(Painting2Test, StopLeavesWhitePageOrStrokesSoFar) {
+  const Bitmap src = MakeTestPicture(120, 100, 3);
+  const Bitmap full = Run(src);
+  host.pumps = 0;
+  host.StopOnPump(1);
+  const Bitmap early = Run(src);
+  EXPECT_TRUE(AllWhite(early));
+  EXPECT_EQ(early.Width(), 120);
+  EXPECT_TRUE(StatusFaceShown());
+  rt::Form2.StopRequested = false;
+  host.pumps = 0;
+  host.StopOnPump(60);
+  const Bitmap late = Run(src);
+  EXPECT_FALSE(AllWhite(late));
+  EXPECT_FALSE(SamePixels(late, full));
+  EXPECT_TRUE(StatusFaceShown());
+}
+
+TEST_F(Painting2Test, TinyPicturesRunToTheEnd) {
+  const int sizes[][2] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 3}, {2, 90}, {85, 3}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s[0] << "x" << s[1]);
+    const Bitmap src = MakeTestPicture(s[0], s[1]);
+    const Bitmap dst = Run(src);
+    EXPECT_EQ(dst.Width(), s[0]);
+    EXPECT_EQ(dst.Height(), s[1]);
+    EXPECT_TRUE(StatusFaceShown());
+  }
+}
+
+}  // namespace
+}  // namespace quill
