@@ -17,7 +17,10 @@ namespace quill {
 // as it stands (two runs differ); the texture layer then reseeds it with
 // 1969 and leaves it there. Each pass pumps, repaints the drawing (full size
 // only) and reports progress every 200 rows, and polls the stop flag after
-// every row: a stop returns with the drawing so far, without the finishing.
+// every row: a stop returns with the drawing so far, without the finishing
+// and without a closing progress call (the cancel command that raised the
+// stop restores the status bar). No paper-texture strength selected counts
+// as light (128).
 // Pictures under 3 pixels wide or high get the hatching and texture but no
 // edge lines.
 void ApplyPencilSketch5(const Bitmap& Src, Bitmap& Dst);
