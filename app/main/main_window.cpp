@@ -1,4 +1,5 @@
 #include "app/main/main_window.h"
+#include "app/main/picture_commands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,7 +85,7 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent)
   MaxForm1Timer.SetEnabled(false);
   MaxForm1Timer.SetInterval(kMaximiseDelayMs);
   MaxForm1Timer.OnTimer = [this] { MaxForm1TimerTimer(); };
-  SaveToHistory = [](int) {};
+  InstallPictureCommands(*this);
 
   FormCreate();
 }

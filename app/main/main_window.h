@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/eventloop/armable_timer.h"
+#include "app/main/history.h"
 #include "app/main/main_model.h"
 
 class QFrame;
@@ -116,6 +117,8 @@ class TForm1 : public QMainWindow {
   // Pushes the source (kind 1) or the drawing (kind 2) to the undo history.
   // The history itself is kept by the history commands.
   std::function<void(int kind)> SaveToHistory;
+  // The undo history and the commands bound to it (picture_commands.h).
+  PictureHistory History;
 
   // The status label's text for a picture.
   static QString StatusText(const std::string& name, int width, int height, int dpi);

@@ -5,19 +5,12 @@
 
 #include "app/eventloop/dialogs.h"
 #include "app/main/main_window.h"
+#include "app/main/picture_commands.h"
 #include "imaging/codecs.h"
 #include "imaging/jpeg_density.h"
 #include "imaging/runtime.h"
 
 namespace quill::app {
-
-namespace {
-
-bool IsPictureFileName(const QString& path) {
-  return FormatFromFileName(path.toStdString()) != PictureFormat::Unknown;
-}
-
-}  // namespace
 
 bool OpenPictureFile(TForm1& form, const QString& path) {
   Bitmap picture;
@@ -53,9 +46,7 @@ void InstallStartupServices(TForm1& form) {
   s.LoadIniFile = [](TForm1&, int&, int&, int&, int&) {};
   s.DetectDefaultLanguage = [](TForm1& f) { f.Model.LanguageName = "English"; };
   s.ApplyStoredLanguage = [](TForm1&) {};
-  s.LoadImageatStartup = [](TForm1& f, const QString& argument) {
-    if (IsPictureFileName(argument)) OpenPictureFile(f, argument);
-  };
+  s.LoadImageatStartup = [](TForm1& f, const QString& argument) { LoadImageatStartup(f, argument); };
   s.SaveIniFile = [](TForm1&) {};
 }
 

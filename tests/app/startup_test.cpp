@@ -26,6 +26,7 @@
 #include "app/tools/batch_window.h"
 #include "imaging/codecs.h"
 #include "imaging/progress.h"
+#include "imaging/colour.h"
 #include "imaging/runtime.h"
 
 using namespace quill;
@@ -136,9 +137,14 @@ class StartupTest : public QObject {
     QCOMPARE(f.ImageDPI, 300);
     QVERIFY(m.DrawingUnprocessed && f.EraseBackground);
     QVERIFY(!f.TaskbarProgressAvailable);
-    QCOMPARE(f.AverageRed, int64_t{116});
-    QCOMPARE(f.AverageGreen, int64_t{149});
-    QCOMPARE(f.AverageBlue, int64_t{69});
+    // The start values 116, 149, 69 are replaced by the start picture's
+    // mean colour when the history takes the first source.
+    const int64_t r = f.AverageRed, g = f.AverageGreen, b = f.AverageBlue;
+    ComputeAverageColour(f.Image1);
+    QCOMPARE(r, f.AverageRed);
+    QCOMPARE(g, f.AverageGreen);
+    QCOMPARE(b, f.AverageBlue);
+    QCOMPARE(Form1->History.HistoryPos, 2);
     QVERIFY(!m.ShowParamsOnNextIdle);
     QVERIFY(m.ImageFolder.empty() && m.CustomBrushFolder.empty() && m.SaveFolder.empty());
     QCOMPARE(QString::fromStdString(m.SourceName), QString("Quillography image"));
