@@ -64,6 +64,29 @@ struct Directions {
 
 inline int OffsetAt(float f, int r) { return static_cast<int>(std::floor(static_cast<double>(f) * r)); }
 
+// Floor(cos x r) and Floor(sin x r) of every direction for the radii a walk
+// inside the picture can reach, so the walks look them up.
+class OffsetTable {
+ public:
+  OffsetTable(const Directions& dir, int W, int H)
+      : radii_(std::max(W, H) * 3 / 2 + 4), xy_(static_cast<size_t>(kDirections) * radii_ * 2) {
+    for (int d = 0; d < kDirections; ++d) {
+      int32_t* row = &xy_[static_cast<size_t>(d) * radii_ * 2];
+      for (int r = 0; r < radii_; ++r) {
+        row[2 * r] = OffsetAt(dir.cosine[static_cast<size_t>(d)], r);
+        row[2 * r + 1] = OffsetAt(dir.sine[static_cast<size_t>(d)], r);
+      }
+    }
+  }
+  // Radii 0 .. Radii() - 1 of direction d, as (dx, dy) pairs.
+  const int32_t* Of(int d) const { return &xy_[static_cast<size_t>(d) * radii_ * 2]; }
+  int Radii() const { return radii_; }
+
+ private:
+  int radii_;
+  std::vector<int32_t> xy_;
+};
+
 // The state of one run.
 class Painter {
  public:
@@ -78,7 +101,8 @@ class Painter {
         whiteSeeking_(kWhiteSeekingPerIteration * Iterations),
         K((255 - BrushSize) / 20 + 1),
         w_(105 - BrushPrecision),
-        M(TextureMean(WatercolorTexture)) {
+        M(TextureMean(WatercolorTexture)),
+        offsets_(dir_, W, H) {
     outline_.resize(kDirections);
   }
 
@@ -102,6 +126,7 @@ class Painter {
   const int w_;
   const int M;
   const Directions dir_;
+  const OffsetTable offsets_;
   std::vector<TPoint> outline_;
   int minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
 };
@@ -137,9 +162,12 @@ void Painter::WalkRadii(int j, int x0, int y0, int R0, int G0, int B0) {
   int previous = 0;
   for (int d = 0; d < kDirections; ++d) {
     const float cs = dir_.cosine[static_cast<size_t>(d)], sn = dir_.sine[static_cast<size_t>(d)];
+    const int32_t* off = offsets_.Of(d);
+    const int radii = offsets_.Radii();
     int b = budget, r = 1;
     while (b > 0) {
-      const int px = x0 + OffsetAt(cs, r), py = y0 + OffsetAt(sn, r);
+      const int px = x0 + (r < radii ? off[2 * r] : OffsetAt(cs, r));
+      const int py = y0 + (r < radii ? off[2 * r + 1] : OffsetAt(sn, r));
       if (px < 0 || py < 0 || px >= W || py >= H) break;
       minX_ = std::min(minX_, px);
       maxX_ = std::max(maxX_, px);
@@ -190,12 +218,17 @@ void Painter::Wash(int x0, int y0, int diff) {
   for (int y = minY_; y <= maxY_; ++y) {
     uint8_t* d = dst_[y];
     const uint8_t* c = c_[y];
-    const int dy = y - y0;
+    const int64_t dy2 = static_cast<int64_t>(y - y0) * (y - y0);
+    // dist = Floor(sqrt(dy^2 + dx^2)), followed along the row: it moves by at
+    // most one from one pixel to the next.
+    int64_t dx = minX_ - x0;
+    int64_t dist = static_cast<int64_t>(std::sqrt(static_cast<double>(dy2 + dx * dx)));
     uint32_t seed = rowSeed;
-    for (int x = minX_; x <= maxX_; ++x) {
-      const int dx = x - x0;
-      const int dist = static_cast<int>(std::floor(std::sqrt(static_cast<double>(dy * dy + dx * dx))));
-      int F = wet + dist / 6 + static_cast<int>((5ull * seed) >> 32);
+    for (int x = minX_; x <= maxX_; ++x, ++dx) {
+      const int64_t sq = dy2 + dx * dx;
+      while (dist * dist > sq) --dist;
+      while ((dist + 1) * (dist + 1) <= sq) ++dist;
+      int F = wet + static_cast<int>(dist / 6) + static_cast<int>((5ull * seed) >> 32);
       F = F > kMaxCover ? kMaxCover : F;
       const size_t o = static_cast<size_t>(x) * 3;
       for (int k = 0; k < 3; ++k) d[o + k] = static_cast<uint8_t>((F * d[o + k] + (100 - F) * c[o + k]) / 100);
