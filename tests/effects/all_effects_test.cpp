@@ -1,0 +1,215 @@
+// Every effect of the numbering at its factory values on one generated
+// picture, called as the full-size run, the live preview and the retouch
+// brush call it: each gives a finished 24-bit picture of the source's size
+// that differs from the source. One row per effect id; an effect whose
+// routine is still to come has no row yet (the test lists the ids it misses).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "effects/drawing/abstract.h"
+#include "effects/drawing/cartoon2.h"
+#include "effects/drawing/dots.h"
+#include "effects/drawing/emergence.h"
+#include "effects/drawing/halftone.h"
+#include "effects/drawing/merge.h"
+#include "effects/drawing/oil_pastel.h"
+#include "effects/drawing/pen_and_ink.h"
+#include "effects/drawing/pencil_sketch.h"
+#include "effects/drawing/pencil_sketch4.h"
+#include "effects/drawing/pencil_sketch5.h"
+#include "effects/drawing/sobel_sketch.h"
+#include "effects/drawing/vintage.h"
+#include "effects/painting/cartoon1.h"
+#include "effects/painting/painting1.h"
+#include "effects/painting/painting3.h"
+#include "effects/painting/painting8.h"
+#include "effects/painting/painting9.h"
+#include "effects/painting/paper_textures.h"
+#include "effects/painting/random_strokes.h"
+#include "effects/painting/region_growing.h"
+#include "effects/painting/vivify.h"
+#include "imaging/builtin_pictures.h"
+#include "imaging/colour.h"
+#include "imaging/finishing.h"
+#include "support/recording_host.h"
+#include "tests/effects/drawing/drawing_fixtures.h"
+
+namespace quill {
+namespace {
+
+using namespace test;
+
+struct EffectRow {
+  const char* name;
+  std::array<int, rt::kSlotCount> factory;  // slot order 0..4
+  // Src -> Dst as the effect's callers run it (Dst enters as a white page of
+  // Src's size); Src is the caller's own copy.
+  std::function<void(Bitmap& Src, Bitmap& Dst)> run;
+  bool changes = true;  // effect 14 adds only frame, texture and text
+};
+
+int Slot(int s) { return rt::Form4.SliderPositions()[static_cast<size_t>(s)]; }
+
+const std::map<int, EffectRow>& Effects() {
+  static const std::map<int, EffectRow> rows = {
+      {0, {"Pencil sketch 1", {20, 100, 80, 160, 25},
+           [](Bitmap& s, Bitmap& d) { RunPencilSketchChain(s, d, PencilSketchTurn::Checked); }}},
+      {1, {"Pencil sketch 2", {7, 127, 30, 127, 0}, [](Bitmap& s, Bitmap& d) { ApplySobelFilter(s, d); }}},
+      {2, {"Pencil sketch 3", {10, 200, 20, 50, 50}, [](Bitmap& s, Bitmap& d) { ApplyColourSobel(s, d); }}},
+      {3, {"Pen & Ink sketch 1", {50, 50, 90, 110, 0}, [](Bitmap& s, Bitmap& d) { ApplyPenAndInkSketch(s, d); }}},
+      {4, {"Painting 1", {90, 110, 25, 140, 50}, [](Bitmap& s, Bitmap& d) { ApplyPainting(s, d); }}},
+      {6, {"Painting 3", {35, 5, 30, 140, 0}, [](Bitmap& s, Bitmap& d) { ApplyPainting3Stages(s, d); }}},
+      {8, {"Painting 5", {200, 10, 60, 160, 70},
+           [](Bitmap& s, Bitmap& d) { ApplyRegionGrowing(s, d, kWatercolorMode); }}},
+      {9, {"Painting 6", {200, 10, 60, 140, 50}, [](Bitmap& s, Bitmap& d) { ApplyRegionGrowing(s, d, kImpastoMode); }}},
+      {10, {"Pixelation", {65, 100, 55, 15, 180},
+            [](Bitmap& s, Bitmap& d) {
+              d.Fill(clBlack);
+              ApplyColouredSquares(s, d);
+            }}},
+      {11, {"Colored dots", {65, 100, 55, 15, 180},
+            [](Bitmap& s, Bitmap& d) {
+              d.Fill(clBlack);
+              ApplyColouredCircles(s, d);
+            }}},
+      {12, {"Vivify photo", {35, 100, 55, 128, 20}, [](Bitmap& s, Bitmap& d) { ApplyVivify(s, d); }}},
+      {13, {"Merge source and result", {127, 0, 50, 0, 0},
+            [](Bitmap& s, Bitmap& d) {
+              d = s;  // the drawing: the source inverted
+              InvertBitmap(d);
+              ApplyAlphaBlend(s, d);
+            }}},
+      {14, {"Frame, texture and text only", {200, 10, 60, 160, 70}, [](Bitmap& s, Bitmap& d) { ApplyFinishing(s, d); },
+            false}},
+      {15, {"Painting 7", {10, 200, 50, 30, 190},
+            [](Bitmap& s, Bitmap& d) {
+              d = s;
+              ApplyRandomStrokesOnCopy(s, d, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
+            }}},
+      {16, {"Oil pastel sketch", {0, 200, 20, 100, 200},
+            [](Bitmap& s, Bitmap& d) {
+              d = s;
+              ApplyPencilStrokes(s, d);
+            }}},
+      {17, {"Cartoon 1", {225, 70, 55, 220, 127},
+            [](Bitmap& s, Bitmap& d) {
+              if (rt::IsPreviewRun()) PreviewCartoonify(s, d);
+              else ApplyCartoonify(s, d);
+            }}},
+      {18, {"Cartoon 2", {30, 30, 10, 127, 0}, [](Bitmap& s, Bitmap& d) { ApplyColourInk(s, d); }}},
+      {19, {"Vintage photo", {255, 127, 50, 220, 140}, [](Bitmap& s, Bitmap& d) { ApplySepia(s, d); }}},
+      {20, {"Painting 8", {50, 25, 70, 85, 215},
+            [](Bitmap& s, Bitmap& d) {
+              d = s;
+              ApplyExpressivePaintingOnCopy(s, d);
+            }}},
+      {21, {"Pen & Ink sketch 2", {40, 160, 40, 0, 0},
+            [](Bitmap& s, Bitmap& d) {
+              PenAndInkThreshold(s);
+              PenAndInkCleanup(s);
+              d = s;
+            }}},
+      {22, {"Emergence", {100, 80, 30, 25, 130},
+            [](Bitmap& s, Bitmap& d) {
+              d = s;
+              ApplyRandomPolygons(s, d);
+            }}},
+      {23, {"Pencil sketch 4", {20, 100, 25, 10, 140},
+            [](Bitmap& s, Bitmap& d) { ApplyNewPencilSketch(s, d, Slot(0), Slot(1) + 1, Slot(2), Slot(3), Slot(4)); }}},
+      {24, {"Pencil sketch 5", {50, 150, 25, 128, 200}, [](Bitmap& s, Bitmap& d) { ApplyPencilSketch5(s, d); }}},
+      {25, {"Emergence 2", {130, 100, 10, 15, 180},
+            [](Bitmap& s, Bitmap& d) {
+              d = s;
+              ApplyShadedTriangles(s, d);
+            }}},
+      {26, {"Linear halftoning", {12, 45, 100, 0, 0}, [](Bitmap& s, Bitmap& d) { RunHalftoneChain(s, d); }}},
+      {27, {"Painting 9", {7, 170, 90, 127, 10},
+            [](Bitmap& s, Bitmap& d) { ApplyPainting9(s, d, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4)); }}},
+      {29, {"Abstract", {150, 15, 55, 127, 127},
+            [](Bitmap& s, Bitmap& d) { ApplyAbstract(s, d, Slot(0), Slot(1) + 1, Slot(2), Slot(3), Slot(4)); }}},
+  };
+  return rows;
+}
+
+class AllEffectsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    rt::ResetRuntimeState();
+    rt::InitialiseRuntime();
+    LoadBuiltinPictures();
+    pictures_ = new PictureSet{rt::Form1, rt::Repository};
+  }
+  static void TearDownTestSuite() {
+    delete pictures_;
+    pictures_ = nullptr;
+    ClearPaperTextures();
+    rt::ResetRuntimeState();
+  }
+  // The built-in pictures, painted once for the suite and put back per run.
+  struct PictureSet {
+    PictureSet(const rt::TForm1State& f, const rt::TRepositoryState& r)
+        : image3(f.Image3), image4(f.Image4), pencil(f.PencilImage), watercolour(f.Watercolor_Texture),
+          impasto(f.impasto_texture), repository(r) {}
+    Bitmap image3, image4, pencil, watercolour, impasto;
+    rt::TRepositoryState repository;
+  };
+  static PictureSet* pictures_;
+
+  void Prepare(int effect, RunMode mode) {
+    rt::ResetRuntimeState();
+    rt::InitialiseRuntime();
+    rt::Form1.Image3 = pictures_->image3;
+    rt::Form1.Image4 = pictures_->image4;
+    rt::Form1.PencilImage = pictures_->pencil;
+    rt::Form1.Watercolor_Texture = pictures_->watercolour;
+    rt::Form1.impasto_texture = pictures_->impasto;
+    rt::Repository = pictures_->repository;
+    rt::Form4.EffectIndex = effect;
+    if (effect == 6) rt::Form4.TrackBar2.SetRange(1, 10);
+    if (effect == 26) rt::Form4.TrackBar2.SetRange(0, 360);
+    const EffectRow& row = Effects().at(effect);
+    for (int s = 0; s < rt::kSlotCount; ++s) rt::Form4.SliderOfSlot(s).SetPositionSilently(row.factory[s]);
+    SetRunMode(mode);
+    if (mode == RunMode::Preview) rt::Form4.Image2 = Bitmap(220, 220);
+    rt::RandomSeed = 1969;
+  }
+
+  RecordingHost host;
+};
+AllEffectsTest::PictureSet* AllEffectsTest::pictures_ = nullptr;
+
+TEST_F(AllEffectsTest, EveryEffectFinishesInEveryForm) {
+  const Bitmap source = MakeTestPicture(96, 72);
+  const struct {
+    RunMode mode;
+    const char* name;
+  } modes[] = {{RunMode::FullSize, "full size"}, {RunMode::Preview, "preview"}, {RunMode::Retouch, "retouch"}};
+  for (const auto& [id, row] : Effects()) {
+    for (const auto& m : modes) {
+      Prepare(id, m.mode);
+      Bitmap src = source;
+      Bitmap dst(source.Width(), source.Height());
+      row.run(src, dst);
+      ApplyFinishing(dst, dst);
+      const std::string what = std::to_string(id) + " " + row.name + ", " + m.name;
+      ASSERT_EQ(dst.Width(), source.Width()) << what;
+      ASSERT_EQ(dst.Height(), source.Height()) << what;
+      EXPECT_EQ(dst.Format(), PixelFormat::pf24bit) << what;
+      EXPECT_EQ(!SamePixels(dst, source), row.changes) << what;
+    }
+  }
+}
+
+// The ids whose routines are still to come; whoever lands one adds its row.
+TEST_F(AllEffectsTest, MissingRowsAreKnown) {
+  std::string missing;
+  for (int id = 0; id < rt::kEffectCount; ++id)
+    if (!Effects().count(id)) missing += (missing.empty() ? "" : ", ") + std::to_string(id);
+  EXPECT_EQ(missing, "5, 7, 28, 30");
+}
+
+}  // namespace
+}  // namespace quill
