@@ -1,0 +1,284 @@
+#include "effects/painting/painting10.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "imaging/canvas.h"
+#include "imaging/colour.h"
+#include "imaging/filters.h"
+#include "imaging/progress.h"
+#include "imaging/runtime.h"
+
+namespace quill {
+
+using namespace rt;
+
+namespace {
+
+constexpr uint32_t kPainting10Seed = 69006;
+constexpr int kPreviewSide = 220;
+constexpr int kFlatLevel = 1700;     // at and above: every attempt paints a large flat stroke
+constexpr int kSearchLevel = 1500;   // at and above: look for an unpainted spot
+constexpr int kSearchTries = 250;
+constexpr int kBatchLevel = 1570;    // at and below: more attempts per batch
+constexpr int kBadError = 500;
+constexpr int kWeakAlpha = 15;
+constexpr int kSharpenings = 3;
+constexpr float kQuarterTurn = 1.5707f;
+
+struct Routine {
+  int TimesTwoFactor;
+  bool LimitFirstEnd;
+};
+constexpr Routine kFullSize{3, true};
+constexpr Routine kPreview{2, false};
+
+class Painter {
+ public:
+  Painter(const Bitmap& Src, Bitmap& Dst, const Bitmap& Brush, const Painting10Plan& plan, int P1, int P2,
+          const Routine& routine)
+      : src_(Src), dst_(Dst), brush_(Brush), plan_(plan), P1_(P1), P2_(P2), routine_(routine),
+        W_(Src.Width()), H_(Src.Height()) {}
+
+  // The level loop; false on a stop.
+  bool Run() {
+    int F = 0, i = 0;
+    const int64_t reps = Painting10Repetitions(W_, H_);
+    for (int level = plan_.StartLevel; level >= plan_.Lo; --level) {
+      if (level <= kBatchLevel) F = Painting10BatchFactor(level, plan_.Lo);
+      for (int64_t rep = 0; rep < reps; ++rep) {
+        if (level % 2 == 0) {
+          if (Form2.StopRequested) return false;
+          const int count = Painting10Attempts(F, P1_) - 1;
+          for (i = 0; i <= count; ++i) {
+            if (Attempt(level)) break;
+            host().ProcessMessages();
+          }
+        }
+        if ((level + i) % (35 - level / 120) == 0) {
+          if (Form4.Visible) {
+            ShowPreviewProgress(dst_, -1);
+          } else {
+            host().RefreshDrawing();
+            host().ProcessMessages();
+            ShowProgress(1850 - level, 1850 - plan_.Lo, 1, 1);
+          }
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  void Gradients(int x, int y, int& Gy, int& Gx) const {
+    const uint8_t* up = src_.ScanLine(y - 1);
+    const uint8_t* mid = src_.ScanLine(y);
+    const uint8_t* down = src_.ScanLine(y + 1);
+    const size_t l = static_cast<size_t>(x - 1) * 3, c = l + 3, r = c + 3;
+    for (int ch = 0; ch < 3; ++ch) {
+      const int vy = 3 * up[l + ch] + 10 * up[c + ch] + 3 * up[r + ch] - 3 * down[l + ch] - 10 * down[c + ch] -
+                     3 * down[r + ch];
+      const int vx = 3 * up[l + ch] - 3 * up[r + ch] + 10 * mid[l + ch] - 10 * mid[r + ch] + 3 * down[l + ch] -
+                     3 * down[r + ch];
+      if (ch == 0 || vy > Gy) Gy = vy;
+      if (ch == 0 || vx > Gx) Gx = vx;
+    }
+  }
+
+  // One attempt; true when its stroke ended on too many bad pixels.
+  bool Attempt(int level) {
+    int x = 0, y = 0;
+    const int tries = level >= kSearchLevel ? kSearchTries : 1;
+    for (int t = 0; t < tries; ++t) {
+      x = Random(W_ - 2) + 1;
+      y = Random(H_ - 2) + 1;
+      const uint8_t* p = dst_.ScanLine(y) + static_cast<size_t>(x) * 3;
+      if (p[0] + p[1] + p[2] == 765) break;
+    }
+    int Gy = 0, Gx = 0;
+    Gradients(x, y, Gy, Gx);
+    const int g = std::abs(Gx) + std::abs(Gy);
+    const int r = Random(P2_);
+    if (!(g >= plan_.AT - r || level >= kFlatLevel)) return false;
+    return Stroke(level, x, y, Gy, Gx, g);
+  }
+
+  bool Stroke(int level, int x, int y, int Gy, int Gx, int g) {
+    const int Bw = brush_.Width(), Bh = brush_.Height(), hw = Bw / 2, hh = Bh / 2;
+    const int g2 = (g >> 7) + 1;
+    const int D = std::min(5, Random(std::max(0, (lastL_ + lastW_) / 6 - g2 / 4)) + 1);
+    const uint8_t* sp = src_.ScanLine(y) + static_cast<size_t>(x) * 3;
+    for (int ch = 0; ch < 3; ++ch) {
+      colour_[ch] = sp[ch];
+      bright_[ch] = std::min(2 * sp[ch], 255);
+    }
+    double a;
+    if (g2 <= 1) a = Random(628) / 100.0;
+    else a = std::atan2(static_cast<float>(Gy), static_cast<float>(Gx)) + static_cast<double>(kQuarterTurn);
+    int L = Random(g2 / 2 + level / 80) + 2;
+    int Wd = Random(level / 65) + 1;
+    if (level >= kFlatLevel) {
+      L = std::max(20, std::min(Bw, (L * 180) / 100));
+      Wd = std::max(20, std::min(Bh, (Wd * 220) / 100));
+    }
+    if (Form4.CheckBox8.Checked) {
+      L *= routine_.TimesTwoFactor;
+      Wd *= routine_.TimesTwoFactor;
+    }
+    const int ex = static_cast<int>(std::floor(L * std::cos(a)));
+    const int ey = static_cast<int>(std::floor(L * std::sin(a)));
+    int x1 = x - ex, y1 = y - ey;
+    const int x2 = x + ex, y2 = y + ey;
+    if (routine_.LimitFirstEnd) {
+      x1 = std::clamp(x1, 0, W_ - 1);
+      y1 = std::clamp(y1, 0, H_ - 1);
+    }
+    if (Wd >= Bh) Wd = Bh - 1;
+    const int reach = (Wd * 143) / 100;
+    dab_ = Dab{std::min(hw, reach), std::min(hh, reach), Wd, L, g2, D, level};
+    bad_ = 0;
+    limit_ = level > kFlatLevel ? 3 * Wd * L : Wd * L;
+    const double dxs = x2 - x1, dys = y2 - y1;
+    const int S = static_cast<int>(std::floor(std::sqrt(dxs * dxs + dys * dys)));
+    for (int j = 1; j <= S; ++j) {
+      const int cx = static_cast<int>((static_cast<int64_t>(x2) * j + static_cast<int64_t>(x1) * (S - j)) / S);
+      const int cy = static_cast<int>((static_cast<int64_t>(y2) * j + static_cast<int64_t>(y1) * (S - j)) / S);
+      PutDab(cx, cy);
+      if (bad_ > limit_) break;
+    }
+    lastL_ = L;
+    lastW_ = Wd;
+    return bad_ > limit_;
+  }
+
+  void PutDab(int cx, int cy) {
+    const Dab& d = dab_;
+    const int hw = brush_.Width() / 2, hh = brush_.Height() / 2;
+    const int y0 = std::max(0, cy - d.ry), y1 = std::min(H_ - 1, cy + d.ry - 1);
+    const int x0 = std::max(0, cx - d.rx), x1 = std::min(W_ - 1, cx + d.rx - 1);
+    const bool flat = d.level > kFlatLevel;
+    const bool perPixelBreak = d.level < kFlatLevel;
+    const int third = plan_.AS / 3;
+    const bool fine = d.level <= plan_.Lo + third + 50 && d.Wd <= 25 && d.L <= 25 && d.g2 >= 10;
+    const bool tiny = d.Wd < 5 && d.L < 5 && d.g2 > 16;
+    const int wd2 = d.Wd * d.Wd;
+    for (int yy = y0; yy <= y1; ++yy) {
+      const int dy = yy - cy;
+      const uint8_t* brow = brush_.ScanLine(hh + dy);
+      const uint8_t* srow = src_.ScanLine(yy);
+      uint8_t* drow = dst_.ScanLine(yy);
+      for (int xx = x0; xx <= x1; ++xx) {
+        const int dx = xx - cx;
+        if (dx * dx + dy * dy > wd2) continue;
+        const uint8_t* b = brow + static_cast<size_t>(hw + dx) * 4;
+        const int beta = b[3];
+        if (beta < kWeakAlpha) continue;
+        const uint32_t s = 255u - b[2];
+        int c[3];
+        for (int ch = 0; ch < 3; ++ch) c[ch] = (colour_[ch] * beta + bright_[ch] * (256 - beta)) >> 8;
+        const int A = flat ? (10 * beta) / 15 : beta / d.D;
+        const uint8_t* sv = srow + static_cast<size_t>(xx) * 3;
+        const int e = std::abs(sv[2] - c[2]) + std::abs(sv[1] - c[1]) + std::abs(sv[0] - c[0]) + 1;
+        if (e >= kBadError) {
+          ++bad_;
+          if (perPixelBreak && bad_ > limit_) return;
+        }
+        const int k = fine ? 22 : ((e < third + 1 || tiny) ? 18 : 12);
+        int w = A - (10 * e) / k;
+        w = std::clamp(w, 0, 255);
+        if (w >= 5) {
+          uint8_t* dv = drow + static_cast<size_t>(xx) * 3;
+          const uint32_t uw = static_cast<uint32_t>(w);
+          for (int ch = 0; ch < 3; ++ch)
+            dv[ch] = static_cast<uint8_t>(((256u - uw) * dv[ch] + ((uw * s * static_cast<uint32_t>(c[ch])) >> 8)) >> 8);
+        }
+      }
+      if (bad_ > limit_) return;
+    }
+  }
+
+  struct Dab {
+    int rx, ry, Wd, L, g2, D, level;
+  };
+  const Bitmap& src_;
+  Bitmap& dst_;
+  const Bitmap& brush_;
+  const Painting10Plan& plan_;
+  const int P1_, P2_;
+  const Routine routine_;
+  const int W_, H_;
+  // The previous stroke's size; no stroke yet counts as 0 x 0.
+  int lastL_ = 0, lastW_ = 0;
+  int colour_[3] = {0, 0, 0}, bright_[3] = {0, 0, 0};
+  Dab dab_{};
+  int bad_ = 0, limit_ = 0;
+};
+
+void RunPainting10(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int P4, const Routine& routine) {
+  // 1-2.
+  RandomSeed = kPainting10Seed;
+  Dst.SetPixelFormat(PixelFormat::pf24bit);
+  Dst.SetSize(Src.Width(), Src.Height());
+  Dst.Fill(clWhite);
+  // 3.
+  if (Form4.Visible) {
+    if (Form4.Image2.Empty()) Form4.Image2.SetSize(kPreviewSide, kPreviewSide);
+    Canvas pv = Form4.Image2.GetCanvas();
+    const TColor old = pv.Brush().Color;
+    pv.Brush().Color = clWhite;
+    pv.FillRect(Rect(0, 0, kPreviewSide, kPreviewSide));
+    pv.Brush().Color = old;
+    host().RefreshPreview();
+    host().ProcessMessages();
+  }
+  // 4-6.
+  ShowProgress(0, 100, 1, 1);
+  const Painting10Plan plan = PlanPainting10(P0, P1, P2, P3, P4);
+  AdjustSaturation(Src, plan.Saturation);
+  Bitmap Brush = Repository.PaintBrush3D;
+  Brush.SetPixelFormat(PixelFormat::pf32bit);
+  for (int y = 0; y < Brush.Height(); ++y) {
+    uint8_t* p = Brush.ScanLine(y);
+    for (int x = 0; x < Brush.Width(); ++x) p[4 * x + 3] = static_cast<uint8_t>(std::min(255, (p[4 * x + 3] * plan.AS) / 255));
+  }
+  // Strokes need a pixel on every side of their point.
+  if (Src.Width() >= 3 && Src.Height() >= 3 && !Brush.Empty()) {
+    Painter painter(Src, Dst, Brush, plan, P1, P2, routine);
+    if (!painter.Run()) {
+      ShowProgress(101, 100, 1, 1);
+      return;
+    }
+  }
+  for (int s = 0; s < kSharpenings; ++s) Sharpen3x3(Dst);
+  ShowProgress(101, 100, 1, 1);
+}
+
+}  // namespace
+
+Painting10Plan PlanPainting10(int P0, int P1, int P2, int P3, int P4) {
+  return Painting10Plan{4 * P0, 1800 + std::min(P1 / 2, 50), P3 / 2 + 128, 10 * P2, ((P4 - 128) * 100) / 128};
+}
+
+int Painting10BatchFactor(int Level, int Lo) {
+  if (Level > kBatchLevel) return 0;
+  int F = (1600 - Level) / 40;
+  if (Level <= Lo + 500) F *= 3;
+  return F;
+}
+
+int Painting10Attempts(int F, int P1) { return (F * P1) / 40 + 1; }
+
+int64_t Painting10Repetitions(int W, int H) {
+  return std::max<int64_t>(1, (static_cast<int64_t>(W / 20) * (H / 20)) / 100);
+}
+
+void ApplyPainting10(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int P4) {
+  RunPainting10(Src, Dst, P0, P1, P2, P3, P4, kFullSize);
+}
+
+void ApplyPainting10Preview(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int P4) {
+  RunPainting10(Src, Dst, P0, P1, P2, P3, P4, kPreview);
+}
+
+}  // namespace quill

@@ -1,0 +1,136 @@
+#include "effects/painting/painting10.h"
+
+#include <gtest/gtest.h>
+
+#include "imaging/builtin_pictures.h"
+#include "imaging/colour.h"
+#include "tests/effects/painting/painting_fixtures.h"
+
+namespace quill {
+namespace {
+
+using namespace test;
+
+TEST(Painting10PlanTest, DerivedValuesFollowTheSliders) {
+  struct Row {
+    int P0, P1, P2, P3, P4;
+    Painting10Plan want;
+  };
+  const Row rows[] = {
+      {50, 50, 50, 130, 130, {200, 1825, 193, 500, 1}},
+      {0, 0, 0, 0, 0, {0, 1800, 128, 0, -100}},
+      {255, 255, 100, 255, 255, {1020, 1850, 255, 1000, 99}},
+      {1, 99, 1, 1, 127, {4, 1849, 128, 10, 0}},
+      {1, 100, 1, 1, 128, {4, 1850, 128, 10, 0}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.P0);
+    const Painting10Plan p = PlanPainting10(r.P0, r.P1, r.P2, r.P3, r.P4);
+    EXPECT_EQ(p.Lo, r.want.Lo);
+    EXPECT_EQ(p.StartLevel, r.want.StartLevel);
+    EXPECT_EQ(p.AS, r.want.AS);
+    EXPECT_EQ(p.AT, r.want.AT);
+    EXPECT_EQ(p.Saturation, r.want.Saturation);
+  }
+}
+
+// Batch factors and attempts per batch with the factory values (Lo = 200,
+// P1 = 50), and the repetitions per level.
+TEST(Painting10PlanTest, BatchesAndRepetitions) {
+  struct Row {
+    int level, F, attempts;
+  };
+  const Row rows[] = {{1824, 0, 1}, {1571, 0, 1}, {1570, 0, 1}, {1560, 1, 2},  {1200, 10, 13},
+                      {701, 22, 28}, {700, 66, 83}, {200, 105, 132}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.level);
+    const int F = Painting10BatchFactor(r.level, 200);
+    EXPECT_EQ(F, r.F);
+    EXPECT_EQ(Painting10Attempts(F, 50), r.attempts);
+  }
+  EXPECT_EQ(Painting10Repetitions(220, 220), 1);
+  EXPECT_EQ(Painting10Repetitions(4000, 3000), 300);
+  EXPECT_EQ(Painting10Repetitions(5, 5), 1);
+  EXPECT_EQ(Painting10Repetitions(2000, 2000), 100);
+}
+
+class Painting10Test : public ::testing::Test {
+ protected:
+  RuntimeFixtureGuard guard;
+  ProgressHost host;
+  void SetUp() override {
+    LoadBuiltinPictures();
+    SetRunMode(RunMode::FullSize);
+  }
+  Bitmap Run(const Bitmap& source, bool preview = false, int P2 = 50) {
+    Bitmap src = source, dst;
+    if (preview) ApplyPainting10Preview(src, dst, 50, 50, P2, 130, 130);
+    else ApplyPainting10(src, dst, 50, 50, P2, 130, 130);
+    return dst;
+  }
+};
+
+TEST_F(Painting10Test, PaintsAtTheSourceSizeAndIsDeterministic) {
+  const Bitmap src = MakeTestPicture(90, 70);
+  rt::RandomSeed = 5;
+  const Bitmap a = Run(src);
+  rt::RandomSeed = 9;
+  const Bitmap b = Run(src);
+  EXPECT_EQ(a.Width(), 90);
+  EXPECT_EQ(a.Height(), 70);
+  EXPECT_TRUE(SamePixels(a, b));
+  EXPECT_FALSE(AllWhite(a));
+  EXPECT_TRUE(StatusFaceShown());
+  EXPECT_FALSE(SamePixels(Run(src, false, 0), a));
+  // The preview routine is deterministic too.
+  EXPECT_TRUE(SamePixels(Run(src, true), Run(src, true)));
+}
+
+// The source's saturation is changed in place before painting.
+TEST_F(Painting10Test, SourceTakesTheSaturationChange) {
+  Bitmap src = MakeTestPicture(40, 40);
+  Bitmap expected = src;
+  AdjustSaturation(expected, ((200 - 128) * 100) / 128);
+  Bitmap dst;
+  ApplyPainting10(src, dst, 50, 50, 50, 130, 200);
+  EXPECT_TRUE(SamePixels(src, expected));
+}
+
+// "X 2" makes strokes three times as long and wide at full size, twice in
+// the preview routine: each changes its own picture, and the two differ.
+TEST_F(Painting10Test, TimesTwoOption) {
+  const Bitmap src = MakeTestPicture(120, 100, 2);
+  const Bitmap full = Run(src), preview = Run(src, true);
+  rt::Form4.CheckBox8.Checked = true;
+  const Bitmap fullX = Run(src), previewX = Run(src, true);
+  EXPECT_FALSE(SamePixels(fullX, full));
+  EXPECT_FALSE(SamePixels(previewX, preview));
+  EXPECT_FALSE(SamePixels(fullX, previewX));
+}
+
+TEST_F(Painting10Test, StopKeepsTheStrokesSoFar) {
+  const Bitmap src = MakeTestPicture(120, 100, 3);
+  const Bitmap full = Run(src);
+  host.pumps = 0;
+  host.StopOnPump(400);
+  const Bitmap part = Run(src);
+  EXPECT_FALSE(AllWhite(part));
+  EXPECT_FALSE(SamePixels(part, full));
+  EXPECT_TRUE(StatusFaceShown());
+}
+
+TEST_F(Painting10Test, TinyPicturesRunToTheEnd) {
+  const int sizes[][2] = {{1, 1}, {2, 2}, {1, 9}, {9, 2}, {3, 3}, {4, 3}};
+  for (const auto& s : sizes) {
+    for (bool preview : {false, true}) {
+      SCOPED_TRACE(testing::Message() << s[0] << "x" << s[1] << " " << preview);
+      const Bitmap dst = Run(MakeTestPicture(s[0], s[1]), preview);
+      EXPECT_EQ(dst.Width(), s[0]);
+      EXPECT_EQ(dst.Height(), s[1]);
+      EXPECT_TRUE(StatusFaceShown());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quill
