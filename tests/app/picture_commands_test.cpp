@@ -1,0 +1,265 @@
+// Pictures in and out: Open with its density, refused files that change
+// nothing, the http download against a local server, and saves that fail
+// without leaving a file behind.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <zlib.h>
+
+#include "app/eventloop/dialogs.h"
+#include "app/main/download.h"
+#include "app/main/main_window.h"
+#include "app/main/picture_commands.h"
+#include "imaging/codecs.h"
+#include "imaging/jpeg_density.h"
+#include "imaging/resample.h"
+#include "imaging/runtime.h"
+
+using namespace quill;
+using namespace quill::app;
+
+namespace {
+
+Bitmap Ramp(int w, int h) {
+  Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.SetPixel(x, y, static_cast<TColor>((x * 7) | ((y * 11) << 8) | (((x + y) * 3) << 16)));
+  return b;
+}
+
+QByteArray Bytes(const std::vector<uint8_t>& v) {
+  return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+QByteArray Jpeg(const Bitmap& b, int dpi) {
+  std::vector<uint8_t> out;
+  EncodeJpeg(b, 95, out, nullptr);
+  WriteJpegDensityBytes(out, dpi);
+  return Bytes(out);
+}
+
+// A PNG signature and header chunk claiming 100000 x 100000 pixels.
+QByteArray HugePngHeader() {
+  QByteArray chunk("IHDR");
+  const auto be32 = [&](uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) chunk.append(static_cast<char>((v >> s) & 0xFF));
+  };
+  be32(100000);
+  be32(100000);
+  chunk.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.constData()), static_cast<uInt>(chunk.size()));
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  png.append(QByteArray("\x00\x00\x00\x0d", 4)).append(chunk);
+  for (int s = 24; s >= 0; s -= 8) png.append(static_cast<char>((crc >> s) & 0xFF));
+  return png;
+}
+
+// One answer per connection, chosen by the request's path.
+class LocalServer : public QTcpServer {
+ public:
+  LocalServer() {
+    connect(this, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = nextPendingConnection()) {
+        connect(s, &QTcpSocket::readyRead, s, [this, s] {
+          request_ += s->readAll();
+          if (!request_.contains("\r\n\r\n")) return;
+          const QByteArray path = request_.split(' ').value(1);
+          request_.clear();
+          Answer(s, path);
+        });
+      }
+    });
+    listen(QHostAddress::LocalHost);
+  }
+  QString Url(const QString& path) const { return QString("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+  QByteArray picture;
+
+ private:
+  void Answer(QTcpSocket* s, const QByteArray& path) {
+    if (path == "/stall") return;  // never answers
+    QByteArray status = "200 OK", body;
+    if (path == "/picture") body = picture;
+    if (path == "/missing") status = "404 Not Found", body = "<html>not here</html>";
+    if (path == "/page") body = "<html><body>hello</body></html>";
+    if (path == "/huge") body = picture + QByteArray(100000, 'x');
+    s->write("HTTP/1.1 " + status + "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+             QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    s->disconnectFromHost();
+  }
+  QByteArray request_;
+};
+
+}  // namespace
+
+class PictureCommandsTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  QString Path(const QString& name) { return dir_.filePath(name); }
+
+ private slots:
+  void initTestCase() {
+    TForm1::SplashAnimationEnabled = false;
+    DefaultDownloadLimits() = DownloadLimits{400, 20000};
+  }
+  void init() { rt::ResetRuntimeState(); }
+  void cleanup() { rt::ResetRuntimeState(); }
+
+  // A JPEG at 150 dpi opens with 150 in the status label, and saving it
+  // writes 150 back; the history took both pictures.
+  void openShowsDensityAndSaveWritesItBack() {
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    WriteFile(Path("photo.jpg"), Jpeg(Ramp(40, 30), 150));
+    dialogs.file_answers.push_back(Path("photo.jpg"));
+    Openpicture1Click(form);
+    QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("; ")));
+    QCOMPARE(rt::Form1.ImageDPI, 150);
+    QCOMPARE(form.Label1->text(), QString("photo.jpg - 40x30 - 150 dpi"));
+    QCOMPARE(form.History.HistoryPos, 4);
+    QVERIFY(form.Cancel1->isEnabled());
+    QVERIFY(form.Model.DrawingUnprocessed);
+
+    dialogs.file_answers.push_back(Path("saved"));  // ".jpg" is added
+    Savepicture1Click(form);
+    QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("; ")));
+    std::vector<uint8_t> saved;
+    QVERIFY(ReadWholeFile(Path("saved.jpg").toStdString(), saved, nullptr));
+    QCOMPARE(ReadJpegDensityBytes(saved.data(), saved.size()), 150);
+    QCOMPARE(QString::fromStdString(form.Model.LastSavedFile), Path("saved"));
+
+    // Undo walks back to the start pictures.
+    Annuler1Click(form);
+    Annuler1Click(form);
+    QCOMPARE(form.History.HistoryPos, 2);
+    QVERIFY(!form.Cancel1->isEnabled());
+    QVERIFY(form.Retablir1->isEnabled());
+  }
+
+  // Broken pictures give a message and change nothing: pictures, density,
+  // name, history.
+  void refusedPicturesChangeNothing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray jpeg = Jpeg(Ramp(64, 64), 150);
+    QTest::newRow("truncated JPEG") << "cut.jpg" << jpeg.left(jpeg.size() / 2);
+    QTest::newRow("text named .png") << "text.png" << QByteArray("just some words\n");
+    QTest::newRow("100000 x 100000 PNG header") << "huge.png" << HugePngHeader();
+  }
+  void refusedPicturesChangeNothing() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    WriteFile(Path(name), bytes);
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    rt::Form1.ImageDPI = 600;
+    const Bitmap source = rt::Form1.Image1, drawing = rt::Form1.Image2;
+    const std::string label = rt::Form1.Label1.Caption;
+    const int pos = form.History.HistoryPos;
+
+    dialogs.file_answers.push_back(Path(name));
+    Openpicture1Click(form);
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(!LoadImageFile(form, Path(name)));
+    QCOMPARE(dialogs.messages.size(), 2);
+    HandleDropFiles(form, {Path(name)});
+    QCOMPARE(dialogs.messages.size(), 3);
+
+    QVERIFY(BitmapsEqual(rt::Form1.Image1, source));
+    QVERIFY(BitmapsEqual(rt::Form1.Image2, drawing));
+    QCOMPARE(rt::Form1.ImageDPI, 600);
+    QCOMPARE(rt::Form1.Label1.Caption, label);
+    QCOMPARE(form.History.HistoryPos - pos, 1);  // only the drop's own push of the source it keeps
+  }
+
+  // The download road against a server in this process.
+  void download_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("picture") << "/picture" << true << "";
+    QTest::newRow("404") << "/missing" << false << "404";
+    QTest::newRow("stalled server") << "/stall" << false << "timed out";
+    QTest::newRow("oversized body") << "/huge" << false << "larger than";
+    QTest::newRow("not a picture") << "/page" << false << "Unrecognized file format!";
+  }
+  void download() {
+    QFETCH(QString, path);
+    QFETCH(bool, ok);
+    QFETCH(QString, message);
+    LocalServer server;
+    QVERIFY(server.isListening());
+    std::vector<uint8_t> png;
+    QVERIFY(EncodePng(Ramp(30, 20), png, nullptr));
+    server.picture = Bytes(png);
+
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    const Bitmap source = rt::Form1.Image1;
+    const int pos = form.History.HistoryPos;
+    LoadImageatStartup(form, server.Url(path));
+    if (ok) {
+      QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("; ")));
+      QCOMPARE(rt::Form1.Image1.Width(), 30);
+      QCOMPARE(rt::Form1.Image2.Height(), 20);
+      QCOMPARE(form.Label1->text(), QString("Quillography image - 30x20 - 300 dpi"));
+      QCOMPARE(form.History.HistoryPos, pos + 2);
+    } else {
+      QCOMPARE(dialogs.messages.size(), 1);
+      QVERIFY2(dialogs.messages[0].contains(message), qPrintable(dialogs.messages[0]));
+      QVERIFY(BitmapsEqual(rt::Form1.Image1, source));
+      QCOMPARE(form.History.HistoryPos, pos);
+    }
+  }
+
+  // The address prefix ignores case; a secure address ending in .jpg is a
+  // file name.
+  void startupArgumentRoads() {
+    LocalServer server;
+    std::vector<uint8_t> png;
+    QVERIFY(EncodePng(Ramp(12, 9), png, nullptr));
+    server.picture = Bytes(png);
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    LoadImageatStartup(form, server.Url("/picture").replace("http://", "HTTP://"));
+    QCOMPARE(rt::Form1.Image1.Width(), 12);
+    LoadImageatStartup(form, "https://example.invalid/a.jpg");
+    QCOMPARE(dialogs.messages.size(), 1);  // read as a (missing) file
+    LoadImageatStartup(form, Path("missing.qlp"));
+    QCOMPARE(dialogs.messages.last(), QString("File not found"));
+  }
+
+  // A save that cannot be written reports it and leaves no file, whole or
+  // partial, in the folder.
+  void failedSaveLeavesNoFile_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("folder does not exist") << "nowhere/out.png";
+    QTest::newRow("file where a folder should be") << "blocker/out.jpg";
+  }
+  void failedSaveLeavesNoFile() {
+    QFETCH(QString, target);
+    WriteFile(Path("blocker"), "x");
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    const QStringList before = QDir(dir_.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    dialogs.file_answers.push_back(Path(target));
+    Savepicture1Click(form);
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(!QFileInfo::exists(Path(target)));
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), before);
+    QVERIFY(form.Model.LastSavedFile.empty());
+  }
+};
+
+QTEST_MAIN(PictureCommandsTest)
+#include "picture_commands_test.moc"
