@@ -24,7 +24,9 @@
 #include "effects/drawing/vintage.h"
 #include "effects/painting/cartoon1.h"
 #include "effects/painting/painting1.h"
+#include "effects/painting/painting11.h"
 #include "effects/painting/painting3.h"
+#include "effects/painting/painting4.h"
 #include "effects/painting/painting8.h"
 #include "effects/painting/painting9.h"
 #include "effects/painting/paper_textures.h"
@@ -34,6 +36,7 @@
 #include "imaging/builtin_pictures.h"
 #include "imaging/colour.h"
 #include "imaging/finishing.h"
+#include "imaging/resample.h"
 #include "support/recording_host.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
 
@@ -62,6 +65,24 @@ const std::map<int, EffectRow>& Effects() {
       {3, {"Pen & Ink sketch 1", {50, 50, 90, 110, 0}, [](Bitmap& s, Bitmap& d) { ApplyPenAndInkSketch(s, d); }}},
       {4, {"Painting 1", {90, 110, 25, 140, 50}, [](Bitmap& s, Bitmap& d) { ApplyPainting(s, d); }}},
       {6, {"Painting 3", {35, 5, 30, 140, 0}, [](Bitmap& s, Bitmap& d) { ApplyPainting3Stages(s, d); }}},
+      {7, {"Painting 4", {20, 80, 25, 0, 30},
+           [](Bitmap& s, Bitmap& d) {
+             if (rt::IsRetouchRun()) {
+               ApplyPainting4(s, d, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4), 1, true);
+               return;
+             }
+             const bool preview = rt::IsPreviewRun();
+             rt::Form1.Image1 = s;
+             rt::Form1.Image2 = s;
+             rt::Form4.PreviewCropWidth = s.Width();
+             rt::Form4.PreviewCropHeight = s.Height();
+             rt::Form4.PreviewResult = Bitmap(s.Width(), s.Height());
+             Bitmap src(s.Width() / 7, s.Height() / 7);
+             ResizeBilinear(s, src);
+             Bitmap dst = src;
+             ApplyPainting4(src, dst, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4), 7, preview);
+             d = preview ? rt::Form4.PreviewResult : rt::Form1.Image2;
+           }}},
       {8, {"Painting 5", {200, 10, 60, 160, 70},
            [](Bitmap& s, Bitmap& d) { ApplyRegionGrowing(s, d, kWatercolorMode); }}},
       {9, {"Painting 6", {200, 10, 60, 140, 50}, [](Bitmap& s, Bitmap& d) { ApplyRegionGrowing(s, d, kImpastoMode); }}},
@@ -130,6 +151,8 @@ const std::map<int, EffectRow>& Effects() {
             [](Bitmap& s, Bitmap& d) { ApplyPainting9(s, d, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4)); }}},
       {29, {"Abstract", {150, 15, 55, 127, 127},
             [](Bitmap& s, Bitmap& d) { ApplyAbstract(s, d, Slot(0), Slot(1) + 1, Slot(2), Slot(3), Slot(4)); }}},
+      {30, {"Painting 11", {10, 100, 20, 0, 127},
+            [](Bitmap& s, Bitmap& d) { ApplyPainting11(s, d, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4)); }}},
   };
   return rows;
 }
@@ -208,7 +231,7 @@ TEST_F(AllEffectsTest, MissingRowsAreKnown) {
   std::string missing;
   for (int id = 0; id < rt::kEffectCount; ++id)
     if (!Effects().count(id)) missing += (missing.empty() ? "" : ", ") + std::to_string(id);
-  EXPECT_EQ(missing, "5, 7, 28, 30");
+  EXPECT_EQ(missing, "5, 28");
 }
 
 }  // namespace

@@ -1,0 +1,232 @@
+#include "effects/painting/painting11.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "effects/drawing/edge_strokes.h"
+#include "imaging/canvas.h"
+#include "imaging/progress.h"
+#include "imaging/resample.h"
+#include "imaging/rotate.h"
+#include "imaging/runtime.h"
+
+namespace quill {
+
+namespace {
+
+constexpr int kLargestStamp = 512;
+constexpr int kCell = 256;
+constexpr int kCellsPerRow = 8;
+constexpr int kSmallestSide = 7;
+constexpr int kSteps = 1000;
+constexpr int kFirstStepsByErase = 997;
+constexpr int kRandomCentreSteps = 971;
+constexpr int kHalvingPeriod = 125;
+constexpr int kBestScoreStart = -90000000;
+constexpr int64_t kPumpAfterMs = 500;
+constexpr int64_t kReportPeriodMs = 1500;
+
+// Rounded square roots of every sum of three squared channel differences.
+const std::vector<uint16_t>& RoundedRoots() {
+  static const std::vector<uint16_t> table = [] {
+    std::vector<uint16_t> t(3 * 255 * 255 + 1);
+    for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint16_t>(std::nearbyint(std::sqrt(double(i))));
+    return t;
+  }();
+  return table;
+}
+
+const Bitmap& SheetOf(int t, int& brushes) {
+  if (rt::Form4.UseCustomBrushAtlas) {
+    brushes = rt::Form4.CustomBrushAtlasCount;
+    return rt::Repository.Painting11Custom_brushes;
+  }
+  if (t == 1) {
+    brushes = 29;
+    return rt::Repository.Crosshatch_brushes;
+  }
+  if (t == 2) {
+    brushes = 13;
+    return rt::Repository.Pastel_Brushes;
+  }
+  brushes = 40;
+  return rt::Repository.Default_Brushes;
+}
+
+void FadeAlpha256(Bitmap& bmp, int slot3) {
+  const int keep = 255 - slot3;
+  for (int y = 0; y < bmp.Height(); ++y) {
+    uint8_t* p = bmp.ScanLine(y);
+    for (int x = 0; x < bmp.Width(); ++x, p += 4) p[3] = static_cast<uint8_t>(p[3] * keep / 256);
+  }
+}
+
+}  // namespace
+
+int PixelDistance(const uint8_t* A, const uint8_t* B) {
+  return std::abs(A[2] - B[2]) + std::abs(A[1] - B[1]) + std::abs(A[0] - B[0]);
+}
+
+void TintBrush(Bitmap& Bmp, TColor Colour) {
+  const int r = GetRValue(Colour), g = GetGValue(Colour), b = GetBValue(Colour);
+  for (int y = 0; y < Bmp.Height(); ++y) {
+    uint8_t* p = Bmp.ScanLine(y);
+    for (int x = 0; x < Bmp.Width(); ++x, p += 4) {
+      const int a = p[3];
+      if (a == 0) continue;
+      p[0] = static_cast<uint8_t>(b * a >> 8);
+      p[1] = static_cast<uint8_t>(g * a >> 8);
+      p[2] = static_cast<uint8_t>(r * a >> 8);
+    }
+  }
+}
+
+int64_t RegionDifference(const Bitmap& B, const Bitmap& O, const TRect& R) {
+  const std::vector<uint16_t>& root = RoundedRoots();
+  const int x0 = std::max(R.Left, 0), x1 = std::min(R.Right, O.Width() - 1);
+  const int y0 = std::max(R.Top, 0), y1 = std::min(R.Bottom, O.Height() - 1);
+  const int bb = B.BytesPerPixel(), ob = O.BytesPerPixel();
+  int64_t sum = 0;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* p = B.ScanLine(y) + static_cast<size_t>(x0) * bb;
+    const uint8_t* q = O.ScanLine(y) + static_cast<size_t>(x0) * ob;
+    for (int x = x0; x < x1; ++x, p += bb, q += ob) {
+      const int d0 = p[0] - q[0], d1 = p[1] - q[1], d2 = p[2] - q[2];
+      sum += root[static_cast<size_t>(d0 * d0 + d1 * d1 + d2 * d2)];
+    }
+  }
+  return sum;
+}
+
+Painting11Plan PlanPainting11(int Slot0, int Slot1, int Slot2, int Slot4, int Width, int Height) {
+  Painting11Plan p;
+  p.MinSize = std::min(2 * std::min(Slot0, Slot1) + 5, kLargestStamp);
+  p.MaxSize = std::max(std::min(2 * Slot1 + 5, kLargestStamp), p.MinSize);
+  p.Density = Slot2 / 10;
+  p.SampleDivisor = 300 - Slot4;
+  p.Reps = std::min(std::max(std::max(Width / 200, Height / 200), 0), 25);
+  return p;
+}
+
+int Painting11StrokeSize(int step, double& R, const Painting11Plan& plan, bool eraseTicked) {
+  if (step >= kFirstStepsByErase) {
+    if (eraseTicked) return std::min(2 * plan.MaxSize, kLargestStamp);
+    return static_cast<int>(std::nearbyint(R)) + plan.MinSize;
+  }
+  if (step % kHalvingPeriod == 0) R *= 0.5;
+  return static_cast<int>(std::nearbyint(R)) + plan.MinSize;
+}
+
+TPoint Painting11Cell(int P) {
+  const int index = std::max(P - 1, 0);
+  return TPoint{index % kCellsPerRow, index / kCellsPerRow};
+}
+
+void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int Slot2, int Slot3, int Slot4) {
+  rt::RandomSeed = static_cast<uint32_t>(rt::host().ClockMilliseconds() % 1000);
+  const int W = Dst.Width(), H = Dst.Height();
+  const Painting11Plan plan = PlanPainting11(Slot0, Slot1, Slot2, Slot4, W, H);
+  if (W < kSmallestSide || H < kSmallestSide || Src.Width() < W || Src.Height() < H) {
+    // Too small for the candidate draws: the source, finished.
+    if (!Src.Empty()) Dst = Src;
+    ShowProgress(1001, 1000, 1, 1);
+    return;
+  }
+  ShowProgress(0, 1000, 1, 1);
+  const TColor bg = rt::Form4.ColorDialog1Color;
+  Dst.CanvasSettings().Brush.Color = bg;
+  if (rt::Form1.EraseBackground || rt::Form4.Visible) Dst.Fill(bg);
+  Bitmap trial(W, H);
+  Bitmap stamp(kLargestStamp, kLargestStamp, PixelFormat::pf32bit);
+  Bitmap stamp2(kLargestStamp, kLargestStamp, PixelFormat::pf32bit);
+  Bitmap edges(W, H);
+  DrawEdgeStrokes(Src, edges, 4, 180, 20);
+  double R = plan.MaxSize;
+  Bitmap& tip = rt::Repository.BrushImage;
+  int64_t since = rt::host().StopwatchMilliseconds();
+  int64_t budget = 1200;
+  for (int step = kSteps; step >= 0; --step) {
+    int S0 = Painting11StrokeSize(step, R, plan, rt::Form4.EraseBkCheckBox.Checked);
+    S0 = std::min(std::min(std::max(S0, plan.MinSize), W / 2), H / 2);
+    const int t = rt::Random(6);
+    int brushes = 0;
+    const Bitmap& sheet = SheetOf(t, brushes);
+    const TPoint cell = Painting11Cell(rt::Random(brushes + 1));
+    ExtractBrushTip(sheet, tip, kCell, kCell, cell.X, cell.Y);
+    stamp.SetPixelFormat(PixelFormat::pf32bit);
+    stamp.SetSize(S0, S0);
+    ResizeBitmap32(tip, stamp);
+    const int64_t minGain = static_cast<int64_t>(S0) * S0 / 5;
+    FadeAlpha256(stamp, Slot3);
+    const int angle = rt::Random(360);
+    if (rt::Form1.PlgBltRotationOK) {
+      RotateBitmapPlgBlt(stamp, static_cast<float>(angle), true, clNone);
+    } else {
+      RotateBitmapAlpha(stamp, stamp2, angle);
+      stamp = stamp2;
+    }
+    const int S = std::max(stamp.Width(), stamp.Height());
+    const int h = S / 2;
+    const int T = std::max(plan.Density * (256 - S) / 50, 0);
+    for (int rep = 0; rep <= plan.Reps; ++rep) {
+      for (int tr = 0; tr <= T; ++tr) {
+        int X = 0, Y = 0;
+        if (step >= kRandomCentreSteps) {
+          X = rt::Random(W - 2) + 1;
+          Y = rt::Random(H - 2) + 1;
+        } else {
+          const int points = (kSteps - step) / plan.SampleDivisor + 1;
+          int best = kBestScoreStart;
+          for (int c = 0; c < points; ++c) {
+            const int x = rt::Random(W - 6) + 5, y = rt::Random(H - 6) + 5;
+            int score = 3 * (255 - edges.ScanLine(y)[static_cast<size_t>(x) * 3 + 2]);
+            for (int dy = -1; dy <= 1; ++dy) {
+              const uint8_t* a = Src.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
+              const uint8_t* b = Dst.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
+              score += PixelDistance(a, b) + PixelDistance(a + 3, b + 3) + PixelDistance(a + 6, b + 6);
+            }
+            if (score > best) {
+              best = score;
+              X = x;
+              Y = y;
+            }
+          }
+        }
+        const uint8_t* c = Src.ScanLine(Y) + static_cast<size_t>(X) * 3;
+        TintBrush(stamp, RGB(c[2], c[1], c[0]));
+        const TRect square = Rect(X - h, Y - h, X + h, Y + h);
+        trial.GetCanvas().CopyRect(square, Dst, square);
+        trial.GetCanvas().Draw(X - h, Y - h, stamp);
+        const int64_t before = RegionDifference(Src, Dst, square);
+        const int64_t after = RegionDifference(Src, trial, square);
+        if (before - after >= minGain) Dst.GetCanvas().Draw(X - h, Y - h, stamp);
+        if (rt::Form2.StopRequested) {
+          ShowProgress(1001, 1000, 2, 2);
+          return;
+        }
+      }
+      const int64_t now = rt::host().StopwatchMilliseconds();
+      if (now - since > kPumpAfterMs) rt::host().ProcessMessages();
+      if (now - since > kReportPeriodMs - budget) {
+        since = now;
+        budget = 0;
+        if (rt::Form4.Visible) {
+          ShowPreviewProgress(Dst, (kSteps - step) / 10);
+          budget = 1000;
+        } else if (rt::Form1.Busy && step < kSteps) {
+          if (!rt::Form1.ManualBrushMode) {
+            rt::Form1.Image2.GetCanvas().Draw(0, 0, Dst);
+            rt::host().RefreshDrawing();
+          }
+          rt::host().ProcessMessages();
+          ShowProgress(kSteps - step, kSteps, 2, 2);
+        }
+      }
+    }
+  }
+  ShowProgress(1001, 1000, 1, 1);
+}
+
+}  // namespace quill
