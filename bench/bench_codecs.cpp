@@ -3,33 +3,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_photo.h"
 #include "imaging/bitmap.h"
 #include "imaging/codecs.h"
 
 namespace {
 
-constexpr int kWidth = 4000, kHeight = 3000;  // 12 megapixels
+constexpr int kWidth = quill::bench::kFullWidth, kHeight = quill::bench::kFullHeight;
 constexpr double kMegapixels = kWidth * static_cast<double>(kHeight) / 1e6;
 
-// A photograph-like picture: smooth gradients with fine noise, so the
-// encoders see both flat areas and detail.
+// The shared photograph stand-in at 12 megapixels, made once.
 const quill::Bitmap& Picture() {
-  static const quill::Bitmap bmp = [] {
-    quill::Bitmap b(kWidth, kHeight);
-    uint32_t seed = 1969;
-    for (int y = 0; y < kHeight; ++y) {
-      uint8_t* p = b.ScanLine(y);
-      for (int x = 0; x < kWidth; ++x, p += 3) {
-        seed = seed * 134775813u + 1u;
-        const int noise = static_cast<int>(seed >> 29) - 4;
-        auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
-        p[0] = clamp(x * 255 / kWidth + noise);
-        p[1] = clamp(y * 255 / kHeight + noise);
-        p[2] = clamp(((x / 50 + y / 50) % 2) * 120 + 60 + noise);
-      }
-    }
-    return b;
-  }();
+  static const quill::Bitmap bmp = quill::bench::Photo(kWidth, kHeight);
   return bmp;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "bench/bench_photo.h"
 #include "imaging/bitmap.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -15,57 +16,32 @@
 namespace {
 
 using namespace quill;
+using namespace quill::bench;
 
-// A photograph-like picture: gradients, a disc and noise.
-Bitmap MakePhoto(int w, int h) {
-  Bitmap bmp(w, h);
-  uint32_t s = 12345;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      s = s * 1664525u + 1013904223u;
-      const int noise = static_cast<int>((s >> 24) % 32) - 16;
-      const int dx = x - w / 2, dy = y - h / 2;
-      const bool disc = int64_t{dx} * dx + int64_t{dy} * dy < int64_t{w} * w / 16;
-      auto c = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
-      p[0] = c((disc ? 60 : 140) + noise);
-      p[1] = c(y * 255 / h + noise);
-      p[2] = c(x * 255 / w + noise);
-    }
-  }
-  return bmp;
-}
-
-int WidthFor(int64_t mp) { return mp == 1 ? 1000 : 4000; }
-int HeightFor(int64_t mp) { return mp == 1 ? 1000 : 3000; }
-
-void Throughput(benchmark::State& state, int w, int h) {
-  state.counters["MP/s"] =
-      benchmark::Counter(static_cast<double>(w) * h / 1e6 * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
-}
+int WidthFor(int64_t mp) { return mp == 1 ? 1000 : kFullWidth; }
+int HeightFor(int64_t mp) { return mp == 1 ? 1000 : kFullHeight; }
 
 // An operation on a picture, in place; the picture is made once.
 void RunInPlace(benchmark::State& state, const std::function<void(Bitmap&)>& op) {
   const int w = WidthFor(state.range(0)), h = HeightFor(state.range(0));
-  Bitmap bmp = MakePhoto(w, h);
+  Bitmap bmp = Photo(w, h);
   for (auto _ : state) {
     op(bmp);
     benchmark::DoNotOptimize(bmp.Bits());
   }
-  Throughput(state, w, h);
+  CountMegapixels(state, w, h);
 }
 
 // An operation from a source into a destination.
 void RunSrcDst(benchmark::State& state, const std::function<void(const Bitmap&, Bitmap&)>& op) {
   const int w = WidthFor(state.range(0)), h = HeightFor(state.range(0));
-  const Bitmap src = MakePhoto(w, h);
+  const Bitmap src = Photo(w, h);
   Bitmap dst(w, h);
   for (auto _ : state) {
     op(src, dst);
     benchmark::DoNotOptimize(dst.Bits());
   }
-  Throughput(state, w, h);
+  CountMegapixels(state, w, h);
 }
 
 void BM_CopyPicture(benchmark::State& state) {
@@ -98,7 +74,7 @@ void BM_AdaptiveSharpen(benchmark::State& state) { RunInPlace(state, [](Bitmap& 
 void BM_LocalContrast(benchmark::State& state) { RunInPlace(state, [](Bitmap& b) { LocalContrast(b, 30); }); }
 void BM_EnhanceDetail(benchmark::State& state) { RunInPlace(state, [](Bitmap& b) { EnhanceDetail(b, 30); }); }
 void BM_ApplyFinishing(benchmark::State& state) {
-  rt::Form1.Image4 = MakePhoto(256, 256);
+  rt::Form1.Image4 = Photo(256, 256);
   rt::Form4.CheckBox2.Checked = true;
   rt::Form4.CheckBox3.Checked = true;
   rt::Form4.TextureList.ItemIndex = 1;

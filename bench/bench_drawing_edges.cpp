@@ -3,8 +3,6 @@
 // 12-megapixel picture, with each effect's factory values.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-
 #include "effects/drawing/edge_strokes.h"
 #include "effects/drawing/pencil_sketch.h"
 #include "effects/drawing/sobel_sketch.h"
@@ -16,26 +14,22 @@
 namespace {
 
 using namespace quill;
-using quill::bench::Photo;
+using namespace quill::bench;
 
-void Prepare(int effect_sliders[5]) {
+void Prepare(const int (&sliders)[rt::kSlotCount]) {
   rt::InitialiseRuntime();
   LoadBuiltinPictures();
   rt::Form1.Busy = false;
   rt::Form4.Visible = false;
-  rt::Form4.TrackBar1.SetPositionSilently(effect_sliders[0]);
-  rt::Form4.TrackBar2.SetPositionSilently(effect_sliders[1]);
-  rt::Form4.TrackBar5.SetPositionSilently(effect_sliders[2]);
-  rt::Form4.TrackBar3.SetPositionSilently(effect_sliders[3]);
-  rt::Form4.TrackBar4.SetPositionSilently(effect_sliders[4]);
+  SetSliders(sliders);
 }
 
-int kEffect0[5] = {20, 100, 80, 160, 25};
-int kEffect1[5] = {7, 127, 30, 127, 0};
-int kEffect2[5] = {10, 200, 20, 50, 50};
+constexpr int kEffect0[5] = {20, 100, 80, 160, 25};
+constexpr int kEffect1[5] = {7, 127, 30, 127, 0};
+constexpr int kEffect2[5] = {10, 200, 20, 50, 50};
 
 template <typename Run>
-void Measure(benchmark::State& state, int* sliders, Run run) {
+void Measure(benchmark::State& state, const int (&sliders)[rt::kSlotCount], Run run) {
   Prepare(sliders);
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const Bitmap src = Photo(w, h);
@@ -45,8 +39,7 @@ void Measure(benchmark::State& state, int* sliders, Run run) {
     run(src, dst);
     benchmark::DoNotOptimize(dst.Bits());
   }
-  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(w) * h / 1e6 * static_cast<double>(state.iterations()),
-                                              benchmark::Counter::kIsRate);
+  CountMegapixels(state, w, h);
 }
 
 void BM_DrawEdgeStrokes(benchmark::State& state) {
@@ -68,13 +61,11 @@ void BM_PencilSketchChainPlgBlt(benchmark::State& state) {
   Measure(state, kEffect0, [](const Bitmap& s, Bitmap& d) { RunPencilSketchChain(s, d, PencilSketchTurn::PlgBlt); });
 }
 
-#define QUILL_SIZES ->Args({220, 220})->Args({4000, 3000})->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_DrawEdgeStrokes) QUILL_SIZES;
-BENCHMARK(BM_ApplySobelFilter) QUILL_SIZES;
-BENCHMARK(BM_ApplyColourSobel) QUILL_SIZES;
-BENCHMARK(BM_ApplyPencilSketch) QUILL_SIZES;
-BENCHMARK(BM_PencilSketchChainChecked) QUILL_SIZES;
-BENCHMARK(BM_PencilSketchChainPlgBlt) QUILL_SIZES;
-#undef QUILL_SIZES
+BENCHMARK(BM_DrawEdgeStrokes)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplySobelFilter)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplyColourSobel)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplyPencilSketch)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_PencilSketchChainChecked)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_PencilSketchChainPlgBlt)->Apply(PreviewAndFullSize);
 
 }  // namespace

@@ -19,33 +19,26 @@
 namespace {
 
 using namespace quill;
-using quill::bench::Photo;
+using namespace quill::bench;
 
-struct Sliders {
-  int s0, s1, s2, s3, s4;
-};
-constexpr Sliders kEffect3{50, 50, 90, 110, 0};
-constexpr Sliders kEffect13{127, 0, 50, 0, 0};
-constexpr Sliders kEffect18{30, 30, 10, 127, 0};
-constexpr Sliders kEffect19{255, 127, 50, 220, 140};
-constexpr Sliders kEffect21{40, 160, 40, 0, 0};
+constexpr int kEffect3[rt::kSlotCount] = {50, 50, 90, 110, 0};
+constexpr int kEffect13[rt::kSlotCount] = {127, 0, 50, 0, 0};
+constexpr int kEffect18[rt::kSlotCount] = {30, 30, 10, 127, 0};
+constexpr int kEffect19[rt::kSlotCount] = {255, 127, 50, 220, 140};
+constexpr int kEffect21[rt::kSlotCount] = {40, 160, 40, 0, 0};
 
 // A full-size run: progress face silent (Busy clear), parameters window hidden.
-void Prepare(const Sliders& s) {
+void Prepare(const int (&s)[rt::kSlotCount]) {
   rt::InitialiseRuntime();
   LoadBuiltinPictures();
   rt::Form1.Busy = false;
   rt::Form1.ManualBrushMode = false;
   rt::Form4.Visible = false;
-  rt::Form4.TrackBar1.SetPositionSilently(s.s0);
-  rt::Form4.TrackBar2.SetPositionSilently(s.s1);
-  rt::Form4.TrackBar5.SetPositionSilently(s.s2);
-  rt::Form4.TrackBar3.SetPositionSilently(s.s3);
-  rt::Form4.TrackBar4.SetPositionSilently(s.s4);
+  SetSliders(s);
 }
 
 template <typename Run>
-void Measure(benchmark::State& state, const Sliders& sliders, Run run) {
+void Measure(benchmark::State& state, const int (&sliders)[rt::kSlotCount], Run run) {
   Prepare(sliders);
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const Bitmap photo = Photo(w, h);
@@ -56,8 +49,7 @@ void Measure(benchmark::State& state, const Sliders& sliders, Run run) {
     benchmark::DoNotOptimize(dst.Bits());
     rt::Form1.Busy = false;  // the vintage photo sets and clears it itself
   }
-  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(w) * h / 1e6 * static_cast<double>(state.iterations()),
-                                              benchmark::Counter::kIsRate);
+  CountMegapixels(state, w, h);
 }
 
 void BM_ApplyPenAndInkSketch(benchmark::State& state) {
@@ -96,17 +88,14 @@ void BM_ApplyAlphaBlend(benchmark::State& state) {
     ApplyAlphaBlend(src, dst);
     benchmark::DoNotOptimize(dst.Bits());
   }
-  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(w) * h / 1e6 * static_cast<double>(state.iterations()),
-                                              benchmark::Counter::kIsRate);
+  CountMegapixels(state, w, h);
 }
 
-#define QUILL_SIZES ->Args({220, 220})->Args({4000, 3000})->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_ApplyPenAndInkSketch) QUILL_SIZES;
-BENCHMARK(BM_ApplyPenAndInkBrush) QUILL_SIZES;
-BENCHMARK(BM_PenAndInk2) QUILL_SIZES;
-BENCHMARK(BM_ApplyColourInk) QUILL_SIZES;
-BENCHMARK(BM_ApplySepia) QUILL_SIZES;
-BENCHMARK(BM_ApplyAlphaBlend) QUILL_SIZES;
-#undef QUILL_SIZES
+BENCHMARK(BM_ApplyPenAndInkSketch)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplyPenAndInkBrush)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_PenAndInk2)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplyColourInk)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplySepia)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplyAlphaBlend)->Apply(PreviewAndFullSize);
 
 }  // namespace

@@ -3,8 +3,7 @@
 // (a full-size run), with the factory slider values.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-
+#include "bench/bench_photo.h"
 #include "effects/drawing/abstract.h"
 #include "effects/drawing/dots.h"
 #include "effects/drawing/emergence.h"
@@ -14,28 +13,7 @@
 namespace {
 
 using namespace quill;
-
-// A photograph-like picture: gradients, a disc, a bright bar and noise.
-Bitmap MakePicture(int w, int h) {
-  Bitmap bmp(w, h);
-  uint32_t s = 7;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      s = s * 1664525u + 1013904223u;
-      const int noise = static_cast<int>((s >> 24) % 24) - 12;
-      int r = x * 255 / (w - 1), g = y * 255 / (h - 1), b = 128;
-      const int dx = x - w / 3, dy = y - h / 2;
-      if (dx * dx + dy * dy < (w * w) / 25) { r /= 4; g /= 4; b = 40; }
-      if (x > 2 * w / 3 && x < 2 * w / 3 + w / 10 + 1) { r = 240; g = 230; b = 200; }
-      auto clamp = [](int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
-      p[0] = static_cast<uint8_t>(clamp(b + noise));
-      p[1] = static_cast<uint8_t>(clamp(g + noise));
-      p[2] = static_cast<uint8_t>(clamp(r + noise));
-    }
-  }
-  return bmp;
-}
+using namespace quill::bench;
 
 constexpr int kFactory[rt::kEffectCount][rt::kSlotCount] = {
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
@@ -55,7 +33,7 @@ void Prepare(int effect, bool preview, const Bitmap& source) {
   rt::ResetRuntimeState();
   rt::InitialiseRuntime();
   rt::Form4.EffectIndex = effect;
-  for (int s = 0; s < rt::kSlotCount; ++s) rt::Form4.SliderOfSlot(s).SetPositionSilently(kFactory[effect][s]);
+  SetSliders(kFactory[effect]);
   rt::Form2.StopRequested = false;
   rt::Form4.Visible = preview;
   rt::Form1.Busy = !preview;
@@ -76,8 +54,8 @@ int EffectId(Effect e) {
 }
 
 void Run(benchmark::State& state, Effect effect, int w, int h) {
-  const Bitmap source = MakePicture(w, h);
-  const bool preview = w * h <= 220 * 220;
+  const Bitmap source = Photo(w, h);
+  const bool preview = IsPreviewSize(w, h);
   for (auto _ : state) {
     state.PauseTiming();
     Prepare(EffectId(effect), preview, source);
@@ -102,9 +80,9 @@ void Run(benchmark::State& state, Effect effect, int w, int h) {
 }
 
 #define MOSAIC_BENCH(NAME, EFFECT)                                                              \
-  void BM_##NAME##Preview(benchmark::State& s) { Run(s, EFFECT, 220, 220); }                  \
+  void BM_##NAME##Preview(benchmark::State& s) { Run(s, EFFECT, kPreviewWidth, kPreviewHeight); }\
   BENCHMARK(BM_##NAME##Preview)->Unit(benchmark::kMillisecond);                               \
-  void BM_##NAME##12MP(benchmark::State& s) { Run(s, EFFECT, 4000, 3000); }                   \
+  void BM_##NAME##12MP(benchmark::State& s) { Run(s, EFFECT, kFullWidth, kFullHeight); }     \
   BENCHMARK(BM_##NAME##12MP)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 MOSAIC_BENCH(ColouredSquares, Effect::Squares)

@@ -4,8 +4,7 @@
 // is filled before its rows are timed; its one-time fill has a row of its own.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-
+#include "bench/bench_photo.h"
 #include "effects/drawing/halftone.h"
 #include "effects/drawing/oil_pastel.h"
 #include "effects/drawing/pencil_sketch4.h"
@@ -17,32 +16,7 @@
 namespace {
 
 using namespace quill;
-
-// A photograph stand-in: gradients, a dark disc, bright bands and grain.
-Bitmap Photo(int w, int h) {
-  Bitmap b(w, h);
-  uint32_t s = 4242;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = b.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      s = s * 1664525u + 1013904223u;
-      const int grain = static_cast<int>((s >> 24) % 17) - 8;
-      int r = 40 + (x * 180) / w, g = 60 + (y * 150) / h, bl = 120;
-      const int dx = x - w / 3, dy = y - h / 2;
-      if (static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dy) * dy < static_cast<int64_t>(w) * w / 30) {
-        r /= 3;
-        g /= 3;
-        bl = 30;
-      }
-      if ((x / (w / 8 + 1) + y / (h / 6 + 1)) % 5 == 0) bl = 230;
-      auto c = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
-      p[0] = c(bl + grain);
-      p[1] = c(g + grain);
-      p[2] = c(r + grain);
-    }
-  }
-  return b;
-}
+using namespace quill::bench;
 
 void Prepare(const int (&sliders)[5]) {
   rt::InitialiseRuntime();
@@ -50,11 +24,7 @@ void Prepare(const int (&sliders)[5]) {
   rt::Form1.Busy = false;
   rt::Form4.Visible = false;
   rt::Form4.TrackBar2.SetRange(0, 360);
-  rt::Form4.TrackBar1.SetPositionSilently(sliders[0]);
-  rt::Form4.TrackBar2.SetPositionSilently(sliders[1]);
-  rt::Form4.TrackBar5.SetPositionSilently(sliders[2]);
-  rt::Form4.TrackBar3.SetPositionSilently(sliders[3]);
-  rt::Form4.TrackBar4.SetPositionSilently(sliders[4]);
+  SetSliders(sliders);
 }
 
 constexpr int kEffect16[5] = {0, 200, 20, 100, 200};
@@ -73,8 +43,7 @@ void Measure(benchmark::State& state, const int (&sliders)[5], Run run) {
     run(src, dst);
     benchmark::DoNotOptimize(dst.Bits());
   }
-  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(w) * h / 1e6 * static_cast<double>(state.iterations()),
-                                              benchmark::Counter::kIsRate);
+  CountMegapixels(state, w, h);
 }
 
 void BM_FillPencilStrokeCache(benchmark::State& state) {
@@ -112,13 +81,11 @@ void BM_HalftoneChain(benchmark::State& state) {
   Measure(state, kEffect26, [](const Bitmap& s, Bitmap& d) { RunHalftoneChain(s, d); });
 }
 
-#define QUILL_SIZES ->Args({220, 220})->Args({4000, 3000})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_FillPencilStrokeCache)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyNewPencilSketch) QUILL_SIZES;
-BENCHMARK(BM_ApplyPencilSketch5) QUILL_SIZES;
-BENCHMARK(BM_ApplyPencilStrokes) QUILL_SIZES;
-BENCHMARK(BM_ApplyHalftoneLines) QUILL_SIZES;
-BENCHMARK(BM_HalftoneChain) QUILL_SIZES;
-#undef QUILL_SIZES
+BENCHMARK(BM_ApplyNewPencilSketch)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplyPencilSketch5)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplyPencilStrokes)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplyHalftoneLines)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_HalftoneChain)->Apply(PreviewAndFullSize);
 
 }  // namespace

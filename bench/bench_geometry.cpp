@@ -3,8 +3,7 @@
 // doubling of 12 megapixels.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-
+#include "bench/bench_photo.h"
 #include "imaging/bitmap.h"
 #include "imaging/median.h"
 #include "imaging/resample.h"
@@ -13,26 +12,11 @@
 namespace {
 
 using quill::Bitmap;
-
-Bitmap Photo(int w, int h) {
-  Bitmap b(w, h);
-  uint32_t s = 12345;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = b.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      s = s * 1664525u + 1013904223u;
-      const int noise = static_cast<int>((s >> 24) % 32);
-      p[0] = static_cast<uint8_t>((x * 7 / 16 + noise) & 0xFF);
-      p[1] = static_cast<uint8_t>((y * 5 / 16 + noise) & 0xFF);
-      p[2] = static_cast<uint8_t>(((x + y) / 24 + noise) & 0xFF);
-    }
-  }
-  return b;
-}
+using namespace quill::bench;
 
 // Arguments: radius, megapixels (1 -> 1155 x 866, 12 -> 4000 x 3000).
 void Size(benchmark::State& state, int& w, int& h) {
-  if (state.range(1) == 12) { w = 4000; h = 3000; }
+  if (state.range(1) == 12) { w = kFullWidth; h = kFullHeight; }
   else { w = 1155; h = 866; }
 }
 
@@ -72,7 +56,7 @@ void BM_MedianFilter(benchmark::State& state) {
 BENCHMARK(BM_MedianFilter)->ArgsProduct({{1, 3, 7}, {1, 12}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ResizeBilinear(benchmark::State& state) {
-  const Bitmap src = Photo(4000, 3000);
+  const Bitmap src = Photo(kFullWidth, kFullHeight);
   const bool doubling = state.range(0) == 2;
   Bitmap dst(doubling ? 8000 : 2000, doubling ? 6000 : 1500);
   for (auto _ : state) {

@@ -17,12 +17,8 @@
 namespace {
 
 using namespace quill;
-using quill::bench::Photo;
+using namespace quill::bench;
 
-struct Factory {
-  int effect;
-  int s[rt::kSlotCount];
-};
 constexpr Factory kPainting3{6, {35, 5, 30, 140, 0}};
 constexpr Factory kPainting5{8, {200, 10, 60, 160, 70}};
 constexpr Factory kPainting6{9, {200, 10, 60, 140, 50}};
@@ -37,9 +33,9 @@ void Prepare(const Factory& f, bool preview) {
   EnsurePaperTextures();
   rt::Form4.EffectIndex = f.effect;
   if (f.effect == 6) rt::Form4.TrackBar2.SetRange(1, 10);
-  for (int s = 0; s < rt::kSlotCount; ++s) rt::Form4.SliderOfSlot(s).SetPositionSilently(f.s[s]);
+  SetSliders(f.s);
   rt::Form4.Visible = preview;
-  if (preview) rt::Form4.Image2 = Bitmap(220, 220);
+  if (preview) rt::Form4.Image2 = Bitmap(kPreviewWidth, kPreviewHeight);
 }
 
 // The flags of the run; the effects that clear Busy at their end get it back.
@@ -51,7 +47,7 @@ void SetFlags(bool preview) {
 template <typename Run>
 void Measure(benchmark::State& state, const Factory& f, Run run) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  const bool preview = w * h <= 220 * 220;
+  const bool preview = IsPreviewSize(w, h);
   Prepare(f, preview);
   const Bitmap src = Photo(w, h);
   Bitmap dst;
@@ -61,8 +57,7 @@ void Measure(benchmark::State& state, const Factory& f, Run run) {
     run(src, dst);
     benchmark::DoNotOptimize(dst.Bits());
   }
-  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(w) * h / 1e6 * static_cast<double>(state.iterations()),
-                                              benchmark::Counter::kIsRate);
+  CountMegapixels(state, w, h);
 }
 
 void BM_ApplyPainting3Stages(benchmark::State& state) {
@@ -93,13 +88,11 @@ void BM_ApplyPainting9(benchmark::State& state) {
   });
 }
 
-#define QUILL_SIZES ->Args({220, 220})->Args({4000, 3000})->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_ApplyPainting3Stages) QUILL_SIZES;
-BENCHMARK(BM_ApplyRegionGrowingWatercolor) QUILL_SIZES;
-BENCHMARK(BM_ApplyRegionGrowingImpasto) QUILL_SIZES;
-BENCHMARK(BM_ApplyVivify) QUILL_SIZES;
-BENCHMARK(BM_ApplyCartoonify) QUILL_SIZES;
-BENCHMARK(BM_ApplyPainting9) QUILL_SIZES;
-#undef QUILL_SIZES
+BENCHMARK(BM_ApplyPainting3Stages)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplyRegionGrowingWatercolor)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplyRegionGrowingImpasto)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplyVivify)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplyCartoonify)->Apply(PreviewAndFullSize);
+BENCHMARK(BM_ApplyPainting9)->Apply(PreviewAndFullSize);
 
 }  // namespace

@@ -1,11 +1,22 @@
-// The photograph stand-in the effect benchmarks share.
+// The photograph stand-in, the picture sizes and the small helpers the
+// benchmarks share.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "imaging/bitmap.h"
+#include "imaging/runtime.h"
 
 namespace quill::bench {
+
+// The live preview's picture size and a full-size 12-megapixel run.
+constexpr int kPreviewWidth = 220, kPreviewHeight = 220;
+constexpr int kFullWidth = 4000, kFullHeight = 3000;
+
+// True when a w x h run stands for the live preview rather than a full-size run.
+inline bool IsPreviewSize(int w, int h) { return w * h <= kPreviewWidth * kPreviewHeight; }
 
 // A photograph stand-in: smooth gradients, a few hard-edged shapes and grain,
 // so that edges, flat areas and hatching all occur.
@@ -32,6 +43,29 @@ inline Bitmap Photo(int w, int h) {
     }
   }
   return b;
+}
+
+// An effect's index with its factory slider positions in slot order.
+struct Factory {
+  int effect;
+  int s[rt::kSlotCount];
+};
+
+// Sets the five parameter sliders, in slot order, without running their change handlers.
+inline void SetSliders(const int (&s)[rt::kSlotCount]) {
+  for (int i = 0; i < rt::kSlotCount; ++i) rt::Form4.SliderOfSlot(i).SetPositionSilently(s[i]);
+}
+
+// Reports the megapixels a second of w x h runs over all iterations as "MP/s".
+inline void CountMegapixels(benchmark::State& state, int w, int h) {
+  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(w) * h / 1e6 * static_cast<double>(state.iterations()),
+                                              benchmark::Counter::kIsRate);
+}
+
+// The two sizes an effect row runs at, as (w, h) arguments: the live preview
+// and a full-size 12-megapixel run, timed in milliseconds.
+inline void PreviewAndFullSize(benchmark::internal::Benchmark* b) {
+  b->Args({kPreviewWidth, kPreviewHeight})->Args({kFullWidth, kFullHeight})->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace quill::bench
