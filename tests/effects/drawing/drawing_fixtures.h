@@ -6,6 +6,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/runtime.h"
+#include "support/effect_fixtures.h"
 
 namespace quill::test {
 
@@ -57,20 +58,6 @@ inline bool AllWhite(const Bitmap& b, int x0, int y0, int x1, int y1) {
   return true;
 }
 inline bool AllWhite(const Bitmap& b) { return AllWhite(b, 0, 0, b.Width(), b.Height()); }
-
-// FNV-1a over the size and the pixel bytes of every row.
-inline uint64_t PixelHash(const Bitmap& b) {
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](uint8_t v) { h = (h ^ v) * 1099511628211ull; };
-  for (int v : {b.Width(), b.Height()})
-    for (int i = 0; i < 4; ++i) mix(static_cast<uint8_t>(v >> (8 * i)));
-  const size_t n = static_cast<size_t>(b.Width()) * b.BytesPerPixel();
-  for (int y = 0; y < b.Height(); ++y) {
-    const uint8_t* p = b.ScanLine(y);
-    for (size_t i = 0; i < n; ++i) mix(p[i]);
-  }
-  return h;
-}
 
 // Sets the five sliders silently, in slot order.
 inline void SetSliders(int s0, int s1, int s2, int s3, int s4) {

@@ -1,20 +1,18 @@
 // Fixtures shared by the painting tests: a small synthetic brush sheet and
-// texture, the generator advanced by hand, and a second process that reports
-// a picture's hash.
+// texture, the generator advanced by hand and a host that records progress;
+// the hash and second-process check come from the shared effect fixtures.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "imaging/bitmap.h"
 #include "imaging/canvas.h"
 #include "imaging/runtime.h"
+#include "support/effect_fixtures.h"
 #include "support/recording_host.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
 
@@ -63,40 +61,11 @@ inline uint32_t SeedAfter(uint32_t seed, uint64_t n) {
   return seed;
 }
 
-// The environment variable that asks a test to write its hash to a file.
-constexpr const char* kPaintingHashVariable = "QUILL_PAINTING_HASH_FILE";
-
-inline std::string HashText(const Bitmap& b) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(PixelHash(b)));
-  return buf;
-}
-
-// Writes the text to the file named by kPaintingHashVariable, when set.
-inline void DumpHashIfAsked(const std::string& text) {
-  if (const char* path = std::getenv(kPaintingHashVariable)) std::ofstream(path) << text;
-}
-
-// Runs this test binary again with only the given test and returns the hash
-// it wrote ("" when the run failed).
+// The painting tests' names for the shared second-process hash check.
+constexpr const char* kPaintingHashVariable = kTestHashFileVariable;
+inline void DumpHashIfAsked(const std::string& text) { DumpHashesIfAsked(text); }
 inline std::string HashFromAnotherProcess(const std::string& gtestFilter) {
-  char path[] = "/tmp/quill_painting_hashXXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return "";
-  close(fd);
-  const std::string cmd = std::string(kPaintingHashVariable) + "='" + path + "' '" + QUILL_TEST_BINARY +
-                          "' --gtest_filter='" + gtestFilter + "' > /dev/null 2>&1";
-  const int rc = std::system(cmd.c_str());
-  std::stringstream text;
-  text << std::ifstream(path).rdbuf();
-  std::remove(path);
-  return rc == 0 ? text.str() : "";
-}
-
-// The name of the running test, for HashFromAnotherProcess.
-inline std::string CurrentTestName() {
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::string(info->test_suite_name()) + "." + info->name();
+  return HashesFromAnotherProcess(gtestFilter);
 }
 
 // A host that also records the progress percentages shown and the passes.
