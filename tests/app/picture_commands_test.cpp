@@ -14,6 +14,7 @@
 #include "app/main/download.h"
 #include "app/main/main_window.h"
 #include "app/main/picture_commands.h"
+#include "app/main/picture_io.h"
 #include "imaging/codecs.h"
 #include "imaging/jpeg_density.h"
 #include "imaging/resample.h"
@@ -237,6 +238,22 @@ class PictureCommandsTest : public QObject {
     QCOMPARE(dialogs.messages.size(), 1);  // read as a (missing) file
     LoadImageatStartup(form, Path("missing.qlp"));
     QCOMPARE(dialogs.messages.last(), QString("File not found"));
+  }
+
+  // Suggested names and the names written.
+  void saveNames() {
+    const std::array<int, 5> v{128, 50, 30, 0, 255};
+    QCOMPARE(SuggestedSaveName("holiday.jpg", false, "", v), std::string("holiday_Quillography.jpg"));
+    QCOMPARE(SuggestedSaveName("holiday.jpg", true, "Pencil sketch 1", v),
+             std::string("Quillography_holiday_Pencil sketch 1_128_50_30_0_255.jpg"));
+    QCOMPARE(SuggestedSaveName("Quillography image", false, "", v), std::string("Quillography image.jpg"));
+    QCOMPARE(SuggestedSaveName("photo.jpeg", false, "", v), std::string("photo._Quillography.jpg"));
+    QCOMPARE(SuggestedProgressSaveName("photo.jpg", 45), std::string("Quillography 45 photo.jpg"));
+    QCOMPARE(SuggestedProgressSaveName("photo.png", 45), std::string("Quillography 45 photo.jpg"));
+    QCOMPARE(SaveFileName("result.JPG", SaveFormat::Jpeg), std::string("result.JPG"));
+    QCOMPARE(SaveFileName("x.jpeg", SaveFormat::Jpeg), std::string("x.jpeg.jpg"));
+    QCOMPARE(SaveFileName("result", SaveFormat::Png), std::string("result.png"));
+    QVERIFY(SaveFormatOfName("a.PNG") == SaveFormat::Png && SaveFormatOfName("a.bmp") == SaveFormat::Bmp);
   }
 
   // A save that cannot be written reports it and leaves no file, whole or
