@@ -8,6 +8,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,7 +26,10 @@
 #include "app/eventloop/idle_hook.h"
 #include "app/eventloop/pump.h"
 #include "app/localisation/splash_window.h"
+#include "app/main/dispatcher.h"
 #include "app/main/picture_pane.h"
+#include "app/parameters/effect_table.h"
+#include "imaging/progress.h"
 #include "app/main/start_picture.h"
 #include "app/main/styles.h"
 #include "app/parameters/parameters_window.h"
@@ -54,17 +60,29 @@ void SetText(QLabel* label, const std::string& text) {
 // The stop-percentage marker: a small pointer at the status bar's edge.
 class StopMarker : public QWidget {
  public:
-  explicit StopMarker(QWidget* parent) : QWidget(parent) { setFixedSize(12, 16); }
+  explicit StopMarker(TForm1* form, QWidget* parent) : QWidget(parent), form_(form) {
+    setFixedSize(20, 22);
+    setCursor(Qt::PointingHandCursor);
+  }
 
  protected:
+  void mousePressEvent(QMouseEvent*) override { form_->StopCursorMouseDown(); }
+  void mouseReleaseEvent(QMouseEvent*) override { form_->StopCursorMouseUp(); }
+  void mouseMoveEvent(QMouseEvent*) override {
+    // From the pointer's current position, not the event's.
+    form_->StopCursorMouseMove(parentWidget()->mapFromGlobal(QCursor::pos()).x());
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter g(this);
     g.setRenderHint(QPainter::Antialiasing);
     g.setPen(Qt::NoPen);
     g.setBrush(palette().color(QPalette::Highlight));
-    const QPointF tri[3] = {QPointF(1, 3), QPointF(11, 3), QPointF(6, 13)};
+    const QPointF tri[3] = {QPointF(3, 4), QPointF(17, 4), QPointF(10, 18)};
     g.drawPolygon(tri, 3);
   }
+
+ private:
+  TForm1* form_;
 };
 
 }  // namespace
@@ -82,6 +100,7 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent)
   resize(1100, 720);
 
   Timer2.OnTimer = [this] { Timer2Timer(); };
+  Timer1.OnTimer = [this] { Timer1Timer(); };
   MaxForm1Timer.SetEnabled(false);
   MaxForm1Timer.SetInterval(kMaximiseDelayMs);
   MaxForm1Timer.OnTimer = [this] { MaxForm1TimerTimer(); };
@@ -131,6 +150,12 @@ void TForm1::BuildMenus() {
   ActionMainMenuBar2 = new QMenuBar(menu_container_);
   ActionMainMenuBar2->setObjectName("ActionMainMenuBar2");
   ActionMainMenuBar2->setNativeMenuBar(false);
+  CancelProcess1 = ActionMainMenuBar2->addAction(QString::fromStdString(rt::Texts.CancelOperationCaption));
+  CancelProcess1->setObjectName("CancelProcess1");
+  connect(CancelProcess1, &QAction::triggered, this, [this] {
+    rt::Canceloperation1Click();
+    SyncStatusBar();
+  });
 
   box->addWidget(ActionMainMenuBar1);
   box->addWidget(ActionMainMenuBar2);
@@ -198,7 +223,7 @@ void TForm1::BuildStatusPanel() {
   Label3->setObjectName("Label3");
   Label4 = new QLabel(Panel2);
   Label4->setObjectName("Label4");
-  StopCursor = new StopMarker(Panel2);
+  StopCursor = new StopMarker(this, Panel2);
   StopCursor->setObjectName("StopCursor");
   StopPercentEdit = new QLabel(Panel2);
   StopPercentEdit->setObjectName("StopPercentEdit");
@@ -207,8 +232,14 @@ void TForm1::BuildStatusPanel() {
   row->addWidget(Label3);
   row->addStretch(1);
   row->addWidget(Label4);
-  row->addWidget(StopCursor);
-  row->addWidget(StopPercentEdit);
+  row->addSpacing(40);
+  // The marker and its value are placed by hand: their position is the value.
+  QFont stopFont("Arial");
+  stopFont.setPixelSize(13);
+  stopFont.setBold(true);
+  StopPercentEdit->setFont(stopFont);
+  StopPercentEdit->setStyleSheet("color: red;");
+  Panel2->installEventFilter(this);
   static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(Panel2);
 }
 
@@ -461,7 +492,87 @@ void TForm1::CenterImages() {
   Image2->update();
 }
 
-void TForm1::ResetStopMarker() { SyncStatusBar(); }
+void TForm1::ResetStopMarker() {
+  SyncStatusBar();
+  PlaceStopMarker();
+}
+
+// ---- Rendering ----
+
+namespace {
+
+// The dispatcher's pane work on the main window.
+class WindowPanes : public DispatcherPanes {
+ public:
+  explicit WindowPanes(TForm1& form) : form_(form) {}
+  void CenterImages() override { form_.CenterImages(); }
+  void RefreshPanes() override {
+    form_.RefreshDrawing();
+    form_.SyncStatusBar();
+  }
+  void DisarmTimer1() override { form_.Timer1.SetInterval(0); }
+  void SaveToHistory(int kind, const std::string&) override {
+    if (form_.SaveToHistory) form_.SaveToHistory(kind);
+  }
+
+ private:
+  TForm1& form_;
+};
+
+}  // namespace
+
+void TForm1::Timer1Timer() {
+  if (!panes_) panes_ = std::make_unique<WindowPanes>(*this);
+  Dispatcher d{Model, TheParameterModel(), *panes_};
+  try {
+    quill::app::Timer1Timer(d);
+  } catch (const std::exception& e) {
+    rt::Form1.Busy = false;
+    rt::host().ShowMessage(e.what());
+  }
+  Image2->setVisible(rt::Form1.Image2Visible);
+  SyncStatusBar();
+  RefreshDrawing();
+}
+
+void TForm1::EscapeWhileBusy() {
+  if (!rt::Form1.Busy || rt::Form2.Visible) return;
+  if (rt::host().AskStopQuestion(rt::Texts.StopProcessMsg, rt::Texts.CancelOperationCaption)) {
+    rt::Form2.StopRequested = true;
+    rt::host().ShowParametersWindow();
+  }
+}
+
+void TForm1::StopCursorMouseDown() { Model.StopCursorDragging = true; }
+void TForm1::StopCursorMouseUp() { Model.StopCursorDragging = false; }
+
+void TForm1::StopCursorMouseMove(int panelX) {
+  if (!Model.StopCursorDragging) return;
+  const int width = Panel2->width();
+  int left = panelX - 10;
+  if (left > width - 15) left = width - 15;
+  if (left < Panel2->x() - 5) left = Panel2->x() - 5;
+  StopCursor->move(left, StopCursor->y());
+  StopPercentEdit->move(left + 20, StopPercentEdit->y());
+  // The value is clamped to 1..100 so that a marker dragged to the far left
+  // never asks to stop before the run has begun.
+  const int value = std::clamp(width > 0 ? (left + 15) * 100 / width : 100, 1, 100);
+  rt::Form1.StopPercentEdit.Caption = std::to_string(value);
+  SetText(StopPercentEdit, rt::Form1.StopPercentEdit.Caption);
+}
+
+void TForm1::PlaceStopMarker() {
+  const int width = Panel2->width();
+  int p = rt::CaptionNumber(rt::Form1.StopPercentEdit.Caption);
+  if (p == 0 && rt::Form1.StopPercentEdit.Caption != "0") p = 100;
+  int left = width * p / 100 - 10;
+  if (left > width - 15) left = width - 15;
+  if (left < Panel2->x() - 5) left = Panel2->x() - 5;
+  StopCursor->move(left, -2 + (Panel2->height() - StopCursor->height()) / 2 + 2);
+  StopCursor->raise();
+  StopPercentEdit->adjustSize();
+  StopPercentEdit->move(left + 20, (Panel2->height() - StopPercentEdit->height()) / 2);
+}
 
 // ---- Events ----
 
@@ -502,6 +613,14 @@ void TForm1::moveEvent(QMoveEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Panel2 && event->type() == QEvent::Resize) PlaceStopMarker();
+  auto* target = qobject_cast<QWidget*>(watched);
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      rt::Form1.Busy && target && target->window() == this) {
+    EscapeWhileBusy();
+    return true;
+  }
+  if (watched == Panel2 && event->type() == QEvent::Leave) Model.StopCursorDragging = false;
   if (event->type() == QEvent::ToolTip) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && !w->toolTip().isEmpty()) {

@@ -8,6 +8,7 @@
 #include <QPen>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/eventloop/armable_timer.h"
@@ -25,6 +26,7 @@ namespace quill::app {
 
 class PicturePane;
 class TForm1;
+class DispatcherPanes;
 
 // What the first idle asks of the parts of the program that own settings,
 // languages and opening pictures; each has the behaviour of a first start
@@ -92,6 +94,7 @@ class TForm1 : public QMainWindow {
   QLabel* StopPercentEdit;
 
   ArmableTimer Timer1;         // starts every full-size rendering
+  QAction* CancelProcess1;     // the cancel command on the cancel bar
   ArmableTimer Timer2;         // full-screen cool-down, one shot
   ArmableTimer MaxForm1Timer;  // maximises the window at start-up
 
@@ -113,6 +116,18 @@ class TForm1 : public QMainWindow {
   void RefreshDrawing();
   void CenterImages();
   void ResetStopMarker();
+
+  // ---- Rendering ----
+  // The effect dispatcher (Timer1's handler).
+  void Timer1Timer();
+  // Esc while an effect runs: the stop question.
+  void EscapeWhileBusy();
+  // The stop marker: drag from the status panel's client coordinates.
+  void StopCursorMouseDown();
+  void StopCursorMouseMove(int panelX);
+  void StopCursorMouseUp();
+  // Puts the marker where the stop percentage says.
+  void PlaceStopMarker();
 
   // Pushes the source (kind 1) or the drawing (kind 2) to the undo history.
   // The history itself is kept by the history commands.
@@ -142,6 +157,7 @@ class TForm1 : public QMainWindow {
   void ApplyStyleOfSkin(int skin);
 
   QWidget* menu_container_ = nullptr;
+  std::unique_ptr<DispatcherPanes> panes_;
   int first_idle_width_ = 0;
 };
 

@@ -263,6 +263,11 @@ ExtraControls ExtraControlsOf(int effect) {
   return c;
 }
 
+ParameterModel& TheParameterModel() {
+  static ParameterModel model;
+  return model;
+}
+
 void InitialiseParameterModel(ParameterModel& m) {
   for (int s = 0; s < rt::kSlotCount; ++s)
     rt::Form4.SliderOfSlot(s).OnChange = [&m](rt::TrackBar& bar) { SliderChange(m, bar.Slot); };

@@ -84,6 +84,9 @@ struct ParameterModel {
   ParameterWindowHooks Hooks;
 };
 
+// The program's one parameter model, beside rt::Form4.
+ParameterModel& TheParameterModel();
+
 // Installs the slider change handlers of the model on the five sliders of
 // rt::Form4 (replacing the plain ones) and runs the factory initialisation:
 // factory values, English captions and row texts, row 1 selected, every

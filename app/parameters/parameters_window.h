@@ -5,8 +5,12 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <vector>
+
+class QLabel;
+class QSlider;
 
 #include "app/eventloop/armable_timer.h"
 #include "app/parameters/state_binding.h"
@@ -37,6 +41,14 @@ class TForm4 : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+
+  // The five parameter sliders in slot order (TrackBar1, TrackBar2,
+  // TrackBar5, TrackBar3, TrackBar4) with their caption and value labels.
+  std::array<QSlider*, rt::kSlotCount> Sliders{};
+  std::array<QLabel*, rt::kSlotCount> CaptionLabels{};
+  std::array<QLabel*, rt::kSlotCount> ValueLabels{};
+  // Shows the parameter model: captions, which slots show.
+  void ShowParameterModel();
 
  private:
   std::vector<StateBinding*> bindings_;
