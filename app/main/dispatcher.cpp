@@ -1,5 +1,6 @@
 #include "app/main/dispatcher.h"
 
+#include <algorithm>
 #include <new>
 
 #include "effects/drawing/abstract.h"
@@ -18,6 +19,7 @@
 #include "effects/painting/cartoon1.h"
 #include "effects/painting/painting1.h"
 #include "effects/painting/painting3.h"
+#include "effects/painting/painting4.h"
 #include "effects/painting/painting8.h"
 #include "effects/painting/painting9.h"
 #include "effects/painting/random_strokes.h"
@@ -170,6 +172,35 @@ void ProcessPainting3(Dispatcher& d) {
   Bitmap painted;
   ApplyPainting3Stages(Source(), painted);
   Drawing() = std::move(painted);
+  End(d);
+}
+
+void ProcessPainting4(Dispatcher& d) {
+  const bool erase = F1().EraseBackground;
+  const int scale = erase ? 7 : 1;
+  F1().Busy = true;
+  if (erase) Drawing() = Source();
+  d.Panes.NaturalSize();
+  d.Panes.SetZoom(100);
+  const int sw = Source().Width(), sh = Source().Height();
+  Bitmap a(std::max(1, sw / scale), std::max(1, sh / scale));
+  Bitmap b(a.Width(), a.Height());
+  ResizeBilinear(Source(), a);
+  ResizeBilinear(erase ? Drawing() : Source(), b);
+  if (erase) {
+    Drawing() = Source();
+  } else {
+    // Painting goes on over the drawing there is, at the source's size.
+    Bitmap resized(sw, sh);
+    ResizeBilinear(Drawing(), resized);
+    Drawing() = std::move(resized);
+  }
+  d.Panes.CenterImages();
+  ApplyPainting4(a, b, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4), scale, false);
+  ApplyFinishing(Drawing(), Drawing());
+  // The next run starts on a fresh page unless Draw passes the user's choice again.
+  F1().EraseBackground = true;
+  ShowProgress(101, 100, 1, 1);
   End(d);
 }
 
@@ -384,7 +415,7 @@ constexpr Method kMethods[rt::kEffectCount] = {
     ProcessPainting,            // 4
     ProcessNotAvailable,        // 5 painting 2
     ProcessPainting3,           // 6
-    ProcessNotAvailable,        // 7 painting 4
+    ProcessPainting4,           // 7
     ProcessRegionGrowing,       // 8
     ProcessRegionGrowing,       // 9
     ProcessColouredSquares,     // 10

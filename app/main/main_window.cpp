@@ -193,6 +193,7 @@ void TForm1::BuildPanes() {
   ScrollBox2->setObjectName("ScrollBox2");
   Image1 = new PicturePane(rt::Form1.Image1);
   Image1->setObjectName("Image1");
+  Image1->SetShadowOffset(true);
   Image2 = new PicturePane(rt::Form1.Image2);
   Image2->setObjectName("Image2");
   for (auto [box, pane] : {std::pair{ScrollBox1, Image1}, std::pair{ScrollBox2, Image2}}) {

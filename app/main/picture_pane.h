@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 #include "imaging/bitmap.h"
 
 namespace quill::app {
@@ -17,11 +19,20 @@ class PicturePane : public QWidget {
   // The rectangle the picture fills in the widget (empty for no picture).
   QRect PictureRect() const;
 
+  // The source pane's shadow rows start half a pixel further in per row.
+  void SetShadowOffset(bool on) { shadowOffset_ = on; }
+
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
+  // The pane's background: diagonal stripes in the colours of the style.
+  void PaintStripes(QPainter& g) const;
+  // The soft shadow right of and below the picture.
+  void PaintShadow(QPainter& g, const QRect& r) const;
+
   const Bitmap& picture_;
+  bool shadowOffset_ = false;
 };
 
 }  // namespace quill::app

@@ -194,6 +194,19 @@ class DispatcherTest : public QObject {
     QCOMPARE(panes_->history.size(), size_t{3});
   }
 
+  void paintingFourOverAFramedDrawing() {
+    // Without erasing, a drawing larger than the source is resampled to the
+    // source's size and painted over; the run asks for a fresh page next time.
+    Choose(7);
+    rt::Form1.EraseBackground = false;
+    rt::Form1.Image2 = Bitmap(kW + 30, kH + 30);
+    Timer1Timer(*d_);
+    QCOMPARE(rt::Form1.Image2.Width(), kW);
+    QCOMPARE(rt::Form1.Image2.Height(), kH);
+    QVERIFY(rt::Form1.EraseBackground);
+    QCOMPARE(panes_->history.size(), size_t{1});
+  }
+
   void cartoonTwoAsksForTheWindowAgain() {
     Choose(18);
     model_->ShowParamsOnNextIdle = false;
