@@ -6,6 +6,7 @@
 
 #include "app/main/main_window.h"
 #include "app/parameters/effect_table.h"
+#include "app/parameters/parameters_window.h"
 #include "app/program_main.h"
 #include "app/windows.h"
 #include "imaging/runtime.h"
