@@ -18,6 +18,9 @@
 #include "effects/drawing/vintage.h"
 #include "effects/painting/cartoon1.h"
 #include "effects/painting/painting1.h"
+#include "effects/painting/painting10.h"
+#include "effects/painting/painting11.h"
+#include "effects/painting/painting2.h"
 #include "effects/painting/painting3.h"
 #include "effects/painting/painting4.h"
 #include "effects/painting/painting8.h"
@@ -33,7 +36,6 @@
 
 namespace quill::app {
 
-const char* const kEffectNotAvailableMsg = "This effect is not available yet.";
 
 namespace {
 
@@ -165,7 +167,14 @@ void ProcessPainting(Dispatcher& d) {
   End(d);
 }
 
-void ProcessNotAvailable(Dispatcher&) { throw EffectNotAvailable(); }
+void ProcessPainting2(Dispatcher& d) {
+  Begin(d, true, true);
+  // The destination starts as a second copy of the source.
+  Bitmap a = CopyOfSource(), b = CopyOfSource();
+  ApplyPainting2(a, b, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
+  ApplyFinishing(b, Drawing());
+  End(d);
+}
 
 void ProcessPainting3(Dispatcher& d) {
   Begin(d, false, true);
@@ -395,6 +404,50 @@ void ProcessPainting9(Dispatcher& d) {
   End(d);
 }
 
+void ProcessPainting10(Dispatcher& d) {
+  // The copy is taken before the drawing pane shows the source.
+  Bitmap copy = CopyOfSource();
+  Begin(d, true, true);
+  ShowProgress(0, 100, 1, 1);
+  ApplyPainting10(copy, Drawing(), Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
+  ApplyFinishing(Drawing(), Drawing());
+  ShowProgress(101, 100, 1, 1);
+  End(d);
+}
+
+void ProcessPainting11(Dispatcher& d) {
+  d.Panes.SetZoom(100);
+  // A drawing of another size (after a frame) is replaced by the source first.
+  if (Drawing().Width() != Source().Width() || Drawing().Height() != Source().Height()) {
+    Drawing() = Source();
+    F1().DrawingWidth = Source().Width();
+    F1().DrawingHeight = Source().Height();
+    Pump();
+    d.Panes.RefreshPanes();
+  }
+  d.Panes.CenterImages();
+  Pump();
+  F1().Busy = true;
+  // The built-in sheets already are 32-bit pictures with a defined alpha
+  // channel (black colour, the mark in alpha), so no conversion is needed.
+  ShowProgress(0, 100, 1, 2);
+  Bitmap e = CopyOfSource();
+  Bitmap g(e.Width(), e.Height());
+  if (F1().EraseBackground) {
+    // The routine prepares its own page; the pane shows the source meanwhile.
+    Drawing() = Source();
+  } else {
+    g = Drawing();
+  }
+  ApplyPainting11(e, g, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
+  Drawing() = std::move(g);
+  F1().DrawingWidth = Drawing().Width();
+  F1().DrawingHeight = Drawing().Height();
+  ShowProgress(101, 100, 2, 2);
+  ApplyFinishing(Drawing(), Drawing());
+  End(d);
+}
+
 void ProcessAbstract(Dispatcher& d) {
   Begin(d, true, true);
   Bitmap copy = CopyOfSource(), blank = Blank();
@@ -413,7 +466,7 @@ constexpr Method kMethods[rt::kEffectCount] = {
     ProcessColourSobel,         // 2
     ProcessPenandInkSketch,     // 3
     ProcessPainting,            // 4
-    ProcessNotAvailable,        // 5 painting 2
+    ProcessPainting2,           // 5
     ProcessPainting3,           // 6
     ProcessPainting4,           // 7
     ProcessRegionGrowing,       // 8
@@ -436,9 +489,9 @@ constexpr Method kMethods[rt::kEffectCount] = {
     ProcessShadedTriangles,     // 25
     ProcessHalfToneLines,       // 26
     ProcessPainting9,           // 27
-    ProcessNotAvailable,        // 28 painting 10
+    ProcessPainting10,          // 28
     ProcessAbstract,            // 29
-    ProcessNotAvailable,        // 30 painting 11
+    ProcessPainting11,          // 30
 };
 
 // What a failed run must give back untouched.
@@ -466,10 +519,6 @@ void RestoreAfterError(Dispatcher& d, DrawingBackup& backup, int zoom, const std
 }
 
 }  // namespace
-
-bool EffectAvailable(int effect) {
-  return effect >= 0 && effect < rt::kEffectCount && kMethods[effect] != ProcessNotAvailable;
-}
 
 void Timer1Timer(Dispatcher& d) {
   if (rt::Form2.StopRequested || rt::Form4.PreviewBusyEffect != 0) return;

@@ -36,19 +36,6 @@ class DispatcherPanes {
   int zoom_ = 100;
 };
 
-// The text of an effect whose routine is not part of the program yet; such
-// an effect leaves the drawing as it is.
-extern const char* const kEffectNotAvailableMsg;
-
-// Thrown by the processing method of an effect that is not available yet.
-class EffectNotAvailable : public std::runtime_error {
- public:
-  EffectNotAvailable() : std::runtime_error(kEffectNotAvailableMsg) {}
-};
-
-// Ids of the effects whose processing method is still the placeholder.
-bool EffectAvailable(int effect);
-
 struct Dispatcher {
   MainWindowModel& Model;
   ParameterModel& Params;

@@ -27,6 +27,7 @@
 #include "app/main/main_window.h"
 #include "app/main/picture_io.h"
 #include "app/windows.h"
+#include "effects/painting/painting4.h"
 #include "imaging/codecs.h"
 #include "imaging/runtime.h"
 
@@ -51,7 +52,7 @@ void SyncHistoryCommands(TForm1& form) {
 // The painting-4 strokes and SVG lines belong to the old picture.
 void ForgetStrokesOfOldPicture() {
   rt::Form1.SVGMemo.clear();
-  // The recorded painting-4 strokes are emptied here once they are kept.
+  rt::RecordedStrokes.clear();
 }
 
 // Source and drawing become Picture; sizes, names and the status label.

@@ -99,12 +99,6 @@ class DispatcherTest : public QObject {
       QCOMPARE(panes_->Zoom(), 250);
       QVERIFY2(!rt::Form1.Busy, which);
       QVERIFY2(rt::Form1.Image2Visible, which);
-      if (!EffectAvailable(effect)) {
-        QCOMPARE(host_->messages, std::vector<std::string>{kEffectNotAvailableMsg});
-        QVERIFY2(test::SamePixels(rt::Form1.Image2, before), which);
-        QVERIFY(panes_->history.empty());
-        continue;
-      }
       QVERIFY2(host_->messages.empty(), which);
       QCOMPARE(rt::Form1.Image2.Width(), kW);
       QCOMPARE(rt::Form1.Image2.Height(), kH);
