@@ -24,7 +24,9 @@
 #include "effects/drawing/vintage.h"
 #include "effects/painting/cartoon1.h"
 #include "effects/painting/painting1.h"
+#include "effects/painting/painting10.h"
 #include "effects/painting/painting11.h"
+#include "effects/painting/painting2.h"
 #include "effects/painting/painting3.h"
 #include "effects/painting/painting4.h"
 #include "effects/painting/painting8.h"
@@ -64,6 +66,11 @@ const std::map<int, EffectRow>& Effects() {
       {2, {"Pencil sketch 3", {10, 200, 20, 50, 50}, [](Bitmap& s, Bitmap& d) { ApplyColourSobel(s, d); }}},
       {3, {"Pen & Ink sketch 1", {50, 50, 90, 110, 0}, [](Bitmap& s, Bitmap& d) { ApplyPenAndInkSketch(s, d); }}},
       {4, {"Painting 1", {90, 110, 25, 140, 50}, [](Bitmap& s, Bitmap& d) { ApplyPainting(s, d); }}},
+      {5, {"Painting 2", {135, 80, 25, 135, 135},
+           [](Bitmap& s, Bitmap& d) {
+             d = s;  // the destination starts as a second copy of the source
+             ApplyPainting2(s, d, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
+           }}},
       {6, {"Painting 3", {35, 5, 30, 140, 0}, [](Bitmap& s, Bitmap& d) { ApplyPainting3Stages(s, d); }}},
       {7, {"Painting 4", {20, 80, 25, 0, 30},
            [](Bitmap& s, Bitmap& d) {
@@ -149,6 +156,13 @@ const std::map<int, EffectRow>& Effects() {
       {26, {"Linear halftoning", {12, 45, 100, 0, 0}, [](Bitmap& s, Bitmap& d) { RunHalftoneChain(s, d); }}},
       {27, {"Painting 9", {7, 170, 90, 127, 10},
             [](Bitmap& s, Bitmap& d) { ApplyPainting9(s, d, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4)); }}},
+      {28, {"Painting 10", {50, 50, 50, 130, 130},
+            [](Bitmap& s, Bitmap& d) {
+              if (rt::IsPreviewRun() || rt::IsRetouchRun())
+                ApplyPainting10Preview(s, d, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
+              else
+                ApplyPainting10(s, d, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
+            }}},
       {29, {"Abstract", {150, 15, 55, 127, 127},
             [](Bitmap& s, Bitmap& d) { ApplyAbstract(s, d, Slot(0), Slot(1) + 1, Slot(2), Slot(3), Slot(4)); }}},
       {30, {"Painting 11", {10, 100, 20, 0, 127},
@@ -226,12 +240,12 @@ TEST_F(AllEffectsTest, EveryEffectFinishesInEveryForm) {
   }
 }
 
-// The ids whose routines are still to come; whoever lands one adds its row.
-TEST_F(AllEffectsTest, MissingRowsAreKnown) {
+// Every effect of the numbering has its row.
+TEST_F(AllEffectsTest, EveryEffectHasARow) {
   std::string missing;
   for (int id = 0; id < rt::kEffectCount; ++id)
     if (!Effects().count(id)) missing += (missing.empty() ? "" : ", ") + std::to_string(id);
-  EXPECT_EQ(missing, "5, 28");
+  EXPECT_EQ(missing, "");
 }
 
 }  // namespace
