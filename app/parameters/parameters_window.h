@@ -1,19 +1,29 @@
 // The drawing-parameters window. Its state (visibility, the chosen effect,
 // the five sliders, the options, the live preview) lives in the core as
 // rt::Form4; this window shows it and keeps it current: visibility on every
-// show and hide, widgets bound through StateBinding.
+// show and hide, widgets bound through StateBinding, the effect table through
+// ParameterModel and the live preview through PreviewModel.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <array>
 #include <memory>
 #include <vector>
 
-class QLabel;
-class QSlider;
-
 #include "app/eventloop/armable_timer.h"
+#include "app/parameters/effect_table.h"
+#include "app/parameters/preview_model.h"
 #include "app/parameters/state_binding.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSlider;
+class QCheckBox;
+class QComboBox;
+class QSpinBox;
 
 namespace quill::app {
 
@@ -21,37 +31,79 @@ class TForm4 : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TForm4(QWidget* parent = nullptr);
+  explicit TForm4(QWidget* parent = nullptr, TimerClock* clock = nullptr);
 
   // Binds a widget to the run-time state; the window owns the binding.
   void Bind(StateBinding* binding);
   // Writes the run-time state into every bound widget where they differ.
   void SyncFromState();
 
-  // The live preview's debounce timer, armed by slider changes.
-  ArmableTimer PreviewDebounceTimer;
-  void ArmPreviewTimer(int ms) { PreviewDebounceTimer.SetInterval(ms); }
+  // The preview timer (renders when it fires), the slider debounce and the
+  // deferred close.
+  ArmableTimer Timer1;
+  ArmableTimer Timer3;
+  ArmableTimer Timer2;
+  // The core's slider change handlers arm the debounce timer.
+  ArmableTimer& PreviewDebounceTimer = Timer3;
+  void ArmPreviewTimer(int ms) { Timer3.SetInterval(ms); }
+
+  // The program's one parameter model (the dispatcher reads it too).
+  ParameterModel& Params = TheParameterModel();
+  PreviewModel Preview;
 
   // Collapsed by the user into its thumbnail (set and cleared by the
   // collapse commands).
   bool PanelCollapsed = false;
+  bool CloseDeferred = false;
+  int TextureNumber = 0;
   // The window shows as its thumbnail: collapsed and narrower than 100.
   bool CollapsedToThumbnail() const { return PanelCollapsed && width() < 100; }
+
+  // Draw!: erase-background into the main state, stop any preview, the
+  // main window's Timer1 at 400 ms, the window hidden.
+  void SpeedButton1Click();
+  // Collapse into the 80 x 80 thumbnail docked on the main window, and back.
+  void Image7Click();
+  void Image8MouseEnter();
+  // The effect list opens and closes.
+  void Edit1Click();
+  // The texture tile (0..9) copied into the tile in use.
+  void SelectTextureTile(int tile);
+
+  // Widgets tests reach.
+  QListWidget* ListBox1 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  std::array<QSlider*, rt::kSlotCount> Sliders{};
+  std::array<QLabel*, rt::kSlotCount> Captions{};
+  std::array<QLabel*, rt::kSlotCount> Values{};
+  QSlider* TrackBar6 = nullptr;
+  QLabel* Image2 = nullptr;
+  QCheckBox* CheckBox2 = nullptr;
+  QCheckBox* CheckBox3 = nullptr;
+  QCheckBox* EraseBk = nullptr;
+  QComboBox* TextureStrength = nullptr;
+  QSpinBox* UpDown1 = nullptr;
+  QPushButton* SpeedButton1 = nullptr;
+  QPushButton* PageColour = nullptr;
+  QLabel* Image8 = nullptr;  // the collapsed thumbnail
+  QLabel* Spinner = nullptr;  // the busy picture over the preview
 
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-
-  // The five parameter sliders in slot order (TrackBar1, TrackBar2,
-  // TrackBar5, TrackBar3, TrackBar4) with their caption and value labels.
-  std::array<QSlider*, rt::kSlotCount> Sliders{};
-  std::array<QLabel*, rt::kSlotCount> CaptionLabels{};
-  std::array<QLabel*, rt::kSlotCount> ValueLabels{};
-  // Shows the parameter model: captions, which slots show.
-  void ShowParameterModel();
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void BuildWidgets();
+  void FillList();
+  void ShowModel();
+  void AddToTimer1(int ms, int cap);
+
   std::vector<StateBinding*> bindings_;
+  QRect saved_bounds_;
+  QImage snapshot_;
 };
 
 }  // namespace quill::app

@@ -420,9 +420,8 @@ class StartupTest : public QObject {
   void collapsedParametersWindowDocksToTheMainWindow() {
     Started s;
     RunMainLoopFor(50);
-    Form4->PanelCollapsed = true;
-    Form4->resize(80, 80);
     Form4->show();
+    Form4->Image7Click();  // the collapse: 80 x 80 thumbnail
     Form1->move(120, 90);
     QTRY_COMPARE_WITH_TIMEOUT(Form4->pos(), Form1->frameGeometry().topLeft() + QPoint(11, 112), 2000);
     // Not collapsed: it stays where it is.
