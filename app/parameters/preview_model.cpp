@@ -22,6 +22,8 @@
 #include "effects/painting/painting4.h"
 #include "effects/painting/painting8.h"
 #include "effects/painting/painting9.h"
+#include "effects/painting/painting10.h"
+#include "effects/painting/painting11.h"
 #include "effects/painting/random_strokes.h"
 #include "effects/painting/region_growing.h"
 #include "effects/painting/vivify.h"
@@ -255,6 +257,17 @@ void RunPreviewEffect(int effect, Bitmap& crop, Bitmap& result) {
     case 25: OnCopies(crop, result, [](Bitmap& a, Bitmap& b) { ApplyShadedTriangles(a, b); }); break;
     case 26: HalftonePreview(crop, result); break;
     case 27: Painting9Preview(crop, result); break;
+    case 28:
+      OnCopies(crop, result, [](Bitmap& a, Bitmap& b) {
+        ApplyPainting10Preview(a, b, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
+      });
+      break;
+    case 30:
+      EraseRuleOfPainting();
+      OnCopies(crop, result, [](Bitmap& a, Bitmap& b) {
+        ApplyPainting11(a, b, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
+      });
+      break;
     case 29:
       OnCopies(crop, result, [](Bitmap& a, Bitmap& b) {
         ApplyAbstract(a, b, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
