@@ -14,6 +14,9 @@ using namespace rt;
 
 namespace {
 
+// The live preview picture is square, this many pixels a side.
+constexpr int kPreviewSize = 220;
+
 void EndProgressFace() {
   TForm1State& f = Form1;
   f.ProgressBar1.Visible = false;
@@ -78,7 +81,7 @@ void ShowPreviewProgress(const Bitmap& Bmp, int Percent) {
   TForm4State& f = Form4;
   if (!f.Visible) return;
   host().ProcessMessages();
-  if (f.Image2.Empty()) f.Image2.SetSize(220, 220);
+  if (f.Image2.Empty()) f.Image2.SetSize(kPreviewSize, kPreviewSize);
   Canvas c = f.Image2.GetCanvas();
   c.StretchDraw(Rect(0, 0, f.Image2.Width(), f.Image2.Height()), Bmp);
   if (!LoaderForm.Image13.Empty()) c.Draw(57, 57, LoaderForm.Image13);
@@ -91,6 +94,18 @@ void ShowPreviewProgress(const Bitmap& Bmp, int Percent) {
     c.Font().Color = clWhite;
     c.TextOut(f.Image2.Width() / 2 - 8, 105, text);
   }
+  host().RefreshPreview();
+  host().ProcessMessages();
+}
+
+void ClearPreviewToWhite() {
+  Bitmap& preview = Form4.Image2;
+  if (preview.Empty()) preview.SetSize(kPreviewSize, kPreviewSize);
+  Canvas pv = preview.GetCanvas();
+  const TColor old = pv.Brush().Color;
+  pv.Brush().Color = clWhite;
+  pv.FillRect(Rect(0, 0, preview.Width(), preview.Height()));
+  pv.Brush().Color = old;
   host().RefreshPreview();
   host().ProcessMessages();
 }

@@ -20,6 +20,10 @@ void ShowProgress(int Step, int Steps, int Pass, int Passes);
 // percentage, then pumps again. Does nothing at all while it is hidden.
 void ShowPreviewProgress(const Bitmap& Bmp, int Percent);
 
+// Paints the whole live preview white (made 220 x 220 if it is still empty),
+// repaints it and pumps once; the canvas brush keeps its colour.
+void ClearPreviewToWhite();
+
 namespace rt {
 // The stop-at-percentage check: when the shown percentage (Form1.Label3) has
 // reached the stop value (Form1.StopPercentEdit), raises the stop flag and

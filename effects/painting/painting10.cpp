@@ -17,7 +17,6 @@ using namespace rt;
 namespace {
 
 constexpr uint32_t kPainting10Seed = 69006;
-constexpr int kPreviewSide = 220;
 constexpr int kFlatLevel = 1700;     // at and above: every attempt paints a large flat stroke
 constexpr int kSearchLevel = 1500;   // at and above: look for an unpainted spot
 constexpr int kSearchTries = 250;
@@ -222,16 +221,7 @@ void RunPainting10(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int
   Dst.SetSize(Src.Width(), Src.Height());
   Dst.Fill(clWhite);
   // 3.
-  if (Form4.Visible) {
-    if (Form4.Image2.Empty()) Form4.Image2.SetSize(kPreviewSide, kPreviewSide);
-    Canvas pv = Form4.Image2.GetCanvas();
-    const TColor old = pv.Brush().Color;
-    pv.Brush().Color = clWhite;
-    pv.FillRect(Rect(0, 0, kPreviewSide, kPreviewSide));
-    pv.Brush().Color = old;
-    host().RefreshPreview();
-    host().ProcessMessages();
-  }
+  if (Form4.Visible) ClearPreviewToWhite();
   // 4-6.
   ShowProgress(0, 100, 1, 1);
   const Painting10Plan plan = PlanPainting10(P0, P1, P2, P3, P4);

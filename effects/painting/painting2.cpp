@@ -18,7 +18,6 @@ using namespace rt;
 namespace {
 
 constexpr uint32_t kPainting2Seed = 1969;
-constexpr int kPreviewSide = 220;
 constexpr int kTile = 40;
 constexpr int kPasses = 501;
 constexpr int kTrialPass = 15;
@@ -344,14 +343,7 @@ void ApplyPainting2(const Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int 
   const int W = Src.Width(), H = Src.Height();
   // 2.
   if (Form4.Visible) {
-    if (Form4.Image2.Empty()) Form4.Image2.SetSize(kPreviewSide, kPreviewSide);
-    Canvas pv = Form4.Image2.GetCanvas();
-    const TColor old = pv.Brush().Color;
-    pv.Brush().Color = clWhite;
-    pv.FillRect(Rect(0, 0, kPreviewSide, kPreviewSide));
-    pv.Brush().Color = old;
-    host().RefreshPreview();
-    host().ProcessMessages();
+    ClearPreviewToWhite();
   } else {
     ShowProgress(0, 100, 1, 1);
   }

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kEffectIndex = 27;
 constexpr uint32_t kPainting9Seed = 1969;
-constexpr int kPreviewSide = 220;
 constexpr int kDirections = 150;
 constexpr double kDirectionStep = 0.0419;
 constexpr int kCyclesPerIteration = 75;
@@ -337,12 +336,7 @@ void ApplyPainting9(const Bitmap& Src, Bitmap& Dst, int Iterations, int BrushSiz
   }
   if (Form1.EraseBackground) Dst.Fill(clWhite);
   // 2.
-  if (Form4.Visible) {
-    if (Form4.Image2.Empty()) Form4.Image2.SetSize(kPreviewSide, kPreviewSide);
-    Form4.Image2.Fill(clWhite);
-    host().RefreshPreview();
-    host().ProcessMessages();
-  }
+  if (Form4.Visible) ClearPreviewToWhite();
   // 3-5.
   RandomSeed = kPainting9Seed;
   EnsurePaperTextures();
