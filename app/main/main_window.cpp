@@ -12,21 +12,25 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
-#include <QScrollArea>
+#include <QRegularExpressionValidator>
+#include <QSlider>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "app/eventloop/idle_hook.h"
 #include "app/eventloop/pump.h"
 #include "app/localisation/splash_window.h"
 #include "app/main/dispatcher.h"
+#include "app/main/pane_layout.h"
 #include "app/main/picture_pane.h"
 #include "app/parameters/effect_table.h"
 #include "imaging/progress.h"
@@ -85,22 +89,87 @@ class StopMarker : public QWidget {
   TForm1* form_;
 };
 
+// The split bar: 8 px, split cursor, filled with the style's window colour;
+// the pointer is captured while a button is held, so x is relative to the
+// bar and may be negative.
+class SplitBar : public QWidget {
+ public:
+  explicit SplitBar(TForm1* form, QWidget* parent) : QWidget(parent), form_(form) {
+    setCursor(Qt::SplitHCursor);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter g(this);
+    g.fillRect(rect(), palette().color(QPalette::Window));
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    form_->ResizeImageMouseMove(qRound(e->position().x()), (e->buttons() & Qt::LeftButton) != 0);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) form_->ResizeImageMouseUp(qRound(e->position().x()));
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) form_->ResizeImageDblClick();
+  }
+
+ private:
+  TForm1* form_;
+};
+
+// A one-pixel outline around a control (clear inside, grey 91).
+class FrameShape : public QWidget {
+ public:
+  explicit FrameShape(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter g(this);
+    g.setPen(QColor(91, 91, 91));
+    g.setBrush(Qt::NoBrush);
+    g.drawRect(0, 0, width() - 1, height() - 1);
+  }
+};
+
+void Place(QWidget* w, const PaneRect& r) {
+  if (w) w->setGeometry(r.Left, r.Top, r.Width, r.Height);
+}
+
+PaneRect RectOf(const QWidget* w) { return {w->x(), w->y(), w->width(), w->height()}; }
+
+PaneStyle StyleOfPanes() {
+  const QString style = ActiveStyleName();
+  if (style == kStyleObsidian) return PaneStyle::Obsidian;
+  if (style == kStyleCharcoal) return PaneStyle::Charcoal;
+  return PaneStyle::Slate;
+}
+
+constexpr int kToolbarHeight = 50;
+constexpr int kStatusHeight = 20;
+constexpr int kZoomEditWidth = 50;
+
 }  // namespace
 
 bool TForm1::SplashAnimationEnabled = true;
 
 TForm1::TForm1(const QStringList& Args, QWidget* parent)
-    : QMainWindow(parent), Timer1(this), Timer2(this), MaxForm1Timer(this) {
+    : QMainWindow(parent), Timer3(this), AccelTimer(this), Timer1(this), Timer2(this), MaxForm1Timer(this) {
   setObjectName("Form1");
   setWindowTitle(kDesignCaption);
   Model.FirstArgument = Args.isEmpty() ? std::string() : Args.first().toStdString();
   BuildMenus();
   BuildPanes();
   BuildStatusPanel();
+  BuildZoomControls();
   resize(1100, 720);
 
   Timer2.OnTimer = [this] { Timer2Timer(); };
   Timer1.OnTimer = [this] { Timer1Timer(); };
+  Timer3.OnTimer = [this] { Timer3Timer(); };
+  AccelTimer.OnTimer = [this] { AccelTimerTimer(); };
   MaxForm1Timer.SetEnabled(false);
   MaxForm1Timer.SetInterval(kMaximiseDelayMs);
   MaxForm1Timer.OnTimer = [this] { MaxForm1TimerTimer(); };
@@ -115,7 +184,13 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildMenus() {
-  menu_container_ = new QWidget(this);
+  // Everything lies on one client widget and is placed by the layout pass,
+  // the menu bars included (their height enters the layout).
+  client_ = new QWidget(this);
+  client_->setObjectName("client");
+  client_->installEventFilter(this);
+  setCentralWidget(client_);
+  menu_container_ = new QWidget(client_);
   auto* box = new QVBoxLayout(menu_container_);
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(0);
@@ -159,7 +234,6 @@ void TForm1::BuildMenus() {
 
   box->addWidget(ActionMainMenuBar1);
   box->addWidget(ActionMainMenuBar2);
-  setMenuWidget(menu_container_);
 
   PopupActionBar1 = new QMenu(this);
   PopupActionBar1->setObjectName("PopupActionBar1");
@@ -169,49 +243,70 @@ void TForm1::BuildMenus() {
 }
 
 void TForm1::BuildPanes() {
-  auto* central = new QWidget(this);
-  auto* column = new QVBoxLayout(central);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  // Bottom of the stack first: the frames, the split bar, then the panes
+  // (each overlaps the bar by a pixel) and the toolbar above the bar.
+  Shape1 = new FrameShape(client_);
+  Shape2 = new FrameShape(client_);
+  Shape3 = new FrameShape(client_);
+  Shape4 = new FrameShape(client_);
+  Shape1->setObjectName("Shape1");
+  Shape2->setObjectName("Shape2");
+  Shape3->setObjectName("Shape3");
+  Shape4->setObjectName("Shape4");
+  ResizeImage = new SplitBar(this, client_);
+  ResizeImage->setObjectName("ResizeImage");
 
-  Panel1 = new QFrame(central);
+  ScrollBox1 = new PaneBox(rt::Form1.Image1, client_);
+  ScrollBox1->setObjectName("ScrollBox1");
+  ScrollBox2 = new PaneBox(rt::Form1.Image2, client_);
+  ScrollBox2->setObjectName("ScrollBox2");
+  PaintBox1 = ScrollBox1->PaintBox;
+  PaintBox1->setObjectName("PaintBox1");
+  PaintBox2 = ScrollBox2->PaintBox;
+  PaintBox2->setObjectName("PaintBox2");
+  Image1 = ScrollBox1->Image;
+  Image1->setObjectName("Image1");
+  Image2 = ScrollBox2->Image;
+  Image2->setObjectName("Image2");
+  PaintBox1->Describe = [this] { return DescribeBackground(true); };
+  PaintBox2->Describe = [this] { return DescribeBackground(false); };
+  const auto enterPane = [this] {
+    if (SkinEdit1 && SkinEdit1->isVisible()) {
+      SkinEdit1->hide();
+      writezoomvalue();
+    }
+    SetShown(highlight, false);
+  };
+  PaintBox1->OnMouseEnter = enterPane;
+  PaintBox2->OnMouseEnter = enterPane;
+  Image2->OnMouseEnter = [this] {
+    if (SkinEdit1 && SkinEdit1->isVisible()) SkinEdit1->hide();
+    writezoomvalue();
+  };
+  Image1->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { Image1MouseDown(b, p); };
+  Image1->OnMouseMove = [this](QPoint p) { Image1MouseMove(p); };
+  Image1->OnMouseUp = [this](Qt::MouseButton b) { Image1MouseUp(b); };
+  Image2->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { Image2MouseDown(b, p); };
+  Image2->OnMouseMove = [this](QPoint p) { Image2MouseMove(p); };
+  Image2->OnMouseUp = [this](Qt::MouseButton b) { Image2MouseUp(b); };
+
+  Panel1 = new QFrame(client_);
   Panel1->setObjectName("Panel1");
-  auto* toolRow = new QHBoxLayout(Panel1);
-  toolRow->setContentsMargins(6, 0, 6, 0);
+  Panel1->setFixedHeight(kToolbarHeight);
   highlight = new QWidget(Panel1);
   highlight->setObjectName("highlight");
   highlight->hide();
-  column->addWidget(Panel1);
-
-  auto* panes = new QWidget(central);
-  auto* row = new QHBoxLayout(panes);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(2);
-  ScrollBox1 = new QScrollArea(panes);
-  ScrollBox1->setObjectName("ScrollBox1");
-  ScrollBox2 = new QScrollArea(panes);
-  ScrollBox2->setObjectName("ScrollBox2");
-  Image1 = new PicturePane(rt::Form1.Image1);
-  Image1->setObjectName("Image1");
-  Image1->SetShadowOffset(true);
-  Image2 = new PicturePane(rt::Form1.Image2);
-  Image2->setObjectName("Image2");
-  for (auto [box, pane] : {std::pair{ScrollBox1, Image1}, std::pair{ScrollBox2, Image2}}) {
-    box->setWidgetResizable(true);
-    box->setFrameShape(QFrame::NoFrame);
-    box->setWidget(pane);
-    row->addWidget(box, 1);
-  }
-  column->addWidget(panes, 1);
-  setCentralWidget(central);
+  Panel1->setMouseTracking(true);
+  Panel1->installEventFilter(this);
+  menu_container_->raise();
 }
 
 void TForm1::BuildStatusPanel() {
-  Panel2 = new QFrame(centralWidget());
+  Panel2 = new QFrame(client_);
   Panel2->setObjectName("Panel2");
-  Panel2->setFixedHeight(28);
+  Panel2->setFixedHeight(kStatusHeight);
   auto* row = new QHBoxLayout(Panel2);
-  row->setContentsMargins(10, 2, 8, 2);
+  row->setContentsMargins(10, 0, 8, 0);
   row->setSpacing(10);
   Label1 = new QLabel(Panel2);
   Label1->setObjectName("Label1");
@@ -219,7 +314,7 @@ void TForm1::BuildStatusPanel() {
   ProgressBar1->setObjectName("ProgressBar1");
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setFixedWidth(320);
-  ProgressBar1->setFixedHeight(14);
+  ProgressBar1->setFixedHeight(12);
   Label3 = new QLabel(Panel2);
   Label3->setObjectName("Label3");
   Label4 = new QLabel(Panel2);
@@ -241,7 +336,28 @@ void TForm1::BuildStatusPanel() {
   StopPercentEdit->setFont(stopFont);
   StopPercentEdit->setStyleSheet("color: red;");
   Panel2->installEventFilter(this);
-  static_cast<QVBoxLayout*>(centralWidget()->layout())->addWidget(Panel2);
+}
+
+void TForm1::BuildZoomControls() {
+  TrackBar3 = new QSlider(Qt::Horizontal, Panel1);
+  TrackBar3->setObjectName("TrackBar3");
+  TrackBar3->setRange(kZoomMin, kZoomMax);
+  TrackBar3->setValue(kZoomNatural);
+  TrackBar3->hide();
+  connect(TrackBar3, &QSlider::valueChanged, this, [this] { TrackBar3Change(); });
+
+  Label2 = new QLabel("100%", Panel1);
+  Label2->setObjectName("Label2");
+  Label2->setCursor(Qt::PointingHandCursor);
+  Label2->installEventFilter(this);
+
+  SkinEdit1 = new QLineEdit(Panel1);
+  SkinEdit1->setObjectName("SkinEdit1");
+  SkinEdit1->setFrame(false);
+  SkinEdit1->setFixedWidth(kZoomEditWidth);
+  SkinEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), SkinEdit1));
+  SkinEdit1->installEventFilter(this);
+  SkinEdit1->hide();
 }
 
 QString TForm1::StatusText(const std::string& name, int width, int height, int dpi) {
@@ -484,13 +600,12 @@ void TForm1::SyncStatusBar() {
 }
 
 void TForm1::RefreshDrawing() {
+  Image1->FollowBitmap();
+  Image2->FollowBitmap();
+  SetShown(Image2, rt::Form1.Image2Visible);
   Image2->update();
   Image1->update();
-}
-
-void TForm1::CenterImages() {
-  Image1->update();
-  Image2->update();
+  RefreshBackgrounds();
 }
 
 void TForm1::ResetStopMarker() {
@@ -506,6 +621,9 @@ namespace {
 class WindowPanes : public DispatcherPanes {
  public:
   explicit WindowPanes(TForm1& form) : form_(form) {}
+  void NaturalSize() override { form_.ImagesNaturalSize(); }
+  int Zoom() const override { return form_.TrackBar3->value(); }
+  void SetZoom(int percent) override { form_.TrackBar3->setValue(percent); }
   void CenterImages() override { form_.CenterImages(); }
   void RefreshPanes() override {
     form_.RefreshDrawing();
@@ -531,7 +649,6 @@ void TForm1::Timer1Timer() {
     rt::Form1.Busy = false;
     rt::host().ShowMessage(e.what());
   }
-  Image2->setVisible(rt::Form1.Image2Visible);
   SyncStatusBar();
   RefreshDrawing();
 }
@@ -563,16 +680,349 @@ void TForm1::StopCursorMouseMove(int panelX) {
 }
 
 void TForm1::PlaceStopMarker() {
-  const int width = Panel2->width();
-  int p = rt::CaptionNumber(rt::Form1.StopPercentEdit.Caption);
-  if (p == 0 && rt::Form1.StopPercentEdit.Caption != "0") p = 100;
-  int left = width * p / 100 - 10;
-  if (left > width - 15) left = width - 15;
-  if (left < Panel2->x() - 5) left = Panel2->x() - 5;
-  StopCursor->move(left, -2 + (Panel2->height() - StopCursor->height()) / 2 + 2);
+  const int left = StopMarkerLeft(Panel2->width(), Panel2->x(), rt::Form1.StopPercentEdit.Caption);
+  StopCursor->move(left, -2);
   StopCursor->raise();
   StopPercentEdit->adjustSize();
   StopPercentEdit->move(left + 20, (Panel2->height() - StopPercentEdit->height()) / 2);
+}
+
+
+// ---- Pane layout and painting ----
+
+PaneBackgroundInput TForm1::DescribeBackground(bool source) const {
+  const PicturePane* image = source ? Image1 : Image2;
+  PaneBackgroundInput in;
+  in.WindowWidth = frameGeometry().width();
+  in.Style = StyleOfPanes();
+  in.PictureVisible = !image->isHidden();
+  in.Picture = RectOf(image);
+  in.SourcePane = source;
+  in.ContinuousZoom = Timer3.Interval() != 0;
+  return in;
+}
+
+void TForm1::FormResize() {
+  if (!client_) return;
+  LayoutInput in;
+  in.ClientWidth = client_->width();
+  in.ClientHeight = client_->height();
+  in.MenuHeight = menu_container_->sizeHint().height();
+  in.ToolbarHeight = Panel1->height();
+  in.StatusHeight = Panel2->height();
+  in.SplitOffset = Model.SplitOffset;
+  in.ToolbarInset = Panel1->width() - Panel1->contentsRect().width();
+  in.ZoomEditWidth = SkinEdit1->width();
+  in.StopPercentText = rt::Form1.StopPercentEdit.Caption;
+  const LayoutResult r = FormResizeLayout(in);
+  Model.SplitOffset = r.SplitOffset;
+
+  menu_container_->setGeometry(0, 0, in.ClientWidth, in.MenuHeight);
+  Place(ResizeImage, r.ResizeImage);
+  Place(Panel1, r.Panel1);
+  const int iconTop = (Panel1->height() - 32) / 2;
+  if (icon17) icon17->move(r.icon17Left, icon17->y() ? icon17->y() : iconTop);
+  if (icon16) icon16->move(r.icon16Left, icon16->y() ? icon16->y() : iconTop);
+  if (icon15) icon15->move(r.icon15Left, icon15->y() ? icon15->y() : iconTop);
+  const int textTop = (Panel1->height() - SkinEdit1->sizeHint().height()) / 2;
+  SkinEdit1->move(r.SkinEdit1Left, textTop);
+  Label2->adjustSize();
+  Label2->move(r.Label2Left, (Panel1->height() - Label2->height()) / 2);
+  Place(ScrollBox2, r.ScrollBox2);
+  Place(ScrollBox1, r.ScrollBox1);
+  CenterImages();
+  Place(Panel2, r.Panel2);
+  ResizeImage->update();
+  Place(Shape3, r.Shape3);
+  Place(Shape2, r.Shape2);
+  Place(Shape1, r.Shape1);
+  Place(Shape4, r.Shape4);
+  StopCursor->move(r.StopCursorLeft, r.StopCursorTop);
+  StopCursor->raise();
+  StopPercentEdit->adjustSize();
+  StopPercentEdit->move(r.StopPercentEditLeft, (Panel2->height() - StopPercentEdit->height()) / 2);
+}
+
+void TForm1::FormPaint() {
+  // The split bar takes the style's window colour whenever it paints.
+  writezoomvalue();
+}
+
+void TForm1::RefreshBackgrounds() {
+  PaintBox1->update();
+  PaintBox2->update();
+}
+
+void TForm1::CenterImages() {
+  if (rt::Form1.ManualBrushMode) return;
+  for (PaneBox* pane : {ScrollBox1, ScrollBox2}) {
+    PicturePane* image = pane->Image;
+    image->FollowBitmap();
+    image->move(CentredPosition(pane->width(), image->width()), CentredPosition(pane->height(), image->height()));
+  }
+  PaintBox2->repaint();
+  PaintBox1->repaint();
+  ProcessMessages();
+}
+
+void TForm1::BoundImages() {
+  for (PaneBox* pane : {ScrollBox1, ScrollBox2}) {
+    PicturePane* image = pane->Image;
+    image->move(BoundPosition(image->x(), pane->width(), image->width()),
+                BoundPosition(image->y(), pane->height(), image->height()));
+  }
+}
+
+void TForm1::ImagesNaturalSize() {
+  Image1->SetNaturalSize(true);
+  Image2->SetNaturalSize(true);
+}
+
+void TForm1::FitZoom() {
+  const bool source = ScrollBox1->width() > ScrollBox2->width();
+  const PaneBackground* box = source ? PaintBox1 : PaintBox2;
+  const int w = source ? Model.SourceWidth : rt::Form1.DrawingWidth;
+  const int h = source ? Model.SourceHeight : rt::Form1.DrawingHeight;
+  TrackBar3->setValue(OpeningFitZoom(box->width(), box->height(), w, h));
+}
+
+void TForm1::ResizeImageMouseMove(int x, bool leftDown) {
+  if (!leftDown) return;
+  // The guide shows where the split will go; the panes stay put.
+  if (x < 0) {
+    PaintBox2->SetGuide(-1);
+    PaintBox1->Pen = PaintBox1Pen;
+    PaintBox1->SetGuide(PaintBox1->width() + x);
+  } else {
+    PaintBox1->SetGuide(-1);
+    PaintBox2->Pen = PaintBox2Pen;
+    PaintBox2->SetGuide(x - kSplitBarWidth);
+  }
+}
+
+void TForm1::ResizeImageMouseUp(int x) {
+  PaintBox1->SetGuide(-1);
+  PaintBox2->SetGuide(-1);
+  Model.SplitOffset = SplitOffsetOnRelease(Model.SplitOffset, client_->width(), ResizeImage->x(), x);
+  FormResize();
+}
+
+void TForm1::ResizeImageDblClick() { Model.SplitOffset = kSplitCentreMarker; }
+
+// ---- Zoom ----
+
+void TForm1::TrackBar3Change() {
+  const int Z = TrackBar3->value();
+  SkinEdit1->hide();
+  if (!rt::Form1.Busy) {
+    const QSize old1 = Image1->size(), old2 = Image2->size();
+    Image1->SetNaturalSize(false);
+    Image2->SetNaturalSize(false);
+    const QSize new1(DisplayedExtent(Model.SourceWidth, Z), DisplayedExtent(Model.SourceHeight, Z));
+    const QSize new2(DisplayedExtent(rt::Form1.DrawingWidth, Z), DisplayedExtent(rt::Form1.DrawingHeight, Z));
+    Image1->resize(new1);
+    Image2->resize(new2);
+    writezoomvalue();
+    Image1->move(KeepCentre(Image1->x(), old1.width(), new1.width()),
+                 KeepCentre(Image1->y(), old1.height(), new1.height()));
+    Image2->move(KeepCentre(Image2->x(), old2.width(), new2.width()),
+                 KeepCentre(Image2->y(), old2.height(), new2.height()));
+    BoundImages();
+    RefreshBackgrounds();
+  }
+  SkinEdit1->setText(QString::number(Z));
+  writezoomvalue();
+}
+
+void TForm1::writezoomvalue() {
+  if (!isVisible()) return;
+  const QString text = QString::number(TrackBar3->value()) + " %";
+  if (Label2->text() != text) {
+    Label2->setText(text);
+    Label2->adjustSize();
+  }
+}
+
+void TForm1::Label2Click() {
+  SkinEdit1->setText(QString::number(TrackBar3->value()));
+  SkinEdit1->show();
+  SkinEdit1->raise();
+  SkinEdit1->setFocus();
+}
+
+bool TForm1::SkinEdit1KeyPress(int key) {
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    int value = TrackBar3->value();
+    const QString text = SkinEdit1->text();
+    bool digits = true;
+    for (QChar c : text) digits = digits && c >= '0' && c <= '9';
+    if (digits) {
+      // Empty text reads as 1, which the range check then refuses.
+      bool ok = false;
+      const int read = text.toInt(&ok);
+      value = ok ? read : 1;
+    }
+    if (value >= kZoomMin && value <= kZoomMax) TrackBar3->setValue(value);
+    return true;
+  }
+  if (key == Qt::Key_Escape) {
+    SkinEdit1->hide();
+    return true;
+  }
+  return false;
+}
+
+void TForm1::Timer3Timer() {
+  if (rt::Form1.Busy) return;
+  TrackBar3->setValue(ContinuousZoomTick(TrackBar3->value(), Model.ZoomStep, Model.ZoomDirection));
+  ++Model.ZoomStep;
+}
+
+void TForm1::FormMouseWheel(int WheelDelta) {
+  if (rt::Form1.Busy) return;
+  TrackBar3->setValue(WheelZoom(TrackBar3->value(), WheelDelta));
+}
+
+void TForm1::ZoomIconPress(int icon, Qt::MouseButton button) {
+  if (icon == kZoom100Icon) {
+    AccelTimer.SetInterval(0);
+    return;
+  }
+  if (icon != kZoomOutIcon && icon != kZoomInIcon) return;
+  Model.ZoomDirection = icon == kZoomOutIcon ? kZoomOut : kZoomIn;
+  if (button != Qt::RightButton) {
+    AccelTimer.SetInterval(0);
+    Timer3.SetInterval(kIconZoomTickMs);
+  }
+}
+
+void TForm1::ZoomIconRelease(int icon, Qt::MouseButton button) {
+  if (rt::Form1.Busy) return;
+  Model.ZoomDirection = kZoomNone;
+  Model.ZoomStep = 1;
+  Timer3.SetInterval(0);
+  const bool right = button == Qt::RightButton;
+  switch (icon) {
+    case kZoomOutIcon:
+      if (right) TrackBar3->setValue(ZoomOutStep(TrackBar3->value()));
+      RefreshBackgrounds();
+      break;
+    case kZoomInIcon:
+      if (right) TrackBar3->setValue(ZoomInStep(TrackBar3->value()));
+      RefreshBackgrounds();
+      break;
+    case kZoom100Icon:
+      if (right) {
+        const bool source = ScrollBox1->width() > ScrollBox2->width();
+        const PaneBackground* box = source ? PaintBox1 : PaintBox2;
+        const int w = source ? Model.SourceWidth : rt::Form1.DrawingWidth;
+        const int h = source ? Model.SourceHeight : rt::Form1.DrawingHeight;
+        TrackBar3->setValue(FitZoomValue(box->width(), box->height(), w, h));
+      } else {
+        TrackBar3->setValue(kZoomNatural);
+      }
+      CenterImages();
+      break;
+    default: break;
+  }
+}
+
+// ---- Panning ----
+
+void TForm1::PanBy(int dx, int dy) {
+  Image1->move(Image1->pos() + QPoint(dx, dy));
+  Image2->move(Image2->pos() + QPoint(dx, dy));
+  BoundImages();
+}
+
+void TForm1::PanMove(QPoint screen) {
+  const int dx = screen.x() - DragStartX, dy = screen.y() - DragStartY;
+  PanBy(dx, dy);
+  PanVelocityX = 2 * dx;
+  PanVelocityY = 2 * dy;
+  DragStartX = screen.x();
+  DragStartY = screen.y();
+  RefreshBackgrounds();
+  Image1->update();
+  Image2->update();
+}
+
+void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint screen) {
+  if (Model.FullScreenShown || Model.CropMode) return;
+  if (button == Qt::LeftButton) Model.Panning = true;
+  PanVelocityX = PanVelocityY = 0;
+  DragStartX = screen.x();
+  DragStartY = screen.y();
+  if (button == Qt::RightButton && !rt::Form1.Busy) PopupActionBar1->popup(screen);
+}
+
+void TForm1::Image1MouseMove(QPoint screen) {
+  if (rt::Form1.SuppressProgress || !Model.Panning) return;
+  PanMove(screen);
+}
+
+void TForm1::Image1MouseUp(Qt::MouseButton) {
+  if (Model.CropMode) return;
+  Model.Panning = false;
+  if (InertiaStarts(PanVelocityX, PanVelocityY, kSourceInertiaThreshold)) AccelTimer.SetInterval(kInertiaTickMs);
+}
+
+void TForm1::Image2MouseDown(Qt::MouseButton button, QPoint screen) {
+  if (Model.FullScreenShown) return;
+  Model.ShowDrawingHint = false;
+  if (button == Qt::LeftButton && !rt::Form1.ManualBrushMode && !Model.CropMode) {
+    Model.Panning = true;
+    PanVelocityX = PanVelocityY = 0;
+    DragStartX = screen.x();
+    DragStartY = screen.y();
+  }
+  if (button == Qt::RightButton && !rt::Form1.Busy && !Model.CropMode) PopupActionBar2->popup(screen);
+}
+
+void TForm1::Image2MouseMove(QPoint screen) {
+  if (rt::Form1.SuppressProgress || !Model.Panning) return;
+  PanMove(screen);
+}
+
+void TForm1::Image2MouseUp(Qt::MouseButton) {
+  Model.Panning = false;
+  Model.DraggingText = false;
+  if (rt::Form1.Busy || rt::Form4.PreviewBusyEffect != 0) return;
+  if (InertiaStarts(PanVelocityX, PanVelocityY, kDrawingInertiaThreshold)) AccelTimer.SetInterval(kInertiaTickMs);
+}
+
+void TForm1::AccelTimerTimer() {
+  if (Model.Panning || Model.DraggingText) return;
+  if (std::abs(PanVelocityX) <= 1 && std::abs(PanVelocityY) <= 1) AccelTimer.SetInterval(0);
+  PanBy(PanVelocityX, PanVelocityY);
+  RefreshBackgrounds();
+  ProcessMessages();
+  PanVelocityX = DecayVelocity(PanVelocityX);
+  PanVelocityY = DecayVelocity(PanVelocityY);
+}
+
+// ---- Keyboard ----
+
+bool TForm1::FormKeyDown(int key, bool keypad) {
+  if (Model.ZoomKeyHeld) return true;
+  const bool plus = keypad && key == Qt::Key_Plus, minus = keypad && key == Qt::Key_Minus;
+  if ((plus || minus) && !rt::Form1.Busy) {
+    Model.ZoomKeyHeld = true;
+    Model.ZoomDirection = plus ? kZoomIn : kZoomOut;
+    AccelTimer.SetInterval(0);
+    Timer3.SetInterval(kKeyZoomTickMs);
+    return true;
+  }
+  return false;
+}
+
+bool TForm1::FormKeyUp(int key, bool keypad) {
+  if (keypad && (key == Qt::Key_Plus || key == Qt::Key_Minus) && !rt::Form1.Busy) {
+    Model.ZoomKeyHeld = false;
+    Timer3.SetInterval(0);
+    return true;
+  }
+  return false;
 }
 
 // ---- Events ----
@@ -608,14 +1058,47 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   FormConstrainedResize();
 }
 
+void TForm1::paintEvent(QPaintEvent* event) {
+  QMainWindow::paintEvent(event);
+  FormPaint();
+}
+
+void TForm1::wheelEvent(QWheelEvent* event) {
+  FormMouseWheel(event->angleDelta().y());
+  event->accept();
+}
+
 void TForm1::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
   FormConstrainedResize();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Panel2 && event->type() == QEvent::Resize) PlaceStopMarker();
   auto* target = qobject_cast<QWidget*>(watched);
+  if (watched == client_ && event->type() == QEvent::Resize) FormResize();
+  if (watched == client_ && event->type() == QEvent::Paint) FormPaint();
+  if (watched == Panel2 && event->type() == QEvent::Resize) PlaceStopMarker();
+  if (watched == Label2 && event->type() == QEvent::MouseButtonPress) {
+    Label2Click();
+    return true;
+  }
+  if (watched == SkinEdit1 && event->type() == QEvent::KeyPress &&
+      SkinEdit1KeyPress(static_cast<QKeyEvent*>(event)->key()))
+    return true;
+  if (watched == Panel1 && event->type() == QEvent::MouseMove && SkinEdit1->isVisible()) {
+    const int x = static_cast<QMouseEvent*>(event)->position().toPoint().x();
+    if (x < SkinEdit1->x() - 10 || x > SkinEdit1->x() + SkinEdit1->width() + 10) SkinEdit1->hide();
+  }
+  if (watched == Panel1 && event->type() == QEvent::Leave) SetShown(highlight, false);
+  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && target &&
+      target->window() == this) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    const bool keypad = (k->modifiers() & Qt::KeypadModifier) != 0;
+    // An auto-repeated release is not the key coming up.
+    const bool up = event->type() == QEvent::KeyRelease;
+    if (!(up && k->isAutoRepeat()) && (up ? FormKeyUp(k->key(), keypad) : FormKeyDown(k->key(), keypad)))
+      return true;
+  }
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
       rt::Form1.Busy && target && target->window() == this) {
     EscapeWhileBusy();

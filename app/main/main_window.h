@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QPen>
+#include <QPoint>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -14,17 +15,19 @@
 #include "app/eventloop/armable_timer.h"
 #include "app/main/history.h"
 #include "app/main/main_model.h"
+#include "app/main/pane_layout.h"
+#include "app/main/picture_pane.h"
 
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
-class QScrollArea;
+class QSlider;
 
 namespace quill::app {
 
-class PicturePane;
 class TForm1;
 class DispatcherPanes;
 
@@ -79,11 +82,31 @@ class TForm1 : public QMainWindow {
 
   QFrame* Panel1;       // tool-bar panel
   QWidget* highlight;   // the tool bar's hover frame
-  QScrollArea* ScrollBox1;
-  QScrollArea* ScrollBox2;
+  // The panes, placed by hand by the layout pass: source and drawing.
+  PaneBox* ScrollBox1;
+  PaneBox* ScrollBox2;
+  PaneBackground* PaintBox1;  // the source pane's background
+  PaneBackground* PaintBox2;  // the drawing pane's background
   PicturePane* Image1;  // shows rt::Form1.Image1, the source
   PicturePane* Image2;  // shows rt::Form1.Image2, the drawing
   QPen PaintBox1Pen, PaintBox2Pen;
+  QWidget* ResizeImage;  // the split bar between the panes
+  // One-pixel frames: toolbar, drawing pane, source pane, status panel.
+  QWidget *Shape1, *Shape2, *Shape3, *Shape4;
+
+  // ---- Zoom ----
+  // The zoom in percent (hidden slider, 5 .. 1000, 100 at start); every
+  // change runs TrackBar3Change.
+  QSlider* TrackBar3;
+  QLabel* Label2;        // the zoom text on the toolbar ("100 %")
+  QLineEdit* SkinEdit1;  // the zoom entry, hidden until Label2 is clicked
+  ArmableTimer Timer3;      // continuous zoom (25 ms keys, 10 ms icons)
+  ArmableTimer AccelTimer;  // pan inertia, 100 ms
+  int DragStartX = 0, DragStartY = 0;        // last pointer position of a pan (screen)
+  int PanVelocityX = 0, PanVelocityY = 0;    // inertia step per tick
+  // The toolbar's zoom icons (out, 100 % / fit, in), made by the toolbar;
+  // the layout pass places them when they exist.
+  QWidget* icon15 = nullptr, *icon16 = nullptr, *icon17 = nullptr;
 
   QFrame* Panel2;  // status panel
   QLabel* Label1;  // picture name, size and density
@@ -114,8 +137,54 @@ class TForm1 : public QMainWindow {
   void SyncStatusBar();
   // The drawing or both panes changed.
   void RefreshDrawing();
-  void CenterImages();
   void ResetStopMarker();
+
+  // ---- Pane layout and painting ----
+  // The layout pass of every resize (also run directly after a split change).
+  void FormResize();
+  // The form's paint: the split bar's colour, the zoom text.
+  void FormPaint();
+  // Centres both pictures in their panes, repaints the drawing's then the
+  // source's background and pumps; nothing at all while the retouch brush is on.
+  void CenterImages();
+  // Keeps panned or zoomed pictures inside their panes (or their panes covered).
+  void BoundImages();
+  // Both picture controls at their bitmaps' natural size (no stretching).
+  void ImagesNaturalSize();
+  // The fit after opening: the wider pane's largest zoom that shows the
+  // whole picture, never above 100 %.
+  void FitZoom();
+  // Repaints both pane backgrounds.
+  void RefreshBackgrounds();
+  // The split bar: drag (x relative to the bar), release, double-click.
+  void ResizeImageMouseMove(int x, bool leftDown);
+  void ResizeImageMouseUp(int x);
+  void ResizeImageDblClick();
+
+  // ---- Zoom, panning ----
+  // The zoom slider's change: displayed sizes = stored sizes x zoom div 100,
+  // each picture's centre kept (the pictures stay as they are while Busy).
+  void TrackBar3Change();
+  void writezoomvalue();
+  void Label2Click();
+  // Enter and Esc in the zoom edit; true when the key was consumed.
+  bool SkinEdit1KeyPress(int key);
+  void Timer3Timer();
+  void FormMouseWheel(int WheelDelta);
+  // The zoom icons 15, 16 and 17 pressed and released with a button.
+  void ZoomIconPress(int icon, Qt::MouseButton button);
+  void ZoomIconRelease(int icon, Qt::MouseButton button);
+  // Panning both pictures from either pane; positions in screen pixels.
+  void Image1MouseDown(Qt::MouseButton button, QPoint screen);
+  void Image1MouseMove(QPoint screen);
+  void Image1MouseUp(Qt::MouseButton button);
+  void Image2MouseDown(Qt::MouseButton button, QPoint screen);
+  void Image2MouseMove(QPoint screen);
+  void Image2MouseUp(Qt::MouseButton button);
+  void AccelTimerTimer();
+  // The numeric keypad's zoom keys (press and hold); true when handled.
+  bool FormKeyDown(int key, bool keypad);
+  bool FormKeyUp(int key, bool keypad);
 
   // ---- Rendering ----
   // The effect dispatcher (Timer1's handler).
@@ -143,6 +212,8 @@ class TForm1 : public QMainWindow {
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -150,12 +221,18 @@ class TForm1 : public QMainWindow {
   void BuildMenus();
   void BuildPanes();
   void BuildStatusPanel();
+  void BuildZoomControls();
+  PaneBackgroundInput DescribeBackground(bool source) const;
+  // Moves both pictures by (dx, dy) and bounds them.
+  void PanBy(int dx, int dy);
+  void PanMove(QPoint screen);
   void FirstIdle();
   void SplashAnimation();
   void ApplyMenuFont();
   void PointerChecks();
   void ApplyStyleOfSkin(int skin);
 
+  QWidget* client_ = nullptr;  // the whole client area; everything is placed on it by hand
   QWidget* menu_container_ = nullptr;
   std::unique_ptr<DispatcherPanes> panes_;
   int first_idle_width_ = 0;

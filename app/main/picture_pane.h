@@ -1,38 +1,99 @@
-// A pane picture: shows a core bitmap (24-bit) fitted into the widget and
-// centred, wrapping the bitmap's rows without a copy.
+// The widgets of one main-window pane: the pane itself (ScrollBox1 or
+// ScrollBox2, placed by hand by the layout pass, no scroll bars), its
+// painted background (PaintBox1 or PaintBox2, the whole pane) and the picture
+// control (Image1 or Image2), a child at its own position and displayed size
+// that draws a core bitmap stretched onto itself, wrapping the bitmap's rows
+// without a copy. A picture larger than its pane has negative coordinates
+// and is clipped by the pane.
 #pragma once
 
+#include <QPen>
 #include <QWidget>
+#include <functional>
 
-class QPainter;
-
+#include "app/main/pane_layout.h"
 #include "imaging/bitmap.h"
 
 namespace quill::app {
 
+// The picture control. Natural size: the control follows its bitmap's size
+// (what the dispatcher uses while an effect paints); otherwise it keeps the
+// size it is given and stretches the bitmap onto it.
 class PicturePane : public QWidget {
   Q_OBJECT
 
  public:
-  PicturePane(const Bitmap& picture, QWidget* parent = nullptr);
+  explicit PicturePane(const Bitmap& picture, QWidget* parent = nullptr);
 
-  // The rectangle the picture fills in the widget (empty for no picture).
-  QRect PictureRect() const;
+  void SetNaturalSize(bool on);
+  bool NaturalSize() const { return natural_; }
+  // In natural-size mode: takes the bitmap's size when it changed. Returns
+  // true when the control was resized.
+  bool FollowBitmap();
 
-  // The source pane's shadow rows start half a pixel further in per row.
-  void SetShadowOffset(bool on) { shadowOffset_ = on; }
+  // Mouse events, in screen coordinates (the pan works in screen pixels).
+  std::function<void(Qt::MouseButton, QPoint)> OnMouseDown;
+  std::function<void(QPoint)> OnMouseMove;
+  std::function<void(Qt::MouseButton)> OnMouseUp;
+  std::function<void()> OnMouseEnter;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void enterEvent(QEnterEvent*) override;
 
  private:
-  // The pane's background: diagonal stripes in the colours of the style.
-  void PaintStripes(QPainter& g) const;
-  // The soft shadow right of and below the picture.
-  void PaintShadow(QPainter& g, const QRect& r) const;
-
   const Bitmap& picture_;
-  bool shadowOffset_ = false;
+  bool natural_ = false;
+};
+
+// The pane background: paints the bitmap that PaintPaneBackground builds
+// from what Describe returns, and the split bar's guide line while the bar
+// is dragged.
+class PaneBackground : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PaneBackground(QWidget* parent = nullptr);
+
+  std::function<PaneBackgroundInput()> Describe;
+  std::function<void()> OnMouseEnter;
+  QPen Pen;  // the guide line's pen
+
+  // The guide line at x (none when negative).
+  void SetGuide(int x);
+  int Guide() const { return guide_; }
+  // The last background painted (for tests and the screenshot).
+  const Bitmap& Painted() const { return work_; }
+  // Builds the background bitmap now, as a paint would.
+  void Rebuild();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+
+ private:
+  Bitmap work_;
+  int guide_ = -1;
+};
+
+// A pane: a plain child widget holding its background and its picture.
+class PaneBox : public QWidget {
+  Q_OBJECT
+
+ public:
+  PaneBox(const Bitmap& picture, QWidget* parent = nullptr);
+
+  PaneBackground* PaintBox;
+  PicturePane* Image;
+
+  // Where drops on the pane land first (its background).
+  QWidget* viewport() const { return PaintBox; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
 };
 
 }  // namespace quill::app
