@@ -118,17 +118,45 @@ void CloseThreePasses() {
   Pump();
 }
 
-// ---- The processing methods, one per effect (8 and 9 share one) ----
+// What the effect draws on besides its copy of the source: an empty page of
+// the source's size, the same filled black, or a second copy of the source.
+enum class Page { Blank, Black, SourceCopy };
+// Where the effect's picture goes: through the finishing options into the
+// drawing, or into the drawing as it stands.
+enum class Landing { Finished, AsIs };
 
-void ProcessPencilSketch(Dispatcher& d) {
+// The shape most methods share: Begin, a copy of the source (the routines
+// may change their source) and the page, the effect call, its picture into
+// the drawing, End. The effect is called as effect(copy, page).
+template <typename Effect>
+void RunOnCopy(Dispatcher& d, bool copySource, bool centre, Page page, Landing landing, Effect effect) {
+  Begin(d, copySource, centre);
+  Bitmap copy = CopyOfSource();
+  Bitmap target = page == Page::SourceCopy ? CopyOfSource() : Blank();
+  if (page == Page::Black) target.Fill(clBlack);
+  effect(copy, target);
+  if (landing == Landing::Finished) {
+    ApplyFinishing(target, Drawing());
+  } else {
+    Drawing() = std::move(target);
+  }
+  End(d);
+}
+
+// The chains that hide the drawing while they work and close three passes
+// of progress: the source is shown in the drawing pane and the chain paints
+// over it. A memory failure inside is handled here (status bar, zoom,
+// message) rather than by Timer1; the zoom is put back on success too.
+template <typename Chain>
+void RunThreePassChain(Dispatcher& d, Landing landing, Chain chain) {
   const int zoom = d.Panes.Zoom();
   Begin(d, true, true);
   try {
     HideDrawingWhileWorking(d);
-    RunPencilSketchChain(Source(), Drawing(),
-                         F1().PlgBltRotationOK ? PencilSketchTurn::PlgBlt : PencilSketchTurn::Checked);
+    chain();
     Pump();
     CloseThreePasses();
+    if (landing == Landing::Finished) ApplyFinishing(Drawing(), Drawing());
     F1().Image2Visible = true;
     End(d);
     d.Panes.SetZoom(zoom);
@@ -137,6 +165,15 @@ void ProcessPencilSketch(Dispatcher& d) {
   } catch (const std::bad_alloc&) {
     OwnMemoryFailure(d, zoom, 3);
   }
+}
+
+// ---- The processing methods, one per effect (8 and 9 share one) ----
+
+void ProcessPencilSketch(Dispatcher& d) {
+  RunThreePassChain(d, Landing::AsIs, [] {
+    RunPencilSketchChain(Source(), Drawing(),
+                         F1().PlgBltRotationOK ? PencilSketchTurn::PlgBlt : PencilSketchTurn::Checked);
+  });
 }
 
 void ProcessSobelFilter(Dispatcher& d) {
@@ -152,28 +189,18 @@ void ProcessColourSobel(Dispatcher& d) {
 }
 
 void ProcessPenandInkSketch(Dispatcher& d) {
-  Begin(d, false, true);
-  Bitmap copy = CopyOfSource(), blank = Blank();
-  ApplyPenAndInkSketch(copy, blank);
-  Drawing() = std::move(blank);
-  End(d);
+  RunOnCopy(d, false, true, Page::Blank, Landing::AsIs, ApplyPenAndInkSketch);
 }
 
 void ProcessPainting(Dispatcher& d) {
-  Begin(d, true, true);
-  Bitmap copy = CopyOfSource(), blank = Blank();
-  ApplyPainting(copy, blank);
-  ApplyFinishing(blank, Drawing());
-  End(d);
+  RunOnCopy(d, true, true, Page::Blank, Landing::Finished, ApplyPainting);
 }
 
 void ProcessPainting2(Dispatcher& d) {
-  Begin(d, true, true);
   // The destination starts as a second copy of the source.
-  Bitmap a = CopyOfSource(), b = CopyOfSource();
-  ApplyPainting2(a, b, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
-  ApplyFinishing(b, Drawing());
-  End(d);
+  RunOnCopy(d, true, true, Page::SourceCopy, Landing::Finished, [](Bitmap& a, Bitmap& b) {
+    ApplyPainting2(a, b, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
+  });
 }
 
 void ProcessPainting3(Dispatcher& d) {
@@ -214,39 +241,21 @@ void ProcessPainting4(Dispatcher& d) {
 }
 
 void ProcessRegionGrowing(Dispatcher& d) {
-  Begin(d, true, true);
-  Bitmap copy = CopyOfSource(), blank = Blank();
-  F1().Busy = true;
-  ApplyRegionGrowing(copy, blank, rt::Form4.EffectIndex == 8 ? "Watercolor" : "Impasto");
-  ApplyFinishing(blank, Drawing());
-  End(d);
+  RunOnCopy(d, true, true, Page::Blank, Landing::Finished, [](Bitmap& copy, Bitmap& blank) {
+    ApplyRegionGrowing(copy, blank, rt::Form4.EffectIndex == 8 ? "Watercolor" : "Impasto");
+  });
 }
 
 void ProcessColouredSquares(Dispatcher& d) {
-  Begin(d, false, false);
-  Bitmap copy = CopyOfSource(), page = Blank();
-  page.Fill(clBlack);
-  ApplyColouredSquares(copy, page);
-  ApplyFinishing(page, Drawing());
-  End(d);
+  RunOnCopy(d, false, false, Page::Black, Landing::Finished, ApplyColouredSquares);
 }
 
 void ProcessColouredCircles(Dispatcher& d) {
-  Begin(d, false, false);
-  Bitmap copy = CopyOfSource(), page = Blank();
-  page.Fill(clBlack);
-  ApplyColouredCircles(copy, page);
-  ApplyFinishing(page, Drawing());
-  End(d);
+  RunOnCopy(d, false, false, Page::Black, Landing::Finished, ApplyColouredCircles);
 }
 
 void ProcessVivify(Dispatcher& d) {
-  Begin(d, true, true);
-  Bitmap copy = CopyOfSource(), blank = Blank();
-  F1().Busy = true;
-  ApplyVivify(copy, blank);
-  ApplyFinishing(blank, Drawing());
-  End(d);
+  RunOnCopy(d, true, true, Page::Blank, Landing::Finished, ApplyVivify);
 }
 
 void ProcessAlphaBlend(Dispatcher& d) {
@@ -292,28 +301,16 @@ void ProcessPencilStrokes(Dispatcher& d) {
 }
 
 void ProcessCartoonify(Dispatcher& d) {
-  Begin(d, true, true);
-  Bitmap copy = CopyOfSource(), blank = Blank();
-  ApplyCartoonify(copy, blank);
-  ApplyFinishing(blank, Drawing());
-  End(d);
+  RunOnCopy(d, true, true, Page::Blank, Landing::Finished, ApplyCartoonify);
 }
 
 void ProcessColourInk(Dispatcher& d) {
-  Begin(d, false, true);
-  Bitmap copy = CopyOfSource(), blank = Blank();
-  ApplyColourInk(copy, blank);
-  Drawing() = std::move(blank);
-  End(d);
+  RunOnCopy(d, false, true, Page::Blank, Landing::AsIs, ApplyColourInk);
   if (!d.Panes.BatchWindowVisible()) d.Model.ShowParamsOnNextIdle = true;
 }
 
 void ProcessSepia(Dispatcher& d) {
-  Begin(d, true, true);
-  Bitmap copy = CopyOfSource(), blank = Blank();
-  ApplySepia(copy, blank);
-  ApplyFinishing(blank, Drawing());
-  End(d);
+  RunOnCopy(d, true, true, Page::Blank, Landing::Finished, ApplySepia);
 }
 
 void ProcessExpressivePainting(Dispatcher& d) {
@@ -340,11 +337,7 @@ void ProcessPenAndInkSketch2(Dispatcher& d) {
 }
 
 void ProcessRandomPolygons(Dispatcher& d) {
-  Begin(d, true, true);
-  Bitmap a = CopyOfSource(), b = CopyOfSource();
-  ApplyRandomPolygons(a, b);
-  ApplyFinishing(b, Drawing());
-  End(d);
+  RunOnCopy(d, true, true, Page::SourceCopy, Landing::Finished, ApplyRandomPolygons);
 }
 
 void ProcessNewPencilSketch(Dispatcher& d) {
@@ -356,38 +349,15 @@ void ProcessNewPencilSketch(Dispatcher& d) {
 }
 
 void ProcessPencilSketch5(Dispatcher& d) {
-  Begin(d, true, true);
-  Bitmap copy = CopyOfSource(), blank = Blank();
-  ApplyPencilSketch5(copy, blank);
-  Drawing() = std::move(blank);
-  End(d);
+  RunOnCopy(d, true, true, Page::Blank, Landing::AsIs, ApplyPencilSketch5);
 }
 
 void ProcessShadedTriangles(Dispatcher& d) {
-  Begin(d, true, true);
-  Bitmap a = CopyOfSource(), b = CopyOfSource();
-  ApplyShadedTriangles(a, b);
-  ApplyFinishing(b, Drawing());
-  End(d);
+  RunOnCopy(d, true, true, Page::SourceCopy, Landing::Finished, ApplyShadedTriangles);
 }
 
 void ProcessHalfToneLines(Dispatcher& d) {
-  const int zoom = d.Panes.Zoom();
-  Begin(d, true, true);
-  try {
-    HideDrawingWhileWorking(d);
-    RunHalftoneChain(Source(), Drawing());
-    Pump();
-    CloseThreePasses();
-    ApplyFinishing(Drawing(), Drawing());
-    F1().Image2Visible = true;
-    End(d);
-    d.Panes.SetZoom(zoom);
-  } catch (const OutOfMemoryError&) {
-    OwnMemoryFailure(d, zoom, 3);
-  } catch (const std::bad_alloc&) {
-    OwnMemoryFailure(d, zoom, 3);
-  }
+  RunThreePassChain(d, Landing::Finished, [] { RunHalftoneChain(Source(), Drawing()); });
 }
 
 void ProcessPainting9(Dispatcher& d) {
@@ -449,12 +419,9 @@ void ProcessPainting11(Dispatcher& d) {
 }
 
 void ProcessAbstract(Dispatcher& d) {
-  Begin(d, true, true);
-  Bitmap copy = CopyOfSource(), blank = Blank();
-  F1().Busy = true;
-  ApplyAbstract(copy, blank, Slot(0), Slot(1) + 1, Slot(2), Slot(3), Slot(4));
-  ApplyFinishing(blank, Drawing());
-  End(d);
+  RunOnCopy(d, true, true, Page::Blank, Landing::Finished, [](Bitmap& copy, Bitmap& blank) {
+    ApplyAbstract(copy, blank, Slot(0), Slot(1) + 1, Slot(2), Slot(3), Slot(4));
+  });
 }
 
 using Method = void (*)(Dispatcher&);
