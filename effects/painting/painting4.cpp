@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "effects/drawing/angled_rect.h"
 #include "effects/painting/brush_stamps.h"
@@ -181,10 +182,9 @@ class Painting4Run {
       cand.Top = std::max(cand.Top, 0);
       cand.Right = std::min(cand.Right, W - 1);
       cand.Bottom = std::min(cand.Bottom, H - 1);
-      const int64_t gain = Gain(cand, best);
-      trial_.GetCanvas().CopyRect(Rect(cand.Left - 1, cand.Top - 1, cand.Right + 1, cand.Bottom + 1), dst_,
-                                  Rect(cand.Left - 1, cand.Top - 1, cand.Right + 1, cand.Bottom + 1));
-      if (gain != kNoGain && gain / coveredCount_ > kAcceptPerPixel && gain > best) {
+      const int64_t gain = Gain(cand);
+      RestoreTrial(cand);
+      if (gain / coveredCount_ > kAcceptPerPixel && gain > best) {
         best = gain;
         winner = cand;
         kept = true;
@@ -195,38 +195,45 @@ class Painting4Run {
     return true;
   }
 
-  static constexpr int64_t kNoGain = INT64_MIN;
-
-  // E0 - E1 over the trial pixels of the candidate's colour inside its box,
-  // or kNoGain once it can no longer beat the best gain (the column-wise
-  // early end of the error-after sum). coveredCount_ holds 1 + the pixels.
-  int64_t Gain(const Candidate& c, int64_t best) {
+  // E0 - E1 over the trial pixels of the candidate's colour inside its box;
+  // coveredCount_ holds 1 + those pixels. Both sums are taken in one pass
+  // row by row: E1 only grows, so stopping its sum once the candidate can no
+  // longer beat the best gain (as a column-wise pass may) decides nothing
+  // the full sums do not, and one cache-friendly pass costs less.
+  int64_t Gain(const Candidate& c) {
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
-    int64_t n = 1, e0 = 0;
+    int64_t n = 1, e0 = 0, e1 = 0;
     for (int y = c.Top; y <= c.Bottom; ++y) {
-      const uint8_t* t = trial_.ScanLine(y);
-      const uint8_t* s = src_.ScanLine(y);
-      const uint8_t* p = dst_.ScanLine(y);
-      for (int x = c.Left; x <= c.Right; ++x) {
-        const size_t o = static_cast<size_t>(x) * 3;
-        if (t[o] != cb || t[o + 1] != cg || t[o + 2] != cr) continue;
+      const uint8_t* t = trial_.ScanLine(y) + static_cast<size_t>(c.Left) * 3;
+      const uint8_t* s = src_.ScanLine(y) + static_cast<size_t>(c.Left) * 3;
+      const uint8_t* p = dst_.ScanLine(y) + static_cast<size_t>(c.Left) * 3;
+      for (int x = c.Left; x <= c.Right; ++x, t += 3, s += 3, p += 3) {
+        if (t[0] != cb || t[1] != cg || t[2] != cr) continue;
         ++n;
-        e0 += ColourError(s[o + 2] - p[o + 2], s[o + 1] - p[o + 1], s[o] - p[o]);
+        e0 += ColourError(s[2] - p[2], s[1] - p[1], s[0] - p[0]);
+        e1 += ColourError(s[2] - cr, s[1] - cg, s[0] - cb);
       }
     }
     coveredCount_ = n;
-    int64_t e1 = 0;
-    for (int x = c.Left; x <= c.Right; ++x) {
-      const size_t o = static_cast<size_t>(x) * 3;
-      for (int y = c.Top; y <= c.Bottom; ++y) {
-        const uint8_t* t = trial_.ScanLine(y) + o;
-        if (t[0] != cb || t[1] != cg || t[2] != cr) continue;
-        const uint8_t* s = src_.ScanLine(y) + o;
-        e1 += ColourError(s[2] - cr, s[1] - cg, s[0] - cb);
-      }
-      if (e0 - e1 < best) return kNoGain;
-    }
     return e0 - e1;
+  }
+
+  // The trial bitmap gets back the analysis painting over the candidate's box
+  // and a one-pixel border above and to the left (right and bottom edges
+  // exclusive, as a rectangle copy), clipped to both pictures.
+  void RestoreTrial(const Candidate& c) {
+    const int x0 = std::max(c.Left - 1, 0), x1 = std::min({c.Right + 1, trial_.Width(), dst_.Width()});
+    const int y0 = std::max(c.Top - 1, 0), y1 = std::min({c.Bottom + 1, trial_.Height(), dst_.Height()});
+    if (x0 >= x1) return;
+    if (trial_.BytesPerPixel() != 3 || dst_.BytesPerPixel() != 3) {
+      const TRect r = Rect(c.Left - 1, c.Top - 1, c.Right + 1, c.Bottom + 1);
+      trial_.GetCanvas().CopyRect(r, dst_, r);
+      return;
+    }
+    const size_t bytes = static_cast<size_t>(x1 - x0) * 3;
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(trial_.ScanLine(y) + static_cast<size_t>(x0) * 3, dst_.ScanLine(y) + static_cast<size_t>(x0) * 3,
+                  bytes);
   }
 
   // ---- D. Commit of the best candidate ----
