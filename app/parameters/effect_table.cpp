@@ -182,6 +182,13 @@ int EffectOfRow(int row) {
   return kRows[row].effect;
 }
 
+int ThumbnailOfRow(int row) {
+  if (row < 0 || row >= kListRowCount) return -1;
+  int above = 0;
+  for (int r = 0; r < row; ++r) above += IsCategoryRow(r) ? 1 : 0;
+  return row - above;
+}
+
 int RowOfEffect(int effect) {
   for (int r = 0; r < kListRowCount; ++r)
     if (kRows[r].effect == effect) return r;
@@ -282,13 +289,20 @@ void InitialiseParameterModel(ParameterModel& m) {
   Resetparameters1Click(m);
 }
 
+bool PicturesDifferInSize() {
+  return rt::Form1.Image1.Width() != rt::Form1.Image2.Width() || rt::Form1.Image1.Height() != rt::Form1.Image2.Height();
+}
+
 void ListBox1Click(ParameterModel& m, int row) {
   if (row < 0 || row >= kListRowCount || IsCategoryRow(row)) return;
-  if (row == kMergeRow && (rt::Form1.Image1.Width() != rt::Form1.Image2.Width() ||
-                           rt::Form1.Image1.Height() != rt::Form1.Image2.Height()))
-    row = kNoEffectRow;
-  m.ListItemIndex = row;
+  if (row == kMergeRow && PicturesDifferInSize()) row = kNoEffectRow;
   m.ListVisible = false;
+  StepToRow(m, row);
+}
+
+void StepToRow(ParameterModel& m, int row) {
+  if (row < 0 || row >= kListRowCount) return;
+  m.ListItemIndex = row;
   const std::string& text = m.RowTexts[row];
   if (text != m.Edit1) {
     m.Edit1 = text;

@@ -25,6 +25,11 @@ bool IsCategoryRow(int row);
 int EffectOfRow(int row);
 // The list row of an effect (-1 outside 0..30).
 int RowOfEffect(int effect);
+// The thumbnail of a list row: the row minus the category rows above it
+// (0 for row 1 ... 30 for row 36, in effect-row order; a category row gets
+// the thumbnail of the effect row below it); -1 outside the list.
+int ThumbnailOfRow(int row);
+constexpr int kThumbnailCount = 31;
 // The English text of a list row ("" outside the list).
 const std::string& EnglishRowText(int row);
 // The English caption of a slot of an effect; "" where no language gives one.
@@ -93,10 +98,18 @@ ParameterModel& TheParameterModel();
 // effect reset. Call again after rt::ResetRuntimeState.
 void InitialiseParameterModel(ParameterModel& m);
 
+// Source and drawing differ in width or height (merge is not offered then).
+bool PicturesDifferInSize();
+
 // A click on a list row (also the scripts' way of choosing a row). Category
 // rows change nothing; the merge row while source and drawing differ in size
 // selects the no-effect row.
 void ListBox1Click(ParameterModel& m, int row);
+// The list steps onto a row by key (category rows too): the row becomes the
+// selected one and the name box takes its text, which runs the selection
+// operation when the text changes (a category row selects effect 14). Rows
+// outside the list change nothing.
+void StepToRow(ParameterModel& m, int row);
 // The selection operation: the selected row's effect becomes the current
 // one; captions, ranges, extra controls and the five sliders follow (loaded
 // without side effects), then the min/max rule of effects 10 and 11; the

@@ -13,13 +13,21 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <cmath>
+#include <cstring>
 
 #include "app/main/main_window.h"
+#include "app/main/styles.h"
+#include "app/parameters/loader_window.h"
+#include "app/parameters/thumbnail_window.h"
 #include "app/windows.h"
 #include "imaging/resample.h"
 #include "imaging/runtime.h"
@@ -31,17 +39,81 @@ namespace {
 constexpr int kDrawDelayMs = 400;
 constexpr int kCloseDeferMs = 500;
 constexpr int kShowPreviewMs = 500;
+constexpr int kShowFitHeight = 600;
 constexpr int kThumbSide = 80;
 constexpr int kDockLeft = 11;
 constexpr int kDockTop = 112;
 constexpr int kTileSide = 256;
 constexpr int kTilesPerRow = 5;
 constexpr int kTileCount = 10;
+constexpr int kListWidth = 271;
+constexpr int kListHeight = 485;
+constexpr int kListRowHeight = 13;
+constexpr int kListRowPixels = 11;  // font size that fits the 13-pixel rows
+constexpr int kThumbnailGap = 10;
+constexpr int kRestoreWidth = 525;
+constexpr int kRestoreHeight = 562;
+constexpr int kTinyBound = 100;
+// The shrinking runs d = 105 down to 16 (sides 525 ... 80), the growing back
+// the other way; 89 steps between the dock and the window's place.
+constexpr int kAnimFirst = 16;
+constexpr int kAnimLast = 105;
+constexpr int kAnimSteps = kAnimLast - kAnimFirst;
+constexpr int kAnimSide = 5;
+constexpr int kCollapsedOpacity = 180;
 
 QImage ViewOf(const Bitmap& b) {
   if (b.Empty() || b.Format() != PixelFormat::pf24bit) return {};
   return QImage(b.Bits(), b.Width(), b.Height(), static_cast<qsizetype>(b.Stride()), QImage::Format_BGR888).copy();
 }
+
+Bitmap BitmapOf(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_BGR888);
+  Bitmap b(rgb.width(), rgb.height());
+  for (int y = 0; y < rgb.height(); ++y)
+    std::memcpy(b.ScanLine(y), rgb.constScanLine(y), static_cast<size_t>(rgb.width()) * 3);
+  return b;
+}
+
+void SetOpacity(QWidget* w, int alpha) { w->setWindowOpacity(alpha / 255.0); }
+
+// The effect list's own drawing: the row colours of the window style in
+// use, category rows in bold, merge greyed while it cannot be chosen.
+class EffectRowDelegate : public QStyledItemDelegate {
+ public:
+  explicit EffectRowDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const int row = index.row();
+    const bool selected = row == list_->currentRow();
+    const QString style = ActiveStyleName();
+    const bool light = style == kStyleEmerald || style == kStyleObsidian;
+    QColor back, text;
+    if (light) {
+      back = selected ? QColor(255, 233, 150) : QColor(255, 250, 255);
+      text = Qt::black;
+    } else {
+      back = selected ? QColor(95, 95, 95) : QColor(35, 35, 35);
+      text = selected ? QColor(Qt::white) : QColor(192, 192, 192);
+    }
+    if (row == kMergeRow && PicturesDifferInSize()) text = Qt::gray;
+    p->save();
+    p->fillRect(option.rect, back);
+    QFont f = option.font;
+    f.setPixelSize(kListRowPixels);
+    f.setBold(IsCategoryRow(row));
+    p->setFont(f);
+    p->setPen(text);
+    p->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data().toString());
+    p->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return QSize(kListWidth, kListRowHeight);
+  }
+
+ private:
+  QListWidget* list_;
+};
 
 }  // namespace
 
@@ -58,11 +130,11 @@ TForm4::TForm4(QWidget* parent, TimerClock* clock)
   h.SetTimer1Enabled = [this](bool on) { Timer1.SetEnabled(on); };
   h.SetTimer3Interval = [this](int ms) { Timer3.SetInterval(ms); };
   h.LeftButtonDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
-  h.ShowBusy = [this] {
-    if (Spinner) Spinner->show();
+  h.ShowBusy = [] {
+    if (LoaderForm) LoaderForm->FormShow();
   };
-  h.HideBusy = [this] {
-    if (Spinner) Spinner->hide();
+  h.HideBusy = [] {
+    if (LoaderForm) LoaderForm->FormClose();
   };
   h.OpenColourDialog = [this] {
     const QColor c = QColorDialog::getColor(Qt::white, this);
@@ -99,11 +171,23 @@ void TForm4::BuildWidgets() {
   Edit1->setReadOnly(true);
   Edit1->installEventFilter(this);
   left->addWidget(Edit1);
+  // The drop-down list lies over the controls below the name box.
   ListBox1 = new QListWidget(this);
-  ListBox1->setMinimumHeight(260);
-  left->addWidget(ListBox1);
+  ListBox1->setItemDelegate(new EffectRowDelegate(ListBox1));
+  ListBox1->setUniformItemSizes(true);
+  ListBox1->setFocusPolicy(Qt::NoFocus);
+  ListBox1->setMouseTracking(true);
+  ListBox1->viewport()->installEventFilter(this);
+  ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ListBox1->hide();
   connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0 && row != Params.ListItemIndex) ListBox1Click(Params, row);
+  });
+  connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const int row = ListBox1->row(item);
+    if (IsCategoryRow(row)) return;  // the list stays open
+    ListBox1Click(Params, row);
+    CloseList();
   });
 
   auto* grid = new QGridLayout;
@@ -191,12 +275,7 @@ void TForm4::BuildWidgets() {
     TrackBar6->setToolTip(QString::number(rt::Form4.PreviewZoom) + "%");
   });
   right->addStretch();
-
-  Spinner = new QLabel(Image2);
-  Spinner->setFixedSize(111, 111);
-  Spinner->move((kPreviewSide - 111) / 2, (kPreviewSide - 111) / 2);
-  Spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-  Spinner->hide();
+  setMouseTracking(true);
 
   Image8 = new QLabel(this);
   Image8->setScaledContents(true);
@@ -247,15 +326,6 @@ void TForm4::SyncFromState() {
     const QImage view = ViewOf(rt::Form4.Image2);
     if (!view.isNull()) Image2->setPixmap(QPixmap::fromImage(view));
   }
-  if (Spinner && !rt::LoaderForm.Image13.Empty() && !Spinner->pixmap().isNull()) return;
-  if (Spinner && !rt::LoaderForm.Image13.Empty()) {
-    const Bitmap& b = rt::LoaderForm.Image13;
-    if (b.Format() == PixelFormat::pf32bit) {
-      QImage img(b.Bits(), b.Width(), b.Height(), static_cast<qsizetype>(b.Stride()),
-                 QImage::Format_ARGB32_Premultiplied);
-      Spinner->setPixmap(QPixmap::fromImage(img.copy()));
-    }
-  }
 }
 
 void TForm4::AddToTimer1(int ms, int cap) { Timer1.SetInterval(std::min(Timer1.Interval() + ms, cap)); }
@@ -281,50 +351,186 @@ void TForm4::SpeedButton1Click() {
   if (Form1) Form1->activateWindow();
 }
 
+QPoint TForm4::MainOrigin() const { return Form1 ? Form1->frameGeometry().topLeft() : QPoint(0, 0); }
+
+void TForm4::SetFrameless(bool frameless) {
+  if (windowFlags().testFlag(Qt::FramelessWindowHint) == frameless) return;
+  const bool shown = isVisible();
+  restyling_ = true;
+  setWindowFlag(Qt::FramelessWindowHint, frameless);
+  if (shown) show();
+  // The new window's frame reaches the widget with the platform's next
+  // events; let them in before the window is placed.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  restyling_ = false;
+}
+
+void TForm4::AnimationStep(int d, double a, double c, int opacity) {
+  const QPoint main = MainOrigin();
+  const int side = kAnimSide * d;
+  setFixedSize(side, side);
+  move(main.x() + static_cast<int>(std::floor((d - kAnimFirst) * a)) + kDockLeft,
+       main.y() + static_cast<int>(std::floor((d - kAnimFirst) * c)) + kDockTop);
+  Image8->setGeometry(0, 0, side, side);
+  SetOpacity(this, opacity);
+  Image8->repaint();
+}
+
 void TForm4::Image7Click() {
   if (CollapsedToThumbnail()) return;
-  saved_bounds_ = geometry();
+  CloseList();
+  // 1. The bounds and a picture of the whole window.
+  saved_bounds_ = QRect(frameGeometry().topLeft(), size());
   snapshot_ = grab().toImage();
   PanelCollapsed = true;
-  Image8->setPixmap(QPixmap::fromImage(snapshot_.scaled(kThumbSide, kThumbSide, Qt::IgnoreAspectRatio,
-                                                        Qt::SmoothTransformation)));
+  // 2. The 80 x 80 copy.
+  Bitmap window = BitmapOf(snapshot_);
+  Bitmap small(kThumbSide, kThumbSide);
+  ResizeBilinearFloat(window, small);
+  // 3. No border; the picture covers every control.
+  SetFrameless(true);
+  Image8->setPixmap(QPixmap::fromImage(snapshot_));
   for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setVisible(w == Image8);
+  Image8->raise();
   setMinimumSize(0, 0);
+  // 4. Shrinking towards the dock on the main window.
+  const QPoint main = MainOrigin();
+  const QPoint at = frameGeometry().topLeft();
+  const double a = (at.x() - main.x() - kDockLeft) / static_cast<double>(kAnimSteps);
+  const double c = (at.y() - main.y() - kDockTop) / static_cast<double>(kAnimSteps);
+  for (int d = kAnimLast; d >= kAnimFirst; --d) AnimationStep(d, a, c, kCollapsedOpacity + (d - 45) / 2);
+  // 5. The thumbnail.
+  SetOpacity(this, kCollapsedOpacity);
+  Image8->setPixmap(QPixmap::fromImage(ViewOf(small)));
   setFixedSize(kThumbSide, kThumbSide);
   Image8->setGeometry(0, 0, kThumbSide, kThumbSide);
-  Image8->show();
-  setWindowOpacity(180.0 / 255.0);
-  if (Form1) {
-    const QRect main = Form1->frameGeometry();
-    move(main.left() + kDockLeft, main.top() + kDockTop);
-  }
+  move(main.x() + kDockLeft, main.y() + kDockTop);
 }
 
 void TForm4::Image8MouseEnter() {
   if (!CollapsedToThumbnail()) return;
+  // 1. The window's picture again.
+  Image8->setPixmap(QPixmap::fromImage(snapshot_));
+  // 2. Growing back from the dock to the saved place.
+  const QPoint main = MainOrigin();
+  const double b = (saved_bounds_.left() - main.x() - kDockLeft) / static_cast<double>(kAnimSteps);
+  const double c = (saved_bounds_.top() - main.y() - kDockTop) / static_cast<double>(kAnimSteps);
+  for (int e = kAnimFirst; e <= kAnimLast; ++e) AnimationStep(e, b, c, kCollapsedOpacity + (e + 45) / 2);
+  // 3. Border, controls, bounds and full opacity back.
+  setUpdatesEnabled(false);
+  SetFrameless(false);
   Image8->hide();
   for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     if (w != Image8 && w != ListBox1) w->show();
   }
-  ListBox1->show();
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  const int w = saved_bounds_.width() < 100 ? 525 : saved_bounds_.width();
-  const int h = saved_bounds_.height() < 100 ? 562 : saved_bounds_.height();
-  setGeometry(saved_bounds_.left(), saved_bounds_.top(), w, h);
-  setWindowOpacity(1.0);
+  const int w = saved_bounds_.width() < kTinyBound ? kRestoreWidth : saved_bounds_.width();
+  const int h = saved_bounds_.height() < kTinyBound ? kRestoreHeight : saved_bounds_.height();
+  resize(w, h);
+  move(saved_bounds_.topLeft());
+  setUpdatesEnabled(true);
+  SetOpacity(this, 255);
   ShowModel();
   // The wish to be collapsed stays until the main window's command clears it.
 }
 
-void TForm4::Edit1Click() { ListBox1->setVisible(!ListBox1->isVisible()); }
+bool TForm4::ListOpen() const { return ListBox1 && ListBox1->isVisible(); }
+
+void TForm4::OpenList() {
+  const QPoint below = Edit1->mapTo(this, QPoint(0, Edit1->height()));
+  const int height = std::max(kListRowHeight, std::min(kListHeight, this->height() - below.y()));
+  ListBox1->setGeometry(below.x(), below.y(), std::max(kListWidth, Edit1->width()), height);
+  ListBox1->raise();
+  ListBox1->show();
+  Params.ListVisible = true;
+  if (LoaderForm) LoaderForm->FormClose();
+}
+
+void TForm4::CloseList() {
+  if (ListBox1) ListBox1->hide();
+  Params.ListVisible = false;
+  if (Form16) Form16->hide();
+  // Hovering moves the highlight only: without a click the chosen row stays.
+  const int r = Params.ListItemIndex;
+  if (r >= 0 && r < kListRowCount && Params.RowTexts[static_cast<size_t>(r)] != Params.Edit1) {
+    for (int row = 0; row < kListRowCount; ++row) {
+      if (Params.RowTexts[static_cast<size_t>(row)] == Params.Edit1) {
+        Params.ListItemIndex = row;
+        break;
+      }
+    }
+    ShowModel();
+  }
+}
+
+void TForm4::Edit1Click() {
+  if (Params.ListItemIndex < 0) return;
+  if (ListOpen()) {
+    CloseList();
+    return;
+  }
+  if (Params.ListItemIndex == kMergeRow && PicturesDifferInSize()) Params.ListItemIndex = kNoEffectRow;
+  StepToRow(Params, Params.ListItemIndex);
+  OpenList();
+  if (Form16 && Form16->ShowPreview) {
+    PlaceThumbnail(QCursor::pos().y());
+    Form16->show();
+  }
+}
+
+void TForm4::PlaceThumbnail(int mouseY) {
+  TForm16* popup = Form16;
+  if (!popup || Params.ListItemIndex < 0) return;
+  popup->KeyTarget = this;
+  popup->move(frameGeometry().left() + ListBox1->x() + ListBox1->width() + kThumbnailGap,
+              mouseY - popup->height() / 2);
+  popup->ShowThumbnail(ThumbnailOfRow(Params.ListItemIndex));
+}
+
+void TForm4::ListBox1MouseMove(int row) {
+  if (Params.ListItemIndex < 0 || row < 0 || row >= kListRowCount) return;
+  if (IsCategoryRow(row) || (row == kMergeRow && PicturesDifferInSize())) return;
+  if (row != Params.ListItemIndex) {
+    Params.ListItemIndex = row;
+    QSignalBlocker block(ListBox1);
+    ListBox1->setCurrentRow(row);
+    ListBox1->viewport()->update();
+  }
+  PlaceThumbnail(QCursor::pos().y());
+}
+
+void TForm4::ListBox1MouseLeave() { CloseList(); }
+
+void TForm4::StepList(int key) {
+  if (!ListOpen()) OpenList();
+  int row = Params.ListItemIndex;
+  const bool differ = PicturesDifferInSize();
+  if (key == Qt::Key_Up && row > kEffectListFirstRow) {
+    --row;
+    if (row == kMergeRow && differ) row = kMergeRow - 1;
+  } else if (key == Qt::Key_Down && row < kListRowCount - 1) {
+    ++row;
+    if (row == kMergeRow && differ) row = kNoEffectRow;
+  }
+  StepToRow(Params, row);
+  ListBox1->viewport()->update();
+  if (Form16 && Form16->isVisible()) PlaceThumbnail(QCursor::pos().y());
+}
 
 void TForm4::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Minimising and restoring is the window manager's, not a hide or show.
-  if (event->spontaneous()) return;
+  if (event->spontaneous() || restyling_) return;
   rt::Form4.Visible = true;
+  // The whole window stays on the screen.
+  if (const QScreen* sc = screen()) {
+    const int screenHeight = sc->geometry().height();
+    if (frameGeometry().top() + kShowFitHeight > screenHeight)
+      move(frameGeometry().left(), std::max(0, screenHeight - kShowFitHeight));
+  }
   if (Params.ListItemIndex < 0) ListBox1Click(Params, kEffectListFirstRow);
+  if (Params.ListItemIndex == kMergeRow && PicturesDifferInSize()) StepToRow(Params, kNoEffectRow);
   if (!rt::Form1.ManualBrushMode || rt::Form4.EffectIndex == 13) {
     ClampPreviewCorner();
     ShowPlainDetail(CropSourceDetail());
@@ -335,7 +541,9 @@ void TForm4::showEvent(QShowEvent* event) {
 
 void TForm4::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  if (!event->spontaneous()) rt::Form4.Visible = false;
+  if (event->spontaneous() || restyling_) return;
+  rt::Form4.Visible = false;
+  CloseList();
 }
 
 void TForm4::closeEvent(QCloseEvent* event) {
@@ -357,29 +565,28 @@ void TForm4::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right: active.SetPosition(active.Position() + 1); SyncFromState(); return;
     case Qt::Key_Left: active.SetPosition(active.Position() - 1); SyncFromState(); return;
     case Qt::Key_Escape:
-      if (ListBox1->isVisible()) ListBox1->hide();
+      if (ListOpen()) CloseList();
       return;
     case Qt::Key_Up:
-    case Qt::Key_Down: {
-      ListBox1->show();
-      int row = Params.ListItemIndex;
-      const bool sizesDiffer = rt::Form1.Image1.Width() != rt::Form1.Image2.Width() ||
-                               rt::Form1.Image1.Height() != rt::Form1.Image2.Height();
-      if (event->key() == Qt::Key_Up && row > kEffectListFirstRow) {
-        --row;
-        if (row == kMergeRow && sizesDiffer) row = kMergeRow - 1;
-      } else if (event->key() == Qt::Key_Down && row < kListRowCount - 1) {
-        ++row;
-        if (row == kMergeRow && sizesDiffer) row = kNoEffectRow;
-      }
-      ListBox1Click(Params, row);
-      return;
-    }
+    case Qt::Key_Down: StepList(event->key()); return;
     default: QWidget::keyPressEvent(event);
   }
 }
 
+void TForm4::mouseMoveEvent(QMouseEvent* event) {
+  if (ListOpen()) CloseList();
+  QWidget::mouseMoveEvent(event);
+}
+
 bool TForm4::eventFilter(QObject* watched, QEvent* event) {
+  if (ListBox1 && watched == ListBox1->viewport()) {
+    if (event->type() == QEvent::MouseMove) {
+      ListBox1MouseMove(ListBox1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row());
+    } else if (event->type() == QEvent::Leave) {
+      ListBox1MouseLeave();
+    }
+    return false;
+  }
   if (watched == Edit1 && event->type() == QEvent::MouseButtonPress) {
     Edit1Click();
     return true;

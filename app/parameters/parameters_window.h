@@ -62,11 +62,24 @@ class TForm4 : public QWidget {
   // Draw!: erase-background into the main state, stop any preview, the
   // main window's Timer1 at 400 ms, the window hidden.
   void SpeedButton1Click();
-  // Collapse into the 80 x 80 thumbnail docked on the main window, and back.
+  // Collapse into the 80 x 80 thumbnail docked on the main window, and back,
+  // shrinking and growing in 90 steps.
   void Image7Click();
   void Image8MouseEnter();
-  // The effect list opens and closes.
+  // The name box or its arrow: the effect list opens (with the thumbnail
+  // popup when it is used) or closes.
   void Edit1Click();
+  // The mouse over row (hover highlight and its thumbnail) and leaving the
+  // list.
+  void ListBox1MouseMove(int row);
+  void ListBox1MouseLeave();
+  // The list and the thumbnail popup close; a hovered row that was not
+  // clicked gives the selection back to the chosen effect's row.
+  void CloseList();
+  bool ListOpen() const;
+  // Places the thumbnail popup beside the list at the mouse's height and
+  // shows the selected row's thumbnail in it.
+  void PlaceThumbnail(int mouseY);
   // The texture tile (0..9) copied into the tile in use.
   void SelectTextureTile(int tile);
 
@@ -86,13 +99,13 @@ class TForm4 : public QWidget {
   QPushButton* SpeedButton1 = nullptr;
   QPushButton* PageColour = nullptr;
   QLabel* Image8 = nullptr;  // the collapsed thumbnail
-  QLabel* Spinner = nullptr;  // the busy picture over the preview
 
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -100,10 +113,20 @@ class TForm4 : public QWidget {
   void FillList();
   void ShowModel();
   void AddToTimer1(int ms, int cap);
+  void OpenList();
+  void StepList(int key);
+  // Frameless (the thumbnail) or with its border, without running the
+  // show and hide handlers for the window's re-creation.
+  void SetFrameless(bool frameless);
+  // One step of the shrinking or growing: side 5 d, placed between the
+  // dock and the saved place by a, c.
+  void AnimationStep(int d, double a, double c, int opacity);
+  QPoint MainOrigin() const;
 
   std::vector<StateBinding*> bindings_;
   QRect saved_bounds_;
   QImage snapshot_;
+  bool restyling_ = false;
 };
 
 }  // namespace quill::app
