@@ -32,12 +32,6 @@ Bitmap Picture(const std::vector<std::vector<Rgb>>& rows) {
   return bmp;
 }
 
-Bitmap Flat(int w, int h, TColor c) {
-  Bitmap bmp(w, h);
-  bmp.Fill(c);
-  return bmp;
-}
-
 void ExpectPixel(const Bitmap& bmp, int x, int y, Rgb want, const char* why) {
   const TColor c = bmp.Pixel(x, y);
   EXPECT_EQ(GetRValue(c), want.r) << why << " red at " << x << "," << y;
@@ -251,7 +245,7 @@ TEST_F(AdjustTest, ContrastTable) {
       {0, 1000000000, 1, 255, "a huge percent does not overflow"},
   };
   for (const Case& c : cases) {
-    Bitmap bmp = Flat(3, 3, RGB(c.in, c.in, c.in));
+    Bitmap bmp = test::FlatPicture(3, 3, RGB(c.in, c.in, c.in));
     AdjustContrast(bmp, c.pivot, c.percent);
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 3; ++x) ExpectPixel(bmp, x, y, {c.out, c.out, c.out}, c.why);
@@ -271,7 +265,7 @@ TEST_F(AdjustTest, BrightnessTable) {
       {250, 10, 255, "clamped"},
   };
   for (const Case& c : cases) {
-    Bitmap bmp = Flat(2, 2, RGB(c.in, c.in, c.in));
+    Bitmap bmp = test::FlatPicture(2, 2, RGB(c.in, c.in, c.in));
     AdjustBrightness(bmp, c.percent);
     ExpectPixel(bmp, 1, 1, {c.out, c.out, c.out}, c.why);
   }
@@ -332,7 +326,7 @@ TEST_F(AdjustTest, BrightnessMakesThePicture24Bit) {
 }
 
 TEST_F(AdjustTest, AverageColour) {
-  ComputeAverageColour(Flat(3, 3, RGB(10, 20, 30)));
+  ComputeAverageColour(test::FlatPicture(3, 3, RGB(10, 20, 30)));
   EXPECT_EQ(Form1.AverageRed, 10);
   EXPECT_EQ(Form1.AverageGreen, 20);
   EXPECT_EQ(Form1.AverageBlue, 30);
@@ -343,7 +337,7 @@ TEST_F(AdjustTest, AverageColour) {
   EXPECT_EQ(Form1.AverageGreen, 1);
   EXPECT_EQ(Form1.AverageBlue, 254);
 
-  ComputeAverageColour(Flat(1, 1, RGB(7, 8, 9)));
+  ComputeAverageColour(test::FlatPicture(1, 1, RGB(7, 8, 9)));
   EXPECT_EQ(Form1.AverageRed, 7);
   EXPECT_EQ(Form1.AverageBlue, 9);
 }
@@ -402,7 +396,7 @@ TEST_F(AdjustTest, VibranceTable) {
       {0, {200, 100, 50}, {204, 101, 51}, "Amount 0: only the lightness lift, L 118 -> 120"},
   };
   for (const Case& c : cases) {
-    Bitmap src = Flat(2, 2, RGB(c.in.r, c.in.g, c.in.b));
+    Bitmap src = test::FlatPicture(2, 2, RGB(c.in.r, c.in.g, c.in.b));
     Bitmap dst(2, 2);
     ApplyVibrance(src, dst, c.amount);
     ExpectPixel(dst, 1, 1, c.out, c.why);
@@ -418,7 +412,7 @@ TEST_F(AdjustTest, VibranceOfLowSaturationAndDarkPixelsIsTheRoundTrip) {
     RGBToHLS(v, v, v, h, s, l);
     ASSERT_LE(l, 10);
     HLSToRGB(h, s, l, r, g, b);
-    Bitmap bmp = Flat(1, 1, RGB(v, v, v));
+    Bitmap bmp = test::FlatPicture(1, 1, RGB(v, v, v));
     ApplyVibrance(bmp, bmp, 55);
     ExpectPixel(bmp, 0, 0, {r, g, b}, "dark grey");
   }

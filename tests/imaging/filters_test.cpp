@@ -27,12 +27,6 @@ Bitmap Grey(const std::vector<std::vector<int>>& rows) {
   return bmp;
 }
 
-Bitmap Flat(int w, int h, TColor c) {
-  Bitmap bmp(w, h);
-  bmp.Fill(c);
-  return bmp;
-}
-
 // The grey values of a picture whose channels are equal (fails otherwise).
 std::vector<std::vector<int>> Values(const Bitmap& bmp) {
   std::vector<std::vector<int>> out(static_cast<size_t>(bmp.Height()));
@@ -91,7 +85,7 @@ TEST_F(FilterTest, SharpenClampsEachChannel) {
 }
 
 TEST_F(FilterTest, SharpenOfAWhiteDotInBlack) {
-  Bitmap bmp = Flat(5, 5, clBlack);
+  Bitmap bmp = test::FlatPicture(5, 5, clBlack);
   bmp.SetPixel(2, 2, clWhite);
   Sharpen3x3(bmp);
   for (int y = 0; y < 5; ++y)
@@ -108,7 +102,7 @@ TEST_F(FilterTest, FlatPicturesAndTinyPicturesStayAsTheyAre) {
   const std::pair<int, int> sizes[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {1, 7}, {7, 1}, {9, 6}};
   for (const auto& f : filters)
     for (auto [w, h] : sizes) {
-      const Bitmap want = Flat(w, h, RGB(90, 140, 17));
+      const Bitmap want = test::FlatPicture(w, h, RGB(90, 140, 17));
       Bitmap bmp = want;
       f.second(bmp);
       EXPECT_TRUE(test::SamePixels(bmp, want)) << f.first << " on " << w << "x" << h;
@@ -185,7 +179,7 @@ TEST_F(FilterTest, ThreeByThreeFiltersMatchTheirPlainFormOnAPhoto) {
 TEST_F(FilterTest, LocalContrastOnAFlatTenByTen) {
   // Pass 1, one tile: pivot 127 + 73 div 2 = 163; 200 + 37 * 50 div 100 = 218.
   // Pass 2, its one tile covers (5..9, 5..9): pivot 127 + 91 div 2 = 172; 218 + 23.
-  Bitmap bmp = Flat(10, 10, RGB(200, 200, 200));
+  Bitmap bmp = test::FlatPicture(10, 10, RGB(200, 200, 200));
   LocalContrast(bmp, 100);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) {
@@ -210,7 +204,7 @@ const Probe kFlat25[] = {
 
 TEST_F(FilterTest, LocalContrastTileGridsOnTwentyFiveByTwentyFive) {
   test::SetRunMode(test::RunMode::FullSize);
-  Bitmap bmp = Flat(25, 25, RGB(200, 200, 200));
+  Bitmap bmp = test::FlatPicture(25, 25, RGB(200, 200, 200));
   LocalContrast(bmp, 100);
   for (const Probe& p : kFlat25) EXPECT_EQ(bmp.Pixel(p.x, p.y), RGB(p.v, p.v, p.v)) << p.x << "," << p.y;
   EXPECT_EQ(host.pumps, 4);  // after each of the two tile rows of each pass
@@ -221,7 +215,7 @@ TEST_F(FilterTest, LocalContrastProgressOnlyAtStrengthTwenty) {
   test::SetRunMode(test::RunMode::FullSize);
   std::vector<std::string> seen;
   host.on_pump = [&](int) { seen.push_back(Form1.Label3.Visible ? Form1.Label3.Caption : "-"); };
-  Bitmap bmp = Flat(25, 25, RGB(200, 200, 200));
+  Bitmap bmp = test::FlatPicture(25, 25, RGB(200, 200, 200));
   LocalContrast(bmp, 20);
   // (0, 1, 1, 2) starts at 0%; (1, 1, 1, 2) and (0, 1, 2, 2) show 50%;
   // (1, 1, 2, 2) is the final call that restores the status face.
@@ -252,7 +246,7 @@ TEST_F(FilterTest, LocalContrastInThePreviewStopsOnlyInTheSecondPass) {
   // the second pass, which checks after every tile in every mode.
   test::SetRunMode(test::RunMode::Preview);
   Form2.StopRequested = true;
-  Bitmap bmp = Flat(25, 25, RGB(200, 200, 200));
+  Bitmap bmp = test::FlatPicture(25, 25, RGB(200, 200, 200));
   LocalContrast(bmp, 100);
   EXPECT_EQ(host.pumps, 0);
   EXPECT_EQ(bmp.Pixel(0, 0), RGB(218, 218, 218));
@@ -300,7 +294,7 @@ TEST_F(FilterTest, LocalContrastMatchesTheTileCopyForm) {
 
 TEST_F(FilterTest, LocalContrastOnTinyPictures) {
   // One tile covering the whole picture: its own mean decides the pivot.
-  Bitmap one = Flat(1, 1, RGB(200, 200, 200));
+  Bitmap one = test::FlatPicture(1, 1, RGB(200, 200, 200));
   LocalContrast(one, 100);
   EXPECT_EQ(one.Pixel(0, 0), RGB(218, 218, 218));
   for (auto [w, h] : {std::pair{0, 0}, std::pair{3, 14}, std::pair{14, 3}, std::pair{6, 6}}) {
@@ -383,7 +377,7 @@ TEST_F(FilterTest, EnhanceDetailMatchesItsPlainForm) {
 
 TEST_F(FilterTest, EnhanceDetailOnEmptyAndOnePixelPictures) {
   for (int size : {0, 1}) {
-    Bitmap bmp = Flat(size, size, RGB(1, 2, 3));
+    Bitmap bmp = test::FlatPicture(size, size, RGB(1, 2, 3));
     const Bitmap before = bmp;
     EnhanceDetail(bmp, 80);
     EXPECT_TRUE(test::SamePixels(bmp, before));  // only a last row and column
@@ -441,7 +435,7 @@ TEST_F(FilterTest, EnhanceDetailNeedsNoPictureSizedWorkCopy) {
 
 TEST_F(FilterTest, AdaptiveSharpenOnFiveByFive) {
   // Centre 160 amid 100: Mean 100, D = |3 * 60| div 3 = 60; 160 + 3600 div 236 = 175.
-  Bitmap bmp = Flat(5, 5, RGB(100, 100, 100));
+  Bitmap bmp = test::FlatPicture(5, 5, RGB(100, 100, 100));
   bmp.SetPixel(2, 2, RGB(160, 160, 160));
   AdaptiveSharpen(bmp, bmp, 20);
   EXPECT_EQ(bmp.Pixel(2, 2), RGB(175, 175, 175));

@@ -14,12 +14,6 @@ namespace {
 
 using namespace rt;
 
-Bitmap Flat(int w, int h, TColor c) {
-  Bitmap bmp(w, h);
-  bmp.Fill(c);
-  return bmp;
-}
-
 // A 3 x 3 tile whose grey value is 10 * (1 + x + 3y); with its last row and
 // column left out the period is 2.
 Bitmap Tile3() {
@@ -64,7 +58,7 @@ TEST_F(FinishingTest, TextureStrengthsOnAFlatPicture) {
   Form4.CheckBox3.Checked = true;
   for (const Case& c : cases) {
     Form4.TextureList.ItemIndex = c.item;
-    const Bitmap src = Flat(5, 4, RGB(100, 100, 100));
+    const Bitmap src = test::FlatPicture(5, 4, RGB(100, 100, 100));
     Bitmap dst;
     ApplyFinishing(src, dst);
     const int k = c.strength * 10 / 128;
@@ -81,7 +75,7 @@ TEST_F(FinishingTest, NormalTextureByHand) {
   // Tile values at period 2: (1,1) 50, (0,1) 40, (1,2 -> 1,0) 20, (0,0) 10.
   Form4.CheckBox3.Checked = true;
   Form4.TextureList.ItemIndex = 1;
-  Bitmap bmp = Flat(3, 3, RGB(200, 30, 100));
+  Bitmap bmp = test::FlatPicture(3, 3, RGB(200, 30, 100));
   ApplyFinishing(bmp, bmp);
   EXPECT_EQ(bmp.Pixel(0, 0), RGB(200, 30, 100)) << "row 0 and column 0 stay";
   EXPECT_EQ(bmp.Pixel(2, 0), RGB(200, 30, 100));
@@ -113,7 +107,7 @@ TEST_F(FinishingTest, SofteningComesFirst) {
 
 TEST_F(FinishingTest, EffectVariantsWithOtherStrengthsAndTheFullTile) {
   // Strength 200: K = 15, so v + 200 - (15t) div 10; over the full 3 x 3 tile.
-  Bitmap bmp = Flat(4, 4, RGB(0, 0, 0));
+  Bitmap bmp = test::FlatPicture(4, 4, RGB(0, 0, 0));
   ApplyFinishingWith(bmp, bmp, false, 200, TilePeriod::FullTile);
   for (int y = 1; y < 4; ++y)
     for (int x = 1; x < 4; ++x) {
@@ -168,13 +162,13 @@ TEST_F(FinishingTest, UnusableTilesAndTinyPictures) {
     SoftenBlur(soft);
     EXPECT_TRUE(test::SamePixels(dst, soft));
   }
-  Bitmap one = Flat(1, 1, RGB(100, 100, 100));
+  Bitmap one = test::FlatPicture(1, 1, RGB(100, 100, 100));
   ApplyPaperTexture(one, Bitmap(1, 1), 128, TilePeriod::FullTile);  // period 1 works
   EXPECT_EQ(one.Pixel(0, 0), RGB(100, 100, 100));
   Form1.Image4 = Tile3();
   for (int size : {0, 1, 2}) {
     Bitmap dst;
-    ApplyFinishing(Flat(size, size, clWhite), dst);
+    ApplyFinishing(test::FlatPicture(size, size, clWhite), dst);
     EXPECT_EQ(dst.Width(), size);
   }
 }

@@ -27,12 +27,6 @@ Bitmap RandomPicture(int w, int h, uint32_t seed, int levels = 256) {
   return b;
 }
 
-Bitmap Flat(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
-
 // The rank filter done the slow, literal way: the source drawn four times
 // into a white padded picture, every window copied out and handed to
 // HistogramMedian with its smallest value, the result written into a white
@@ -163,7 +157,7 @@ TEST_F(MedianTest, HistFilterInPlaceAndLargerDestination) {
 
 TEST_F(MedianTest, HistFilterFlatPicture) {
   const TColor v = RGB(90, 90, 90);
-  const Bitmap src = Flat(20, 20, v);
+  const Bitmap src = test::FlatPicture(20, 20, v);
   Bitmap dst(20, 20);
   MedianFilterHist(src, dst, 3, 1, 1);
   EXPECT_TRUE(test::SamePixels(src, dst)) << "size 3 keeps a flat picture";
@@ -195,10 +189,10 @@ TEST_F(MedianTest, HistFilterProgressPumpsAndStop) {
     Form2.StopRequested = false;
     host.pumps = 0;
     host.StopOnPump(stopAt);
-    Bitmap untouched = Flat(30, 20, RGB(1, 2, 3));
+    Bitmap untouched = test::FlatPicture(30, 20, RGB(1, 2, 3));
     MedianFilterHist(src, untouched, 3, 1, 1);
     EXPECT_TRUE(Form2.StopRequested);
-    EXPECT_TRUE(test::SamePixels(Flat(30, 20, RGB(1, 2, 3)), untouched)) << "stop on pump " << stopAt;
+    EXPECT_TRUE(test::SamePixels(test::FlatPicture(30, 20, RGB(1, 2, 3)), untouched)) << "stop on pump " << stopAt;
   }
 }
 
@@ -219,11 +213,11 @@ TEST_F(MedianTest, PlainFilterMatchesLiteralFilter) {
 }
 
 TEST_F(MedianTest, PlainFilterSmallCases) {
-  Bitmap one = Flat(1, 1, RGB(10, 20, 30));
+  Bitmap one = test::FlatPicture(1, 1, RGB(10, 20, 30));
   EXPECT_EQ(MedianFilter(one, 3).Pixel(0, 0), RGB(10, 20, 30)) << "c = 1 copies the pixel";
   // At a corner the 3 x 3 window holds 4 pixels: the truncated mean of the
   // 2nd and 3rd smallest.
-  Bitmap b = Flat(4, 4, RGB(200, 200, 200));
+  Bitmap b = test::FlatPicture(4, 4, RGB(200, 200, 200));
   b.SetPixel(0, 0, RGB(1, 1, 1));
   b.SetPixel(1, 0, RGB(4, 4, 4));
   b.SetPixel(0, 1, RGB(8, 8, 8));

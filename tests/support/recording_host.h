@@ -66,6 +66,12 @@ void SetRunMode(RunMode mode);
 
 // A deterministic test picture with gradients, edges and texture.
 Bitmap MakeTestPicture(int width, int height, uint32_t seed = 1);
+// A 24-bit picture filled with one colour.
+inline Bitmap FlatPicture(int w, int h, TColor c) {
+  Bitmap b(w, h);
+  b.Fill(c);
+  return b;
+}
 // Bytewise equality of two bitmaps' pixels (size and format too).
 bool SamePixels(const Bitmap& a, const Bitmap& b);
 

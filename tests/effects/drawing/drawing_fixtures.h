@@ -7,15 +7,9 @@
 #include "imaging/bitmap.h"
 #include "imaging/runtime.h"
 #include "support/effect_fixtures.h"
+#include "support/recording_host.h"
 
 namespace quill::test {
-
-// A 24-bit picture filled with one colour.
-inline Bitmap FlatPicture(int w, int h, TColor c) {
-  Bitmap b(w, h);
-  b.Fill(c);
-  return b;
-}
 
 // A 24-bit picture whose pixels come from a function of (x, y).
 inline Bitmap PictureOf(int w, int h, const std::function<TColor(int, int)>& f) {
