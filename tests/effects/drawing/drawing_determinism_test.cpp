@@ -4,13 +4,9 @@
 // left by an earlier run).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
-
-#include <unistd.h>
 
 #include "effects/drawing/edge_strokes.h"
 #include "effects/drawing/halftone.h"
@@ -27,8 +23,6 @@ namespace quill {
 namespace {
 
 using namespace test;
-
-constexpr const char* kHashFileVariable = "QUILL_DRAWING_HASH_FILE";
 
 struct EffectRun {
   const char* name;
@@ -157,30 +151,23 @@ TEST(DrawingDeterminism, TwoRunsGiveTheSamePicture) {
   }
 }
 
+// One line per effect: its name and its hash.
+std::string HashLines(const std::map<std::string, uint64_t>& hashes) {
+  std::string text;
+  for (const auto& [name, hash] : hashes) text += name + ' ' + std::to_string(hash) + '\n';
+  return text;
+}
+
 // Writes the hashes for the parent process; does nothing in a normal run.
 TEST(DrawingDeterminism, DumpHashes) {
-  const char* path = std::getenv(kHashFileVariable);
-  if (!path) GTEST_SKIP() << "only run by SecondProcessGivesTheSamePictures";
-  std::ofstream out(path);
-  for (const auto& [name, hash] : HashAll()) out << name << ' ' << hash << '\n';
-  ASSERT_TRUE(out.good());
+  if (!std::getenv(kTestHashFileVariable)) GTEST_SKIP() << "only run by SecondProcessGivesTheSamePictures";
+  DumpHashesIfAsked(HashLines(HashAll()));
 }
 
 TEST(DrawingDeterminism, SecondProcessGivesTheSamePictures) {
   const std::map<std::string, uint64_t> here = HashAll();
-  const std::string path = ::testing::TempDir() + "quill_drawing_hashes_" + std::to_string(::getpid()) + ".txt";
-  std::remove(path.c_str());
-  const std::string command = std::string(kHashFileVariable) + "='" + path + "' '" + QUILL_TEST_BINARY +
-                              "' --gtest_filter=DrawingDeterminism.DumpHashes > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(path);
-  std::map<std::string, uint64_t> there;
-  std::string name;
-  uint64_t hash = 0;
-  while (in >> name >> hash) there[name] = hash;
-  std::remove(path.c_str());
   EXPECT_EQ(here.size(), std::size(kRuns));
-  EXPECT_EQ(there, here);
+  EXPECT_EQ(HashesFromAnotherProcess("DrawingDeterminism.DumpHashes"), HashLines(here));
 }
 
 }  // namespace
