@@ -392,6 +392,8 @@ void TForm1::FormCreate() {
 
   Image1->setCursor(Qt::OpenHandCursor);
   Image2->setCursor(Qt::OpenHandCursor);
+  // The picture controls start at their pictures' natural size, as laid out.
+  ImagesNaturalSize();
 
   if (!f.Image4.Empty()) f.Image4.SetPixelFormat(PixelFormat::pf24bit);
 
