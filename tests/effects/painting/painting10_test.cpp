@@ -119,6 +119,66 @@ TEST_F(Painting10Test, StopKeepsTheStrokesSoFar) {
   EXPECT_TRUE(StatusFaceShown());
 }
 
+// A small brush with a red shade and an alpha that both vary, so that the
+// shade factor and the weak-alpha skip matter.
+Bitmap ShadedBrush() {
+  Bitmap b(41, 38, PixelFormat::pf32bit);
+  for (int y = 0; y < b.Height(); ++y) {
+    uint8_t* p = b.ScanLine(y);
+    for (int x = 0; x < b.Width(); ++x, p += 4) {
+      p[0] = static_cast<uint8_t>(7 * x);
+      p[1] = static_cast<uint8_t>(5 * y);
+      p[2] = static_cast<uint8_t>((x * y) % 200);
+      p[3] = static_cast<uint8_t>((x * 37 + y * 11) % 256);
+    }
+  }
+  return b;
+}
+
+// Fixed pixel hashes of both routines in the three modes, on even, odd and
+// preview-sized pictures, with the options and slider corners that pick other
+// paths through the strokes and dabs; a faster version must keep every one.
+TEST_F(Painting10Test, GoldenPictures) {
+  struct Case {
+    const char* what;
+    int w, h;
+    uint32_t seed;
+    RunMode mode;
+    bool preview, x2, shaded;
+    int P[5];
+    uint64_t hash;
+  };
+  const Case cases[] = {
+      {"full size, factory", 90, 70, 1, RunMode::FullSize, false, false, false, {50, 50, 50, 130, 130},
+       0x3646dcb1be67b538},
+      {"full size, odd, every attempt strokes", 97, 83, 4, RunMode::FullSize, false, false, false, {50, 50, 0, 130, 130},
+       0x252eaea3d00dff7e},
+      {"full size, odd, X 2", 97, 83, 4, RunMode::FullSize, false, true, false, {50, 50, 50, 130, 130},
+       0x4755a4e7f8ca901f},
+      {"full size, low levels, strong", 160, 120, 6, RunMode::FullSize, false, false, false, {10, 100, 20, 255, 200},
+       0xa0e57f8a459f46fd},
+      {"full size, shaded brush", 97, 83, 7, RunMode::FullSize, false, false, true, {30, 80, 30, 60, 100},
+       0x71c5fed72bcf3cd0},
+      {"preview square", 220, 220, 2, RunMode::Preview, true, false, false, {50, 50, 50, 130, 130},
+       0xd69c846ec2ba9210},
+      {"preview, X 2", 97, 83, 4, RunMode::Preview, true, true, false, {50, 50, 50, 130, 130}, 0x4abeb429177d03b5},
+      {"retouch, odd", 61, 47, 8, RunMode::Retouch, true, false, false, {0, 255, 100, 0, 0}, 0x86fb2bcf5866c070},
+      {"retouch, shaded brush, X 2", 97, 83, 7, RunMode::Retouch, true, true, true, {30, 80, 30, 60, 100},
+       0xbfebc76727afb34a},
+  };
+  const Bitmap shipped = rt::Repository.PaintBrush3D;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetRunMode(c.mode);
+    rt::Form4.CheckBox8.Checked = c.x2;
+    rt::Repository.PaintBrush3D = c.shaded ? ShadedBrush() : shipped;
+    Bitmap src = MakeTestPicture(c.w, c.h, c.seed), dst;
+    if (c.preview) ApplyPainting10Preview(src, dst, c.P[0], c.P[1], c.P[2], c.P[3], c.P[4]);
+    else ApplyPainting10(src, dst, c.P[0], c.P[1], c.P[2], c.P[3], c.P[4]);
+    EXPECT_EQ(PixelHash(dst), c.hash) << "0x" << std::hex << PixelHash(dst);
+  }
+}
+
 TEST_F(Painting10Test, TinyPicturesRunToTheEnd) {
   const int sizes[][2] = {{1, 1}, {2, 2}, {1, 9}, {9, 2}, {3, 3}, {4, 3}};
   for (const auto& s : sizes) {

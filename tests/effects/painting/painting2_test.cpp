@@ -137,6 +137,35 @@ TEST_F(Painting2Test, StopLeavesWhitePageOrStrokesSoFar) {
   EXPECT_TRUE(StatusFaceShown());
 }
 
+// Fixed pixel hashes in the three modes, on even, odd and preview-sized
+// pictures, with slider corners that pick other paths (every attempt a
+// stroke, every pixel the centre colour, long strokes with a wide test box);
+// a faster version must keep every one.
+TEST_F(Painting2Test, GoldenPictures) {
+  struct Case {
+    const char* what;
+    int w, h;
+    uint32_t seed;
+    RunMode mode;
+    int P[5];
+    uint64_t hash;
+  };
+  const Case cases[] = {
+      {"full size, factory", 90, 70, 1, RunMode::FullSize, {135, 80, 25, 135, 135}, 0xe9722182f9dc4487},
+      {"full size, odd, every attempt strokes", 97, 83, 4, RunMode::FullSize, {255, 255, 100, 255, 255},
+       0x6a150b5fbdda2518},
+      {"full size, short strokes, faint", 131, 77, 5, RunMode::FullSize, {0, 30, 0, 0, 20}, 0x785006421296265e},
+      {"preview square", 220, 220, 2, RunMode::Preview, {135, 80, 25, 135, 135}, 0xb26e87b885fec9c6},
+      {"retouch, odd", 61, 47, 8, RunMode::Retouch, {200, 180, 60, 100, 250}, 0xc2fe1f893964d74d},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetRunMode(c.mode);
+    const Bitmap dst = Run(MakeTestPicture(c.w, c.h, c.seed), c.P);
+    EXPECT_EQ(PixelHash(dst), c.hash) << "0x" << std::hex << PixelHash(dst);
+  }
+}
+
 TEST_F(Painting2Test, TinyPicturesRunToTheEnd) {
   const int sizes[][2] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 3}, {2, 90}, {85, 3}};
   for (const auto& s : sizes) {
