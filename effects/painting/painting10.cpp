@@ -33,12 +33,46 @@ struct Routine {
 constexpr Routine kFullSize{3, true};
 constexpr Routine kPreview{2, false};
 
+constexpr int kMaxError = 3 * 255 + 1;
+
+// floor(sqrt(n)) for n >= 0, -1 for negative n.
+inline int IntSqrt(int n) {
+  if (n < 0) return -1;
+  int r = static_cast<int>(std::sqrt(static_cast<double>(n)));
+  while (r * r > n) --r;
+  while ((r + 1) * (r + 1) <= n) ++r;
+  return r;
+}
+
+// The dab rule's divisions, worked out once per run: the strength of a
+// brush alpha (flat levels, or per opacity divisor 1..5) and the loss
+// (10 * e) div k of an error e for the three ways of choosing k.
+enum LossKindIndex { kFineLoss, kTinyLoss, kPlainLoss, kLossKinds };
+struct DabTables {
+  uint8_t flatStrength[256];
+  uint8_t strength[6][256];
+  uint16_t loss[kLossKinds][kMaxError + 1];
+
+  explicit DabTables(int third) {
+    for (int beta = 0; beta < 256; ++beta) {
+      flatStrength[beta] = static_cast<uint8_t>((10 * beta) / 15);
+      strength[0][beta] = 0;
+      for (int D = 1; D <= 5; ++D) strength[D][beta] = static_cast<uint8_t>(beta / D);
+    }
+    for (int e = 0; e <= kMaxError; ++e) {
+      loss[kFineLoss][e] = static_cast<uint16_t>((10 * e) / 22);
+      loss[kTinyLoss][e] = static_cast<uint16_t>((10 * e) / 18);
+      loss[kPlainLoss][e] = static_cast<uint16_t>((10 * e) / (e < third + 1 ? 18 : 12));
+    }
+  }
+};
+
 class Painter {
  public:
   Painter(const Bitmap& Src, Bitmap& Dst, const Bitmap& Brush, const Painting10Plan& plan, int P1, int P2,
           const Routine& routine)
       : src_(Src), dst_(Dst), brush_(Brush), plan_(plan), P1_(P1), P2_(P2), routine_(routine),
-        W_(Src.Width()), H_(Src.Height()) {}
+        W_(Src.Width()), H_(Src.Height()), tables_(plan.AS / 3) {}
 
   // The level loop; false on a stop.
   bool Run() {
@@ -135,7 +169,7 @@ class Painter {
     }
     if (Wd >= Bh) Wd = Bh - 1;
     const int reach = (Wd * 143) / 100;
-    dab_ = Dab{std::min(hw, reach), std::min(hh, reach), Wd, L, g2, D, level};
+    dab_ = Dab{std::min(hw, reach), std::min(hh, reach), Wd, level, D, LossKind(level, Wd, L, g2)};
     bad_ = 0;
     limit_ = level > kFlatLevel ? 3 * Wd * L : Wd * L;
     const double dxs = x2 - x1, dys = y2 - y1;
@@ -151,43 +185,46 @@ class Painter {
     return bad_ > limit_;
   }
 
+  // Which k the dab rule divides by: 22 for fine strokes at the lowest
+  // levels, 18 for tiny strokes on strong edges, else 18 or 12 by the error.
+  int LossKind(int level, int Wd, int L, int g2) const {
+    if (level <= plan_.Lo + plan_.AS / 3 + 50 && Wd <= 25 && L <= 25 && g2 >= 10) return kFineLoss;
+    if (Wd < 5 && L < 5 && g2 > 16) return kTinyLoss;
+    return kPlainLoss;
+  }
+
   void PutDab(int cx, int cy) {
     const Dab& d = dab_;
     const int hw = brush_.Width() / 2, hh = brush_.Height() / 2;
     const int y0 = std::max(0, cy - d.ry), y1 = std::min(H_ - 1, cy + d.ry - 1);
     const int x0 = std::max(0, cx - d.rx), x1 = std::min(W_ - 1, cx + d.rx - 1);
-    const bool flat = d.level > kFlatLevel;
     const bool perPixelBreak = d.level < kFlatLevel;
-    const int third = plan_.AS / 3;
-    const bool fine = d.level <= plan_.Lo + third + 50 && d.Wd <= 25 && d.L <= 25 && d.g2 >= 10;
-    const bool tiny = d.Wd < 5 && d.L < 5 && d.g2 > 16;
+    const uint8_t* strength = d.level > kFlatLevel ? tables_.flatStrength : tables_.strength[d.D];
+    const uint16_t* loss = tables_.loss[d.kind];
     const int wd2 = d.Wd * d.Wd;
     for (int yy = y0; yy <= y1; ++yy) {
       const int dy = yy - cy;
-      const uint8_t* brow = brush_.ScanLine(hh + dy);
-      const uint8_t* srow = src_.ScanLine(yy);
-      uint8_t* drow = dst_.ScanLine(yy);
-      for (int xx = x0; xx <= x1; ++xx) {
-        const int dx = xx - cx;
-        if (dx * dx + dy * dy > wd2) continue;
-        const uint8_t* b = brow + static_cast<size_t>(hw + dx) * 4;
+      // The columns within Wd of the centre on this row.
+      const int reach = IntSqrt(wd2 - dy * dy);
+      if (reach < 0) continue;
+      const int from = std::max(x0, cx - reach), to = std::min(x1, cx + reach);
+      const uint8_t* b = brush_.ScanLine(hh + dy) + static_cast<size_t>(hw + from - cx) * 4;
+      const uint8_t* sv = src_.ScanLine(yy) + static_cast<size_t>(from) * 3;
+      uint8_t* dv = dst_.ScanLine(yy) + static_cast<size_t>(from) * 3;
+      for (int xx = from; xx <= to; ++xx, b += 4, sv += 3, dv += 3) {
         const int beta = b[3];
         if (beta < kWeakAlpha) continue;
-        const uint32_t s = 255u - b[2];
         int c[3];
         for (int ch = 0; ch < 3; ++ch) c[ch] = (colour_[ch] * beta + bright_[ch] * (256 - beta)) >> 8;
-        const int A = flat ? (10 * beta) / 15 : beta / d.D;
-        const uint8_t* sv = srow + static_cast<size_t>(xx) * 3;
         const int e = std::abs(sv[2] - c[2]) + std::abs(sv[1] - c[1]) + std::abs(sv[0] - c[0]) + 1;
         if (e >= kBadError) {
           ++bad_;
           if (perPixelBreak && bad_ > limit_) return;
         }
-        const int k = fine ? 22 : ((e < third + 1 || tiny) ? 18 : 12);
-        int w = A - (10 * e) / k;
-        w = std::clamp(w, 0, 255);
+        // The strength is at most 255 and the loss never negative.
+        const int w = std::max(0, strength[beta] - loss[e]);
         if (w >= 5) {
-          uint8_t* dv = drow + static_cast<size_t>(xx) * 3;
+          const uint32_t s = 255u - b[2];
           const uint32_t uw = static_cast<uint32_t>(w);
           for (int ch = 0; ch < 3; ++ch)
             dv[ch] = static_cast<uint8_t>(((256u - uw) * dv[ch] + ((uw * s * static_cast<uint32_t>(c[ch])) >> 8)) >> 8);
@@ -198,7 +235,7 @@ class Painter {
   }
 
   struct Dab {
-    int rx, ry, Wd, L, g2, D, level;
+    int rx, ry, Wd, level, D, kind;
   };
   const Bitmap& src_;
   Bitmap& dst_;
@@ -210,6 +247,7 @@ class Painter {
   // The previous stroke's size; no stroke yet counts as 0 x 0.
   int lastL_ = 0, lastW_ = 0;
   int colour_[3] = {0, 0, 0}, bright_[3] = {0, 0, 0};
+  const DabTables tables_;
   Dab dab_{};
   int bad_ = 0, limit_ = 0;
 };
