@@ -53,29 +53,61 @@ Bitmap CopyBrush(const Bitmap& picture) {
   return b;
 }
 
-// Stamps Brush with its top-left corner at (px, py) onto P with opacity T.
-void Stamp(const Bitmap& Brush, Bitmap& P, int px, int py, int T) {
+// A brush made ready for stamping: for every byte of a 24-bit brush row,
+// 255 - alpha and alpha x the channel. A stamp is then the same two-step mix
+// on every byte; where alpha is 0 the mix gives the picture's byte back, so
+// no pixel needs skipping.
+struct StampMix {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rest;
+  std::vector<uint16_t> paint;
+
+  // Takes the colours and alpha of the 32-bit Brush as they are now.
+  void Load(const Bitmap& Brush) {
+    width = Brush.Width();
+    height = Brush.Height();
+    const size_t n = static_cast<size_t>(width) * height * 3;
+    rest.resize(n);
+    paint.resize(n);
+    size_t i = 0;
+    for (int by = 0; by < height; ++by) {
+      const uint8_t* b = Brush.ScanLine(by);
+      for (int bx = 0; bx < width; ++bx, b += 4) {
+        const int a = b[3];
+        for (int ch = 0; ch < 3; ++ch, ++i) {
+          rest[i] = static_cast<uint8_t>(255 - a);
+          paint[i] = static_cast<uint16_t>(a * b[ch]);
+        }
+      }
+    }
+  }
+};
+
+// Stamps the brush with its top-left corner at (px, py) onto P with opacity T.
+// Both mixes stay within 255 x 255, so they run on 16-bit values.
+void Stamp(const StampMix& Brush, Bitmap& P, int px, int py, int T) {
   const int W = P.Width(), H = P.Height();
-  const int bw = Brush.Width(), bh = Brush.Height();
+  const int bw = Brush.width, bh = Brush.height;
   const int by0 = std::max(0, -py), by1 = std::min(bh, H - py);
   const int bx0 = std::max(0, -px), bx1 = std::min(bw, W - px);
-  const int keep = 255 - T;
+  if (bx1 <= bx0) return;
+  const uint16_t keep = static_cast<uint16_t>(255 - T), t = static_cast<uint16_t>(T);
+  const size_t bytes = static_cast<size_t>(bx1 - bx0) * 3;
   for (int by = by0; by < by1; ++by) {
-    const uint8_t* b = Brush.ScanLine(by) + static_cast<size_t>(bx0) * 4;
+    const size_t from = (static_cast<size_t>(by) * bw + bx0) * 3;
+    const uint8_t* rest = Brush.rest.data() + from;
+    const uint16_t* paint = Brush.paint.data() + from;
     uint8_t* v = P.ScanLine(py + by) + static_cast<size_t>(px + bx0) * 3;
-    for (int bx = bx0; bx < bx1; ++bx, b += 4, v += 3) {
-      const int a = b[3];
-      if (a == 0) continue;
-      for (int ch = 0; ch < 3; ++ch) {
-        const int m = ((255 - a) * v[ch] + a * b[ch]) / 255;
-        v[ch] = static_cast<uint8_t>((keep * v[ch] + T * m) / 255);
-      }
+    for (size_t i = 0; i < bytes; ++i) {
+      const uint16_t old = v[i];
+      const uint16_t m = static_cast<uint16_t>(static_cast<uint16_t>(rest[i] * old + paint[i]) / 255);
+      v[i] = static_cast<uint8_t>(static_cast<uint16_t>(keep * old + t * m) / 255);
     }
   }
 }
 
 // Walks a stroke of n + 1 stamps from (x0, y0), turning a by the bend c.
-void WalkStroke(const Bitmap& Brush, Bitmap& P, int x0, int y0, float a, float c, int n, int T,
+void WalkStroke(const StampMix& Brush, Bitmap& P, int x0, int y0, float a, float c, int n, int T,
                 const BendRule& rule) {
   for (int i = 0; i <= n; ++i) {
     const double ad = a;
@@ -152,6 +184,7 @@ bool Underpaint(const Bitmap& Src, Bitmap& Half, const std::vector<Direction>& f
   const int W = Src.Width(), H = Src.Height();
   const int HW = Half.Width(), HH = Half.Height();
   Bitmap Brush = CopyBrush(Repository.PaintBrushSim);
+  StampMix mix;
   const int Bw = Brush.Width(), Bh = Brush.Height();
   for (int gy = 0; gy <= HH / kTile; ++gy) {
     for (int gx = 0; gx <= HW / kTile; ++gx) {
@@ -176,7 +209,8 @@ bool Underpaint(const Bitmap& Src, Bitmap& Half, const std::vector<Direction>& f
       const int T = Random(P4 / 10) + 15;
       const int n1 = Random((HW + HH) / 128);
       const int n = n1 + Random(20) + 10;
-      WalkStroke(Brush, Half, tx, ty, a, c, n, T, kUnderpaintingBend);
+      mix.Load(Brush);
+      WalkStroke(mix, Half, tx, ty, a, c, n, T, kUnderpaintingBend);
       host().ProcessMessages();
     }
   }
@@ -268,6 +302,7 @@ bool PaintStrokes(const Bitmap& Src, Bitmap& Dst, const std::vector<Direction>& 
   const int W = Src.Width(), H = Src.Height();
   Bitmap Trial = Dst;
   Bitmap Brush = CopyBrush(Repository.PaintBrushSim);
+  StampMix mix;
   bool trial = false;
   for (int k = 0; k < kPasses; ++k) {
     const int64_t E = Painting2Attempts(plan.A, W, H, k) - 1;
@@ -291,6 +326,7 @@ bool PaintStrokes(const Bitmap& Src, Bitmap& Dst, const std::vector<Direction>& 
         else a = static_cast<float>(RandomFloat() * 6.28);
         const int bias = Random(100) < 70 ? -50 : 100;
         TintStrokeBrush(Brush, Src, x0, y0, Src.ScanLine(cy) + static_cast<size_t>(cx) * 3, bias, plan.C);
+        mix.Load(Brush);
         const float c = static_cast<float>(RandomFloat() * 0.009 - 0.0045);
         const int L = std::min(Random((500 - k) / plan.LD), 150) + (2 * centre.strength) / plan.LD;
         const int n = std::max(L, 10);
@@ -301,13 +337,13 @@ bool PaintStrokes(const Bitmap& Src, Bitmap& Dst, const std::vector<Direction>& 
           CopyBox(Dst, Trial, box);
           const int64_t E0 = BoxError(Dst, Src, box);
           const int T = Random(P4 / 4 + k / 30) + P4 / 25;
-          WalkStroke(Brush, Trial, x0, y0, a, c, n, T, kTrialBend);
+          WalkStroke(mix, Trial, x0, y0, a, c, n, T, kTrialBend);
           const int64_t E1 = BoxError(Trial, Src, box);
           if (static_cast<double>(E0) > static_cast<double>(E1) * static_cast<double>(plan.F))
             CopyBox(Trial, Dst, box);
         } else {
           const int T = Random(P4 / 4 + k / 30) + P4 / 25;
-          WalkStroke(Brush, Dst, x0, y0, a, c, n, T, kDirectBend);
+          WalkStroke(mix, Dst, x0, y0, a, c, n, T, kDirectBend);
         }
         if (Form2.StopRequested) return false;
       }
