@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
@@ -22,6 +24,7 @@ constexpr int kSearchLevel = 1500;   // at and above: look for an unpainted spot
 constexpr int kSearchTries = 250;
 constexpr int kBatchLevel = 1570;    // at and below: more attempts per batch
 constexpr int kBadError = 500;
+constexpr int kLeastWeight = 5;
 constexpr int kWeakAlpha = 15;
 constexpr int kSharpenings = 3;
 constexpr float kQuarterTurn = 1.5707f;
@@ -44,35 +47,66 @@ inline int IntSqrt(int n) {
   return r;
 }
 
-// The dab rule's divisions, worked out once per run: the strength of a
-// brush alpha (flat levels, or per opacity divisor 1..5) and the loss
-// (10 * e) div k of an error e for the three ways of choosing k.
-enum LossKindIndex { kFineLoss, kTinyLoss, kPlainLoss, kLossKinds };
-struct DabTables {
-  uint8_t flatStrength[256];
-  uint8_t strength[6][256];
-  uint16_t loss[kLossKinds][kMaxError + 1];
+// How k is chosen for the loss (10 x e) div k of an error e.
+enum LossKind { kFineLoss, kTinyLoss, kPlainLoss };
 
-  explicit DabTables(int third) {
-    for (int beta = 0; beta < 256; ++beta) {
-      flatStrength[beta] = static_cast<uint8_t>((10 * beta) / 15);
-      strength[0][beta] = 0;
-      for (int D = 1; D <= 5; ++D) strength[D][beta] = static_cast<uint8_t>(beta / D);
-    }
-    for (int e = 0; e <= kMaxError; ++e) {
-      loss[kFineLoss][e] = static_cast<uint16_t>((10 * e) / 22);
-      loss[kTinyLoss][e] = static_cast<uint16_t>((10 * e) / 18);
-      loss[kPlainLoss][e] = static_cast<uint16_t>((10 * e) / (e < third + 1 ? 18 : 12));
-    }
-  }
+// The part of a stroke's dab rule that comes from the brush alone, for the
+// brush window the stroke's dabs use: per brush pixel whether its alpha is
+// strong enough, the dab colour and the strength, and per channel byte the
+// shade x the colour.
+struct DabBrush {
+  int width = 0;
+  std::vector<uint8_t> valid, strength, c[3];
+  std::vector<uint16_t> shaded;
 };
+
+// First half of the dab rule on n pixels of one row (Src as three planes,
+// the brush window's row from DabBrush): the weight of every pixel, 0 where
+// nothing is painted, into w; returns the number of bad pixels. The loss
+// divides by K1 for errors below Lim, else by K2. Plain loops on bytes, so
+// that the compiler can do several pixels at once.
+template <int K1, int K2>
+int RowWeights(const uint8_t* __restrict s0, const uint8_t* __restrict s1, const uint8_t* __restrict s2,
+               const uint8_t* __restrict c0, const uint8_t* __restrict c1, const uint8_t* __restrict c2,
+               const uint8_t* __restrict strength, const uint8_t* __restrict valid, int n, int Lim,
+               uint8_t* __restrict w) {
+  int bad = 0;
+  for (int k = 0; k < n; ++k) {
+    const int e = std::abs(s2[k] - c2[k]) + std::abs(s1[k] - c1[k]) + std::abs(s0[k] - c0[k]) + 1;
+    bad += valid[k] & (e >= kBadError);
+    const int loss = e < Lim ? (10 * e) / K1 : (10 * e) / K2;
+    int x = strength[k] - loss;
+    x = x < kLeastWeight ? 0 : x;
+    w[k] = static_cast<uint8_t>(valid[k] ? x : 0);
+  }
+  return bad;
+}
+
+// Second half of the dab rule on n bytes of a row: each byte mixed with its
+// weight towards its shaded colour. A weight of 0 gives the old byte back,
+// so every byte takes the same mix; the sum stays below 65,281.
+void PaintRow(uint8_t* __restrict d, const uint8_t* __restrict w, const uint16_t* __restrict shaded, int n) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t uw = w[i];
+    d[i] = static_cast<uint8_t>(((256u - uw) * d[i] + ((uw * shaded[i]) >> 8)) >> 8);
+  }
+}
 
 class Painter {
  public:
   Painter(const Bitmap& Src, Bitmap& Dst, const Bitmap& Brush, const Painting10Plan& plan, int P1, int P2,
           const Routine& routine)
       : src_(Src), dst_(Dst), brush_(Brush), plan_(plan), P1_(P1), P2_(P2), routine_(routine),
-        W_(Src.Width()), H_(Src.Height()), tables_(plan.AS / 3) {}
+        W_(Src.Width()), H_(Src.Height()) {
+    // Src is only read from here on: keep its channels as planes.
+    for (auto& plane : planes_) plane.resize(static_cast<size_t>(W_) * H_);
+    for (int y = 0; y < H_; ++y) {
+      const uint8_t* p = src_.ScanLine(y);
+      const size_t row = static_cast<size_t>(y) * W_;
+      for (int x = 0; x < W_; ++x, p += 3)
+        for (int ch = 0; ch < 3; ++ch) planes_[ch][row + x] = p[ch];
+    }
+  }
 
   // The level loop; false on a stop.
   bool Run() {
@@ -169,11 +203,12 @@ class Painter {
     }
     if (Wd >= Bh) Wd = Bh - 1;
     const int reach = (Wd * 143) / 100;
-    dab_ = Dab{std::min(hw, reach), std::min(hh, reach), Wd, level, D, LossKind(level, Wd, L, g2)};
+    dab_ = Dab{std::min(hw, reach), std::min(hh, reach), Wd, level, D, ChooseLoss(level, Wd, L, g2)};
     bad_ = 0;
     limit_ = level > kFlatLevel ? 3 * Wd * L : Wd * L;
     const double dxs = x2 - x1, dys = y2 - y1;
     const int S = static_cast<int>(std::floor(std::sqrt(dxs * dxs + dys * dys)));
+    if (S >= 1) PrepareDabBrush();
     for (int j = 1; j <= S; ++j) {
       const int cx = static_cast<int>((static_cast<int64_t>(x2) * j + static_cast<int64_t>(x1) * (S - j)) / S);
       const int cy = static_cast<int>((static_cast<int64_t>(y2) * j + static_cast<int64_t>(y1) * (S - j)) / S);
@@ -187,49 +222,109 @@ class Painter {
 
   // Which k the dab rule divides by: 22 for fine strokes at the lowest
   // levels, 18 for tiny strokes on strong edges, else 18 or 12 by the error.
-  int LossKind(int level, int Wd, int L, int g2) const {
+  int ChooseLoss(int level, int Wd, int L, int g2) const {
     if (level <= plan_.Lo + plan_.AS / 3 + 50 && Wd <= 25 && L <= 25 && g2 >= 10) return kFineLoss;
     if (Wd < 5 && L < 5 && g2 > 16) return kTinyLoss;
     return kPlainLoss;
   }
 
-  void PutDab(int cx, int cy) {
+  // Works out the stroke's DabBrush over the window of rx x ry around the
+  // brush centre.
+  void PrepareDabBrush() {
     const Dab& d = dab_;
     const int hw = brush_.Width() / 2, hh = brush_.Height() / 2;
+    const bool flat = d.level > kFlatLevel;
+    DabBrush& db = dabBrush_;
+    db.width = 2 * d.rx;
+    const size_t n = static_cast<size_t>(db.width) * (2 * d.ry);
+    // The buffers only grow, so that no stroke pays for clearing them.
+    if (db.valid.size() < n) {
+      db.valid.resize(n);
+      db.strength.resize(n);
+      for (auto& c : db.c) c.resize(n);
+      db.shaded.resize(3 * n);
+    }
+    if (weights_.size() < static_cast<size_t>(db.width)) {
+      weights_.resize(static_cast<size_t>(db.width));
+      byteWeights_.resize(3 * static_cast<size_t>(db.width) + 1);
+    }
+    size_t i = 0;
+    for (int dy = -d.ry; dy < d.ry; ++dy) {
+      const uint8_t* b = brush_.ScanLine(hh + dy) + static_cast<size_t>(hw - d.rx) * 4;
+      for (int dx = -d.rx; dx < d.rx; ++dx, b += 4, ++i) {
+        const int beta = b[3];
+        const uint32_t shade = 255u - b[2];
+        db.valid[i] = beta >= kWeakAlpha;
+        db.strength[i] = static_cast<uint8_t>(flat ? (10 * beta) / 15 : beta / d.D);
+        for (int ch = 0; ch < 3; ++ch) {
+          const int c = (colour_[ch] * beta + bright_[ch] * (256 - beta)) >> 8;
+          db.c[ch][i] = static_cast<uint8_t>(c);
+          db.shaded[3 * i + ch] = static_cast<uint16_t>(shade * static_cast<uint32_t>(c));
+        }
+      }
+    }
+  }
+
+  // The bad pixels among the first n of a row, counted as the dab rule does.
+  int BadPixels(const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, size_t at, int n) const {
+    const DabBrush& db = dabBrush_;
+    int bad = 0;
+    for (int k = 0; k < n; ++k) {
+      const size_t j = at + static_cast<size_t>(k);
+      const int e = std::abs(s2[k] - db.c[2][j]) + std::abs(s1[k] - db.c[1][j]) + std::abs(s0[k] - db.c[0][j]) + 1;
+      bad += db.valid[j] && e >= kBadError;
+    }
+    return bad;
+  }
+
+  void PutDab(int cx, int cy) {
+    const Dab& d = dab_;
+    const DabBrush& db = dabBrush_;
     const int y0 = std::max(0, cy - d.ry), y1 = std::min(H_ - 1, cy + d.ry - 1);
     const int x0 = std::max(0, cx - d.rx), x1 = std::min(W_ - 1, cx + d.rx - 1);
     const bool perPixelBreak = d.level < kFlatLevel;
-    const uint8_t* strength = d.level > kFlatLevel ? tables_.flatStrength : tables_.strength[d.D];
-    const uint16_t* loss = tables_.loss[d.kind];
+    const int lim = plan_.AS / 3 + 1;
     const int wd2 = d.Wd * d.Wd;
+    uint8_t* w = weights_.data();
     for (int yy = y0; yy <= y1; ++yy) {
       const int dy = yy - cy;
       // The columns within Wd of the centre on this row.
       const int reach = IntSqrt(wd2 - dy * dy);
       if (reach < 0) continue;
       const int from = std::max(x0, cx - reach), to = std::min(x1, cx + reach);
-      const uint8_t* b = brush_.ScanLine(hh + dy) + static_cast<size_t>(hw + from - cx) * 4;
-      const uint8_t* sv = src_.ScanLine(yy) + static_cast<size_t>(from) * 3;
-      uint8_t* dv = dst_.ScanLine(yy) + static_cast<size_t>(from) * 3;
-      for (int xx = from; xx <= to; ++xx, b += 4, sv += 3, dv += 3) {
-        const int beta = b[3];
-        if (beta < kWeakAlpha) continue;
-        int c[3];
-        for (int ch = 0; ch < 3; ++ch) c[ch] = (colour_[ch] * beta + bright_[ch] * (256 - beta)) >> 8;
-        const int e = std::abs(sv[2] - c[2]) + std::abs(sv[1] - c[1]) + std::abs(sv[0] - c[0]) + 1;
-        if (e >= kBadError) {
-          ++bad_;
-          if (perPixelBreak && bad_ > limit_) return;
-        }
-        // The strength is at most 255 and the loss never negative.
-        const int w = std::max(0, strength[beta] - loss[e]);
-        if (w >= 5) {
-          const uint32_t s = 255u - b[2];
-          const uint32_t uw = static_cast<uint32_t>(w);
-          for (int ch = 0; ch < 3; ++ch)
-            dv[ch] = static_cast<uint8_t>(((256u - uw) * dv[ch] + ((uw * s * static_cast<uint32_t>(c[ch])) >> 8)) >> 8);
-        }
+      int n = to - from + 1;
+      if (n <= 0) continue;
+      const size_t at = static_cast<size_t>(dy + d.ry) * db.width + static_cast<size_t>(from - cx + d.rx);
+      const size_t sAt = static_cast<size_t>(yy) * W_ + from;
+      const uint8_t *s0 = planes_[0].data() + sAt, *s1 = planes_[1].data() + sAt, *s2 = planes_[2].data() + sAt;
+      const uint8_t *c0 = db.c[0].data() + at, *c1 = db.c[1].data() + at, *c2 = db.c[2].data() + at;
+      const uint8_t *strength = db.strength.data() + at, *valid = db.valid.data() + at;
+      int bad;
+      switch (d.kind) {
+        case kFineLoss: bad = RowWeights<22, 22>(s0, s1, s2, c0, c1, c2, strength, valid, n, lim, w); break;
+        case kTinyLoss: bad = RowWeights<18, 18>(s0, s1, s2, c0, c1, c2, strength, valid, n, lim, w); break;
+        default: bad = RowWeights<18, 12>(s0, s1, s2, c0, c1, c2, strength, valid, n, lim, w); break;
       }
+      bool cut = false;
+      if (perPixelBreak && bad_ + bad > limit_) {
+        // The stroke ends at the bad pixel that passes the limit, before it is painted.
+        int k = 0;
+        while (bad_ + BadPixels(s0, s1, s2, at, k + 1) <= limit_) ++k;
+        n = k;
+        cut = true;
+      }
+      uint8_t* w3 = byteWeights_.data();
+      // One four-byte store per pixel; the fourth byte is the next pixel's first.
+      for (int k = 0; k < n; ++k) {
+        const uint32_t four = w[k] * 0x01010101u;
+        std::memcpy(w3 + 3 * k, &four, 4);
+      }
+      PaintRow(dst_.ScanLine(yy) + static_cast<size_t>(from) * 3, w3, db.shaded.data() + 3 * at, 3 * n);
+      if (cut) {
+        bad_ = limit_ + 1;
+        return;
+      }
+      bad_ += bad;
       if (bad_ > limit_) return;
     }
   }
@@ -247,7 +342,9 @@ class Painter {
   // The previous stroke's size; no stroke yet counts as 0 x 0.
   int lastL_ = 0, lastW_ = 0;
   int colour_[3] = {0, 0, 0}, bright_[3] = {0, 0, 0};
-  const DabTables tables_;
+  std::vector<uint8_t> planes_[3];
+  DabBrush dabBrush_;
+  std::vector<uint8_t> weights_, byteWeights_;
   Dab dab_{};
   int bad_ = 0, limit_ = 0;
 };
