@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "imaging/builtin_pictures.h"
 #include "imaging/filters.h"
 #include "imaging/progress.h"
+#include "support/effect_fixtures.h"
 #include "support/recording_host.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
 #include "tests/effects/drawing/mosaic_fixtures.h"
@@ -134,6 +137,44 @@ TEST_F(OilPastelTest, TinyPictures) {
         EXPECT_TRUE(SamePixels(dst, src)) << w << "x" << h;
       }
     }
+}
+
+
+// Fixed hashes of the drawing, of what the preview shows at the end and of
+// where the generator stops, in the three run modes on an even and an odd
+// picture, with the built-in pencil mark: a faster stroke loop must draw
+// exactly the same strokes.
+TEST_F(OilPastelTest, GoldenDrawingsInEveryRunMode) {
+  struct Case {
+    RunMode mode;
+    int w, h;
+    uint64_t drawing, preview;
+    uint32_t seed;
+  };
+  const Case cases[] = {
+      {RunMode::FullSize, 96, 64, 0x1092a47f71cb9532, 0x6b8706907246dbd3, 0x3af1417c},
+      {RunMode::FullSize, 77, 53, 0x9a379aca11685875, 0x6b8706907246dbd3, 0xb2d2eb4a},
+      {RunMode::FullSize, 160, 120, 0x772710ef75b51b55, 0x6b8706907246dbd3, 0xa6dc5bda},
+      {RunMode::Preview, 96, 64, 0x1092a47f71cb9532, 0xc856e232006fa4ee, 0x3af1417c},
+      {RunMode::Preview, 77, 53, 0x9a379aca11685875, 0x405a042cf8e44a21, 0xb2d2eb4a},
+      {RunMode::Preview, 160, 120, 0x772710ef75b51b55, 0xb311c626e3828504, 0xa6dc5bda},
+      {RunMode::Retouch, 96, 64, 0x1092a47f71cb9532, 0x6b8706907246dbd3, 0x3af1417c},
+      {RunMode::Retouch, 77, 53, 0x9a379aca11685875, 0x6b8706907246dbd3, 0xb2d2eb4a},
+      {RunMode::Retouch, 160, 120, 0x772710ef75b51b55, 0x6b8706907246dbd3, 0xa6dc5bda},
+  };
+  for (const Case& c : cases) {
+    SetRunMode(c.mode);
+    rt::Form4.Image2 = Bitmap(220, 220);
+    SetSliders(10, 60, 30, 60, 200);
+    const Bitmap dst = Run(MakeTestPicture(c.w, c.h, 4));
+    const uint64_t drawing = PixelHash(dst), preview = PixelHash(rt::Form4.Image2);
+    const uint32_t seed = rt::RandomSeed;
+    const std::string what =
+        std::to_string(static_cast<int>(c.mode)) + ", " + std::to_string(c.w) + " x " + std::to_string(c.h);
+    EXPECT_EQ(drawing, c.drawing) << what << ": 0x" << std::hex << drawing;
+    EXPECT_EQ(preview, c.preview) << what << ": 0x" << std::hex << preview;
+    EXPECT_EQ(seed, c.seed) << what << ": 0x" << std::hex << seed;
+  }
 }
 
 }  // namespace

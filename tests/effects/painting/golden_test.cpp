@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "effects/painting/brush_engine.h"
 #include "effects/painting/painting1.h"
@@ -79,6 +80,122 @@ TEST_F(PaintingGoldenTest, EngineAndPaintings1And8) {
   Bitmap p1;
   ApplyPainting(src, p1);
   Check({"painting 1", 0xe2fca58a4c6ab5c8}, p1);
+}
+
+
+// The engine and each painting of its family in the three run modes, on an
+// even and an odd picture: the picture, what the preview shows at the end and
+// where the generator stops. The run modes change only what is reported on
+// the way, never the strokes, so this pins both.
+enum class Member { Engine, Engine2, Painting1, Painting7, Painting8, Painting7Fine, Painting7Twice };
+
+Bitmap RunMember(Member m, const Bitmap& src) {
+  Bitmap dst;
+  switch (m) {
+    case Member::Engine:
+    case Member::Engine2:
+      rt::Form4.EffectIndex = 20;
+      SetSliders(50, 25, 70, 85, 215);
+      dst = src;
+      if (m == Member::Engine) StrokeEngine(src, dst, 21, 30, 120, 1);
+      else StrokeEngine(src, dst, 11, 100, 100, 2);
+      break;
+    case Member::Painting1:
+      rt::Form4.EffectIndex = 4;
+      SetSliders(90, 110, 3, 140, 50);
+      rt::Form1.Watercolor_Texture = SyntheticTexture(3);
+      ApplyPainting(src, dst);
+      break;
+    case Member::Painting7:
+      rt::Form4.EffectIndex = 15;
+      ApplyRandomStrokesOnCopy(src, dst, 10, 61, 30, 30, 190);
+      break;
+    case Member::Painting7Fine:
+    case Member::Painting7Twice:
+      // Small strokes, even and odd, most of them inside the picture.
+      rt::Form4.EffectIndex = 15;
+      rt::Form4.CheckBox6.Checked = m == Member::Painting7Twice;
+      ApplyRandomStrokesOnCopy(src, dst, 4, 30, 40, 30, 190);
+      break;
+    case Member::Painting8:
+      rt::Form4.EffectIndex = 20;
+      SetSliders(50, 25, 70, 85, 215);
+      dst = src;
+      ApplyExpressivePaintingOnCopy(src, dst);
+      break;
+  }
+  return dst;
+}
+
+TEST_F(PaintingGoldenTest, EveryRunModeOnEvenAndOddPictures) {
+  struct Case {
+    Member member;
+    RunMode mode;
+    int w, h;
+    uint64_t picture, preview;
+    uint32_t seed;
+  };
+  const Case cases[] = {
+      {Member::Engine, RunMode::FullSize, 96, 64, 0xc0ce0ddc2eb9a43e, 0x47fe0d7eaf8e51e3, 0x0d1737b9},
+      {Member::Engine, RunMode::FullSize, 77, 53, 0xe4ee7f52de122d8f, 0x47fe0d7eaf8e51e3, 0x02bd9e0b},
+      {Member::Engine, RunMode::Preview, 96, 64, 0xc0ce0ddc2eb9a43e, 0x6f04ec3122fb8b78, 0x0d1737b9},
+      {Member::Engine, RunMode::Preview, 77, 53, 0xe4ee7f52de122d8f, 0x24b79bc2c78de33d, 0x02bd9e0b},
+      {Member::Engine, RunMode::Retouch, 96, 64, 0xc0ce0ddc2eb9a43e, 0x47fe0d7eaf8e51e3, 0x0d1737b9},
+      {Member::Engine, RunMode::Retouch, 77, 53, 0xe4ee7f52de122d8f, 0x47fe0d7eaf8e51e3, 0x02bd9e0b},
+      {Member::Engine2, RunMode::FullSize, 96, 64, 0x126422a761cae5a2, 0x47fe0d7eaf8e51e3, 0x8795e71f},
+      {Member::Engine2, RunMode::FullSize, 77, 53, 0xbd80eefe1ab3aef0, 0x47fe0d7eaf8e51e3, 0xbda63f21},
+      {Member::Engine2, RunMode::Preview, 96, 64, 0x126422a761cae5a2, 0x9250dac94c97a2a0, 0x8795e71f},
+      {Member::Engine2, RunMode::Preview, 77, 53, 0xbd80eefe1ab3aef0, 0x2c78b082650ebe2a, 0xbda63f21},
+      {Member::Engine2, RunMode::Retouch, 96, 64, 0x126422a761cae5a2, 0x47fe0d7eaf8e51e3, 0x8795e71f},
+      {Member::Engine2, RunMode::Retouch, 77, 53, 0xbd80eefe1ab3aef0, 0x47fe0d7eaf8e51e3, 0xbda63f21},
+      {Member::Painting1, RunMode::FullSize, 96, 64, 0x547e189eea830956, 0x47fe0d7eaf8e51e3, 0xc100a4ff},
+      {Member::Painting1, RunMode::FullSize, 77, 53, 0x5f5567122b2fe163, 0x47fe0d7eaf8e51e3, 0x5956c045},
+      {Member::Painting1, RunMode::Preview, 96, 64, 0x547e189eea830956, 0x10e3bbec05d81523, 0xc100a4ff},
+      {Member::Painting1, RunMode::Preview, 77, 53, 0x5f5567122b2fe163, 0x60ac85c933a02bac, 0x5956c045},
+      {Member::Painting1, RunMode::Retouch, 96, 64, 0x547e189eea830956, 0x47fe0d7eaf8e51e3, 0xc100a4ff},
+      {Member::Painting1, RunMode::Retouch, 77, 53, 0x5f5567122b2fe163, 0x47fe0d7eaf8e51e3, 0x5956c045},
+      {Member::Painting7, RunMode::FullSize, 96, 64, 0xfa47c9560d28ec4c, 0x47fe0d7eaf8e51e3, 0xf2931d02},
+      {Member::Painting7, RunMode::FullSize, 77, 53, 0x95f64fa82c12be60, 0x47fe0d7eaf8e51e3, 0xceb8a938},
+      {Member::Painting7, RunMode::Preview, 96, 64, 0xfa47c9560d28ec4c, 0x7e6e3730fc72548f, 0xf2931d02},
+      {Member::Painting7, RunMode::Preview, 77, 53, 0x95f64fa82c12be60, 0xa9cab0a8e65b20e3, 0xceb8a938},
+      {Member::Painting7, RunMode::Retouch, 96, 64, 0xfa47c9560d28ec4c, 0x47fe0d7eaf8e51e3, 0xf2931d02},
+      {Member::Painting7, RunMode::Retouch, 77, 53, 0x95f64fa82c12be60, 0x47fe0d7eaf8e51e3, 0xceb8a938},
+      {Member::Painting8, RunMode::FullSize, 96, 64, 0x81fb0b727045c6bd, 0x47fe0d7eaf8e51e3, 0xa12201eb},
+      {Member::Painting8, RunMode::FullSize, 77, 53, 0xdc87587d8d625957, 0x47fe0d7eaf8e51e3, 0x6905a6a3},
+      {Member::Painting8, RunMode::Preview, 96, 64, 0x81fb0b727045c6bd, 0x8eb956e8dcac1208, 0xa12201eb},
+      {Member::Painting8, RunMode::Preview, 77, 53, 0xdc87587d8d625957, 0x0df16d27e34f130d, 0x6905a6a3},
+      {Member::Painting8, RunMode::Retouch, 96, 64, 0x81fb0b727045c6bd, 0x47fe0d7eaf8e51e3, 0xa12201eb},
+      {Member::Painting8, RunMode::Retouch, 77, 53, 0xdc87587d8d625957, 0x47fe0d7eaf8e51e3, 0x6905a6a3},
+      {Member::Painting7Fine, RunMode::FullSize, 200, 150, 0x1f6c0c0e47606ef5, 0x47fe0d7eaf8e51e3, 0x1a90ecca},
+      {Member::Painting7Fine, RunMode::FullSize, 183, 141, 0x6758e08a6a56246c, 0x47fe0d7eaf8e51e3, 0xf0dc91c6},
+      {Member::Painting7Fine, RunMode::Preview, 200, 150, 0x1f6c0c0e47606ef5, 0xf59f1f41442799ca, 0x1a90ecca},
+      {Member::Painting7Fine, RunMode::Preview, 183, 141, 0x6758e08a6a56246c, 0x9e4307fc25deff0c, 0xf0dc91c6},
+      {Member::Painting7Fine, RunMode::Retouch, 200, 150, 0x1f6c0c0e47606ef5, 0x47fe0d7eaf8e51e3, 0x1a90ecca},
+      {Member::Painting7Fine, RunMode::Retouch, 183, 141, 0x6758e08a6a56246c, 0x47fe0d7eaf8e51e3, 0xf0dc91c6},
+      {Member::Painting7Twice, RunMode::FullSize, 200, 150, 0x569534ec051ea723, 0x47fe0d7eaf8e51e3, 0x8dcc554c},
+      {Member::Painting7Twice, RunMode::FullSize, 183, 141, 0x8ce58acdc268889f, 0x47fe0d7eaf8e51e3, 0x654cb872},
+      {Member::Painting7Twice, RunMode::Preview, 200, 150, 0x569534ec051ea723, 0xa8c297e982ee0b8c, 0x8dcc554c},
+      {Member::Painting7Twice, RunMode::Preview, 183, 141, 0x8ce58acdc268889f, 0x20f7ece447ed82a0, 0x654cb872},
+      {Member::Painting7Twice, RunMode::Retouch, 200, 150, 0x569534ec051ea723, 0x47fe0d7eaf8e51e3, 0x8dcc554c},
+      {Member::Painting7Twice, RunMode::Retouch, 183, 141, 0x8ce58acdc268889f, 0x47fe0d7eaf8e51e3, 0x654cb872},
+  };
+  for (const Case& c : cases) {
+    rt::ResetRuntimeState();
+    rt::InitialiseRuntime();
+    rt::Repository.Form1ImageList2 = SyntheticBrushSheet();
+    ClearPaperTextures();
+    SetRunMode(c.mode);
+    if (c.mode == RunMode::Preview) rt::Form4.Image2 = Bitmap(220, 220);
+    const Bitmap dst = RunMember(c.member, MakeTestPicture(c.w, c.h, 11));
+    const uint64_t picture = PixelHash(dst), preview = PixelHash(rt::Form4.Image2);
+    const uint32_t seed = rt::RandomSeed;
+    const std::string what = "member " + std::to_string(static_cast<int>(c.member)) + ", mode " +
+                             std::to_string(static_cast<int>(c.mode)) + ", " + std::to_string(c.w) + " x " +
+                             std::to_string(c.h);
+    EXPECT_EQ(picture, c.picture) << what << ": 0x" << std::hex << picture;
+    EXPECT_EQ(preview, c.preview) << what << ": 0x" << std::hex << preview;
+    EXPECT_EQ(seed, c.seed) << what << ": 0x" << std::hex << seed;
+  }
 }
 
 }  // namespace
