@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "effects/drawing/edge_strokes.h"
 #include "effects/painting/brush_engine.h"
@@ -49,6 +54,37 @@ constexpr int kSmallestSizeMargin = 5;
 constexpr TColor kPreviewPen = 0xFFBE80;
 constexpr int kPreviewPenY = 200;
 const char* const kMaxCaption = "MAX";
+// The run-time generator's multiplier, for looking ahead on a copy of its state.
+constexpr uint32_t kRandomMultiplier = 134775813u;
+// The generator's state k = 1 .. 8 steps on is kJumps.step[k - 1].a * seed
+// + kJumps.step[k - 1].c, so that the eight draws of four probes need no
+// chain of steps.
+struct Jump {
+  uint32_t a, c;
+};
+struct JumpTable {
+  Jump step[8];
+  constexpr JumpTable() : step() {
+    uint32_t a = 1, c = 0;
+    for (int k = 0; k < 8; ++k) {
+      a = a * kRandomMultiplier;
+      c = c * kRandomMultiplier + 1u;
+      step[k] = Jump{a, c};
+    }
+  }
+};
+constexpr JumpTable kJumps;
+// The wide loops read up to a block past a span's end, which stays inside
+// the picture's rows when a row holds at least this many pixels.
+constexpr int kWideMinWidth = 16;
+constexpr size_t kBlock = 16;
+#if defined(__SSE2__)
+#define QUILL_RANDOM_STROKES_WIDE 1
+constexpr bool kWideLoops = true;
+#else
+#define QUILL_RANDOM_STROKES_WIDE 0
+constexpr bool kWideLoops = false;
+#endif
 
 // One ink pixel of the current brush: its column and row in the brush, its
 // red byte, its byte offset from the brush's top-left pixel in the picture,
@@ -84,7 +120,106 @@ struct Painter {
   size_t stride = 0;
   RowTable<> srows, drows;
 
+  // The place search reads only whether the painting's red differs from the
+  // source's by Q or more; that answer is kept as one bit per pixel, brought
+  // up to date wherever a stroke is drawn, so that the many random probes of
+  // a search touch a small table instead of two large pictures.
+  std::vector<uint64_t> differs;
+  size_t words_per_row = 0;
+
+  // The brush's ink by brush row for the wide loops: each row's bytes from
+  // its first to its last ink pixel, padded to whole 16-byte blocks. Per byte
+  // ink (0xFF on an ink pixel), old (0xFF on ink counted in the old error),
+  // blend (0xFF on ink the trial blends) and the red byte v. The second set
+  // is where the trial is read for odd brushes: it starts at column 1 (the
+  // trial's column 0 repeats the square's first), column 0's ink apart.
+  struct Span {
+    int b;        // brush row
+    int a;        // first brush column
+    int bytes;    // 3 x pixels, without the padding
+    size_t at;    // index of its first byte in the per-byte arrays
+  };
+  std::vector<Span> spans, spans2;
+  std::vector<uint8_t> ink8, old8, blend8, v8;
+  std::vector<uint8_t> ink8b, blend8b, v8b;
+  std::vector<int> column0_ink;  // brush rows whose column 0 is ink (odd brushes)
+  bool wide = false;             // the wide loops may run on this brush and picture
+  // The last odd-brush stroke judged without building its trial: the trial
+  // is built from it when a later stroke needs what the trial holds.
+  bool trial_pending = false;
+  int pending_x = 0, pending_y = 0, pending_C[3] = {0, 0, 0};
+
   Painter(Bitmap& s, Bitmap& d) : src(s), dst(d) {}
+
+  bool Differs(int x, int y) const {
+    return (differs[static_cast<size_t>(y) * words_per_row + static_cast<size_t>(x) / 64] >> (x % 64)) & 1u;
+  }
+  // Brings the bits of columns x0 .. x1 - 1 of row y up to date.
+  void MarkDifferences(int x0, int x1, int y) {
+    const uint8_t* sp = srows[y];
+    const uint8_t* dp = drows[y];
+    uint64_t* bits = differs.data() + static_cast<size_t>(y) * words_per_row;
+    for (int x = x0; x < x1; ++x) {
+      const uint64_t bit = uint64_t{1} << (x % 64);
+      if (std::abs(sp[static_cast<size_t>(x) * 3 + 2] - dp[static_cast<size_t>(x) * 3 + 2]) >= plan.Q) bits[x / 64] |= bit;
+      else bits[x / 64] &= ~bit;
+    }
+  }
+  void MarkAllDifferences() {
+    words_per_row = (static_cast<size_t>(W) + 63) / 64;
+    differs.assign(words_per_row * static_cast<size_t>(H), 0);
+    for (int y = 0; y < H; ++y) MarkDifferences(0, W, y);
+  }
+  // After a stroke drawn over the square at (x0, y0) of w x h pixels.
+  void MarkSquare(int x0, int y0, int w, int h) {
+    const int X0 = std::max(0, x0), X1 = std::min(W, x0 + w);
+    const int Y0 = std::max(0, y0), Y1 = std::min(H, y0 + h);
+    for (int Y = Y0; Y < Y1; ++Y) MarkDifferences(X0, X1, Y);
+  }
+
+  // Where the next search will most likely end (its first probe, from the
+  // generator as it stands, that still differs), worked out on a copy of the
+  // generator's state, and that square's rows fetched meanwhile. Only a hint
+  // to the processor: the generator and every value read are untouched.
+  void FetchNext(bool opening) const {
+    uint32_t seed = RandomSeed;
+    if (opening) seed = seed * kRandomMultiplier + 1;
+    int x, y;
+    Search(seed, x, y);
+    const int y0 = std::max(y - hh, 0), y1 = std::min(y - hh + brush.Height(), H);
+    const size_t left = static_cast<size_t>(std::max(x - hw, 0)) * 3;
+    const size_t right = static_cast<size_t>(std::min(x - hw + brush.Width(), W)) * 3;
+    for (int r = y0; r < y1; ++r)
+      for (size_t o = left; o < right; o += 64) {
+        __builtin_prefetch(srows[r] + o);
+        __builtin_prefetch(drows[r] + o);
+      }
+  }
+
+  // The place search from the generator's state seed: probes of two draws
+  // (x, then y) until one differs, the probe after the last allowed try
+  // taken as it comes. Leaves seed after the chosen probe's draws.
+  void Search(uint32_t& seed, int& x, int& y) const {
+    const uint64_t w = static_cast<uint32_t>(W), h = static_cast<uint32_t>(H);
+    for (int n = 0;;) {
+      uint32_t sx[4], sy[4];
+      for (int i = 0; i < 4; ++i) {
+        sx[i] = kJumps.step[2 * i].a * seed + kJumps.step[2 * i].c;
+        sy[i] = kJumps.step[2 * i + 1].a * seed + kJumps.step[2 * i + 1].c;
+      }
+      for (int i = 0; i < 4; ++i, ++n) {
+        const int px = static_cast<int>((w * sx[i]) >> 32), py = static_cast<int>((h * sy[i]) >> 32);
+        if (n == kPlaceTries || Differs(px, py)) {
+          x = px;
+          y = py;
+          seed = sy[i];
+          return;
+        }
+      }
+      seed = sy[3];
+    }
+  }
+
 
   // Reads the brush's ink pixels, after every change of the brush.
   void TakeBrush() {
@@ -125,7 +260,300 @@ struct Painter {
     // are even: then a kept stroke changes only the blended ink.
     square_is_trial = 2 * hw == trial.Width() && 2 * hh == trial.Height() && trial.Width() == bw &&
                       trial.Height() == bh;
+    // A new brush comes with a trial of its own.
+    trial_pending = false;
+    BuildSpans();
   }
+
+  // The spans of the wide loops, for a brush whose trial is the square one
+  // to one (even sides) or the square shifted by one pixel right and down
+  // (odd sides).
+  void BuildSpans() {
+    spans.clear();
+    spans2.clear();
+    ink8.clear();
+    old8.clear();
+    ink8b.clear();
+    blend8b.clear();
+    v8b.clear();
+    column0_ink.clear();
+    const int bw = brush.Width(), bh = brush.Height();
+    const bool odd_shift = trial.Width() == bw && trial.Height() == bh && 2 * hw + 1 == bw && 2 * hh + 1 == bh;
+    wide = kWideLoops && W >= kWideMinWidth && H >= 3 && (square_is_trial || odd_shift);
+    if (!wide) return;
+    auto padded = [](int bytes) { return (static_cast<size_t>(bytes) + kBlock - 1) / kBlock * kBlock; };
+    for (size_t i = 0; i < ink.size();) {
+      size_t k = i;
+      while (k < ink.size() && ink[k].b == ink[i].b) ++k;
+      const int b = ink[i].b, first = ink[i].a, last = ink[k - 1].a;
+      const Span s1{b, first, 3 * (last - first + 1), ink8.size()};
+      ink8.resize(s1.at + padded(s1.bytes), 0);
+      old8.resize(ink8.size(), 0);
+      spans.push_back(s1);
+      const int first2 = square_is_trial ? first : std::max(first, 1);
+      if (!square_is_trial && first == 0) column0_ink.push_back(b);
+      const bool second = first2 <= last;
+      const Span s2{b, first2, 3 * (last - first2 + 1), ink8b.size()};
+      if (second) {
+        ink8b.resize(s2.at + padded(s2.bytes), 0);
+        blend8b.resize(ink8b.size(), 0);
+        v8b.resize(ink8b.size(), 0);
+        spans2.push_back(s2);
+      }
+      for (; i < k; ++i) {
+        const InkPixel& p = ink[i];
+        for (int c = 0; c < 3; ++c) {
+          const size_t o = s1.at + static_cast<size_t>(3 * (p.a - first) + c);
+          ink8[o] = 0xFF;
+          old8[o] = p.in_old_error ? 0xFF : 0;
+          if (!second || p.a < first2) continue;
+          const size_t o2 = s2.at + static_cast<size_t>(3 * (p.a - first2) + c);
+          ink8b[o2] = 0xFF;
+          blend8b[o2] = p.blended ? 0xFF : 0;
+          v8b[o2] = static_cast<uint8_t>(p.v);
+        }
+      }
+    }
+  }
+
+  // Mean colour under the ink and old error of the stroke whose square's
+  // top-left pixel is (x0, y0), lying strictly inside the picture, in the
+  // wide loops. L is the new error's limit.
+  void WideColourAndLimit(int x0, int y0, bool opening, int C[3], int64_t& L) const {
+    int64_t sum[3] = {0, 0, 0}, e0 = 0;
+    WideSums(x0, y0, sum, e0);
+    const int64_t count = static_cast<int64_t>(ink.size());
+    for (int c = 0; c < 3; ++c) C[c] = count ? static_cast<int>(sum[c] / count) : 0;
+    e0 += opening ? kOpeningError : static_cast<int64_t>(T4 - 255) * hw;
+    if (e0 < 0) e0 = 0;
+    L = (e0 >> 10) * plan.F;
+  }
+
+  // Steps 6 to 10 for an even brush whose square lies strictly inside the
+  // picture, in the wide loops.
+  void WideFastStroke(int x, int y, bool opening) {
+    const int x0 = x - hw, y0 = y - hh;
+    int C[3];
+    int64_t L;
+    WideColourAndLimit(x0, y0, opening, C, L);
+    if (WideNewError(x0, y0, C, L) >= L) return;
+    WideBlendIntoPainting(x0, y0, C);
+    MarkSquare(x0, y0, brush.Width(), brush.Height());
+  }
+
+  // Steps 6 to 10 for an odd brush whose square lies strictly inside the
+  // picture: the trial is the painting's square shifted by one pixel, so the
+  // new error is read from the painting directly and the trial is built only
+  // for a kept stroke, or later from the same painting when another stroke
+  // needs what a refused one left in it.
+  void WideTrialStroke(int x, int y, bool opening) {
+    const int x0 = x - hw, y0 = y - hh;
+    int C[3];
+    int64_t L;
+    WideColourAndLimit(x0, y0, opening, C, L);
+    if (WideNewError(x0, y0, C, L) < L) {
+      BuildTrial(x, y, C);
+      DrawTrial(x, y);
+      MarkSquare(x0, y0, brush.Width(), brush.Height());
+      trial_pending = false;
+      return;
+    }
+    trial_pending = true;
+    pending_x = x;
+    pending_y = y;
+    std::copy(C, C + 3, pending_C);
+  }
+
+  // Step 7 as the trial stroke makes it: the painting's square copied in,
+  // the ink blended with the stroke colour.
+  void BuildTrial(int x, int y, const int C[3]) {
+    CopyIntoTrial(x, y);
+    for (const InkPixel& p : ink) {
+      if (!p.blended) continue;
+      uint8_t* t = trial.ScanLine(p.b) + static_cast<size_t>(p.a) * 3;
+      for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>((t[c] * p.v + C[c] * (255 - p.v)) >> 8);
+    }
+  }
+  void BuildPendingTrial() {
+    if (!trial_pending) return;
+    BuildTrial(pending_x, pending_y, pending_C);
+    trial_pending = false;
+  }
+
+#if QUILL_RANDOM_STROKES_WIDE
+  // Per block of 16 bytes: which channel each byte is, for the three phases
+  // a block can start at (a span starts on a pixel, and 16 = 1 mod 3).
+  struct ChannelMasks {
+    alignas(16) uint8_t m[3][3][16];
+    ChannelMasks() {
+      for (int ph = 0; ph < 3; ++ph)
+        for (int c = 0; c < 3; ++c)
+          for (int j = 0; j < 16; ++j) m[ph][c][j] = (ph + j) % 3 == c ? 0xFF : 0;
+    }
+  };
+  static __m128i ChannelMask(int phase, int c) {
+    static const ChannelMasks masks;
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(masks.m[phase][c]));
+  }
+  static int64_t Total64(__m128i v) {
+    alignas(16) int64_t lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    return lanes[0] + lanes[1];
+  }
+  static int64_t Total32(__m128i v) {
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    return static_cast<int64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+  }
+
+  // The channel sums of the source under the ink and the old error (source
+  // against painting under the ink it counts), both without their offsets.
+  void WideSums(int x0, int y0, int64_t sum[3], int64_t& e0) const {
+    __m128i mask[3][3];
+    for (int ph = 0; ph < 3; ++ph)
+      for (int c = 0; c < 3; ++c) mask[ph][c] = ChannelMask(ph, c);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a0 = zero, a1 = zero, a2 = zero, ae = zero;
+    for (const Span& sp : spans) {
+      const uint8_t* s = srows[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3;
+      const uint8_t* d = drows[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3;
+      const uint8_t* m = ink8.data() + sp.at;
+      const uint8_t* o = old8.data() + sp.at;
+      int ph = 0;
+      for (int i = 0; i < sp.bytes; i += static_cast<int>(kBlock)) {
+        const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i vm = _mm_load_si128(reinterpret_cast<const __m128i*>(m + i));
+        const __m128i vo = _mm_load_si128(reinterpret_cast<const __m128i*>(o + i));
+        const __m128i ink = _mm_and_si128(vs, vm);
+        a0 = _mm_add_epi64(a0, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][0]), zero));
+        a1 = _mm_add_epi64(a1, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][1]), zero));
+        a2 = _mm_add_epi64(a2, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][2]), zero));
+        const __m128i diff = _mm_or_si128(_mm_subs_epu8(vs, vd), _mm_subs_epu8(vd, vs));
+        ae = _mm_add_epi64(ae, _mm_sad_epu8(_mm_and_si128(diff, vo), zero));
+        ph = ph == 2 ? 0 : ph + 1;
+      }
+    }
+    sum[0] = Total64(a0);
+    sum[1] = Total64(a1);
+    sum[2] = Total64(a2);
+    e0 = Total64(ae);
+  }
+
+  // Where the trial's bytes of span sp come from: the square itself for even
+  // brushes, the square shifted by one pixel right and down for odd ones.
+  const uint8_t* TrialSource(const Span& sp, int x0, int y0) const {
+    if (square_is_trial) return drows[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3;
+    return drows[y0 + std::max(sp.b - 1, 0)] + static_cast<size_t>(x0 + sp.a - 1) * 3;
+  }
+
+  // The stroke colour per 16-bit lane for the three phases and two halves:
+  // lane k of half h at phase ph is channel (ph + 8 h + k) mod 3.
+  static void ColourLanes(const int C[3], __m128i lanes[3][2]) {
+    int16_t run[8 + 3];
+    for (int j = 0; j < 8 + 3; ++j) run[j] = static_cast<int16_t>(C[j % 3]);
+    for (int ph = 0; ph < 3; ++ph)
+      for (int half = 0; half < 2; ++half)
+        lanes[ph][half] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + (ph + 8 * half) % 3));
+  }
+
+  // The trial's bytes of one block in two halves of 16-bit lanes: the blend
+  // (t v + C (255 - v)) shr 8 on blended ink, t elsewhere (as t 256 shr 8).
+  // No sum leaves 16 bits: a blend is at most 255 x 255.
+  static void BlendBlock(__m128i vt, __m128i vv, __m128i vb, const __m128i colour[2], __m128i out[2]) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k255 = _mm_set1_epi16(255), k256 = _mm_set1_epi16(256);
+    for (int half = 0; half < 2; ++half) {
+      const __m128i t = half == 0 ? _mm_unpacklo_epi8(vt, zero) : _mm_unpackhi_epi8(vt, zero);
+      const __m128i v = half == 0 ? _mm_unpacklo_epi8(vv, zero) : _mm_unpackhi_epi8(vv, zero);
+      const __m128i b = half == 0 ? _mm_unpacklo_epi8(vb, vb) : _mm_unpackhi_epi8(vb, vb);
+      const __m128i wt = _mm_or_si128(_mm_and_si128(b, v), _mm_andnot_si128(b, k256));
+      const __m128i wc = _mm_and_si128(_mm_sub_epi16(k255, v), b);
+      out[half] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, wt), _mm_mullo_epi16(colour[half], wc)), 8);
+    }
+  }
+
+  // The new error of the stroke at (x0, y0) with colour C: the source
+  // against the trial under the ink. Its sum is what is compared with L,
+  // whatever the order, so it stops as soon as it reaches L.
+  int64_t WideNewError(int x0, int y0, const int C[3], int64_t L) const {
+    __m128i colour[3][2];
+    ColourLanes(C, colour);
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+    int64_t e1 = 0;
+    for (int b : column0_ink) {
+      const uint8_t* s = srows[y0 + b] + static_cast<size_t>(x0) * 3;
+      const uint8_t* t = drows[y0 + std::max(b - 1, 0)] + static_cast<size_t>(x0) * 3;
+      e1 += std::abs(s[0] - t[0]) + std::abs(s[1] - t[1]) + std::abs(s[2] - t[2]);
+    }
+    for (const Span& sp : spans2) {
+      const uint8_t* s = srows[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3;
+      const uint8_t* t = TrialSource(sp, x0, y0);
+      const uint8_t* m = ink8b.data() + sp.at;
+      const uint8_t* v = v8b.data() + sp.at;
+      const uint8_t* bl = blend8b.data() + sp.at;
+      __m128i acc32 = zero, acc16 = zero;
+      int ph = 0, blocks = 0;
+      for (int i = 0; i < sp.bytes; i += static_cast<int>(kBlock)) {
+        const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i vm = _mm_load_si128(reinterpret_cast<const __m128i*>(m + i));
+        __m128i blended[2];
+        BlendBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)),
+                   _mm_load_si128(reinterpret_cast<const __m128i*>(v + i)),
+                   _mm_load_si128(reinterpret_cast<const __m128i*>(bl + i)), colour[ph], blended);
+        for (int half = 0; half < 2; ++half) {
+          const __m128i s16 = half == 0 ? _mm_unpacklo_epi8(vs, zero) : _mm_unpackhi_epi8(vs, zero);
+          const __m128i m16 = half == 0 ? _mm_unpacklo_epi8(vm, vm) : _mm_unpackhi_epi8(vm, vm);
+          const __m128i diff = _mm_max_epi16(_mm_sub_epi16(s16, blended[half]), _mm_sub_epi16(blended[half], s16));
+          acc16 = _mm_add_epi16(acc16, _mm_and_si128(diff, m16));
+        }
+        // Each block adds at most 510 to a lane.
+        if (++blocks == 60) {
+          acc32 = _mm_add_epi32(acc32, _mm_madd_epi16(acc16, ones));
+          acc16 = zero;
+          blocks = 0;
+        }
+        ph = ph == 2 ? 0 : ph + 1;
+      }
+      acc32 = _mm_add_epi32(acc32, _mm_madd_epi16(acc16, ones));
+      e1 += Total32(acc32);
+      if (e1 >= L) return e1;
+    }
+    return e1;
+  }
+
+  // A kept stroke of an even brush: the blended ink written into the
+  // painting (every other byte of a span is written back as it was).
+  void WideBlendIntoPainting(int x0, int y0, const int C[3]) {
+    __m128i colour[3][2];
+    ColourLanes(C, colour);
+    for (const Span& sp : spans2) {
+      uint8_t* d = drows[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3;
+      const uint8_t* v = v8b.data() + sp.at;
+      const uint8_t* bl = blend8b.data() + sp.at;
+      int ph = 0;
+      for (int i = 0; i < sp.bytes; i += static_cast<int>(kBlock)) {
+        __m128i blended[2];
+        BlendBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)),
+                   _mm_load_si128(reinterpret_cast<const __m128i*>(v + i)),
+                   _mm_load_si128(reinterpret_cast<const __m128i*>(bl + i)), colour[ph], blended);
+        const __m128i bytes = _mm_packus_epi16(blended[0], blended[1]);
+        if (i + static_cast<int>(kBlock) <= sp.bytes) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), bytes);
+        } else {
+          alignas(16) uint8_t last[kBlock];
+          _mm_store_si128(reinterpret_cast<__m128i*>(last), bytes);
+          std::memcpy(d + i, last, static_cast<size_t>(sp.bytes - i));
+        }
+        ph = ph == 2 ? 0 : ph + 1;
+      }
+    }
+  }
+#else
+  void WideSums(int, int, int64_t*, int64_t&) const {}
+  int64_t WideNewError(int, int, const int*, int64_t) const { return 0; }
+  void WideBlendIntoPainting(int, int, const int*) {}
+#endif
 
   // Steps 6 to 10 for an even brush whose square lies strictly inside the
   // picture: the same sums without a trial picture. Mean colour and old
@@ -175,6 +603,7 @@ struct Painter {
       uint8_t* dp = dbase + p.offset;
       for (int c = 0; c < 3; ++c) dp[c] = static_cast<uint8_t>((dp[c] * p.v + C[c] * (255 - p.v)) >> 8);
     }
+    MarkSquare(x - hw, y - hh, brush.Width(), brush.Height());
   }
 
   bool StrictlyInside(int X, int Y) const { return X >= 1 && X <= W - 2 && Y >= 1 && Y <= H - 2; }
@@ -225,6 +654,7 @@ struct Painter {
       uint8_t* dp = drows[Y] + static_cast<size_t>(X) * 3;
       for (int c = 0; c < 3; ++c) dp[c] = static_cast<uint8_t>((dp[c] * p.v + C[c] * (255 - p.v)) >> 8);
     }
+    MarkSquare(x0, y0, brush.Width(), brush.Height());
   }
 
   // Steps 6 to 10 with the trial picture, for brushes with an odd side: the
@@ -234,6 +664,7 @@ struct Painter {
   // blend and the new error in another (the blend is finished even when the
   // error has passed its limit, as the trial keeps it).
   void TrialStroke(int x, int y, bool opening) {
+    BuildPendingTrial();
     int C[3];
     StrokeColour(x, y, C);
     const int64_t L = (OldError(x, y, opening) >> 10) * plan.F;
@@ -253,20 +684,14 @@ struct Painter {
       e1 += std::abs(sp[0] - t[0]) + std::abs(sp[1] - t[1]) + std::abs(sp[2] - t[2]);
       over = e1 > L;
     }
-    if (!over && e1 < L) DrawTrial(x, y);
+    if (!over && e1 < L) {
+      DrawTrial(x, y);
+      MarkSquare(x0, y0, trial.Width(), trial.Height());
+    }
   }
 
   // Main loop step 3: a place where the painting still differs in red.
-  void Place(int& x, int& y) const {
-    x = Random(W);
-    y = Random(H);
-    for (int n = 0; n < kPlaceTries; ++n) {
-      if (std::abs(srows[y][static_cast<size_t>(x) * 3 + 2] - drows[y][static_cast<size_t>(x) * 3 + 2]) >= plan.Q)
-        return;
-      x = Random(W);
-      y = Random(H);
-    }
-  }
+  void Place(int& x, int& y) const { Search(RandomSeed, x, y); }
 
   // Main loop step 5: a new brush, turned at a random angle.
   void NewBrush(int s, int MaxSize, int MinSize) {
@@ -481,6 +906,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   P.srows.Take(Source);
   P.drows.Take(Destination);
   P.stride = Source.Stride();
+  P.MarkAllDifferences();
 
   // 10-11. The opening brush: the sheet's first cell stretched to the largest
   // size, unturned. The work picture is given the cell's size first, so the
@@ -530,9 +956,18 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       P.NewBrush(s, MaxSize, MinSize);
     }
     // 6-10.
-    if (!P.square_is_trial) P.TrialStroke(x, y, opening);
-    else if (P.SquareInside(x, y)) P.FastStroke(x, y, opening);
-    else P.FastStrokeAtEdge(x, y, opening);
+    P.FetchNext(opening);
+    const bool inside = P.SquareInside(x, y);
+    if (P.wide && inside) {
+      if (P.square_is_trial) P.WideFastStroke(x, y, opening);
+      else P.WideTrialStroke(x, y, opening);
+    } else if (!P.square_is_trial) {
+      P.TrialStroke(x, y, opening);
+    } else if (inside) {
+      P.FastStroke(x, y, opening);
+    } else {
+      P.FastStrokeAtEdge(x, y, opening);
+    }
     // 11.
     if (j % kPumpPeriod == 0) {
       host().ProcessMessages();
