@@ -252,14 +252,17 @@ TEST_F(StrokePaintingsGoldenTest, Painting11) {
     int w, h;
     bool plg, eraseTick;
     int s[5];
-    uint64_t hash;
+    uint64_t hash, tip;
   };
   const Case cases[] = {
-      {"full size, blit turn", RunMode::FullSize, 160, 120, true, false, {10, 20, 50, 0, 255}, 0x09b858b64a5663bc},
+      {"full size, blit turn", RunMode::FullSize, 160, 120, true, false, {10, 20, 50, 0, 255}, 0x09b858b64a5663bc,
+       0x63169f166b1f1140},
       {"odd size, checked turn, faded, erase ticked", RunMode::FullSize, 131, 97, false, true, {5, 40, 30, 60, 200},
-       0x3b381ae0ca2c8c5a},
-      {"preview", RunMode::Preview, 110, 110, true, false, {10, 100, 20, 0, 127}, 0xcb6285e4ab3703b7},
-      {"retouch", RunMode::Retouch, 47, 33, true, false, {10, 100, 20, 0, 127}, 0x89f1d0e3f0704b9f},
+       0x3b381ae0ca2c8c5a, 0xef3b74b338b67cd2},
+      {"preview", RunMode::Preview, 110, 110, true, false, {10, 100, 20, 0, 127}, 0xcb6285e4ab3703b7,
+       0xf3a8472d01b81dd9},
+      {"retouch", RunMode::Retouch, 47, 33, true, false, {10, 100, 20, 0, 127}, 0x89f1d0e3f0704b9f,
+       0x63169f166b1f1140},
   };
   for (const Case& c : cases) {
     SetRunMode(c.mode);
@@ -271,6 +274,7 @@ TEST_F(StrokePaintingsGoldenTest, Painting11) {
     ApplyPainting11(MakeTestPicture(c.w, c.h, 2), dst, c.s[0], c.s[1], c.s[2], c.s[3], c.s[4]);
     EXPECT_FALSE(SamePixels(dst, start)) << c.what;
     EXPECT_EQ(Hex(PixelHash(dst)), Hex(c.hash)) << c.what;
+    EXPECT_EQ(Hex(PixelHash(rt::Repository.BrushImage)), Hex(c.tip)) << c.what << ": the last tip is kept";
   }
 }
 
