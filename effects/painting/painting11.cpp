@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "effects/drawing/edge_strokes.h"
@@ -61,6 +62,80 @@ void FadeAlpha256(Bitmap& bmp, int slot3) {
     uint8_t* p = bmp.ScanLine(y);
     for (int x = 0; x < bmp.Width(); ++x, p += 4) p[3] = static_cast<uint8_t>(p[3] * keep / 256);
   }
+}
+
+// The brush tips of one run, each cut from its sheet once: cutting a tip
+// touches four times the pixels of the largest stamp made from it, at every
+// step. The repository's brush picture receives the last tip used, as if it
+// had been cut afresh at every step.
+class TipCache {
+ public:
+  Bitmap& Tip(const Bitmap& sheet, TPoint cell) {
+    last_ = Find(sheet, cell);
+    if (last_ == entries_.size()) {
+      entries_.push_back(Entry{&sheet, cell, Bitmap()});
+      ExtractBrushTip(sheet, entries_.back().tip, kCell, kCell, cell.X, cell.Y);
+    }
+    return entries_[last_].tip;
+  }
+  void LeaveLastInRepository() const {
+    if (last_ >= entries_.size()) return;
+    const Entry& e = entries_[last_];
+    ExtractBrushTip(*e.sheet, rt::Repository.BrushImage, kCell, kCell, e.cell.X, e.cell.Y);
+  }
+
+ private:
+  struct Entry {
+    const Bitmap* sheet;
+    TPoint cell;
+    Bitmap tip;
+  };
+  size_t Find(const Bitmap& sheet, TPoint cell) const {
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].sheet == &sheet && entries_[i].cell.X == cell.X && entries_[i].cell.Y == cell.Y) return i;
+    return entries_.size();
+  }
+  std::vector<Entry> entries_;
+  size_t last_ = static_cast<size_t>(-1);
+};
+
+// The smallest rectangle holding both (right and bottom exclusive).
+TRect Union(const TRect& a, const TRect& b) {
+  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+              std::max(a.Bottom, b.Bottom));
+}
+
+// Copies the rectangle (right and bottom exclusive) of From onto To at the
+// same place, clipped to both; both 24-bit.
+void CopyRows(Bitmap& To, const Bitmap& From, const TRect& r) {
+  const int x0 = std::max(r.Left, 0), x1 = std::min({r.Right, To.Width(), From.Width()});
+  const int y0 = std::max(r.Top, 0), y1 = std::min({r.Bottom, To.Height(), From.Height()});
+  if (x0 >= x1) return;
+  const size_t bytes = static_cast<size_t>(x1 - x0) * 3;
+  for (int y = y0; y < y1; ++y)
+    std::memcpy(To.ScanLine(y) + static_cast<size_t>(x0) * 3, From.ScanLine(y) + static_cast<size_t>(x0) * 3, bytes);
+}
+
+// RegionDifference(S, B, R) - RegionDifference(S, A, R) for pictures A and B
+// of one size, summed only where they differ (elsewhere both terms agree).
+int64_t DifferenceGain(const Bitmap& S, const Bitmap& B, const Bitmap& A, const TRect& R) {
+  const std::vector<uint16_t>& root = RoundedRoots();
+  const int x0 = std::max(R.Left, 0), x1 = std::min(R.Right, B.Width() - 1);
+  const int y0 = std::max(R.Top, 0), y1 = std::min(R.Bottom, B.Height() - 1);
+  int64_t sum = 0;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* s = S.ScanLine(y) + static_cast<size_t>(x0) * 3;
+    const uint8_t* b = B.ScanLine(y) + static_cast<size_t>(x0) * 3;
+    const uint8_t* a = A.ScanLine(y) + static_cast<size_t>(x0) * 3;
+    for (int x = x0; x < x1; ++x, s += 3, b += 3, a += 3) {
+      if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) continue;
+      const int b0 = s[0] - b[0], b1 = s[1] - b[1], b2 = s[2] - b[2];
+      const int a0 = s[0] - a[0], a1 = s[1] - a[1], a2 = s[2] - a[2];
+      sum += static_cast<int>(root[static_cast<size_t>(b0 * b0 + b1 * b1 + b2 * b2)]) -
+             root[static_cast<size_t>(a0 * a0 + a1 * a1 + a2 * a2)];
+    }
+  }
+  return sum;
 }
 
 }  // namespace
@@ -139,12 +214,14 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
   Dst.CanvasSettings().Brush.Color = bg;
   if (rt::Form1.EraseBackground || rt::Form4.Visible) Dst.Fill(bg);
   Bitmap trial(W, H);
+  // 24-bit pictures (as the callers give) are compared and copied row by row.
+  const bool rows24 = Src.BytesPerPixel() == 3 && Dst.BytesPerPixel() == 3;
   Bitmap stamp(kLargestStamp, kLargestStamp, PixelFormat::pf32bit);
   Bitmap stamp2(kLargestStamp, kLargestStamp, PixelFormat::pf32bit);
   Bitmap edges(W, H);
   DrawEdgeStrokes(Src, edges, 4, 180, 20);
   double R = plan.MaxSize;
-  Bitmap& tip = rt::Repository.BrushImage;
+  TipCache tips;
   int64_t since = rt::host().StopwatchMilliseconds();
   int64_t budget = 1200;
   for (int step = kSteps; step >= 0; --step) {
@@ -154,7 +231,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
     int brushes = 0;
     const Bitmap& sheet = SheetOf(t, brushes);
     const TPoint cell = Painting11Cell(rt::Random(brushes + 1));
-    ExtractBrushTip(sheet, tip, kCell, kCell, cell.X, cell.Y);
+    Bitmap& tip = tips.Tip(sheet, cell);
     stamp.SetPixelFormat(PixelFormat::pf32bit);
     stamp.SetSize(S0, S0);
     ResizeBitmap32(tip, stamp);
@@ -170,6 +247,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
     const int S = std::max(stamp.Width(), stamp.Height());
     const int h = S / 2;
     const int T = std::max(plan.Density * (256 - S) / 50, 0);
+    TColor tinted = clNone;  // no tint on the freshly turned stamp yet
     for (int rep = 0; rep <= plan.Reps; ++rep) {
       for (int tr = 0; tr <= T; ++tr) {
         int X = 0, Y = 0;
@@ -195,14 +273,28 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
           }
         }
         const uint8_t* c = Src.ScanLine(Y) + static_cast<size_t>(X) * 3;
-        TintBrush(stamp, RGB(c[2], c[1], c[0]));
+        const TColor colour = RGB(c[2], c[1], c[0]);
+        // The tint replaces every visible pixel's colour from its alpha
+        // alone: the same colour again changes nothing.
+        if (colour != tinted) TintBrush(stamp, colour);
+        tinted = colour;
         const TRect square = Rect(X - h, Y - h, X + h, Y + h);
-        trial.GetCanvas().CopyRect(square, Dst, square);
-        trial.GetCanvas().Draw(X - h, Y - h, stamp);
-        const int64_t before = RegionDifference(Src, Dst, square);
-        const int64_t after = RegionDifference(Src, trial, square);
-        if (before - after >= minGain) Dst.GetCanvas().Draw(X - h, Y - h, stamp);
+        const TRect covered = Rect(X - h, Y - h, X - h + stamp.Width(), Y - h + stamp.Height());
+        if (rows24) {
+          CopyRows(trial, Dst, Union(square, covered));
+          trial.GetCanvas().Draw(X - h, Y - h, stamp);
+          // The trial equals the painting outside the stamp, and drawing the
+          // stamp on the painting gives the trial's pixels under it.
+          if (DifferenceGain(Src, Dst, trial, square) >= minGain) CopyRows(Dst, trial, covered);
+        } else {
+          trial.GetCanvas().CopyRect(square, Dst, square);
+          trial.GetCanvas().Draw(X - h, Y - h, stamp);
+          const int64_t before = RegionDifference(Src, Dst, square);
+          const int64_t after = RegionDifference(Src, trial, square);
+          if (before - after >= minGain) Dst.GetCanvas().Draw(X - h, Y - h, stamp);
+        }
         if (rt::Form2.StopRequested) {
+          tips.LeaveLastInRepository();
           ShowProgress(1001, 1000, 2, 2);
           return;
         }
@@ -226,6 +318,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
       }
     }
   }
+  tips.LeaveLastInRepository();
   ShowProgress(1001, 1000, 1, 1);
 }
 
