@@ -31,15 +31,7 @@ constexpr int kEffect2[5] = {10, 200, 20, 50, 50};
 template <typename Run>
 void Measure(benchmark::State& state, const int (&sliders)[rt::kSlotCount], Run run) {
   Prepare(sliders);
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  const Bitmap src = Photo(w, h);
-  Bitmap dst;
-  for (auto _ : state) {
-    rt::RandomSeed = 1969;
-    run(src, dst);
-    benchmark::DoNotOptimize(dst.Bits());
-  }
-  CountMegapixels(state, w, h);
+  MeasureOnPhoto(state, run);
 }
 
 void BM_DrawEdgeStrokes(benchmark::State& state) {

@@ -35,15 +35,7 @@ constexpr int kEffect26[5] = {12, 45, 100, 0, 0};
 template <typename Run>
 void Measure(benchmark::State& state, const int (&sliders)[5], Run run) {
   Prepare(sliders);
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  const Bitmap src = Photo(w, h);
-  Bitmap dst;
-  for (auto _ : state) {
-    rt::RandomSeed = 1969;
-    run(src, dst);
-    benchmark::DoNotOptimize(dst.Bits());
-  }
-  CountMegapixels(state, w, h);
+  MeasureOnPhoto(state, run);
 }
 
 void BM_FillPencilStrokeCache(benchmark::State& state) {

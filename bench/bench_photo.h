@@ -62,6 +62,23 @@ inline void CountMegapixels(benchmark::State& state, int w, int h) {
                                               benchmark::Counter::kIsRate);
 }
 
+// Times run(src, dst) on the photograph stand-in at the row's (w, h)
+// arguments, the generator set to 1969 before each run so that every run
+// starts from one state, and reports MP/s. The caller prepares the run-time
+// state; dst is kept between runs.
+template <typename Run>
+void MeasureOnPhoto(benchmark::State& state, Run run) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const Bitmap src = Photo(w, h);
+  Bitmap dst;
+  for (auto _ : state) {
+    rt::RandomSeed = 1969;
+    run(src, dst);
+    benchmark::DoNotOptimize(dst.Bits());
+  }
+  CountMegapixels(state, w, h);
+}
+
 // The two sizes an effect row runs at, as (w, h) arguments: the live preview
 // and a full-size 12-megapixel run, timed in milliseconds.
 inline void PreviewAndFullSize(benchmark::internal::Benchmark* b) {
