@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 
 namespace quill::app {
 
@@ -81,6 +83,41 @@ QString QtDialogService::GetSaveFileName(const QString& caption, const QString& 
   return QFileDialog::getSaveFileName(DialogParent(), caption, suggested, QtFilterFromPlatformFilter(filter));
 }
 
+QString DialogService::GetSaveFileNameAndFilter(const QString& caption, const QString& suggested,
+                                                const QString& filter, const QString&, int&) {
+  return GetSaveFileName(caption, suggested, filter);
+}
+
+QString QtDialogService::GetSaveFileNameAndFilter(const QString& caption, const QString& suggested,
+                                                  const QString& filter, const QString& DefaultExtension,
+                                                  int& FilterIndex) {
+  QFileDialog dialog(DialogParent(), caption);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  const QStringList filters = QtFilterFromPlatformFilter(filter).split(";;");
+  dialog.setNameFilters(filters);
+  // A name typed without an extension takes the chosen filter's, as the
+  // platform's save dialogs do; the default extension until one is chosen.
+  const auto extensionOf = [&](const QString& name) {
+    const QRegularExpressionMatch m = QRegularExpression(R"(\*\.(\w+))").match(name);
+    return m.hasMatch() ? m.captured(1) : DefaultExtension;
+  };
+  dialog.setDefaultSuffix(DefaultExtension);
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&](const QString& name) { dialog.setDefaultSuffix(extensionOf(name)); });
+  if (FilterIndex >= 1 && FilterIndex <= filters.size()) {
+    dialog.selectNameFilter(filters[FilterIndex - 1]);
+    dialog.setDefaultSuffix(FilterIndex == 1 ? DefaultExtension : extensionOf(filters[FilterIndex - 1]));
+  }
+  const QFileInfo info(suggested);
+  if (info.path() != ".") dialog.setDirectory(info.path());
+  dialog.selectFile(info.fileName());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  const int chosen = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+  if (chosen >= 0) FilterIndex = chosen + 1;
+  return dialog.selectedFiles().first();
+}
+
 QString QtDialogService::GetExistingDirectory(const QString& caption, const QString& folder) {
   return QFileDialog::getExistingDirectory(DialogParent(), caption, folder);
 }
@@ -120,6 +157,18 @@ QStringList ScriptedDialogs::GetOpenFileNames(const QString&, const QString&, co
 }
 
 QString ScriptedDialogs::GetSaveFileName(const QString&, const QString&, const QString&) { return Take(file_answers); }
+QString ScriptedDialogs::GetSaveFileNameAndFilter(const QString&, const QString& suggested, const QString&,
+                                                  const QString&, int& FilterIndex) {
+  filters_offered.push_back(FilterIndex);
+  save_suggestions.push_back(suggested);
+  const QString name = Take(file_answers);
+  if (!name.isEmpty() && !filter_answers.empty()) {
+    FilterIndex = filter_answers.front();
+    filter_answers.pop_front();
+  }
+  return name;
+}
+
 QString ScriptedDialogs::GetExistingDirectory(const QString&, const QString&) { return Take(file_answers); }
 
 bool ScriptedDialogs::GetColor(QColor& colour) {

@@ -31,6 +31,13 @@ class DialogService {
   virtual QString GetOpenFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
   virtual QStringList GetOpenFileNames(const QString& caption, const QString& folder, const QString& filter) = 0;
   virtual QString GetSaveFileName(const QString& caption, const QString& suggested, const QString& filter) = 0;
+  // The save dialog that reports its filter: FilterIndex (1 for the first
+  // filter) is the one offered and, on OK, the one chosen; DefaultExtension
+  // (without the dot) is added to a name typed without an extension. The
+  // dialog asks no overwrite question of its own. The base runs the plain
+  // save dialog and leaves FilterIndex as offered.
+  virtual QString GetSaveFileNameAndFilter(const QString& caption, const QString& suggested, const QString& filter,
+                                           const QString& DefaultExtension, int& FilterIndex);
   virtual QString GetExistingDirectory(const QString& caption, const QString& folder) = 0;
   // false means cancelled; the value is changed only on OK.
   virtual bool GetColor(QColor& colour) = 0;
@@ -54,6 +61,8 @@ class QtDialogService : public DialogService {
   QString GetOpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
   QStringList GetOpenFileNames(const QString& caption, const QString& folder, const QString& filter) override;
   QString GetSaveFileName(const QString& caption, const QString& suggested, const QString& filter) override;
+  QString GetSaveFileNameAndFilter(const QString& caption, const QString& suggested, const QString& filter,
+                                   const QString& DefaultExtension, int& FilterIndex) override;
   QString GetExistingDirectory(const QString& caption, const QString& folder) override;
   bool GetColor(QColor& colour) override;
   bool GetFont(QFont& font) override;
@@ -75,6 +84,10 @@ class ScriptedDialogs : public DialogService {
   QString GetOpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
   QStringList GetOpenFileNames(const QString& caption, const QString& folder, const QString& filter) override;
   QString GetSaveFileName(const QString& caption, const QString& suggested, const QString& filter) override;
+  // Answers the name from file_answers and the filter from filter_answers
+  // (the offered filter when that queue is empty, or when cancelled).
+  QString GetSaveFileNameAndFilter(const QString& caption, const QString& suggested, const QString& filter,
+                                   const QString& DefaultExtension, int& FilterIndex) override;
   QString GetExistingDirectory(const QString& caption, const QString& folder) override;
   bool GetColor(QColor& colour) override;
   bool GetFont(QFont& font) override;
@@ -84,6 +97,9 @@ class ScriptedDialogs : public DialogService {
   QStringList questions;      // every Confirm text, in order
   std::deque<bool> confirm_answers;
   std::deque<QString> file_answers;  // open, save and folder dialogs
+  std::deque<int> filter_answers;    // the filter chosen in a save dialog
+  QList<int> filters_offered;        // the filter each save dialog offered
+  QStringList save_suggestions;      // the name each save dialog suggested
   std::deque<QColor> colour_answers;
   std::deque<QFont> font_answers;
   bool printer_answer = false;

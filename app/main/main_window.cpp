@@ -32,6 +32,7 @@
 #include "app/main/dispatcher.h"
 #include "app/main/pane_layout.h"
 #include "app/main/picture_pane.h"
+#include "app/main/toolbar.h"
 #include "app/parameters/effect_table.h"
 #include "imaging/progress.h"
 #include "app/main/start_picture.h"
@@ -174,6 +175,7 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent)
   MaxForm1Timer.SetInterval(kMaximiseDelayMs);
   MaxForm1Timer.OnTimer = [this] { MaxForm1TimerTimer(); };
   InstallPictureCommands(*this);
+  BuildToolbar(*this);
 
   FormCreate();
 }

@@ -204,6 +204,18 @@ class TForm1 : public QMainWindow {
   // The undo history and the commands bound to it (picture_commands.h).
   PictureHistory History;
 
+  // ---- Tool bar (toolbar.h) ----
+  // Open, save, copy, paste, undo and redo; the undo and redo icons have
+  // disabled twins shown while the command is not available.
+  QWidget* icon1 = nullptr;
+  QWidget* icon2 = nullptr;
+  QWidget* icon3 = nullptr;
+  QWidget* icon4 = nullptr;
+  QWidget* icon5 = nullptr;
+  QWidget* icon5off = nullptr;
+  QWidget* icon6 = nullptr;
+  QWidget* icon6off = nullptr;
+
   // The status label's text for a picture.
   static QString StatusText(const std::string& name, int width, int height, int dpi);
 

@@ -13,9 +13,12 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollArea>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +29,16 @@
 #include "app/main/history.h"
 #include "app/main/main_window.h"
 #include "app/main/picture_io.h"
+#include "app/main/toolbar.h"
+#include "app/parameters/loader_window.h"
+#include "app/parameters/parameters_window.h"
+#include "app/parameters/retouch_brush_window.h"
+#include "app/tools/text_window.h"
 #include "app/windows.h"
 #include "effects/painting/painting4.h"
+#include "imaging/canvas.h"
 #include "imaging/codecs.h"
+#include "imaging/jpeg_density.h"
 #include "imaging/runtime.h"
 
 namespace quill::app {
@@ -38,16 +48,49 @@ namespace {
 constexpr int kCoverOpacity = 128;
 constexpr int kCoverWaitMs = 850;
 constexpr int kPreviewStopWaitMs = 1001;
+constexpr int kPasteFirstWaitMs = 300;
+constexpr int kPasteSecondWaitMs = 200;
+constexpr int kCopyBeforeWaitMs = 200;
+constexpr int kCopyAfterWaitMs = 500;
+constexpr int kWallpaperWaitMs = 500;
+constexpr int kPreviewRearmMs = 500;
+constexpr int kPreviewDetailSide = 220;
+constexpr int kPreviewClearSide = 200;
+constexpr double kAlmostInvisible = 1.0 / 255.0;
 
 void Report(const std::string& error) {
   if (!error.empty()) Dialogs().ShowMessage(QString::fromStdString(error));
 }
 
-// The Undo and Redo commands follow the history's states.
+// The Undo and Redo commands (menu items and tool-bar icons) follow the
+// history's states.
 void SyncHistoryCommands(TForm1& form) {
   form.Cancel1->setEnabled(form.History.UndoEnabled);
   form.Retablir1->setEnabled(form.History.RedoEnabled);
+  SyncHistoryIcons(form);
 }
+
+bool Shown(const QWidget* w) { return w && w->isVisible(); }
+
+// Tool windows whose work belongs to the old picture.
+void CloseIfShown(QWidget* w) {
+  if (Shown(w)) w->close();
+}
+
+void CloseParametersWindow() {
+  if (Form4) Form4->close();
+  rt::Form4.Visible = false;
+}
+
+// The hourglass over the whole program while a picture is opened; the
+// normal cursor again on every way out.
+class HourglassCursor {
+ public:
+  HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
+  HourglassCursor(const HourglassCursor&) = delete;
+  HourglassCursor& operator=(const HourglassCursor&) = delete;
+};
 
 // The painting-4 strokes and SVG lines belong to the old picture.
 void ForgetStrokesOfOldPicture() {
@@ -85,11 +128,57 @@ void Refresh(TForm1& form) {
   SyncHistoryCommands(form);
 }
 
-void ResetPreviewCorner() {
+// The live preview's detail moves to the middle of a new source: its corner
+// stays at 0 along a side of at most Limit pixels.
+void ResetPreviewCorner(int Limit) {
   rt::TForm4State& p = rt::Form4;
   const Bitmap& s = rt::Form1.Image1;
-  p.PreviewLeft = s.Width() <= 200 ? 0 : s.Width() / 2 - 100;
-  p.PreviewTop = s.Height() <= 200 ? 0 : s.Height() / 2 - 100;
+  p.PreviewLeft = s.Width() <= Limit ? 0 : s.Width() / 2 - 100;
+  p.PreviewTop = s.Height() <= Limit ? 0 : s.Height() / 2 - 100;
+  if (Form4) Form4->Preview.PreviewDragX = Form4->Preview.PreviewDragY = 0;
+}
+
+// The live preview shows the source's top-left detail until its timer,
+// re-armed here, renders the effect on the new detail.
+void ShowSourceDetailInPreview() {
+  rt::TForm4State& p = rt::Form4;
+  const Bitmap& s = rt::Form1.Image1;
+  const int w = std::min(kPreviewDetailSide, s.Width());
+  const int h = std::min(kPreviewDetailSide, s.Height());
+  if (w > 0 && h > 0) {
+    Bitmap detail(kPreviewDetailSide, kPreviewDetailSide);
+    detail.GetCanvas().CopyRect(Rect(0, 0, w, h), s, Rect(0, 0, w, h));
+    p.PreviewResult = detail;
+    p.Image2 = std::move(detail);
+    rt::host().RefreshPreview();
+  }
+  if (Form4) Form4->Timer1.SetInterval(kPreviewRearmMs);
+}
+
+// The view steps around a picture change. The main zoom goes to 100 % with
+// both pictures at their natural size, so a picture is taken and shown
+// pixel for pixel; opening also brings the live preview back to 100 %.
+void SetZoom100(TForm1& form) { form.CenterImages(); }
+
+void SetZoom100AtNaturalSize(TForm1& form) { SetZoom100(form); }
+
+void ResetViewForNewPicture(TForm1& form) {
+  SetZoom100AtNaturalSize(form);
+  rt::Form4.PreviewZoom = kPreviewMaxZoom;
+  if (Form4 && Form4->TrackBar6) Form4->TrackBar6->setValue(kPreviewMinZoom);
+}
+
+// After opening: the largest zoom at which the picture of the wider pane
+// fits it, never above 100 %, and the pictures centred.
+void FitZoomAndCentre(TForm1& form) { form.CenterImages(); }
+
+void HideStrokeButtons() {
+  rt::Form4.Image12.Visible = false;
+  rt::Form4.Image13.Visible = false;
+}
+
+void ShowParametersUnlessBatch() {
+  if (!rt::Form2.Visible) rt::host().ShowParametersWindow();
 }
 
 Bitmap BitmapFromImage(const QImage& image) {
@@ -122,10 +211,15 @@ void ShowCover(TForm1& form, bool shown) {
   ProcessMessages();
 }
 
-// Writes Bytes to Name after the overwrite question (when the file exists).
-// False when cancelled or when writing failed (reported).
-bool WriteWithQuestion(const QString& Name, const std::vector<uint8_t>& Bytes) {
-  if (QFileInfo::exists(Name) && !Dialogs().Confirm(kOverwriteFileMsg, "?", MessageIcon::Warning)) return false;
+// Writes Bytes to Name after the overwrite question (when the file exists;
+// BeforeQuestion runs first). False only when writing failed (reported);
+// Cancel to the question writes nothing and is no failure.
+bool WriteWithQuestion(const QString& Name, const std::vector<uint8_t>& Bytes,
+                       const std::function<void()>& BeforeQuestion) {
+  if (QFileInfo::exists(Name)) {
+    if (BeforeQuestion) BeforeQuestion();
+    if (!Dialogs().Confirm(kOverwriteFileMsg, "?", MessageIcon::Warning)) return true;
+  }
   std::string error;
   if (!WriteFileAtomically(Name.toStdString(), Bytes, &error)) {
     Report(error);
@@ -134,9 +228,11 @@ bool WriteWithQuestion(const QString& Name, const std::vector<uint8_t>& Bytes) {
   return true;
 }
 
-// Encodes the drawing in the format the chosen name asks for and writes it.
-bool SaveDrawingAs(const QString& Chosen) {
-  const SaveFormat format = SaveFormatOfName(Chosen.toStdString());
+// Encodes the drawing in the format of the dialog's filter and writes it
+// under the chosen name with that format's extension rule. False when
+// encoding or writing failed (reported).
+bool SaveDrawingAs(const QString& Chosen, int FilterIndex, const std::function<void()>& BeforeQuestion = {}) {
+  const SaveFormat format = SaveFormatOfFilterIndex(FilterIndex);
   const QString name = QString::fromStdString(SaveFileName(Chosen.toStdString(), format));
   std::vector<uint8_t> bytes;
   std::string error;
@@ -144,7 +240,20 @@ bool SaveDrawingAs(const QString& Chosen) {
     Report(error);
     return false;
   }
-  return WriteWithQuestion(name, bytes);
+  return WriteWithQuestion(name, bytes, BeforeQuestion);
+}
+
+// The save dialog as both save commands set it up: the suggestion in the
+// last save folder, the JPEG filter offered first, "jpg" as the default
+// extension. *FilterIndex receives the filter chosen.
+QString AskSaveName(const QString& Caption, const std::string& Suggestion, const std::string& SaveFolder,
+                    int* FilterIndex) {
+  QString suggested = QString::fromStdString(Suggestion);
+  if (!SaveFolder.empty()) suggested = QString::fromStdString(SaveFolder) + "/" + suggested;
+  *FilterIndex = 1;
+  ProcessMessages();
+  return Dialogs().GetSaveFileNameAndFilter(Caption, suggested, kPictureSaveFilter, kSaveDefaultExtension,
+                                            *FilterIndex);
 }
 
 QString FolderOf(const QString& name) {
@@ -224,70 +333,83 @@ void Annuler1Click(TForm1& form) {
   if (rt::Form1.Busy) return;
   std::string error;
   if (!UndoPictures(form.History, form.Model, &error)) Report(error);
-  ResetPreviewCorner();
   Refresh(form);
+  ResetPreviewCorner(kPreviewDetailSide);
+  ShowSourceDetailInPreview();
 }
 
 void Rtablir1Click(TForm1& form) {
   if (rt::Form1.Busy) return;
   std::string error;
   if (!RedoPictures(form.History, form.Model, &error)) Report(error);
-  ResetPreviewCorner();
   Refresh(form);
+  ResetPreviewCorner(kPreviewClearSide);
+  ShowSourceDetailInPreview();
 }
 
 void Openpicture1Click(TForm1& form) {
   rt::TForm1State& f = rt::Form1;
   if (f.Busy) return;
-  const int heldDpi = f.ImageDPI;
+  CloseIfShown(Form13);
+  CloseIfShown(LoaderForm);
+  HourglassCursor hourglass;
   if (rt::Form4.Visible) {
     rt::Form2.StopRequested = true;
-    rt::Form4.Visible = false;
-    Delay(kPreviewStopWaitMs);
+    CloseParametersWindow();
+    Delay(kPreviewStopWaitMs);  // a running preview sees the stop and ends
   }
+  CloseIfShown(Form9);
+  ResetViewForNewPicture(form);
+
   QString folder = QString::fromStdString(form.Model.ImageFolder);
   if (!folder.isEmpty() && !QDir(folder).exists()) folder.clear();
   const QString name = Dialogs().GetOpenFileName("Open picture", folder, kPictureOpenFilter);
   if (!name.isEmpty()) {
     ShowCover(form, true);
     Delay(kCoverWaitMs);
-    Bitmap picture;
-    int dpi = 300;
-    std::string error;
-    const bool read = ReadSourcePicture(name.toStdString(), picture, &dpi, &error);
     ShowCover(form, false);
-    if (!read) {
-      // The pictures, their names, the density and the history stay.
-      f.ImageDPI = heldDpi;
+    Bitmap picture;
+    int dpi = kDefaultJpegDpi;
+    std::string error;
+    if (!ReadSourcePicture(name.toStdString(), picture, &dpi, &error)) {
+      // The pictures, their names, the density and the history stay; the
+      // view is refitted as after a cancelled dialog.
+      FitZoomAndCentre(form);
       Report(error);
+      ShowParametersUnlessBatch();
       return;
     }
-    ForgetStrokesOfOldPicture();
     f.ImageDPI = dpi;
     form.Model.SourceName = QFileInfo(name).fileName().toStdString();
     form.Model.SourcePath = name.toStdString();
     TakeNewSource(form, std::move(picture), form.Model.SourceName);
-    ResetPreviewCorner();
+    SetZoom100(form);
+    ResetPreviewCorner(kPreviewClearSide);
     form.Model.ImageFolder = FolderOf(name).toStdString();
   }
+  ForgetStrokesOfOldPicture();
   MarkDrawingUnprocessed(form);
   PushBoth(form);
   Refresh(form);
-  rt::Form4.Image12.Visible = false;
-  rt::Form4.Image13.Visible = false;
-  if (!rt::Form2.Visible) rt::host().ShowParametersWindow();
+  FitZoomAndCentre(form);
+  ShowParametersUnlessBatch();
+  HideStrokeButtons();
 }
 
 bool LoadImageFile(TForm1& form, const QString& FileName) {
   rt::Form2.StopRequested = true;
+  CloseIfShown(Form13);
   Bitmap picture;
   std::string error;
   if (!ReadSourcePicture(FileName.toStdString(), picture, nullptr, &error)) {
     Report(error);
     return false;
   }
+  SetZoom100AtNaturalSize(form);
   ForgetStrokesOfOldPicture();
+  CloseIfShown(Form9);
   TakeNewSource(form, std::move(picture), FileName.toStdString());
+  ProcessMessages();
   MarkDrawingUnprocessed(form);
   PushBoth(form);
   Refresh(form);
@@ -305,14 +427,18 @@ void LoadParameterFileAtStartup(TForm1&, const QString& FileName) {
 void LoadImageatStartup(TForm1& form, const QString& Argument) {
   if (Argument.left(7).toLower() == "http://") {
     rt::Form2.StopRequested = true;
+    CloseIfShown(Form13);
     Bitmap picture;
     QString error;
     if (!DownloadImage(Argument, picture, &error)) {
       Dialogs().ShowMessage(error);
       return;
     }
+    SetZoom100AtNaturalSize(form);
     ForgetStrokesOfOldPicture();
+    CloseIfShown(Form9);
     TakeNewSource(form, std::move(picture), kDefaultSourceName);
+    ProcessMessages();
     PushBoth(form);
     Refresh(form);
     return;
@@ -335,14 +461,14 @@ void HandleDropFiles(TForm1& form, const QStringList& Files) {
   form.Model.SourceName = kDefaultSourceName;
   rt::Form1.Label1.Caption =
       StatusLabelText(form.Model.SourceName, form.Model.SourceWidth, form.Model.SourceHeight, rt::Form1.ImageDPI);
-  rt::Form4.Image12.Visible = false;
-  rt::Form4.Image13.Visible = false;
+  if (rt::Form4.Visible && Form4) Form4->Timer1.SetInterval(kPreviewRearmMs);
+  HideStrokeButtons();
   form.SyncStatusBar();
 }
 
 void Colleruneimagedepuislepressepapier1Click(TForm1& form) {
   rt::TForm1State& f = rt::Form1;
-  if (f.Busy) return;
+  if (f.Busy || Shown(Form9)) return;
   const QImage image = QApplication::clipboard()->image();
   if (!image.isNull()) {
     if (!FitsPixelBudget(image.width(), image.height())) {
@@ -353,10 +479,15 @@ void Colleruneimagedepuislepressepapier1Click(TForm1& form) {
     form.Model.SourceName = kDefaultSourceName;
     form.Model.DrawingEffectName.clear();
   }
+  // The clipboard's owner may still be handing the picture over.
+  Delay(kPasteFirstWaitMs);
+  f.Image1.SetPixelFormat(PixelFormat::pf24bit);
+  Delay(kPasteSecondWaitMs);
   if (f.Image1.Width() != f.Image2.Width() || f.Image1.Height() != f.Image2.Height()) {
     f.Image2 = f.Image1;
     MarkDrawingUnprocessed(form);
   }
+  ResetViewForNewPicture(form);
   form.Model.SourceWidth = f.Image1.Width();
   form.Model.SourceHeight = f.Image1.Height();
   f.DrawingWidth = f.Image1.Width();
@@ -364,38 +495,52 @@ void Colleruneimagedepuislepressepapier1Click(TForm1& form) {
   f.Label1.Caption = StatusLabelText(form.Model.SourceName, form.Model.SourceWidth, form.Model.SourceHeight, f.ImageDPI);
   PushBoth(form);
   Refresh(form);
-  ResetPreviewCorner();
-  rt::Form4.Image12.Visible = false;
-  rt::Form4.Image13.Visible = false;
-  if (!rt::Form2.Visible) rt::host().ShowParametersWindow();
+  ShowParametersUnlessBatch();
+  ResetPreviewCorner(kPreviewClearSide);
+  ShowSourceDetailInPreview();
+  HideStrokeButtons();
 }
 
 void Savepicture1Click(TForm1& form) {
   ProcessMessages();
   if (rt::Form1.Busy) return;
-  const rt::TForm4State& p = rt::Form4;
-  const std::array<int, 5> values = p.SliderPositions();
-  QString suggested = QString::fromStdString(
-      SuggestedSaveName(form.Model.SourceName, form.Model.ParamsInFileName, form.Model.DrawingEffectName, values));
-  if (!form.Model.SaveFolder.empty()) suggested = QString::fromStdString(form.Model.SaveFolder) + "/" + suggested;
-  const QString chosen = Dialogs().GetSaveFileName("Save picture", suggested, kPictureSaveFilter);
-  if (!chosen.isEmpty() && !SaveDrawingAs(chosen)) return;
+  // The parameters window stays open but all but invisible over the dialog.
+  const bool paramsShown = rt::Form4.Visible;
+  if (paramsShown && Form4) Form4->setWindowOpacity(kAlmostInvisible);
+  CloseIfShown(LoaderForm);
+  SetZoom100(form);
+  const std::string suggestion =
+      SuggestedSaveName(form.Model.SourceName, form.Model.ParamsInFileName, form.Model.DrawingEffectName,
+                        rt::Form4.SliderPositions());
+  int filter = 1;
+  const QString chosen = AskSaveName("Save picture", suggestion, form.Model.SaveFolder, &filter);
+  const bool saved = chosen.isEmpty() || SaveDrawingAs(chosen, filter);
+  if (paramsShown) ShowParametersUnlessBatch();
+  if (Form4) Form4->setWindowOpacity(1.0);
+  if (!saved) return;
   form.Model.SaveFolder = FolderOf(chosen).toStdString();
   form.Model.LastSavedFile = chosen.toStdString();
 }
 
 void Saveinprogress1Click(TForm1& form) {
-  QString suggested = QString::fromStdString(
-      SuggestedProgressSaveName(form.Model.SourceName, rt::Form1.ProgressBar1.Position()));
-  if (!form.Model.SaveFolder.empty()) suggested = QString::fromStdString(form.Model.SaveFolder) + "/" + suggested;
-  const QString chosen = Dialogs().GetSaveFileName("Save current picture", suggested, kPictureSaveFilter);
-  if (!chosen.isEmpty()) SaveDrawingAs(chosen);
+  int filter = 1;
+  const QString chosen =
+      AskSaveName("Save current picture", SuggestedProgressSaveName(form.Model.SourceName, rt::Form1.ProgressBar1.Position()),
+                  form.Model.SaveFolder, &filter);
+  // A JPEG over an existing file: the parameters window goes before the question.
+  const auto closeParameters = [filter] {
+    if (SaveFormatOfFilterIndex(filter) == SaveFormat::Jpeg && rt::Form4.Visible) CloseParametersWindow();
+  };
+  if (!chosen.isEmpty()) SaveDrawingAs(chosen, filter, closeParameters);
   form.Model.SaveFolder = FolderOf(chosen).toStdString();
 }
 
-void Copierledessindanslepressepapier1Click(TForm1&) {
-  if (rt::Form1.Busy || rt::Form1.Image2.Empty()) return;
-  QApplication::clipboard()->setImage(ImageFromBitmap(rt::Form1.Image2));
+void Copierledessindanslepressepapier1Click(TForm1& form) {
+  if (rt::Form1.Busy || Shown(Form9)) return;
+  SetZoom100AtNaturalSize(form);
+  Delay(kCopyBeforeWaitMs);
+  if (!rt::Form1.Image2.Empty()) QApplication::clipboard()->setImage(ImageFromBitmap(rt::Form1.Image2));
+  Delay(kCopyAfterWaitMs);
 }
 
 void EnregistrerenfonddcranWindows1Click(TForm1&) {
@@ -408,6 +553,7 @@ void EnregistrerenfonddcranWindows1Click(TForm1&) {
     Report(error);
     return;
   }
+  Delay(kWallpaperWaitMs);
   // The desktop's own setting command, run with an argument list.
   const QString gsettings = QStandardPaths::findExecutable("gsettings");
   if (gsettings.isEmpty()) {

@@ -71,10 +71,10 @@ std::string SuggestedProgressSaveName(const std::string& SourceName, int Percent
   return ApplyJpegExtensionRule(N);
 }
 
-SaveFormat SaveFormatOfName(const std::string& Name) {
-  if (EndsWithNoCase(Name, ".png")) return SaveFormat::Png;
-  if (EndsWithNoCase(Name, ".bmp")) return SaveFormat::Bmp;
-  return SaveFormat::Jpeg;
+SaveFormat SaveFormatOfFilterIndex(int FilterIndex) {
+  if (FilterIndex == 1) return SaveFormat::Jpeg;
+  if (FilterIndex == 2) return SaveFormat::Png;
+  return SaveFormat::Bmp;
 }
 
 std::string SaveFileName(const std::string& Chosen, SaveFormat Format) {

@@ -16,6 +16,7 @@ namespace quill::app {
 const char* const kPictureOpenFilter = "Image files (*.bmp, *.jpg, *.jpeg, *.png)|*.BMP;*.JPG;*.JPEG;*.PNG";
 const char* const kPictureSaveFilter =
     "JPG Image files (*.jpg, *.jpeg)|*.jpg; *.jpeg|PNG Image files (*.png)|*.png;|BMP Image files (*.bmp)|*.bmp";
+const char* const kSaveDefaultExtension = "jpg";
 const char* const kOverwriteFileMsg = "A file with this name already exists. Do you wish to overwrite it?";
 const char* const kWallpaperFileName = "Quillography.bmp";
 constexpr int kSaveJpegQuality = 95;
@@ -38,9 +39,9 @@ std::string SuggestedProgressSaveName(const std::string& SourceName, int Percent
 std::string ApplyJpegExtensionRule(const std::string& Name);
 
 enum class SaveFormat { Jpeg, Png, Bmp };
-// The format a chosen name asks for: ".png" or ".bmp" at its end (any case),
-// JPEG otherwise (the dialog's first filter).
-SaveFormat SaveFormatOfName(const std::string& Name);
+// The format the save dialog's filter asks for, whatever the typed name
+// says: 1 JPEG, 2 PNG, any other index BMP.
+SaveFormat SaveFormatOfFilterIndex(int FilterIndex);
 // The name written: ".jpg" appended to a JPEG name not ending in ".jpg",
 // ".png" to a PNG name not ending in ".png" (any case); BMP names as chosen.
 std::string SaveFileName(const std::string& Chosen, SaveFormat Format);

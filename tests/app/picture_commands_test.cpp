@@ -1,7 +1,10 @@
 // Pictures in and out: Open with its density, refused files that change
 // nothing, the http download against a local server, and saves that fail
 // without leaving a file behind.
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QLabel>
 #include <QTcpServer>
@@ -11,6 +14,7 @@
 #include <zlib.h>
 
 #include "app/eventloop/dialogs.h"
+#include "app/eventloop/pump.h"
 #include "app/main/download.h"
 #include "app/main/main_window.h"
 #include "app/main/picture_commands.h"
@@ -106,6 +110,7 @@ class PictureCommandsTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir dir_;
+  QList<int> waits_;  // every wait returns at once and is recorded here
   QString Path(const QString& name) { return dir_.filePath(name); }
 
  private slots:
@@ -113,8 +118,15 @@ class PictureCommandsTest : public QObject {
     TForm1::SplashAnimationEnabled = false;
     DefaultDownloadLimits() = DownloadLimits{400, 20000};
   }
-  void init() { rt::ResetRuntimeState(); }
-  void cleanup() { rt::ResetRuntimeState(); }
+  void init() {
+    rt::ResetRuntimeState();
+    waits_.clear();
+    SetDelayRoutine([this](int ms) { waits_ << ms; });
+  }
+  void cleanup() {
+    SetDelayRoutine({});
+    rt::ResetRuntimeState();
+  }
 
   // A JPEG at 150 dpi opens with 150 in the status label, and saving it
   // writes 150 back; the history took both pictures.
@@ -253,7 +265,8 @@ class PictureCommandsTest : public QObject {
     QCOMPARE(SaveFileName("result.JPG", SaveFormat::Jpeg), std::string("result.JPG"));
     QCOMPARE(SaveFileName("x.jpeg", SaveFormat::Jpeg), std::string("x.jpeg.jpg"));
     QCOMPARE(SaveFileName("result", SaveFormat::Png), std::string("result.png"));
-    QVERIFY(SaveFormatOfName("a.PNG") == SaveFormat::Png && SaveFormatOfName("a.bmp") == SaveFormat::Bmp);
+    QVERIFY(SaveFormatOfFilterIndex(1) == SaveFormat::Jpeg && SaveFormatOfFilterIndex(2) == SaveFormat::Png);
+    QVERIFY(SaveFormatOfFilterIndex(3) == SaveFormat::Bmp && SaveFormatOfFilterIndex(0) == SaveFormat::Bmp);
   }
 
   // A save that cannot be written reports it and leaves no file, whole or
@@ -275,6 +288,146 @@ class PictureCommandsTest : public QObject {
     QVERIFY(!QFileInfo::exists(Path(target)));
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), before);
     QVERIFY(form.Model.LastSavedFile.empty());
+  }
+
+  // The format follows the dialog's filter, whatever the typed name says;
+  // the name gets that format's extension rule. Each save offers the JPEG
+  // filter first again, even after another filter was chosen.
+  void saveFormatFollowsFilter_data() {
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("signature");
+    const QByteArray png("\x89PNG", 4), bmp("BM"), jpeg("\xFF\xD8", 2);
+    QTest::newRow("PNG, no extension") << 2 << "result" << "result.png" << png;
+    QTest::newRow("PNG typed as .jpg") << 2 << "result.jpg" << "result.jpg.png" << png;
+    QTest::newRow("PNG, .PNG kept") << 2 << "result.PNG" << "result.PNG" << png;
+    QTest::newRow("BMP typed as .png: no extension check") << 3 << "result.png" << "result.png" << bmp;
+    QTest::newRow("BMP, no extension") << 3 << "result" << "result" << bmp;
+    QTest::newRow("JPEG, .JPG kept") << 1 << "result.JPG" << "result.JPG" << jpeg;
+    QTest::newRow("JPEG typed as .jpeg") << 1 << "x.jpeg" << "x.jpeg.jpg" << jpeg;
+    QTest::newRow("JPEG typed as .bmp") << 1 << "x.bmp" << "x.bmp.jpg" << jpeg;
+  }
+  void saveFormatFollowsFilter() {
+    QFETCH(int, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, signature);
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    rt::Form1.Image2 = Ramp(24, 16);
+    rt::Form1.ImageDPI = 600;
+    dialogs.file_answers.push_back(dir.filePath("first"));
+    dialogs.filter_answers.push_back(3);
+    Savepicture1Click(form);
+    dialogs.file_answers.push_back(dir.filePath(typed));
+    dialogs.filter_answers.push_back(filter);
+    Savepicture1Click(form);
+    QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("; ")));
+    QCOMPARE(dialogs.filters_offered, QList<int>({1, 1}));
+
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    QCOMPARE(files, QStringList({"first", written}));
+    std::vector<uint8_t> bytes;
+    QVERIFY(ReadWholeFile(dir.filePath(written).toStdString(), bytes, nullptr));
+    QVERIFY(Bytes(bytes).startsWith(signature));
+    Bitmap back;
+    QVERIFY(DecodePicture(bytes.data(), bytes.size(), back, nullptr));
+    QCOMPARE(back.Width(), 24);
+    if (filter == 1) QCOMPARE(ReadJpegDensityBytes(bytes.data(), bytes.size()), 600);
+    if (filter == 2) QCOMPARE(int(bytes[25]), 6);  // colour type RGB with alpha
+    if (filter != 1) QVERIFY(BitmapsEqual(back, rt::Form1.Image2));
+    QCOMPARE(QString::fromStdString(form.Model.LastSavedFile), dir.filePath(typed));
+  }
+
+  // An existing file is replaced only on OK; either answer ends the
+  // command normally (folder and last file recorded).
+  void overwriteQuestion_data() {
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("OK replaces") << true;
+    QTest::newRow("Cancel keeps the old file") << false;
+  }
+  void overwriteQuestion() {
+    QFETCH(bool, answer);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("old.bmp");
+    WriteFile(target, "old bytes");
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    dialogs.file_answers.push_back(target);
+    dialogs.filter_answers.push_back(3);
+    dialogs.confirm_answers.push_back(answer);
+    Savepicture1Click(form);
+    QCOMPARE(dialogs.questions, QStringList({kOverwriteFileMsg}));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll().startsWith("BM"), answer);
+    QCOMPARE(QString::fromStdString(form.Model.LastSavedFile), target);
+    QCOMPARE(QString::fromStdString(form.Model.SaveFolder), dir.path());
+  }
+
+  // The waits of each command, in order: the preview's end before opening,
+  // the cover, the clipboard's hand-over.
+  void waits_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("parametersShown");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("open, parameters window shown") << "open" << true << QList<int>{1001, 850};
+    QTest::newRow("open, parameters window hidden") << "open" << false << QList<int>{850};
+    QTest::newRow("open cancelled, parameters window shown") << "cancel" << true << QList<int>{1001};
+    QTest::newRow("paste") << "paste" << false << QList<int>{300, 200};
+    QTest::newRow("copy") << "copy" << false << QList<int>{200, 500};
+  }
+  void waits() {
+    QFETCH(QString, command);
+    QFETCH(bool, parametersShown);
+    QFETCH(QList<int>, expected);
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    WriteFile(Path("w.png"), [] {
+      std::vector<uint8_t> png;
+      EncodePng(Ramp(8, 6), png, nullptr);
+      return Bytes(png);
+    }());
+    rt::Form4.Visible = parametersShown;
+    if (command == "open") dialogs.file_answers.push_back(Path("w.png"));
+    if (command == "open" || command == "cancel") Openpicture1Click(form);
+    if (command == "paste") Colleruneimagedepuislepressepapier1Click(form);
+    if (command == "copy") Copierledessindanslepressepapier1Click(form);
+    QCOMPARE(waits_, expected);
+    if (parametersShown) QVERIFY(rt::Form2.StopRequested);
+  }
+
+  // A bitmap on the clipboard becomes the source; the drawing follows only
+  // when the sizes differ.
+  void pasteReplacesDrawingOnlyWhenSizesDiffer_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("drawingReplaced");
+    QTest::newRow("same size as the drawing") << 40 << false;
+    QTest::newRow("other size") << 41 << true;
+  }
+  void pasteReplacesDrawingOnlyWhenSizesDiffer() {
+    QFETCH(int, width);
+    QFETCH(bool, drawingReplaced);
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    rt::Form1.Image1 = Ramp(40, 30);
+    rt::Form1.Image2 = Bitmap(40, 30);
+    rt::Form1.Image2.Fill(0x123456);
+    form.Model.DrawingUnprocessed = false;
+    QImage shot(width, 30, QImage::Format_RGB32);
+    shot.fill(QColor(200, 10, 10));
+    QApplication::clipboard()->setImage(shot);
+    if (QApplication::clipboard()->image().isNull()) QSKIP("no clipboard on this platform");
+    const int pos = form.History.HistoryPos;
+    Colleruneimagedepuislepressepapier1Click(form);
+    QCOMPARE(rt::Form1.Image1.Width(), width);
+    QCOMPARE(rt::Form1.Image1.Pixel(0, 0), TColor(0x0A0AC8));
+    QCOMPARE(rt::Form1.Image2.Pixel(0, 0) != TColor(0x123456), drawingReplaced);
+    QCOMPARE(form.Model.DrawingUnprocessed, drawingReplaced);
+    QCOMPARE(form.Model.SourceName, std::string("Quillography image"));
+    QCOMPARE(form.History.HistoryPos, pos + 2);
   }
 };
 
