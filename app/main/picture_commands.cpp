@@ -28,6 +28,7 @@
 #include "app/main/fullscreen_window.h"
 #include "app/main/history.h"
 #include "app/main/main_window.h"
+#include "app/main/pane_layout.h"
 #include "app/main/picture_io.h"
 #include "app/main/toolbar.h"
 #include "app/parameters/loader_window.h"
@@ -158,9 +159,12 @@ void ShowSourceDetailInPreview() {
 // The view steps around a picture change. The main zoom goes to 100 % with
 // both pictures at their natural size, so a picture is taken and shown
 // pixel for pixel; opening also brings the live preview back to 100 %.
-void SetZoom100(TForm1& form) { form.CenterImages(); }
+void SetZoom100(TForm1& form) { form.TrackBar3->setValue(kZoomNatural); }
 
-void SetZoom100AtNaturalSize(TForm1& form) { SetZoom100(form); }
+void SetZoom100AtNaturalSize(TForm1& form) {
+  SetZoom100(form);
+  form.ImagesNaturalSize();
+}
 
 void ResetViewForNewPicture(TForm1& form) {
   SetZoom100AtNaturalSize(form);
@@ -170,7 +174,20 @@ void ResetViewForNewPicture(TForm1& form) {
 
 // After opening: the largest zoom at which the picture of the wider pane
 // fits it, never above 100 %, and the pictures centred.
-void FitZoomAndCentre(TForm1& form) { form.CenterImages(); }
+void FitZoomAndCentre(TForm1& form) {
+  form.FitZoom();
+  form.CenterImages();
+}
+
+// Undo and Redo: the restored pictures are measured at their natural size
+// and 100 %, then shown again at the zoom the user had.
+void KeepZoomAround(TForm1& form, const std::function<void()>& Step) {
+  const int zoom = form.TrackBar3->value();
+  Step();
+  form.ImagesNaturalSize();
+  SetZoom100(form);
+  form.TrackBar3->setValue(zoom);
+}
 
 void HideStrokeButtons() {
   rt::Form4.Image12.Visible = false;
@@ -332,7 +349,9 @@ void InstallPictureCommands(TForm1& form) {
 void Annuler1Click(TForm1& form) {
   if (rt::Form1.Busy) return;
   std::string error;
-  if (!UndoPictures(form.History, form.Model, &error)) Report(error);
+  KeepZoomAround(form, [&] {
+    if (!UndoPictures(form.History, form.Model, &error)) Report(error);
+  });
   Refresh(form);
   ResetPreviewCorner(kPreviewDetailSide);
   ShowSourceDetailInPreview();
@@ -341,7 +360,9 @@ void Annuler1Click(TForm1& form) {
 void Rtablir1Click(TForm1& form) {
   if (rt::Form1.Busy) return;
   std::string error;
-  if (!RedoPictures(form.History, form.Model, &error)) Report(error);
+  KeepZoomAround(form, [&] {
+    if (!RedoPictures(form.History, form.Model, &error)) Report(error);
+  });
   Refresh(form);
   ResetPreviewCorner(kPreviewClearSide);
   ShowSourceDetailInPreview();

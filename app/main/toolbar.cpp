@@ -49,7 +49,7 @@ int ClientX(TForm1& form, const QMouseEvent* event) {
   return form.mapFromGlobal(event->globalPosition().toPoint()).x();
 }
 
-int Icon15Left(const TForm1&) { return INT_MAX; }
+int Icon15Left(const TForm1& form) { return form.icon15 ? form.icon15->x() : INT_MAX; }
 
 // ---- Glyphs, drawn on a 32 x 32 grid ----
 
@@ -202,6 +202,12 @@ void BuildToolbar(TForm1& form) {
     form.*p.member = MakeIcon(form, p.glyph, p.disabledLook, p.left, hint);
   }
   SyncHistoryIcons(form);
+  // The zoom icons' hints are language lines; the layout pass places them.
+  const TextTable english = TextTable::Embedded("English");
+  const IconGlyph zoomGlyphs[] = {IconGlyph::ZoomOut, IconGlyph::Zoom100, IconGlyph::ZoomIn};
+  QWidget** zoomIcons[] = {&form.icon15, &form.icon16, &form.icon17};
+  for (int i = 0; i < 3; ++i)
+    *zoomIcons[i] = MakeIcon(form, zoomGlyphs[i], false, 0, english.Line(kZoomOutHintLine + i));
 
   delete form.highlight;
   form.highlight = new HoverFrame(form, form.Panel1);
@@ -229,9 +235,10 @@ void HideIconHint(TForm1& form) {
   QToolTip::hideText();
 }
 
-void highlightMouseDown(TForm1& form, int X, Qt::MouseButton) {
+void highlightMouseDown(TForm1& form, int X, Qt::MouseButton Button) {
   if (rt::Form1.Busy) return;
-  switch (IconAtPointer(X, Icon15Left(form))) {
+  const int icon = IconAtPointer(X, Icon15Left(form));
+  switch (icon) {
     case 1: Openpicture1Click(form); break;
     case 2: Savepicture1Click(form); break;
     case 3: Copierledessindanslepressepapier1Click(form); break;
@@ -242,12 +249,17 @@ void highlightMouseDown(TForm1& form, int X, Qt::MouseButton) {
     case 6:
       if (IconShown(form.icon6)) Rtablir1Click(form);
       break;
+    case 15:
+    case 16:
+    case 17: form.ZoomIconPress(icon, Button); break;
     default: break;
   }
 }
 
-void highlightMouseUp(TForm1&, int, Qt::MouseButton) {
+void highlightMouseUp(TForm1& form, int X, Qt::MouseButton Button) {
   if (rt::Form1.Busy) return;
+  // Every release ends continuous zoom; the zoom icons apply their steps.
+  form.ZoomIconRelease(IconAtPointer(X, Icon15Left(form)), Button);
 }
 
 void SyncHistoryIcons(TForm1& form) {

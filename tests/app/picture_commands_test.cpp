@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
+#include <QSlider>
 #include <QFile>
 #include <QLabel>
 #include <QTcpServer>
@@ -19,6 +20,7 @@
 #include "app/main/main_window.h"
 #include "app/main/picture_commands.h"
 #include "app/main/picture_io.h"
+#include "app/main/picture_pane.h"
 #include "imaging/codecs.h"
 #include "imaging/jpeg_density.h"
 #include "imaging/resample.h"
@@ -428,6 +430,48 @@ class PictureCommandsTest : public QObject {
     QCOMPARE(form.Model.DrawingUnprocessed, drawingReplaced);
     QCOMPARE(form.Model.SourceName, std::string("Quillography image"));
     QCOMPARE(form.History.HistoryPos, pos + 2);
+  }
+
+  // Opening never enlarges: a small picture stays at 100 %; a large one
+  // gets the largest zoom at which it fits the wider pane. Cancelling the
+  // dialog refits the zoom to the pictures already there.
+  void openingFitsTheZoom_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("150 x 100 stays at 100 %") << 150 << 100 << false;
+    QTest::newRow("4000 x 3000 fits") << 4000 << 3000 << false;
+    QTest::newRow("cancelled over a 4000 x 3000 picture") << 4000 << 3000 << true;
+  }
+  void openingFitsTheZoom() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, cancelled);
+    std::vector<uint8_t> bmp;
+    QVERIFY(EncodeBmp(Ramp(width, height), bmp, nullptr));
+    WriteFile(Path("fit.bmp"), Bytes(bmp));
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (cancelled) {
+      QVERIFY(LoadImageFile(form, Path("fit.bmp")));
+      form.TrackBar3->setValue(300);
+    } else {
+      dialogs.file_answers.push_back(Path("fit.bmp"));
+    }
+    Openpicture1Click(form);
+    QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("; ")));
+    QCOMPARE(rt::Form1.Image1.Width(), width);
+    // The wider pane; the drawing's when both are as wide.
+    const bool source = form.ScrollBox1->width() > form.ScrollBox2->width();
+    const QWidget* pane = source ? static_cast<QWidget*>(form.PaintBox1) : form.PaintBox2;
+    const int fit = std::min({pane->width() * 100 / width, pane->height() * 100 / height, 100});
+    QVERIFY(fit < 100 || width == 150);
+    QCOMPARE(form.TrackBar3->value(), fit);
+    // Shown at that zoom, centred in its pane.
+    QCOMPARE(form.Image2->width(), width * fit / 100);
+    QCOMPARE(form.Image2->x(), (form.ScrollBox2->width() - form.Image2->width()) / 2);
   }
 };
 

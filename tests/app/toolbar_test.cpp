@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QEnterEvent>
 #include <QFrame>
+#include <QSlider>
 #include <QtTest>
 
 #include "app/eventloop/dialogs.h"
@@ -122,25 +123,31 @@ class ToolbarTest : public QObject {
     QVERIFY(form.Panel1->toolTip().isEmpty());
   }
 
-  // What a press on the frame runs: the open dialog with either button,
-  // undo only while its icon (not the twin) shows, nothing while busy.
-  void pressOnFrame_data() {
-    QTest::addColumn<int>("x");
+  // What a click on the frame over an icon runs: the open dialog with
+  // either button, undo only while its icon (not the twin) shows, the zoom
+  // icons' steps, and nothing at all while busy.
+  void clickOnFrame_data() {
+    QTest::addColumn<QString>("icon");
     QTest::addColumn<int>("button");
     QTest::addColumn<bool>("busy");
     QTest::addColumn<bool>("undoAvailable");
     QTest::addColumn<bool>("dialogShown");
     QTest::addColumn<int>("historyStep");  // change of the history position
     QTest::addColumn<bool>("undoRan");     // undo raises the stop flag
-    QTest::newRow("open, left button") << 21 << int(Qt::LeftButton) << false << false << true << 2 << false;
-    QTest::newRow("open, right button") << 21 << int(Qt::RightButton) << false << false << true << 2 << false;
-    QTest::newRow("open while busy") << 21 << int(Qt::LeftButton) << true << false << false << 0 << false;
-    QTest::newRow("undo while its twin shows") << 170 << int(Qt::LeftButton) << false << false << false << 0 << false;
-    QTest::newRow("undo available") << 170 << int(Qt::LeftButton) << false << true << false << -1 << true;
-    QTest::newRow("undo while busy") << 170 << int(Qt::LeftButton) << true << true << false << 0 << false;
+    QTest::addColumn<int>("zoom");  // -1: refitted by the open command (its own test)
+    const int L = Qt::LeftButton, R = Qt::RightButton;
+    QTest::newRow("open, left button") << "icon1" << L << false << false << true << 2 << false << -1;
+    QTest::newRow("open, right button") << "icon1" << R << false << false << true << 2 << false << -1;
+    QTest::newRow("open while busy") << "icon1" << L << true << false << false << 0 << false << 100;
+    QTest::newRow("undo while its twin shows") << "icon5off" << L << false << false << false << 0 << false << 100;
+    QTest::newRow("undo available") << "icon5" << L << false << true << false << -1 << true << 100;
+    QTest::newRow("undo while busy") << "icon5" << L << true << true << false << 0 << false << 100;
+    QTest::newRow("zoom in, right button: one step") << "icon17" << R << false << false << false << 0 << false << 200;
+    QTest::newRow("zoom out, right button: one step") << "icon15" << R << false << false << false << 0 << false << 90;
+    QTest::newRow("zoom in while busy") << "icon17" << R << true << false << false << 0 << false << 100;
   }
-  void pressOnFrame() {
-    QFETCH(int, x);
+  void clickOnFrame() {
+    QFETCH(QString, icon);
     QFETCH(int, button);
     QFETCH(bool, busy);
     QFETCH(bool, undoAvailable);
@@ -153,14 +160,24 @@ class ToolbarTest : public QObject {
     // A cancelled open dialog still pushes both pictures.
     dialogs.file_answers.push_back(QString());
     dialogs.file_answers.push_back("sentinel");
+    form.show();  // the layout pass places the zoom icons
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     const int pos = form.History.HistoryPos;
     rt::Form1.Busy = busy;
     rt::Form2.StopRequested = false;
-    ShowIconHint(form, x < 43 ? form.icon1 : form.icon5off);
-    ClickFrameAt(form, x, static_cast<Qt::MouseButton>(button));
+    QWidget* target = nullptr;
+    for (auto [name, w] : {std::pair{"icon1", form.icon1}, std::pair{"icon5", form.icon5},
+                           std::pair{"icon5off", form.icon5off}, std::pair{"icon15", form.icon15},
+                           std::pair{"icon17", form.icon17}})
+      if (icon == name) target = w;
+    QVERIFY(target);
+    ShowIconHint(form, target);
+    ClickFrameAt(form, target->mapTo(&form, QPoint(16, 16)).x(), static_cast<Qt::MouseButton>(button));
     QTEST(dialogs.file_answers.size() == 1, "dialogShown");
     QTEST(form.History.HistoryPos - pos, "historyStep");
     QTEST(rt::Form2.StopRequested, "undoRan");
+    QFETCH(int, zoom);
+    if (zoom >= 0) QCOMPARE(form.TrackBar3->value(), zoom);
   }
 };
 
