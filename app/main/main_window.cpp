@@ -813,6 +813,41 @@ void TForm1::ResizeImageMouseUp(int x) {
 
 void TForm1::ResizeImageDblClick() { Model.SplitOffset = kSplitCentreMarker; }
 
+namespace {
+// One double line per step across the collapsing pane, overpainted by the
+// background's repaint of the same step.
+void Sweep(PaneBackground* box, const QPen& pen, const std::vector<int>& xs, int second) {
+  box->Pen = pen;
+  for (int x : xs) {
+    box->SetGuide(x, second);
+    box->repaint();
+    box->SetGuide(-1);
+    box->repaint();
+  }
+}
+}  // namespace
+
+void TForm1::SplitToFarRight() {
+  const int cw = client_->width();
+  Sweep(PaintBox2, PaintBox2Pen, SplitSweep(Model.SplitOffset, cw, PaintBox2->width(), true), -1);
+  Model.SplitOffset = SplitFarRight(cw);
+  FormResize();
+  ProcessMessages();
+}
+
+void TForm1::SplitToFarLeft() {
+  const int cw = client_->width();
+  Sweep(PaintBox1, PaintBox1Pen, SplitSweep(Model.SplitOffset, cw, PaintBox2->width(), false), 1);
+  Model.SplitOffset = SplitFarLeft(cw);
+  FormResize();
+  ProcessMessages();
+}
+
+void TForm1::SplitToMiddle() {
+  Model.SplitOffset = 0;
+  FormResize();
+}
+
 // ---- Zoom ----
 
 void TForm1::TrackBar3Change() {
@@ -1026,7 +1061,17 @@ bool TForm1::FormKeyUp(int key, bool keypad) {
     Timer3.SetInterval(0);
     return true;
   }
-  return false;
+  // The split keys work even while an effect runs; the zoom edit keeps its
+  // own arrows and blanks.
+  if (SkinEdit1->hasFocus()) return false;
+  switch (key) {
+    case Qt::Key_Right: SplitToFarRight(); return true;
+    case Qt::Key_Left: SplitToFarLeft(); return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Space: SplitToMiddle(); return true;
+    default: return false;
+  }
 }
 
 // ---- Events ----

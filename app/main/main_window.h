@@ -160,6 +160,10 @@ class TForm1 : public QMainWindow {
   void ResizeImageMouseMove(int x, bool leftDown);
   void ResizeImageMouseUp(int x);
   void ResizeImageDblClick();
+  // The split keys: far right, far left (with their sweep), middle.
+  void SplitToFarRight();
+  void SplitToFarLeft();
+  void SplitToMiddle();
 
   // ---- Zoom, panning ----
   // The zoom slider's change: displayed sizes = stored sizes x zoom div 100,

@@ -106,6 +106,21 @@ int SplitOffsetOnRelease(int S, int CW, int BarLeft, int X) {
   return CW / 2 - BarLeft - X;
 }
 
+int SplitFarRight(int CW) { return kSplitMargin - CW / 2; }
+int SplitFarLeft(int CW) { return CW / 2 - kSplitMargin; }
+
+std::vector<int> SplitSweep(int S, int CW, int DrawingBackgroundWidth, bool TowardsRight) {
+  constexpr int kStep = 75;
+  std::vector<int> xs;
+  if (TowardsRight) {
+    for (int i = S / kStep; i >= SplitFarRight(CW) / kStep; --i)
+      xs.push_back(DrawingBackgroundWidth - CW / 2 - kStep * i + 10);
+  } else {
+    for (int i = S / kStep; i <= SplitFarLeft(CW) / kStep; ++i) xs.push_back(CW / 2 - kStep * i - 10);
+  }
+  return xs;
+}
+
 int DisplayedExtent(int Stored, int Zoom) {
   // 64 bits: a very large picture at 1000 % must not wrap.
   return static_cast<int>(static_cast<int64_t>(Stored) * Zoom / 100);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "imaging/bitmap.h"
 
@@ -110,6 +111,18 @@ int BoundPosition(int Position, int PaneExtent, int PictureExtent);
 // bar's left edge, may be negative): the centre after a double-click
 // (marker), else CW div 2 - bar left - x. The next layout pass clamps it.
 int SplitOffsetOnRelease(int SplitOffset, int ClientWidth, int BarLeft, int X);
+
+// The split keys: the far right (source pane takes the window) and the far
+// left (drawing pane takes the window) offsets.
+int SplitFarRight(int ClientWidth);
+int SplitFarLeft(int ClientWidth);
+// The sweep drawn before a split key moves the split, one double line per
+// 75-pixel step: the x of each step's first line on the collapsing pane's
+// background (the second line is at x - 1 towards the right, x + 1 towards
+// the left). Towards the right on the drawing background, for i from S div
+// 75 down to the far right's div 75; towards the left on the source
+// background, for i from S div 75 up to the far left's div 75.
+std::vector<int> SplitSweep(int SplitOffset, int ClientWidth, int DrawingBackgroundWidth, bool TowardsRight);
 
 // ---- Zoom ----
 

@@ -57,9 +57,10 @@ void PicturePane::enterEvent(QEnterEvent* e) {
 
 PaneBackground::PaneBackground(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
-void PaneBackground::SetGuide(int x) {
-  if (guide_ == x) return;
+void PaneBackground::SetGuide(int x, int Double) {
+  if (guide_ == x && double_ == Double) return;
   guide_ = x;
+  double_ = Double;
   update();
 }
 
@@ -81,6 +82,7 @@ void PaneBackground::paintEvent(QPaintEvent*) {
   if (guide_ >= 0) {
     g.setPen(Pen);
     g.drawLine(guide_, 0, guide_, height());
+    if (double_ != 0) g.drawLine(guide_ + double_, 0, guide_ + double_, height());
   }
 }
 

@@ -62,8 +62,9 @@ class PaneBackground : public QWidget {
   std::function<void()> OnMouseEnter;
   QPen Pen;  // the guide line's pen
 
-  // The guide line at x (none when negative).
-  void SetGuide(int x);
+  // The guide line at x (none when negative); Double adds a second line at
+  // x + Double (the split keys' sweep).
+  void SetGuide(int x, int Double = 0);
   int Guide() const { return guide_; }
   // The last background painted (for tests and the screenshot).
   const Bitmap& Painted() const { return work_; }
@@ -77,6 +78,7 @@ class PaneBackground : public QWidget {
  private:
   Bitmap work_;
   int guide_ = -1;
+  int double_ = 0;
 };
 
 // A pane: a plain child widget holding its background and its picture.

@@ -165,6 +165,17 @@ class PaneLayoutTest : public QObject {
     QTEST(r.SplitOffset, "after");
   }
 
+  // The split keys' sweep: one step per 75 px between the old split and the
+  // far end, across the pane that collapses.
+  void splitSweep() {
+    QCOMPARE(SplitFarRight(1000), -490);
+    QCOMPARE(SplitFarLeft(1001), 490);
+    QCOMPARE(SplitSweep(0, 1000, 492, true), (std::vector<int>{2, 77, 152, 227, 302, 377, 452}));
+    QCOMPARE(SplitSweep(0, 1000, 492, false), (std::vector<int>{490, 415, 340, 265, 190, 115, 40}));
+    // Already at the far end: the last step only.
+    QCOMPARE(SplitSweep(-490, 1000, 2, true), (std::vector<int>{2 - 500 + 450 + 10}));
+  }
+
   void centreAndBound_data() {
     QTest::addColumn<int>("pane");
     QTest::addColumn<int>("picture");

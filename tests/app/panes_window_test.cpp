@@ -224,6 +224,39 @@ class PanesWindowTest : public QObject {
     QCOMPARE(f.PaintBox2->Guide(), 22);
   }
 
+  // Right, Left, then Up/Down/Space move the split, even while busy.
+  void splitKeys() {
+    TForm1& f = *form_;
+    const int cw = f.centralWidget()->width();
+    rt::Form1.Busy = true;
+    QTest::keyRelease(&f, Qt::Key_Right);
+    QCOMPARE(f.Model.SplitOffset, 10 - cw / 2);
+    QCOMPARE(f.ScrollBox2->width(), 2 + cw % 2);
+    QTest::keyRelease(&f, Qt::Key_Left);
+    QCOMPARE(f.Model.SplitOffset, cw / 2 - 10);
+    QCOMPARE(f.ScrollBox1->width(), 3);
+    QTest::keyRelease(&f, Qt::Key_Space);
+    QCOMPARE(f.Model.SplitOffset, 0);
+    rt::Form1.Busy = false;
+  }
+
+  // Holding a keypad zoom key zooms continuously until it comes up; other
+  // keys are ignored meanwhile.
+  void keypadZoomKeys() {
+    TForm1& f = *form_;
+    QTest::keyPress(&f, Qt::Key_Plus, Qt::KeypadModifier);
+    QVERIFY(f.Model.ZoomKeyHeld);
+    QCOMPARE(f.Timer3.Interval(), kKeyZoomTickMs);
+    QCOMPARE(f.Model.ZoomDirection, kZoomIn);
+    f.Timer3Timer();
+    f.Timer3Timer();
+    QCOMPARE(f.Model.ZoomStep, 3);
+    QTest::keyRelease(&f, Qt::Key_Plus, Qt::KeypadModifier);
+    QVERIFY(!f.Model.ZoomKeyHeld);
+    QCOMPARE(f.Timer3.Interval(), 0);
+    QCOMPARE(f.Model.ZoomStep, 3);  // a key release keeps the step count
+  }
+
   // A pan moves both pictures together and stops at the panes' edges; a
   // horizontal fling starts no inertia.
   void panningIsBounded() {
