@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "effects/drawing/angled_rect.h"
 #include "effects/painting/brush_stamps.h"
 #include "imaging/canvas.h"
@@ -29,6 +33,102 @@ constexpr int kRecordChunk = 512;
 constexpr int kSmallestAnalysisSide = 3;
 
 inline int64_t ColourError(int r, int g, int b) { return (r * r + g * g + b * b) / 3; }
+
+// A candidate's sums over one row of its box: the pixels of the trial row t
+// that hold the candidate's colour (blue, green, red), their count, and over
+// them the colour errors of the painting p and of the colour against the
+// source s.
+struct RowSums {
+  int64_t n = 0, e0 = 0, e1 = 0;
+};
+
+void GainRowPlain(const uint8_t* t, const uint8_t* s, const uint8_t* p, int count, int cb, int cg, int cr,
+                  RowSums& sums) {
+  for (int x = 0; x < count; ++x, t += 3, s += 3, p += 3) {
+    if (t[0] != cb || t[1] != cg || t[2] != cr) continue;
+    ++sums.n;
+    sums.e0 += ColourError(s[2] - p[2], s[1] - p[1], s[0] - p[0]);
+    sums.e1 += ColourError(s[2] - cr, s[1] - cg, s[0] - cb);
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILL_HAVE_AVX2_PATH 1
+
+// Eight pixels from p (24 bytes, reading 28) as eight 32-bit lanes 0RGB.
+__attribute__((target("avx2"))) inline __m256i EightPixels(const uint8_t* p) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  return _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), spread);
+}
+
+// (r * r + g * g + b * b) div 3 per lane of the channel differences of a and b.
+__attribute__((target("avx2"))) inline __m256i LaneErrors(__m256i a, __m256i b) {
+  const __m256i byte = _mm256_set1_epi32(0xff);
+  const __m256i d0 = _mm256_sub_epi32(_mm256_and_si256(a, byte), _mm256_and_si256(b, byte));
+  const __m256i d1 = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(a, 8), byte),
+                                      _mm256_and_si256(_mm256_srli_epi32(b, 8), byte));
+  const __m256i d2 = _mm256_sub_epi32(_mm256_srli_epi32(a, 16), _mm256_srli_epi32(b, 16));
+  const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(d2, d2), _mm256_mullo_epi32(d1, d1)),
+                                       _mm256_mullo_epi32(d0, d0));
+  // Sums up to 195075 are exact in single precision, and truncating the
+  // product with the single-precision third gives the integer quotient for
+  // every one of them (checked for all values).
+  return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), _mm256_set1_ps(1.0f / 3.0f)));
+}
+
+__attribute__((target("avx2"))) inline int64_t LaneSum(__m256i v) {
+  alignas(32) int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+  int64_t sum = 0;
+  for (int32_t l : lanes) sum += l;
+  return sum;
+}
+
+// As GainRowPlain; `readable` (at least count) pixels may be read from the
+// three rows, so blocks run past the count with the lanes beyond it masked.
+__attribute__((target("avx2"))) void GainRowAvx2(const uint8_t* t, const uint8_t* s, const uint8_t* p, int count,
+                                                 int readable, int cb, int cg, int cr, RowSums& sums) {
+  // A lane gains at most 65025 per block of eight pixels: its sums are
+  // moved to 64 bits before 32768 blocks could reach the sign bit.
+  constexpr int kBlocksPerFlush = 16384;
+  const __m256i colour = _mm256_set1_epi32(cb | cg << 8 | cr << 16);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  int x = 0;
+  // Ten readable pixels keep a block's 28-byte reads inside the rows.
+  while (x < count && readable - x >= 10) {
+    __m256i n = _mm256_setzero_si256(), e0 = n, e1 = n;
+    for (int k = 0; k < kBlocksPerFlush && x < count && readable - x >= 10; ++k, x += 8, t += 24, s += 24, p += 24) {
+      const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - x), lane);
+      const __m256i covered = _mm256_and_si256(inside, _mm256_cmpeq_epi32(EightPixels(t), colour));
+      const __m256i sv = EightPixels(s);
+      n = _mm256_sub_epi32(n, covered);
+      e0 = _mm256_add_epi32(e0, _mm256_and_si256(covered, LaneErrors(sv, EightPixels(p))));
+      e1 = _mm256_add_epi32(e1, _mm256_and_si256(covered, LaneErrors(sv, colour)));
+    }
+    sums.n += LaneSum(n);
+    sums.e0 += LaneSum(e0);
+    sums.e1 += LaneSum(e1);
+  }
+  if (x < count) GainRowPlain(t, s, p, count - x, cb, cg, cr, sums);
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+#else
+const bool kAvx2 = false;
+#endif
+
+void GainRow(const uint8_t* t, const uint8_t* s, const uint8_t* p, int count, int readable, int cb, int cg, int cr,
+             RowSums& sums) {
+#ifdef QUILL_HAVE_AVX2_PATH
+  if (kAvx2) return GainRowAvx2(t, s, p, count, readable, cb, cg, cr, sums);
+#else
+  (void)readable;
+#endif
+  GainRowPlain(t, s, p, count, cb, cg, cr, sums);
+}
 
 struct Candidate {
   int X = 0, Y = 0, Width = 0, Height = 0, Angle = 0;
@@ -202,20 +302,15 @@ class Painting4Run {
   // the full sums do not, and one cache-friendly pass costs less.
   int64_t Gain(const Candidate& c) {
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
-    int64_t n = 1, e0 = 0, e1 = 0;
-    for (int y = c.Top; y <= c.Bottom; ++y) {
-      const uint8_t* t = trial_.ScanLine(y) + static_cast<size_t>(c.Left) * 3;
-      const uint8_t* s = src_.ScanLine(y) + static_cast<size_t>(c.Left) * 3;
-      const uint8_t* p = dst_.ScanLine(y) + static_cast<size_t>(c.Left) * 3;
-      for (int x = c.Left; x <= c.Right; ++x, t += 3, s += 3, p += 3) {
-        if (t[0] != cb || t[1] != cg || t[2] != cr) continue;
-        ++n;
-        e0 += ColourError(s[2] - p[2], s[1] - p[1], s[0] - p[0]);
-        e1 += ColourError(s[2] - cr, s[1] - cg, s[0] - cb);
-      }
-    }
-    coveredCount_ = n;
-    return e0 - e1;
+    RowSums sums;
+    const size_t first = static_cast<size_t>(c.Left) * 3;
+    // The analysis pictures' rows end first; the trial is the canvas's size.
+    const int readable = std::min({src_.Width(), dst_.Width(), trial_.Width()}) - c.Left;
+    for (int y = c.Top; y <= c.Bottom; ++y)
+      GainRow(trial_.ScanLine(y) + first, src_.ScanLine(y) + first, dst_.ScanLine(y) + first, c.Right - c.Left + 1,
+              readable, cb, cg, cr, sums);
+    coveredCount_ = 1 + sums.n;
+    return sums.e0 - sums.e1;
   }
 
   // The trial bitmap gets back the analysis painting over the candidate's box
