@@ -20,6 +20,14 @@ class SobelSketchTest : public ::testing::Test {
   void SetUp() override { SetRunMode(RunMode::FullSize); }
   static void Factory1() { SetSliders(7, 127, 30, 127, 0); }
   static void Factory2() { SetSliders(10, 200, 20, 50, 50); }
+  // The two sketches with their factory values, for the checks they share.
+  struct Sketch {
+    const char* name;
+    SketchFn fn;
+    void (*factory)();
+  };
+  static constexpr Sketch kSketches[] = {{"pencil sketch 2", ApplySobelFilter, Factory1},
+                                         {"pencil sketch 3", ApplyColourSobel, Factory2}};
 };
 
 // How many times the generator advanced from `before` to reach `after`.
@@ -184,13 +192,7 @@ TEST_F(SobelSketchTest, ColourSketchSkipsPixelsAlreadyBlack) {
 
 TEST_F(SobelSketchTest, ModesGiveTheSamePictureForTheSameSeed) {
   const Bitmap src = MakeTestPicture(64, 48);
-  struct Case {
-    const char* name;
-    SketchFn fn;
-    void (*factory)();
-  };
-  const Case cases[] = {{"pencil sketch 2", ApplySobelFilter, Factory1}, {"pencil sketch 3", ApplyColourSobel, Factory2}};
-  for (const Case& c : cases) {
+  for (const Sketch& c : kSketches) {
     c.factory();
     Bitmap results[3];
     const RunMode modes[] = {RunMode::FullSize, RunMode::Preview, RunMode::Retouch};
@@ -206,13 +208,7 @@ TEST_F(SobelSketchTest, ModesGiveTheSamePictureForTheSameSeed) {
 
 TEST_F(SobelSketchTest, StopReturnsWithTheLayerSoFarAndTheStatusBarRestored) {
   const Bitmap src = FlatPicture(50, 120, Grey(110));  // hatched everywhere
-  struct Case {
-    const char* name;
-    SketchFn fn;
-    void (*factory)();
-  };
-  const Case cases[] = {{"pencil sketch 2", ApplySobelFilter, Factory1}, {"pencil sketch 3", ApplyColourSobel, Factory2}};
-  for (const Case& c : cases) {
+  for (const Sketch& c : kSketches) {
     c.factory();
     rt::Form4.CheckBox3.Checked = true;
     rt::Form1.Image4 = FlatPicture(8, 8, Grey(250));
