@@ -29,16 +29,12 @@ struct EffectRun {
   Bitmap (*run)(const Bitmap& src);
 };
 
-Bitmap RunPencilSketch1(const Bitmap& src) {
+// The whole chain of pencil sketch 1 with the given turn.
+template <PencilSketchTurn Turn>
+Bitmap RunPencilSketch1Chain(const Bitmap& src) {
   SetSliders(20, 100, 80, 160, 25);
   Bitmap dst;
-  RunPencilSketchChain(src, dst, PencilSketchTurn::Checked);
-  return dst;
-}
-Bitmap RunPencilSketch1PlgBlt(const Bitmap& src) {
-  SetSliders(20, 100, 80, 160, 25);
-  Bitmap dst;
-  RunPencilSketchChain(src, dst, PencilSketchTurn::PlgBlt);
+  RunPencilSketchChain(src, dst, Turn);
   return dst;
 }
 Bitmap RunPencilSketch1Stage(const Bitmap& src) {
@@ -107,8 +103,8 @@ Bitmap RunHalftone(const Bitmap& src) {
 }
 
 const EffectRun kRuns[] = {
-    {"pencil_sketch_1", RunPencilSketch1},
-    {"pencil_sketch_1_plgblt", RunPencilSketch1PlgBlt},
+    {"pencil_sketch_1", RunPencilSketch1Chain<PencilSketchTurn::Checked>},
+    {"pencil_sketch_1_plgblt", RunPencilSketch1Chain<PencilSketchTurn::PlgBlt>},
     {"pencil_sketch_1_stage", RunPencilSketch1Stage},
     {"pencil_sketch_2", RunPencilSketch2},
     {"pencil_sketch_3", RunPencilSketch3},
