@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "imaging/canvas.h"
@@ -60,36 +59,74 @@ struct DabBrush {
   std::vector<uint16_t> shaded;
 };
 
+inline uint8_t AbsDiff(uint8_t a, uint8_t b) { return a > b ? static_cast<uint8_t>(a - b) : static_cast<uint8_t>(b - a); }
+
 // First half of the dab rule on n pixels of one row (Src as three planes,
 // the brush window's row from DabBrush): the weight of every pixel, 0 where
 // nothing is painted, into w; returns the number of bad pixels. The loss
-// divides by K1 for errors below Lim, else by K2. Plain loops on bytes, so
-// that the compiler can do several pixels at once.
+// divides by K1 for errors below Lim, else by K2. Plain loops on 8- and
+// 16-bit values (an error is at most 766, ten times that fits), so that the
+// compiler can do several pixels at once.
 template <int K1, int K2>
 int RowWeights(const uint8_t* __restrict s0, const uint8_t* __restrict s1, const uint8_t* __restrict s2,
                const uint8_t* __restrict c0, const uint8_t* __restrict c1, const uint8_t* __restrict c2,
                const uint8_t* __restrict strength, const uint8_t* __restrict valid, int n, int Lim,
                uint8_t* __restrict w) {
+  const uint16_t lim = static_cast<uint16_t>(std::clamp(Lim, 0, 65535));
   int bad = 0;
-  for (int k = 0; k < n; ++k) {
-    const int e = std::abs(s2[k] - c2[k]) + std::abs(s1[k] - c1[k]) + std::abs(s0[k] - c0[k]) + 1;
-    bad += valid[k] & (e >= kBadError);
-    const int loss = e < Lim ? (10 * e) / K1 : (10 * e) / K2;
-    int x = strength[k] - loss;
-    x = x < kLeastWeight ? 0 : x;
-    w[k] = static_cast<uint8_t>(valid[k] ? x : 0);
+  constexpr int kChunk = 32768;  // the 16-bit count cannot overflow
+  for (int start = 0; start < n; start += kChunk) {
+    const int end = std::min(n, start + kChunk);
+    uint16_t chunkBad = 0;
+    for (int k = start; k < end; ++k) {
+      const uint16_t e = static_cast<uint16_t>(static_cast<uint16_t>(AbsDiff(s2[k], c2[k])) + AbsDiff(s1[k], c1[k]) +
+                                               AbsDiff(s0[k], c0[k]) + 1);
+      chunkBad = static_cast<uint16_t>(chunkBad + (valid[k] & (e >= kBadError)));
+      const uint16_t ten = static_cast<uint16_t>(10 * e);
+      const uint16_t loss = e < lim ? static_cast<uint16_t>(ten / K1) : static_cast<uint16_t>(ten / K2);
+      const uint16_t a = strength[k];
+      uint16_t x = a > loss ? static_cast<uint16_t>(a - loss) : 0;
+      x = x < kLeastWeight ? 0 : x;
+      w[k] = static_cast<uint8_t>(valid[k] ? x : 0);
+    }
+    bad += chunkBad;
   }
   return bad;
 }
 
-// Second half of the dab rule on n bytes of a row: each byte mixed with its
-// weight towards its shaded colour. A weight of 0 gives the old byte back,
-// so every byte takes the same mix; the sum stays below 65,281.
-void PaintRow(uint8_t* __restrict d, const uint8_t* __restrict w, const uint16_t* __restrict shaded, int n) {
-  for (int i = 0; i < n; ++i) {
-    const uint32_t uw = w[i];
-    d[i] = static_cast<uint8_t>(((256u - uw) * d[i] + ((uw * shaded[i]) >> 8)) >> 8);
+// Second half of the dab rule on n pixels of a row: each channel byte mixed
+// with its pixel's weight towards its shaded colour. A weight of 0 gives the
+// old byte back, so every pixel takes the same mix; the sum stays below
+// 65,281.
+inline __attribute__((always_inline)) void PaintPixelsLoop(uint8_t* __restrict d, const uint8_t* __restrict w,
+                                                           const uint16_t* __restrict shaded, int n) {
+  for (int k = 0; k < n; ++k) {
+    const uint32_t uw = w[k];
+    for (int ch = 0; ch < 3; ++ch) {
+      const int i = 3 * k + ch;
+      d[i] = static_cast<uint8_t>(((256u - uw) * d[i] + ((uw * shaded[i]) >> 8)) >> 8);
+    }
   }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILL_PAINTING10_AVX2
+// The same loop where the processor has the wider instructions that take
+// three-byte pixels apart; the results are the same integers.
+__attribute__((target("avx2"))) void PaintPixelsAvx2(uint8_t* d, const uint8_t* w, const uint16_t* shaded, int n) {
+  PaintPixelsLoop(d, w, shaded, n);
+}
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void PaintPixels(uint8_t* d, const uint8_t* w, const uint16_t* shaded, int n) {
+#ifdef QUILL_PAINTING10_AVX2
+  if (kAvx2) {
+    PaintPixelsAvx2(d, w, shaded, n);
+    return;
+  }
+#endif
+  PaintPixelsLoop(d, w, shaded, n);
 }
 
 class Painter {
@@ -244,10 +281,7 @@ class Painter {
       for (auto& c : db.c) c.resize(n);
       db.shaded.resize(3 * n);
     }
-    if (weights_.size() < static_cast<size_t>(db.width)) {
-      weights_.resize(static_cast<size_t>(db.width));
-      byteWeights_.resize(3 * static_cast<size_t>(db.width) + 1);
-    }
+    if (weights_.size() < static_cast<size_t>(db.width)) weights_.resize(static_cast<size_t>(db.width));
     size_t i = 0;
     for (int dy = -d.ry; dy < d.ry; ++dy) {
       const uint8_t* b = brush_.ScanLine(hh + dy) + static_cast<size_t>(hw - d.rx) * 4;
@@ -265,16 +299,17 @@ class Painter {
     }
   }
 
-  // The bad pixels among the first n of a row, counted as the dab rule does.
-  int BadPixels(const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, size_t at, int n) const {
+  // The index of the pixel of a row (counted as the dab rule counts bad
+  // pixels, starting from bad_) whose count passes the limit; the caller
+  // knows that one does.
+  int CutPoint(const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, size_t at) const {
     const DabBrush& db = dabBrush_;
-    int bad = 0;
-    for (int k = 0; k < n; ++k) {
+    int count = bad_;
+    for (int k = 0;; ++k) {
       const size_t j = at + static_cast<size_t>(k);
       const int e = std::abs(s2[k] - db.c[2][j]) + std::abs(s1[k] - db.c[1][j]) + std::abs(s0[k] - db.c[0][j]) + 1;
-      bad += db.valid[j] && e >= kBadError;
+      if (db.valid[j] && e >= kBadError && ++count > limit_) return k;
     }
-    return bad;
   }
 
   void PutDab(int cx, int cy) {
@@ -308,18 +343,15 @@ class Painter {
       bool cut = false;
       if (perPixelBreak && bad_ + bad > limit_) {
         // The stroke ends at the bad pixel that passes the limit, before it is painted.
-        int k = 0;
-        while (bad_ + BadPixels(s0, s1, s2, at, k + 1) <= limit_) ++k;
-        n = k;
+        n = CutPoint(s0, s1, s2, at);
         cut = true;
       }
-      uint8_t* w3 = byteWeights_.data();
-      // One four-byte store per pixel; the fourth byte is the next pixel's first.
-      for (int k = 0; k < n; ++k) {
-        const uint32_t four = w[k] * 0x01010101u;
-        std::memcpy(w3 + 3 * k, &four, 4);
-      }
-      PaintRow(dst_.ScanLine(yy) + static_cast<size_t>(from) * 3, w3, db.shaded.data() + 3 * at, 3 * n);
+      // Only the part of the row between the first and the last weighted pixel changes.
+      int first = 0;
+      while (first < n && w[first] == 0) ++first;
+      while (n > first && w[n - 1] == 0) --n;
+      PaintPixels(dst_.ScanLine(yy) + static_cast<size_t>(from + first) * 3, w + first,
+                  db.shaded.data() + 3 * (at + first), n - first);
       if (cut) {
         bad_ = limit_ + 1;
         return;
@@ -344,7 +376,7 @@ class Painter {
   int colour_[3] = {0, 0, 0}, bright_[3] = {0, 0, 0};
   std::vector<uint8_t> planes_[3];
   DabBrush dabBrush_;
-  std::vector<uint8_t> weights_, byteWeights_;
+  std::vector<uint8_t> weights_;
   Dab dab_{};
   int bad_ = 0, limit_ = 0;
 };
