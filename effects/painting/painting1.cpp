@@ -79,15 +79,47 @@ void NudgeSaturation(int& r, int& g, int& b) {
 // where other code can run (message pumps, progress, the stop return), where
 // it is written back and read again: the same numbers in the same order as
 // Random, without a call and a memory round trip per draw.
+constexpr uint32_t kRandomMultiplier = 134775813u;
+
+// A draw below n from the generator's state s.
+inline int DrawFrom(uint32_t s, int n) {
+  return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * s) >> 32));
+}
+
 struct HeldRandom {
   uint32_t seed = RandomSeed;
   int operator()(int n) {
-    seed = seed * 134775813u + 1u;
-    return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * seed) >> 32));
+    seed = seed * kRandomMultiplier + 1u;
+    return DrawFrom(seed, n);
   }
   void Store() const { RandomSeed = seed; }
   void Load() { seed = RandomSeed; }
 };
+
+// The generator's state k = 1 .. 8 steps on is a[k - 1] * seed + c[k - 1]:
+// the eight neighbour draws of a dab come from one state without a chain of
+// steps between them.
+struct Jumps {
+  uint32_t a[8], c[8];
+  constexpr Jumps() : a(), c() {
+    uint32_t m = 1, k = 0;
+    for (int i = 0; i < 8; ++i) {
+      m = m * kRandomMultiplier;
+      k = k * kRandomMultiplier + 1u;
+      a[i] = m;
+      c[i] = k;
+    }
+  }
+};
+constexpr Jumps kJumps;
+constexpr int kNeighbours = 8;
+
+// a where mask is all ones, b where it is zero.
+inline int Select(int mask, int a, int b) { return (a & mask) | (b & ~mask); }
+// The neighbours in the order they are drawn for: columns -1 .. 1, in each
+// the rows -1 .. 1, the pixel itself left out.
+constexpr int kNeighbourL[kNeighbours] = {-1, -1, -1, 0, 0, 1, 1, 1};
+constexpr int kNeighbourM[kNeighbours] = {-1, 0, 1, -1, 1, -1, 0, 1};
 
 // Step 6: the dab passes; false when stopped. best and dy run on from pass
 // to pass.
@@ -125,21 +157,28 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
       int cb = p[0], cg = p[1], cr = p[2];
       if (nudge_phase == 0) NudgeSaturation(cr, cg, cb);
       if (++nudge_phase == nudge_period) nudge_phase = 0;
-      // 4. The nearest neighbour in colour, a little at random.
+      // 4. The nearest neighbour in colour, a little at random. The eight
+      // draws come from the state as it stands; the next jump's rows are
+      // fetched meanwhile (only a hint to the processor).
+      const uint32_t s0 = random.seed;
+      random.seed = kJumps.a[kNeighbours - 1] * s0 + kJumps.c[kNeighbours - 1];
       best = kNoNeighbour;
       dx = kNoWalk;
-      for (int l = -1; l <= 1; ++l)
-        for (int m = -1; m <= 1; ++m) {
-          if (l == 0 && m == 0) continue;
-          const uint8_t* q = rows[y + m] + static_cast<size_t>(x + l) * 3;
-          const int d = std::abs(q[0] - p[0]) + std::abs(q[1] - p[1]) + std::abs(q[2] - p[2]);
-          const int r = random(3);
-          if (d <= best - r && d > 3) {
-            best = d;
-            dx = l;
-            dy = m;
-          }
-        }
+      const uint8_t* up = rows[y - 1] + static_cast<size_t>(x) * 3;
+      const uint8_t* mid = rows[y] + static_cast<size_t>(x) * 3;
+      const uint8_t* down = rows[y + 1] + static_cast<size_t>(x) * 3;
+      for (int k = 0; k < kNeighbours; ++k) {
+        const int l = kNeighbourL[k], m = kNeighbourM[k];
+        const uint8_t* q = (m < 0 ? up : (m > 0 ? down : mid)) + l * 3;
+        const int d = std::abs(q[0] - p[0]) + std::abs(q[1] - p[1]) + std::abs(q[2] - p[2]);
+        const int r = DrawFrom(kJumps.a[k] * s0 + kJumps.c[k], 3);
+        // All ones where this neighbour is taken: a select without a branch,
+        // as the comparison goes either way at random.
+        const int take = -static_cast<int>((d <= best - r) & (d > 3));
+        best = Select(take, d, best);
+        dx = Select(take, l, dx);
+        dy = Select(take, m, dy);
+      }
       // 5. The dab: smear the two pixels together, or carry the colour over.
       if (best <= t.T1 + 15) {
         uint8_t* n = rows[y + dy] + static_cast<size_t>(x + dx) * 3;
