@@ -322,9 +322,14 @@ void TForm4::Bind(StateBinding* binding) {
 
 void TForm4::SyncFromState() {
   for (StateBinding* b : bindings_) b->SyncFromState();
+  // Only a preview that changed is shown again: this runs on every idle,
+  // and a new picture each time would wake the loop for ever.
   if (Image2) {
     const QImage view = ViewOf(rt::Form4.Image2);
-    if (!view.isNull()) Image2->setPixmap(QPixmap::fromImage(view));
+    if (!view.isNull() && view != shown_preview_) {
+      shown_preview_ = view;
+      Image2->setPixmap(QPixmap::fromImage(view));
+    }
   }
 }
 

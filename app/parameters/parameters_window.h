@@ -126,6 +126,7 @@ class TForm4 : public QWidget {
   std::vector<StateBinding*> bindings_;
   QRect saved_bounds_;
   QImage snapshot_;
+  QImage shown_preview_;  // the preview picture Image2 shows
   bool restyling_ = false;
 };
 
