@@ -1154,6 +1154,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (watched == Panel2 && event->type() == QEvent::Leave) Model.StopCursorDragging = false;
+  if (watched == Panel2 && event->type() == QEvent::Enter) {
+    rt::Form1.StopCursor.Visible = true;
+    rt::Form1.StopPercentEdit.Visible = true;
+    SyncStatusBar();
+  }
   if (event->type() == QEvent::ToolTip) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && !w->toolTip().isEmpty()) {
