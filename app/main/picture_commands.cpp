@@ -536,7 +536,7 @@ void Savepicture1Click(TForm1& form) {
   int filter = 1;
   const QString chosen = AskSaveName("Save picture", suggestion, form.Model.SaveFolder, &filter);
   const bool saved = chosen.isEmpty() || SaveDrawingAs(chosen, filter);
-  if (paramsShown) ShowParametersUnlessBatch();
+  if (paramsShown) rt::host().ShowParametersWindow();
   if (Form4) Form4->setWindowOpacity(1.0);
   if (!saved) return;
   form.Model.SaveFolder = FolderOf(chosen).toStdString();
