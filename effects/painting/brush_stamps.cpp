@@ -68,22 +68,30 @@ void StampBrushPicture(const Bitmap& Brush, double X, double Y, double Width, do
   const double fw = std::floor(Width), fh = std::floor(Height);
   // A stamp under one pixel (half-size replays of 1-pixel strokes) draws nothing.
   if (!(fw >= 1) || !(fh >= 1) || Brush.Empty() || Canvas.Empty()) return;
-  Bitmap brush = Brush;
-  brush.SetPixelFormat(PixelFormat::pf32bit);
+  // The scaling only reads a 32-bit brush (it would convert any other
+  // first), so a 32-bit brush is read where it is rather than copied at
+  // every stamp; others are converted on a copy.
+  Bitmap converted;
+  if (Brush.Format() != PixelFormat::pf32bit) {
+    converted = Brush;
+    converted.SetPixelFormat(PixelFormat::pf32bit);
+  }
+  Bitmap& source = Brush.Format() == PixelFormat::pf32bit ? const_cast<Bitmap&>(Brush) : converted;
   Bitmap scaled;
   scaled.SetPixelFormat(PixelFormat::pf32bit);
   scaled.SetSize(static_cast<int>(fw), static_cast<int>(fh));
-  ResizeBitmap32(brush, scaled);
+  ResizeBitmap32(source, scaled);
   FadeAlpha(scaled, rt::Form4.TrackBar3.Position());
   const int degrees = static_cast<int>(std::floor(Angle));
-  Bitmap& T = brush;
-  T.CanvasSettings().Brush.Color = clBlack;
+  // The turned stamp: the turns fill what the brush does not cover with
+  // transparent black whatever the bitmap held.
+  Bitmap turned;
+  Bitmap& T = rt::Form1.PlgBltRotationOK ? scaled : turned;
   if (rt::Form1.PlgBltRotationOK) {
-    T = scaled;
-    T.CanvasSettings().Brush.Color = clBlack;
-    RotateBitmapPlgBlt(T, static_cast<float>(degrees), true, clBlack);
+    RotateBitmapPlgBlt(scaled, static_cast<float>(degrees), true, clBlack);
   } else {
-    RotateBitmapAlpha(scaled, T, degrees);
+    turned.CanvasSettings().Brush.Color = clBlack;
+    RotateBitmapAlpha(scaled, turned, degrees);
   }
   ColourStamp(T, Red, Green, Blue);
   const int left = static_cast<int>(std::floor(X)) - T.Width() / 2;
