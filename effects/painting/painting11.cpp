@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "effects/drawing/edge_strokes.h"
+#include "effects/painting/pixel_rows.h"
 #include "imaging/canvas.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
@@ -103,17 +103,6 @@ class TipCache {
 TRect Union(const TRect& a, const TRect& b) {
   return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
               std::max(a.Bottom, b.Bottom));
-}
-
-// Copies the rectangle (right and bottom exclusive) of From onto To at the
-// same place, clipped to both; both 24-bit.
-void CopyRows(Bitmap& To, const Bitmap& From, const TRect& r) {
-  const int x0 = std::max(r.Left, 0), x1 = std::min({r.Right, To.Width(), From.Width()});
-  const int y0 = std::max(r.Top, 0), y1 = std::min({r.Bottom, To.Height(), From.Height()});
-  if (x0 >= x1) return;
-  const size_t bytes = static_cast<size_t>(x1 - x0) * 3;
-  for (int y = y0; y < y1; ++y)
-    std::memcpy(To.ScanLine(y) + static_cast<size_t>(x0) * 3, From.ScanLine(y) + static_cast<size_t>(x0) * 3, bytes);
 }
 
 // RegionDifference(S, B, R) - RegionDifference(S, A, R) for pictures A and B
@@ -281,11 +270,11 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
         const TRect square = Rect(X - h, Y - h, X + h, Y + h);
         const TRect covered = Rect(X - h, Y - h, X - h + stamp.Width(), Y - h + stamp.Height());
         if (rows24) {
-          CopyRows(trial, Dst, Union(square, covered));
+          CopyPixelRows(trial, Dst, Union(square, covered));
           trial.GetCanvas().Draw(X - h, Y - h, stamp);
           // The trial equals the painting outside the stamp, and drawing the
           // stamp on the painting gives the trial's pixels under it.
-          if (DifferenceGain(Src, Dst, trial, square) >= minGain) CopyRows(Dst, trial, covered);
+          if (DifferenceGain(Src, Dst, trial, square) >= minGain) CopyPixelRows(Dst, trial, covered);
         } else {
           trial.GetCanvas().CopyRect(square, Dst, square);
           trial.GetCanvas().Draw(X - h, Y - h, stamp);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -11,6 +10,7 @@
 
 #include "effects/drawing/angled_rect.h"
 #include "effects/painting/brush_stamps.h"
+#include "effects/painting/pixel_rows.h"
 #include "imaging/canvas.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
@@ -314,21 +314,10 @@ class Painting4Run {
   }
 
   // The trial bitmap gets back the analysis painting over the candidate's box
-  // and a one-pixel border above and to the left (right and bottom edges
-  // exclusive, as a rectangle copy), clipped to both pictures.
+  // and a one-pixel border above and to the left (a rectangle copy: right
+  // and bottom edges exclusive).
   void RestoreTrial(const Candidate& c) {
-    const int x0 = std::max(c.Left - 1, 0), x1 = std::min({c.Right + 1, trial_.Width(), dst_.Width()});
-    const int y0 = std::max(c.Top - 1, 0), y1 = std::min({c.Bottom + 1, trial_.Height(), dst_.Height()});
-    if (x0 >= x1) return;
-    if (trial_.BytesPerPixel() != 3 || dst_.BytesPerPixel() != 3) {
-      const TRect r = Rect(c.Left - 1, c.Top - 1, c.Right + 1, c.Bottom + 1);
-      trial_.GetCanvas().CopyRect(r, dst_, r);
-      return;
-    }
-    const size_t bytes = static_cast<size_t>(x1 - x0) * 3;
-    for (int y = y0; y < y1; ++y)
-      std::memcpy(trial_.ScanLine(y) + static_cast<size_t>(x0) * 3, dst_.ScanLine(y) + static_cast<size_t>(x0) * 3,
-                  bytes);
+    CopyPixelRows(trial_, dst_, Rect(c.Left - 1, c.Top - 1, c.Right + 1, c.Bottom + 1));
   }
 
   // ---- D. Commit of the best candidate ----
@@ -376,7 +365,11 @@ class Painting4Run {
   }
 
   void ShowDrawing() {
-    rt::Form1.Image2.GetCanvas().Draw(0, 0, canvas_);
+    // The 24-bit stroke canvas drawn at (0, 0): a copy, row by row.
+    if (canvas_.BytesPerPixel() == 3)
+      CopyPixelRows(rt::Form1.Image2, canvas_, Rect(0, 0, canvas_.Width(), canvas_.Height()));
+    else
+      rt::Form1.Image2.GetCanvas().Draw(0, 0, canvas_);
     rt::host().RefreshDrawing();
   }
 

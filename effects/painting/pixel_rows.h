@@ -1,0 +1,30 @@
+// Row copies between 24-bit work bitmaps for the paintings' inner loops,
+// where a canvas copy's per-pixel path would cost more than the work it
+// serves.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+
+#include "imaging/bitmap.h"
+#include "imaging/canvas.h"
+
+namespace quill {
+
+// Copies the rectangle r (right and bottom exclusive) of From onto To at the
+// same place, clipped to both bitmaps: the pixels a canvas CopyRect(r, From,
+// r) on To gives, and what drawing a 24-bit From at (0, 0) gives inside r.
+// Bitmaps other than 24-bit take the canvas copy. Nothing outside r changes.
+inline void CopyPixelRows(Bitmap& To, const Bitmap& From, const TRect& r) {
+  if (To.BytesPerPixel() != 3 || From.BytesPerPixel() != 3) {
+    To.GetCanvas().CopyRect(r, From, r);
+    return;
+  }
+  const int x0 = std::max(r.Left, 0), x1 = std::min({r.Right, To.Width(), From.Width()});
+  const int y0 = std::max(r.Top, 0), y1 = std::min({r.Bottom, To.Height(), From.Height()});
+  if (x0 >= x1) return;
+  const size_t first = static_cast<size_t>(x0) * 3, bytes = static_cast<size_t>(x1 - x0) * 3;
+  for (int y = y0; y < y1; ++y) std::memcpy(To.ScanLine(y) + first, From.ScanLine(y) + first, bytes);
+}
+
+}  // namespace quill
