@@ -65,27 +65,19 @@ class HLSTables {
     const int dv = delta | (grey & 1);                // any divisor for a grey
     const int d = L <= 120 ? sum : 510 - sum;
     const int s = Div(delta * 240 + d / 2, d | (grey & 1));
-    const int half = delta / 2;
-    const int rd = Div((mx - R) * 40 + half, dv);
-    const int gd = Div((mx - G) * 40 + half, dv);
-    const int bd = Div((mx - B) * 40 + half, dv);
-    // Red is tested before green.
-    const int mr = -static_cast<int>(R == mx);
-    const int mg = -static_cast<int>(G == mx) & ~mr;
-    const int mb = ~(mr | mg);
-    int h = ((bd - gd) & mr) | ((80 + rd - bd) & mg) | ((160 + gd - rd) & mb);
-    h += 240 & -static_cast<int>(h < 0);
-    h -= 240 & -static_cast<int>(h > 240);
+    const int h = Hue(R, G, B, mx, dv);
     S = s & ~grey;
     H = (h & ~grey) | (kUndefinedHue & grey);
   }
 
-  // The hue of a colour that is not grey, as ToHLS gives it.
+  // The hue of a colour that is not grey, as ToHLS gives it (for a grey,
+  // any divisor other than 0 and a value ToHLS masks out).
   int Hue(int R, int G, int B, int mx, int delta) const {
     const int half = delta / 2;
     const int rd = Div((mx - R) * 40 + half, delta);
     const int gd = Div((mx - G) * 40 + half, delta);
     const int bd = Div((mx - B) * 40 + half, delta);
+    // Red is tested before green.
     const int mr = -static_cast<int>(R == mx);
     const int mg = -static_cast<int>(G == mx) & ~mr;
     const int mb = ~(mr | mg);
