@@ -49,11 +49,12 @@ class RowHistory {
   std::vector<uint16_t> sums_;
 };
 
-}  // namespace
-
-// ---- 3 x 3 filters ----
-
-void Sharpen3x3(Bitmap& Bmp) {
+// The shape of the 3 x 3 filters that leave the outermost rows and columns
+// alone: for every inner byte i of every inner row, out[i] = value(sum, c),
+// with sum the 3 x 3 sum of that channel around it and c the byte itself,
+// both as they were before the filter (nothing for pictures under 3 x 3).
+template <typename Value>
+void Filter3x3Inside(Bitmap& Bmp, Value value) {
   const int w = Bmp.Width(), h = Bmp.Height();
   if (w < 3 || h < 3) return;
   const size_t last = static_cast<size_t>(w - 1) * 3;
@@ -64,15 +65,22 @@ void Sharpen3x3(Bitmap& Bmp) {
     const uint16_t* cs = rows.ColumnSums(Bmp.ScanLine(y + 1));
     const uint8_t* own = rows.Cur();
     uint8_t* out = Bmp.ScanLine(y);
-    for (size_t i = 3; i < last; ++i) {
-      const int c = own[i];
-      const int n = (cs[i - 3] + cs[i] + cs[i + 3] - c) / 8;
-      int v = 5 * c - n;
-      if (v < 0) v = 0;
-      v /= 4;
-      out[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
-    }
+    for (size_t i = 3; i < last; ++i) out[i] = value(cs[i - 3] + cs[i] + cs[i + 3], own[i]);
   }
+}
+
+}  // namespace
+
+// ---- 3 x 3 filters ----
+
+void Sharpen3x3(Bitmap& Bmp) {
+  Filter3x3Inside(Bmp, [](int sum, int c) {
+    const int n = (sum - c) / 8;
+    int v = 5 * c - n;
+    if (v < 0) v = 0;
+    v /= 4;
+    return static_cast<uint8_t>(v > 255 ? 255 : v);
+  });
 }
 
 void SoftenBlur(Bitmap& Bmp) {
@@ -103,17 +111,7 @@ void SoftenBlur(Bitmap& Bmp) {
 }
 
 void BoxBlur3x3(Bitmap& Bmp) {
-  const int w = Bmp.Width(), h = Bmp.Height();
-  if (w < 3 || h < 3) return;
-  const size_t last = static_cast<size_t>(w - 1) * 3;
-  RowHistory rows(Bmp);
-  rows.Advance(Bmp, 0);
-  for (int y = 1; y <= h - 2; ++y) {
-    rows.Advance(Bmp, y);
-    const uint16_t* cs = rows.ColumnSums(Bmp.ScanLine(y + 1));
-    uint8_t* out = Bmp.ScanLine(y);
-    for (size_t i = 3; i < last; ++i) out[i] = static_cast<uint8_t>((cs[i - 3] + cs[i] + cs[i + 3]) / 9);
-  }
+  Filter3x3Inside(Bmp, [](int sum, int) { return static_cast<uint8_t>(sum / 9); });
 }
 
 // ---- Local contrast ----
