@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -55,6 +57,8 @@ constexpr int kRefreshRows = 45;
 // The pen the preview's progress line is drawn with.
 constexpr TColor kPreviewPen = 0xFFBE80;
 constexpr int kPreviewPenY = 200;
+// The block the window's rows are gathered in.
+constexpr size_t kGatherBlock = 16;
 
 // One turned brush copy: its red bytes, and for the matching loops its ink
 // weights (255 - red where red < 245, else 0) and ink mask (0xFF where ink).
@@ -128,6 +132,13 @@ void LoadBrushPicture(int pass) {
                 pass == 1 ? kFirstPassRow : kSecondPassRow);
 }
 
+// The pixels of an S x S window rounded up to whole blocks of the matching
+// loops.
+constexpr size_t kMatchBlock = 32;
+inline size_t PaddedWindow(int S) {
+  return (static_cast<size_t>(S) * static_cast<size_t>(S) + kMatchBlock - 1) / kMatchBlock * kMatchBlock;
+}
+
 // Start step 7: copy k is the brush picture resized to S x S and turned by
 // 18 k degrees; 0 and 90 are quarter turns (left and right), so no copy is
 // left unturned.
@@ -143,8 +154,9 @@ std::array<BrushCopy, kCopies> MakeBrushCopies(int S) {
     BrushCopy& c = copies[static_cast<size_t>(k)];
     const size_t n = static_cast<size_t>(S) * static_cast<size_t>(S);
     c.red.resize(n);
-    c.weight.resize(n);
-    c.mask.resize(n);
+    // The matching loops run over whole blocks: the padding weighs nothing.
+    c.weight.assign(PaddedWindow(S), 0);
+    c.mask.assign(PaddedWindow(S), 0);
     // The work picture is S x S, so its centred S x S rectangle is all of it.
     for (int y = 0; y < S; ++y) {
       const uint8_t* p = work.ScanLine(y);
@@ -298,18 +310,27 @@ struct Engine {
   int effect = 0;
   Planes planes;
   std::vector<uint8_t> edges;
-  std::vector<TMatch> table;  // [x][y] at x * H + y
+  // The match table, [x][y] at x * H + y. Only the entries of matched
+  // pixels are ever written or read: the others hold no match, which the
+  // bit set of matched pixels (in the same order) tells, so the table is
+  // left as it comes from the allocator.
+  std::unique_ptr<TMatch[]> table;
+  std::vector<uint64_t> matched;
   std::array<BrushCopy, kCopies> copies;
   RowTable<> drows;
+  size_t count = 0;             // the pixels of a window plane, padded to whole blocks
+  size_t plane = 0;             // from one plane to the next, with slack for the gathering
   std::vector<uint8_t> window;  // three planes of S x S
 
   Engine(const Bitmap& source, Bitmap& destination, int size, int strokes, int range, int pass)
       : src(source), dst(destination), S(size), h(size / 2), N(strokes), R(range), P(pass),
-        W(destination.Width()), H(destination.Height()),
-        window(static_cast<size_t>(size) * static_cast<size_t>(size) * 3) {}
+        W(destination.Width()), H(destination.Height()), count(PaddedWindow(size)),
+        plane(PaddedWindow(size) + kGatherBlock), window(plane * 3, 0) {}
 
   int Edge(int x, int y) const { return edges[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)]; }
-  TMatch& Entry(int x, int y) { return table[static_cast<size_t>(x) * static_cast<size_t>(H) + static_cast<size_t>(y)]; }
+  size_t Index(int x, int y) const { return static_cast<size_t>(x) * static_cast<size_t>(H) + static_cast<size_t>(y); }
+  TMatch& Entry(int x, int y) { return table[Index(x, y)]; }
+  bool Matched(size_t i) const { return (matched[i / 64] >> (i % 64)) & 1u; }
 
   // The brush window around (x, y) lies inside the columns and rows the mean
   // counts (0 .. W - 2, 0 .. H - 2), so every ink pixel of every copy counts.
@@ -318,25 +339,37 @@ struct Engine {
   // The S x S source window at (x, y), fully inside, gathered row after row
   // into `window` (three planes of S * S), so that the ten copies are matched
   // against one contiguous run of pixels.
+  // Rows are copied in whole blocks of kGatherBlock bytes, reading past a
+  // window row into the picture's next row (a window row is never the last
+  // one) and writing past it into the next window row (copied after it) or
+  // the window's slack, when the picture's rows are wide enough for it.
   void GatherWindow(int x, int y) {
-    const size_t n = static_cast<size_t>(S) * static_cast<size_t>(S);
     uint8_t* wr = window.data();
-    uint8_t* wg = wr + n;
-    uint8_t* wb = wg + n;
+    uint8_t* wg = wr + plane;
+    uint8_t* wb = wg + plane;
+    const bool blocks = W >= 2 * static_cast<int>(kGatherBlock);
     for (int by = 0; by < S; ++by) {
       const size_t o = static_cast<size_t>(y - h + by) * static_cast<size_t>(W) + static_cast<size_t>(x - h);
       const size_t d = static_cast<size_t>(by) * static_cast<size_t>(S);
-      std::copy(planes.r.data() + o, planes.r.data() + o + S, wr + d);
-      std::copy(planes.g.data() + o, planes.g.data() + o + S, wg + d);
-      std::copy(planes.b.data() + o, planes.b.data() + o + S, wb + d);
+      if (blocks) {
+        for (int i = 0; i < S; i += static_cast<int>(kGatherBlock)) {
+          std::memcpy(wr + d + i, planes.r.data() + o + i, kGatherBlock);
+          std::memcpy(wg + d + i, planes.g.data() + o + i, kGatherBlock);
+          std::memcpy(wb + d + i, planes.b.data() + o + i, kGatherBlock);
+        }
+      } else {
+        std::copy(planes.r.data() + o, planes.r.data() + o + S, wr + d);
+        std::copy(planes.g.data() + o, planes.g.data() + o + S, wg + d);
+        std::copy(planes.b.data() + o, planes.b.data() + o + S, wb + d);
+      }
     }
   }
 
   // Mean colour M_j of copy j over the gathered window.
   Colour MeanInside(const BrushCopy& c) const {
-    const int n = S * S;
+    const int n = static_cast<int>(count);
     int sums[3];
-    MaskedSums(window.data(), window.data() + n, window.data() + 2 * n, c.mask.data(), n, sums);
+    MaskedSums(window.data(), window.data() + plane, window.data() + 2 * plane, c.mask.data(), n, sums);
     Colour M;
     if (c.ink_pixels > 0) {
       M.r = sums[0] / c.ink_pixels;
@@ -348,8 +381,9 @@ struct Engine {
 
   // Error e_j of copy j with colour M over the gathered window.
   int ErrorInside(const BrushCopy& c, const Colour& M) const {
-    const int n = S * S;
-    return WeightedError(window.data(), window.data() + n, window.data() + 2 * n, c.weight.data(), n, M.r, M.g, M.b);
+    const int n = static_cast<int>(count);
+    return WeightedError(window.data(), window.data() + plane, window.data() + 2 * plane, c.weight.data(), n, M.r, M.g,
+                         M.b);
   }
 
   // The same two near the picture's edges: the mean counts source columns
@@ -399,7 +433,13 @@ struct Engine {
   // Scan step 2.5: the ten copies matched at (x, y); the entry keeps the
   // first copy of the smallest error.
   void Match(int x, int y) {
-    TMatch& m = Entry(x, y);
+    const size_t i = Index(x, y);
+    TMatch& m = table[i];
+    // A pixel is matched once a run: its entry starts with no match.
+    if (!Matched(i)) {
+      m = TMatch{0, kNoMatch, 0, 0, 0};
+      matched[i / 64] |= uint64_t{1} << (i % 64);
+    }
     const bool inside = Inside(x, y);
     if (inside) GatherWindow(x, y);
     for (int j = 0; j < kCopies; ++j) {
@@ -519,11 +559,24 @@ struct Engine {
       for (int gx = cols; gx >= 1; --gx) {
         found.clear();
         int order = 0;
-        for (int x = gx * S - h; x <= gx * S + h - 1; ++x)
-          for (int y = gy * S - h; y <= gy * S + h - 1; ++y, ++order) {
-            const int32_t e = Entry(x, y).Error;
-            if (e < kNoMatch && e <= T2) found.push_back(Candidate{e, order, x, y});
+        // Only matched pixels have an error below kNoMatch.
+        const int y0 = gy * S - h;
+        for (int x = gx * S - h; x <= gx * S + h - 1; ++x, order += S) {
+          const size_t first = Index(x, y0);
+          for (int k = 0; k < S;) {
+            const size_t i = first + static_cast<size_t>(k);
+            const uint64_t word = matched[i / 64] >> (i % 64);
+            if (word == 0) {
+              k += 64 - static_cast<int>(i % 64);
+              continue;
+            }
+            k += __builtin_ctzll(word);
+            if (k >= S) break;
+            const int32_t e = table[first + static_cast<size_t>(k)].Error;
+            if (e < kNoMatch && e <= T2) found.push_back(Candidate{e, order + k, x, y0 + k});
+            ++k;
           }
+        }
         size_t take = std::min(found.size(), take_max);
         if (take < found.size()) {
           std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(take), found.end(), better);
@@ -546,14 +599,6 @@ struct Engine {
   }
 };
 
-template <typename T>
-void Allocate(std::vector<T>& v, size_t n, const T& value) {
-  try {
-    v.assign(n, value);
-  } catch (const std::bad_alloc&) {
-    throw OutOfMemoryError();
-  }
-}
 
 }  // namespace
 
@@ -623,8 +668,10 @@ void StrokeEngine(const Bitmap& Source, Bitmap& Destination, int BrushSize, int 
   eng.cool_down_length = kCoolDownBase - (Form4.TrackBar2.Position() >> 3);
 
   // 4-5. The match table, twelve bytes per pixel, and the edge map.
-  Allocate(eng.table, static_cast<size_t>(W) * static_cast<size_t>(H), TMatch{0, kNoMatch, 0, 0, 0});
+  const size_t pixels = static_cast<size_t>(W) * static_cast<size_t>(H);
   try {
+    eng.table.reset(new TMatch[pixels]);
+    eng.matched.assign((pixels + 63) / 64, 0);
     eng.planes = SplitPlanes(Source);
     eng.edges = EdgeMap(Source);
   } catch (const std::bad_alloc&) {
