@@ -85,7 +85,7 @@ struct StampMix {
 
 // Stamps the brush with its top-left corner at (px, py) onto P with opacity T.
 // Both mixes stay within 255 x 255, so they run on 16-bit values.
-void Stamp(const StampMix& Brush, Bitmap& P, int px, int py, int T) {
+inline __attribute__((always_inline)) void StampLoop(const StampMix& Brush, Bitmap& P, int px, int py, int T) {
   const int W = P.Width(), H = P.Height();
   const int bw = Brush.width, bh = Brush.height;
   const int by0 = std::max(0, -py), by1 = std::min(bh, H - py);
@@ -104,6 +104,26 @@ void Stamp(const StampMix& Brush, Bitmap& P, int px, int py, int T) {
       v[i] = static_cast<uint8_t>(static_cast<uint16_t>(keep * old + t * m) / 255);
     }
   }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILL_PAINTING2_AVX2
+// The same loop on the processor's wider instructions where it has them; the
+// results are the same integers.
+__attribute__((target("avx2"))) void StampAvx2(const StampMix& Brush, Bitmap& P, int px, int py, int T) {
+  StampLoop(Brush, P, px, py, T);
+}
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void Stamp(const StampMix& Brush, Bitmap& P, int px, int py, int T) {
+#ifdef QUILL_PAINTING2_AVX2
+  if (kAvx2) {
+    StampAvx2(Brush, P, px, py, T);
+    return;
+  }
+#endif
+  StampLoop(Brush, P, px, py, T);
 }
 
 // Walks a stroke of n + 1 stamps from (x0, y0), turning a by the bend c.
