@@ -126,9 +126,18 @@ void Stamp(const StampMix& Brush, Bitmap& P, int px, int py, int T) {
   StampLoop(Brush, P, px, py, T);
 }
 
+// The test box, clamped into the picture; also the rectangle a stroke
+// touched. Both ends included where a sum is taken over it.
+struct Box {
+  int left, top, right, bottom;
+};
+
 // Walks a stroke of n + 1 stamps from (x0, y0), turning a by the bend c.
-void WalkStroke(const StampMix& Brush, Bitmap& P, int x0, int y0, float a, float c, int n, int T,
-                const BendRule& rule) {
+// Returns the rectangle of P the stamps cover (both ends included; empty,
+// right < left, when none is inside P).
+Box WalkStroke(const StampMix& Brush, Bitmap& P, int x0, int y0, float a, float c, int n, int T,
+               const BendRule& rule) {
+  int minX = x0, maxX = x0, minY = y0, maxY = y0;
   for (int i = 0; i <= n; ++i) {
     const double ad = a;
     const int px = x0 + static_cast<int>(std::floor(i * std::cos(ad)));
@@ -136,7 +145,13 @@ void WalkStroke(const StampMix& Brush, Bitmap& P, int x0, int y0, float a, float
     if (Random(100) > rule.Limit) c = static_cast<float>(c + RandomFloat() * rule.D1 - rule.D2);
     a = static_cast<float>(static_cast<double>(a) + c);
     Stamp(Brush, P, px, py, T);
+    minX = std::min(minX, px);
+    maxX = std::max(maxX, px);
+    minY = std::min(minY, py);
+    maxY = std::max(maxY, py);
   }
+  return Box{std::max(0, minX), std::max(0, minY), std::min(P.Width() - 1, maxX + Brush.width - 1),
+             std::min(P.Height() - 1, maxY + Brush.height - 1)};
 }
 
 // The largest of the three channels' vertical and horizontal gradients at
@@ -238,9 +253,6 @@ bool Underpaint(const Bitmap& Src, Bitmap& Half, const std::vector<Direction>& f
 }
 
 // The test box, clamped into the picture.
-struct Box {
-  int left, top, right, bottom;
-};
 Box TestBox(int x0, int y0, int ex, int ey, int Bw, int Bh, int M, int W, int H) {
   Box b{std::min(x0, x0 + ex) - Bw - M, std::min(y0, y0 + ey) - Bh - M, std::max(x0, x0 + ex) + Bw + M,
         std::max(y0, y0 + ey) + Bh + M};
@@ -263,19 +275,50 @@ void CopyBox(const Bitmap& From, Bitmap& To, const Box& b) {
     std::copy_n(From.ScanLine(y) + static_cast<size_t>(b.left) * 3, bytes, To.ScanLine(y) + static_cast<size_t>(b.left) * 3);
 }
 
-// 32 x the channel differences summed over the box, both ends included, in
-// 64 bits (the same as 32-bit sums wherever those did not overflow).
+// The channel differences of P from Src summed over columns x0..x1 (both
+// included) of row y.
+inline int64_t RowError(const Bitmap& P, const Bitmap& Src, int y, int x0, int x1) {
+  const uint8_t* p = P.ScanLine(y);
+  const uint8_t* s = Src.ScanLine(y);
+  int row = 0;
+  for (size_t i = static_cast<size_t>(x0) * 3, to = static_cast<size_t>(x1 + 1) * 3; i < to; ++i)
+    row += std::abs(p[i] - s[i]);
+  return row;
+}
+
+// The channel differences summed over the box, both ends included, in 64
+// bits (the same as 32-bit sums wherever those did not overflow); the error
+// is 32 times that.
 int64_t BoxError(const Bitmap& P, const Bitmap& Src, const Box& b) {
   int64_t sum = 0;
-  const size_t from = static_cast<size_t>(b.left) * 3, to = static_cast<size_t>(b.right + 1) * 3;
+  for (int y = b.top; y <= b.bottom; ++y) sum += RowError(P, Src, y, b.left, b.right);
+  return sum;
+}
+
+// The box sum of Trial from the box sum of Dst, where Trial was copied from
+// Dst over the box (its last column and row left out, as box copies do) and
+// then painted within Painted only: the two differ nowhere else.
+int64_t TrialBoxError(const Bitmap& Trial, const Bitmap& Dst, const Bitmap& Src, const Box& b, const Box& Painted,
+                      int64_t dstSum) {
+  int64_t sum = dstSum;
+  auto change = [&](int y, int x0, int x1) {
+    sum += RowError(Trial, Src, y, x0, x1) - RowError(Dst, Src, y, x0, x1);
+  };
   for (int y = b.top; y <= b.bottom; ++y) {
-    const uint8_t* p = P.ScanLine(y);
-    const uint8_t* s = Src.ScanLine(y);
-    int row = 0;
-    for (size_t i = from; i < to; ++i) row += std::abs(p[i] - s[i]);
-    sum += static_cast<int64_t>(row);
+    if (y == b.bottom) {
+      change(y, b.left, b.right);
+      continue;
+    }
+    int x1 = b.left - 1;
+    if (y >= Painted.top && y <= Painted.bottom) {
+      const int x0 = std::max(b.left, Painted.left);
+      x1 = std::min(b.right, Painted.right);
+      if (x0 <= x1) change(y, x0, x1);
+      else x1 = b.left - 1;
+    }
+    if (x1 < b.right) change(y, b.right, b.right);
   }
-  return 32 * sum;
+  return sum;
 }
 
 // Stage-2 colouring of the brush placed at (x0, y0): pixels whose target is
@@ -355,12 +398,16 @@ bool PaintStrokes(const Bitmap& Src, Bitmap& Dst, const std::vector<Direction>& 
           const int ey = static_cast<int>(std::floor(n * std::sin(static_cast<double>(a))));
           const Box box = TestBox(x0, y0, ex, ey, Bw, Bh, plan.M, W, H);
           CopyBox(Dst, Trial, box);
-          const int64_t E0 = BoxError(Dst, Src, box);
+          const int64_t sum0 = BoxError(Dst, Src, box);
           const int T = Random(P4 / 4 + k / 30) + P4 / 25;
-          WalkStroke(mix, Trial, x0, y0, a, c, n, T, kTrialBend);
-          const int64_t E1 = BoxError(Trial, Src, box);
-          if (static_cast<double>(E0) > static_cast<double>(E1) * static_cast<double>(plan.F))
-            CopyBox(Trial, Dst, box);
+          const Box painted = WalkStroke(mix, Trial, x0, y0, a, c, n, T, kTrialBend);
+          const int64_t E0 = 32 * sum0;
+          const int64_t E1 = 32 * TrialBoxError(Trial, Dst, Src, box, painted, sum0);
+          if (static_cast<double>(E0) > static_cast<double>(E1) * static_cast<double>(plan.F)) {
+            // Within the box copy Trial differs from Dst only where the stroke painted.
+            CopyBox(Trial, Dst, Box{std::max(box.left, painted.left), std::max(box.top, painted.top),
+                                    std::min(box.right, painted.right + 1), std::min(box.bottom, painted.bottom + 1)});
+          }
         } else {
           const int T = Random(P4 / 4 + k / 30) + P4 / 25;
           WalkStroke(mix, Dst, x0, y0, a, c, n, T, kDirectBend);
