@@ -191,15 +191,39 @@ class Painter {
   }
 
   // One attempt; true when its stroke ended on too many bad pixels.
+  // The point of an attempt: the first of up to `tries` random points whose
+  // Dst pixel is pure white, else the last one. The points are drawn a batch
+  // at a time so that their pixels are fetched together; the generator is
+  // then set back to just after the pair that was taken, so the draws are
+  // the same as one pair at a time.
+  void Point(int tries, int& x, int& y) const {
+    constexpr int kBatch = 16;
+    int xs[kBatch], ys[kBatch];
+    uint32_t after[kBatch];
+    for (int t = 0; t < tries; t += kBatch) {
+      const int m = std::min(kBatch, tries - t);
+      for (int i = 0; i < m; ++i) {
+        xs[i] = Random(W_ - 2) + 1;
+        ys[i] = Random(H_ - 2) + 1;
+        after[i] = RandomSeed;
+      }
+      for (int i = 0; i < m; ++i) {
+        const uint8_t* p = dst_.ScanLine(ys[i]) + static_cast<size_t>(xs[i]) * 3;
+        if (p[0] + p[1] + p[2] == 765) {
+          x = xs[i];
+          y = ys[i];
+          RandomSeed = after[i];
+          return;
+        }
+      }
+      x = xs[m - 1];
+      y = ys[m - 1];
+    }
+  }
+
   bool Attempt(int level) {
     int x = 0, y = 0;
-    const int tries = level >= kSearchLevel ? kSearchTries : 1;
-    for (int t = 0; t < tries; ++t) {
-      x = Random(W_ - 2) + 1;
-      y = Random(H_ - 2) + 1;
-      const uint8_t* p = dst_.ScanLine(y) + static_cast<size_t>(x) * 3;
-      if (p[0] + p[1] + p[2] == 765) break;
-    }
+    Point(level >= kSearchLevel ? kSearchTries : 1, x, y);
     int Gy = 0, Gx = 0;
     Gradients(x, y, Gy, Gx);
     const int g = std::abs(Gx) + std::abs(Gy);
