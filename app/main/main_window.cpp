@@ -604,12 +604,17 @@ void TForm1::SyncStatusBar() {
 }
 
 void TForm1::RefreshDrawing() {
-  Image1->FollowBitmap();
-  Image2->FollowBitmap();
-  SetShown(Image2, rt::Form1.Image2Visible);
+  // Effects call this often while they paint: the backgrounds (and the
+  // shadow) are rebuilt only when a picture's size or visibility changed.
+  bool moved = Image1->FollowBitmap();
+  moved = Image2->FollowBitmap() || moved;
+  if (Image2->isHidden() == rt::Form1.Image2Visible) {
+    Image2->setVisible(rt::Form1.Image2Visible);
+    moved = true;
+  }
   Image2->update();
   Image1->update();
-  RefreshBackgrounds();
+  if (moved) RefreshBackgrounds();
 }
 
 void TForm1::ResetStopMarker() {

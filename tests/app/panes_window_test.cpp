@@ -117,6 +117,33 @@ class PanesWindowTest : public QObject {
     QCOMPARE(f.TrackBar3->value(), 198);
   }
 
+  // While an effect runs at natural size the drawing control follows its
+  // bitmap; in the stretched view it keeps the size the zoom gave it.
+  void naturalSizeFollowsTheBitmap() {
+    TForm1& f = *form_;
+    Load(f, 300, 200);
+    rt::Form1.Image2 = Bitmap(50, 40);
+    f.RefreshDrawing();
+    QCOMPARE(f.Image2->size(), QSize(50, 40));
+    f.TrackBar3->setValue(50);  // stretched: stored 300 x 200 at 50 %
+    QCOMPARE(f.Image2->size(), QSize(150, 100));
+    rt::Form1.Image2 = Bitmap(70, 70);
+    f.RefreshDrawing();
+    QCOMPARE(f.Image2->size(), QSize(150, 100));
+    // A hidden drawing casts no shadow.
+    rt::Form1.Image2Visible = false;
+    f.RefreshDrawing();
+    QVERIFY(f.Image2->isHidden());
+    f.PaintBox2->Rebuild();
+    const Bitmap hidden = f.PaintBox2->Painted();
+    rt::Form1.Image2Visible = true;
+    f.RefreshDrawing();
+    f.PaintBox2->Rebuild();
+    const QRect pic = f.Image2->geometry();
+    QVERIFY(f.PaintBox2->Painted().Pixel(pic.center().x(), pic.bottom() + 1) !=
+            hidden.Pixel(pic.center().x(), pic.bottom() + 1));
+  }
+
   void retouchModeKeepsThePicturesWhereTheyAre() {
     TForm1& f = *form_;
     Load(f, 300, 200);
