@@ -36,18 +36,18 @@ inline int64_t ColourError(int r, int g, int b) { return (r * r + g * g + b * b)
 
 // A candidate's sums over one row of its box: the pixels of the trial row t
 // that hold the candidate's colour (blue, green, red), their count, and over
-// them the colour errors of the painting p and of the colour against the
-// source s.
+// them the painting's colour errors e (read from the row of measured errors)
+// and the colour's errors against the source s.
 struct RowSums {
   int64_t n = 0, e0 = 0, e1 = 0;
 };
 
-void GainRowPlain(const uint8_t* t, const uint8_t* s, const uint8_t* p, int count, int cb, int cg, int cr,
+void GainRowPlain(const uint8_t* t, const uint8_t* s, const uint16_t* e, int count, int cb, int cg, int cr,
                   RowSums& sums) {
-  for (int x = 0; x < count; ++x, t += 3, s += 3, p += 3) {
+  for (int x = 0; x < count; ++x, t += 3, s += 3) {
     if (t[0] != cb || t[1] != cg || t[2] != cr) continue;
     ++sums.n;
-    sums.e0 += ColourError(s[2] - p[2], s[1] - p[1], s[0] - p[0]);
+    sums.e0 += e[x];
     sums.e1 += ColourError(s[2] - cr, s[1] - cg, s[0] - cb);
   }
 }
@@ -88,8 +88,8 @@ __attribute__((target("avx2"))) inline int64_t LaneSum(__m256i v) {
 }
 
 // As GainRowPlain; `readable` (at least count) pixels may be read from the
-// three rows, so blocks run past the count with the lanes beyond it masked.
-__attribute__((target("avx2"))) void GainRowAvx2(const uint8_t* t, const uint8_t* s, const uint8_t* p, int count,
+// rows, so blocks run past the count with the lanes beyond it masked.
+__attribute__((target("avx2"))) void GainRowAvx2(const uint8_t* t, const uint8_t* s, const uint16_t* e, int count,
                                                  int readable, int cb, int cg, int cr, RowSums& sums) {
   // A lane gains at most 65025 per block of eight pixels: its sums are
   // moved to 64 bits before 32768 blocks could reach the sign bit.
@@ -100,19 +100,19 @@ __attribute__((target("avx2"))) void GainRowAvx2(const uint8_t* t, const uint8_t
   // Ten readable pixels keep a block's 28-byte reads inside the rows.
   while (x < count && readable - x >= 10) {
     __m256i n = _mm256_setzero_si256(), e0 = n, e1 = n;
-    for (int k = 0; k < kBlocksPerFlush && x < count && readable - x >= 10; ++k, x += 8, t += 24, s += 24, p += 24) {
+    for (int k = 0; k < kBlocksPerFlush && x < count && readable - x >= 10; ++k, x += 8, t += 24, s += 24, e += 8) {
       const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - x), lane);
       const __m256i covered = _mm256_and_si256(inside, _mm256_cmpeq_epi32(EightPixels(t), colour));
-      const __m256i sv = EightPixels(s);
+      const __m256i before = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)));
       n = _mm256_sub_epi32(n, covered);
-      e0 = _mm256_add_epi32(e0, _mm256_and_si256(covered, LaneErrors(sv, EightPixels(p))));
-      e1 = _mm256_add_epi32(e1, _mm256_and_si256(covered, LaneErrors(sv, colour)));
+      e0 = _mm256_add_epi32(e0, _mm256_and_si256(covered, before));
+      e1 = _mm256_add_epi32(e1, _mm256_and_si256(covered, LaneErrors(EightPixels(s), colour)));
     }
     sums.n += LaneSum(n);
     sums.e0 += LaneSum(e0);
     sums.e1 += LaneSum(e1);
   }
-  if (x < count) GainRowPlain(t, s, p, count - x, cb, cg, cr, sums);
+  if (x < count) GainRowPlain(t, s, e, count - x, cb, cg, cr, sums);
 }
 
 const bool kAvx2 = __builtin_cpu_supports("avx2");
@@ -120,14 +120,14 @@ const bool kAvx2 = __builtin_cpu_supports("avx2");
 const bool kAvx2 = false;
 #endif
 
-void GainRow(const uint8_t* t, const uint8_t* s, const uint8_t* p, int count, int readable, int cb, int cg, int cr,
+void GainRow(const uint8_t* t, const uint8_t* s, const uint16_t* e, int count, int readable, int cb, int cg, int cr,
              RowSums& sums) {
 #ifdef QUILL_HAVE_AVX2_PATH
-  if (kAvx2) return GainRowAvx2(t, s, p, count, readable, cb, cg, cr, sums);
+  if (kAvx2) return GainRowAvx2(t, s, e, count, readable, cb, cg, cr, sums);
 #else
   (void)readable;
 #endif
-  GainRowPlain(t, s, p, count, cb, cg, cr, sums);
+  GainRowPlain(t, s, e, count, cb, cg, cr, sums);
 }
 
 struct Candidate {
@@ -208,6 +208,7 @@ class Painting4Run {
       if (16 * k / n_ > refreshes) {
         ++refreshes;
         ResizeBilinear(canvas_, dst_);
+        errorsMeasured_ = false;
       }
     }
     return true;
@@ -234,6 +235,7 @@ class Painting4Run {
       ResizeBilinear(trial_, src_);
       trial_.SetSize(cw, ch);
     }
+    errorsMeasured_ = false;
     SetSizes();
   }
 
@@ -302,15 +304,40 @@ class Painting4Run {
   // the full sums do not, and one cache-friendly pass costs less.
   int64_t Gain(const Candidate& c) {
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
+    if (!errorsMeasured_) MeasureErrors();
     RowSums sums;
     const size_t first = static_cast<size_t>(c.Left) * 3;
     // The analysis pictures' rows end first; the trial is the canvas's size.
     const int readable = std::min({src_.Width(), dst_.Width(), trial_.Width()}) - c.Left;
+    const size_t W = static_cast<size_t>(dst_.Width());
     for (int y = c.Top; y <= c.Bottom; ++y)
-      GainRow(trial_.ScanLine(y) + first, src_.ScanLine(y) + first, dst_.ScanLine(y) + first, c.Right - c.Left + 1,
-              readable, cb, cg, cr, sums);
+      GainRow(trial_.ScanLine(y) + first, src_.ScanLine(y) + first, errors_.data() + y * W + c.Left,
+              c.Right - c.Left + 1, readable, cb, cg, cr, sums);
     coveredCount_ = 1 + sums.n;
     return sums.e0 - sums.e1;
+  }
+
+  // The colour error of the analysis painting against the source at every
+  // analysis pixel: what a candidate's error before sums over its pixels.
+  // Measured anew whenever either picture changes as a whole, and over a
+  // kept stroke's box (with room for the outline's pen and rounded corners).
+  void MeasureErrors() {
+    errors_.resize(static_cast<size_t>(dst_.Width()) * dst_.Height());
+    MeasureErrors(0, 0, dst_.Width(), dst_.Height());
+    errorsMeasured_ = true;
+  }
+  void MeasureErrors(int x0, int y0, int x1, int y1) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, dst_.Width());
+    y1 = std::min(y1, dst_.Height());
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* s = src_.ScanLine(y) + static_cast<size_t>(x0) * 3;
+      const uint8_t* p = dst_.ScanLine(y) + static_cast<size_t>(x0) * 3;
+      uint16_t* e = errors_.data() + static_cast<size_t>(y) * dst_.Width() + x0;
+      for (int x = x0; x < x1; ++x, s += 3, p += 3)
+        *e++ = static_cast<uint16_t>(ColourError(s[2] - p[2], s[1] - p[1], s[0] - p[0]));
+    }
   }
 
   // The trial bitmap gets back the analysis painting over the candidate's box
@@ -326,6 +353,10 @@ class Painting4Run {
     const int brush = custom ? rt::Random(static_cast<int>(rt::CustBrushForm.CustomBrushes.size())) : rt::Random(4);
     int l = 0, t = 0, r = 0, b = 0;
     DrawAngledRect(c.X, c.Y, c.Width, c.Height, c.Angle, dst_, c.Color, l, t, r, b);
+    if (errorsMeasured_) {
+      const int m = 2 + dst_.CanvasSettings().Pen.Width;
+      MeasureErrors(l - m, t - m, r + m + 1, b + m + 1);
+    }
     trial_.GetCanvas().CopyRect(Rect(d_ * l, d_ * t, d_ * r + 1, d_ * b + 1), canvas_,
                                 Rect(d_ * l, d_ * t, d_ * r + 1, d_ * b + 1));
     if (records_.size() % kRecordChunk == 0) records_.reserve(records_.size() + kRecordChunk);
@@ -422,6 +453,8 @@ class Painting4Run {
   int n_ = 1;
   int minSize_ = 1, maxSize_ = 2;
   int64_t coveredCount_ = 1;
+  std::vector<uint16_t> errors_;  // dst_'s size, row after row
+  bool errorsMeasured_ = false;
   Bitmap trial_;
   Bitmap canvas_;
   std::vector<TAngledRect> records_;
