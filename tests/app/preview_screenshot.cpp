@@ -2,24 +2,16 @@
 // on painting 1 the way the main window's command would, so its live
 // preview renders: for the screenshot under docs/ on a virtual display.
 // Not a test.
-#include <QApplication>
-#include <QTimer>
-
 #include "app/main/main_window.h"
 #include "app/parameters/effect_table.h"
 #include "app/parameters/parameters_window.h"
-#include "app/program_main.h"
 #include "app/windows.h"
 #include "imaging/runtime.h"
+#include "tests/app/screenshot_program.h"
 
 int main(int argc, char** argv) {
   using namespace quill;
-  QApplication application(argc, argv);
-  QStringList args = QApplication::arguments();
-  if (!args.isEmpty()) args.removeFirst();
-  app::Program program;
-  program.Start(args);
-  QTimer::singleShot(1500, [] {
+  return app::RunProgramAndPose(argc, argv, 1500, [] {
     if (!app::Form4) return;
     if (app::Form1) app::Form4->move(app::Form1->frameGeometry().topLeft() + QPoint(560, 150));
     // The detail the first activation picks, lowered onto the cup.
@@ -28,5 +20,4 @@ int main(int argc, char** argv) {
     app::Form4->show();
     app::ListBox1Click(app::TheParameterModel(), app::RowOfEffect(4));
   });
-  return program.Run();
 }

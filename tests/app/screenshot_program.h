@@ -1,0 +1,27 @@
+// The start of the programs that pose the windows for the screenshots under
+// docs/: the program on the command line's picture, with one step run once
+// after the given delay, when the windows are up. Not a test.
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+
+#include <functional>
+
+#include "app/program_main.h"
+
+namespace quill::app {
+
+// Starts the program with the command line's arguments, runs `pose` once
+// after `delayMs` and returns the program's exit code.
+inline int RunProgramAndPose(int argc, char** argv, int delayMs, const std::function<void()>& pose) {
+  QApplication application(argc, argv);
+  QStringList args = QApplication::arguments();
+  if (!args.isEmpty()) args.removeFirst();
+  Program program;
+  program.Start(args);
+  QTimer::singleShot(delayMs, pose);
+  return program.Run();
+}
+
+}  // namespace quill::app
