@@ -46,6 +46,7 @@ constexpr int kDockTop = 112;
 constexpr int kTileSide = 256;
 constexpr int kTilesPerRow = 5;
 constexpr int kTileCount = 10;
+constexpr int kClientHeight = 533;  // room for the drop-down list under the name box
 constexpr int kListWidth = 271;
 constexpr int kListHeight = 485;
 constexpr int kListRowHeight = 13;
@@ -155,6 +156,7 @@ TForm4::TForm4(QWidget* parent, TimerClock* clock)
   Params.Hooks.Changed = [this] { ShowModel(); };
 
   BuildWidgets();
+  setMinimumHeight(kClientHeight);
   InitialiseParameterModel(Params);
   FillList();
   ShowModel();
@@ -248,6 +250,7 @@ void TForm4::BuildWidgets() {
   left->addWidget(SpeedButton1);
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
 
+  left->addStretch();
   auto* collapse = new QPushButton("_", this);
   collapse->setFixedSize(28, 28);
   collapse->setToolTip("Collapse");
@@ -430,6 +433,7 @@ void TForm4::Image8MouseEnter() {
   }
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  setMinimumHeight(kClientHeight);
   const int w = saved_bounds_.width() < kTinyBound ? kRestoreWidth : saved_bounds_.width();
   const int h = saved_bounds_.height() < kTinyBound ? kRestoreHeight : saved_bounds_.height();
   resize(w, h);
