@@ -39,6 +39,25 @@ constexpr TColor kPreviewPen = RGB(128, 190, 255);
 // colour) cannot keep the run going for ever.
 constexpr int kSearchLimit = 100000;
 
+// The generator's state k = 1 .. 8 steps on is kJumps.step[k - 1].a * seed
+// + kJumps.step[k - 1].c.
+constexpr uint32_t kRandomMultiplier = 134775813u;
+struct Jump {
+  uint32_t a, c;
+};
+struct JumpTable {
+  Jump step[8];
+  constexpr JumpTable() : step() {
+    uint32_t a = 1, c = 0;
+    for (int k = 0; k < 8; ++k) {
+      a = a * kRandomMultiplier;
+      c = c * kRandomMultiplier + 1u;
+      step[k] = Jump{a, c};
+    }
+  }
+};
+constexpr JumpTable kJumps;
+
 struct Sliders {
   int S1, S2, S3, S4;
 };
@@ -134,13 +153,34 @@ class StrokeLoop {
   }
   // Draws place after place until one differs from the source by at least
   // the tolerance in red; false when the search gives up.
-  bool FindPlace(int& x, int& y) {
-    for (int n = 0; n < kSearchLimit; ++n) {
-      x = Random(W_);
-      y = Random(H_);
-      if (Differs(x, y)) return true;
+  bool FindPlace(int& x, int& y) { return Search(RandomSeed, x, y, kSearchLimit); }
+
+  // The search from the generator's state seed, at most limit probes,
+  // leaving seed after the last probe's two draws (x, then y). Four probes
+  // at a time, their eight states each one jump from seed rather than a
+  // chain of steps.
+  bool Search(uint32_t& seed, int& x, int& y, int limit) const {
+    const uint64_t w = static_cast<uint32_t>(W_), h = static_cast<uint32_t>(H_);
+    for (int n = 0;;) {
+      uint32_t sx[4], sy[4];
+      for (int i = 0; i < 4; ++i) {
+        sx[i] = kJumps.step[2 * i].a * seed + kJumps.step[2 * i].c;
+        sy[i] = kJumps.step[2 * i + 1].a * seed + kJumps.step[2 * i + 1].c;
+      }
+      for (int i = 0; i < 4; ++i) {
+        x = static_cast<int>((w * sx[i]) >> 32);
+        y = static_cast<int>((h * sy[i]) >> 32);
+        if (Differs(x, y)) {
+          seed = sy[i];
+          return true;
+        }
+        if (++n == limit) {
+          seed = sy[i];
+          return false;
+        }
+      }
+      seed = sy[3];
     }
-    return false;
   }
   // The attempts land at random places, so each one waits for the rows it
   // reads. Before an attempt is worked through, the place the next search
@@ -150,25 +190,19 @@ class StrokeLoop {
   // generator and every value read are untouched.
   void FetchNext() const {
     uint32_t seed = RandomSeed;
-    for (int n = 0; n < kLookaheadProbes; ++n) {
-      seed = seed * kMul + 1;
-      const int x = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(W_)) * seed) >> 32);
-      seed = seed * kMul + 1;
-      const int y = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(H_)) * seed) >> 32);
-      if (!Differs(x, y)) continue;
-      const int size = st_.size;
-      const int y0 = std::max(y - st_.hy, 0), y1 = std::min(y - st_.hy + size, H_);
-      const size_t left = static_cast<size_t>(std::max(x - st_.hx, 0)) * 3;
-      const size_t right = static_cast<size_t>(std::min(x - st_.hx + size, W_) - 1) * 3;
-      for (int r = y0; r < y1; ++r) {
-        __builtin_prefetch(src_[r] + left);
-        __builtin_prefetch(src_[r] + right);
-        __builtin_prefetch(dst_[r] + left);
-        __builtin_prefetch(dst_[r] + right);
+    int x = 0, y = 0;
+    if (!Search(seed, x, y, kLookaheadProbes)) return;
+    const int size = st_.size;
+    const int y0 = std::max(y - st_.hy, 0), y1 = std::min(y - st_.hy + size, H_);
+    const size_t left = static_cast<size_t>(std::max(x - st_.hx, 0)) * 3;
+    const size_t right = static_cast<size_t>(std::min(x - st_.hx + size, W_)) * 3;
+    for (int r = y0; r < y1; ++r)
+      for (size_t o = left; o < right; o += 64) {
+        __builtin_prefetch(src_[r] + o);
+        __builtin_prefetch(dst_[r] + o);
       }
-      return;
-    }
   }
+
 
   // Steps 6 to 11 of one attempt at (x, y). The patch T is the
   // destination's rectangle (x - hx, y - hy, x + hx, y + hy) stretched to the
@@ -297,8 +331,11 @@ class StrokeLoop {
       for (int i = 0; i < size; ++i) {
         const int sx = x0 + colMap_[static_cast<size_t>(i)];
         if (sx < 0 || sx >= W_) continue;
-        std::copy(drow + static_cast<size_t>(sx) * 3, drow + static_cast<size_t>(sx) * 3 + 3,
-                  t + static_cast<size_t>(i) * 3);
+        const uint8_t* from = drow + static_cast<size_t>(sx) * 3;
+        uint8_t* to = t + static_cast<size_t>(i) * 3;
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
         inside_[static_cast<size_t>(m) * size + i] = 1;
       }
     }
@@ -315,7 +352,11 @@ class StrokeLoop {
       for (int i = 0; i < size; ++i) {
         const int px = x0 + i;
         if (px < 0 || px >= W_ || !inside_[static_cast<size_t>(m) * size + i]) continue;
-        std::copy(t + static_cast<size_t>(i) * 3, t + static_cast<size_t>(i) * 3 + 3, d + static_cast<size_t>(px) * 3);
+        const uint8_t* from = t + static_cast<size_t>(i) * 3;
+        uint8_t* to = d + static_cast<size_t>(px) * 3;
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
       }
       MarkDifferences(std::max(x0, 0), std::min(x0 + size, W_), py);
     }
@@ -347,10 +388,10 @@ class StrokeLoop {
   Sliders sl_;
   int A_ = 0, tol_ = 0;
   std::vector<int> colMap_, rowMap_;
-  static constexpr uint32_t kMul = 134775813u;
   std::vector<FastMark> fast_;
   int fastVersion_ = -1;
-  static constexpr int kLookaheadProbes = 16;
+  // The look-ahead gives up sooner than the search: it is only a hint.
+  static constexpr int kLookaheadProbes = 256;
   std::vector<uint8_t> inside_;
   size_t wordsPerRow_ = 0;
   std::vector<uint64_t> differs_;
