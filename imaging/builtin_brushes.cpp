@@ -21,14 +21,20 @@ constexpr int kSheetColumns = 8;
 // than its cell (and the tip's rotation) never picks up a neighbour.
 constexpr int kCellMargin = 6;
 
+// Puts the stroke's start where its middle, at its angle and length, lies
+// on (cx, cy).
+void CentreOn(StrokeShape& s, double cx, double cy) {
+  s.x0 = cx - std::cos(s.angle) * s.length * 0.5;
+  s.y0 = cy - std::sin(s.angle) * s.length * 0.5;
+}
+
 // A stroke of the given length and width centred on (cx, cy).
 StrokeShape CentredStroke(double cx, double cy, double angle, double length, double width, uint64_t seed) {
   StrokeShape s;
   s.angle = angle;
   s.length = length;
   s.width = width;
-  s.x0 = cx - std::cos(angle) * length * 0.5;
-  s.y0 = cy - std::sin(angle) * length * 0.5;
+  CentreOn(s, cx, cy);
   s.seed = seed;
   return s;
 }
@@ -119,8 +125,7 @@ void TipRoundDab(Plane& a, Rng& rng) {
 void TipStroke(Plane& a, Rng& rng, int kind) {
   StrokeShape s = RandomBristleStroke(rng, 128, 128, 236, kind);
   s.angle = rng.Range(-kPi, kPi);
-  s.x0 = 128 - std::cos(s.angle) * s.length * 0.5;
-  s.y0 = 128 - std::sin(s.angle) * s.length * 0.5;
+  CentreOn(s, 128, 128);
   s.width *= rng.Range(1.2, 1.8);
   synth::RenderStroke(a, s);
 }
