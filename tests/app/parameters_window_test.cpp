@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "app/eventloop/armable_timer.h"
+#include "app/main/styles.h"
 #include "app/parameters/loader_window.h"
 #include "app/parameters/parameters_window.h"
 #include "app/parameters/thumbnail_window.h"
@@ -192,6 +193,34 @@ class ParametersWindowTest : public QObject {
     QCOMPARE(w.Params.ListItemIndex, row);
     QCOMPARE(w.Edit1->text().toStdString(), EnglishRowText(row));
     QCOMPARE(rt::Form4.EffectIndex, effect);
+  }
+
+  // The list's rows in the colours of the window style in use.
+  void listRowColoursFollowTheStyle_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QColor>("selected");
+    QTest::addColumn<QColor>("other");
+    QTest::newRow("charcoal") << QString(kStyleCharcoal) << QColor(95, 95, 95) << QColor(35, 35, 35);
+    QTest::newRow("obsidian") << QString(kStyleObsidian) << QColor(255, 233, 150) << QColor(255, 250, 255);
+    QTest::newRow("emerald") << QString(kStyleEmerald) << QColor(255, 233, 150) << QColor(255, 250, 255);
+  }
+  void listRowColoursFollowTheStyle() {
+    QFETCH(QString, style);
+    QFETCH(QColor, selected);
+    QFETCH(QColor, other);
+    QVERIFY(SetApplicationStyle(style));
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.show();
+    w.Edit1Click();
+    const QImage rows = w.ListBox1->viewport()->grab().toImage();
+    const auto at = [&](int row) {
+      const QRect r = w.ListBox1->visualItemRect(w.ListBox1->item(row));
+      return QColor(rows.pixel(r.right() - 2, r.center().y()));
+    };
+    QCOMPARE(at(1), selected);
+    QCOMPARE(at(2), other);
+    QCOMPARE(at(0), other);  // a category row
   }
 
   // The spinner turns while the preview renders and stops when it is done.
