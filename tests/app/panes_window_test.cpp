@@ -284,6 +284,22 @@ class PanesWindowTest : public QObject {
     QCOMPARE(f.Model.ZoomStep, 3);  // a key release keeps the step count
   }
 
+  // Esc while busy asks to stop (the headless host answers OK), but not
+  // while a keypad zoom key is held.
+  void escapeIsIgnoredWhileAZoomKeyIsHeld() {
+    TForm1& f = *form_;
+    QTest::keyPress(&f, Qt::Key_Minus, Qt::KeypadModifier);
+    rt::Form1.Busy = true;
+    QTest::keyClick(&f, Qt::Key_Escape);
+    QVERIFY(!rt::Form2.StopRequested);
+    rt::Form1.Busy = false;
+    QTest::keyRelease(&f, Qt::Key_Minus, Qt::KeypadModifier);
+    rt::Form1.Busy = true;
+    QTest::keyClick(&f, Qt::Key_Escape);
+    QVERIFY(rt::Form2.StopRequested);
+    rt::Form1.Busy = false;
+  }
+
   // A pan moves both pictures together and stops at the panes' edges; a
   // horizontal fling starts no inertia.
   void panningIsBounded() {
