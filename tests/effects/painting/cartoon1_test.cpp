@@ -27,6 +27,12 @@ class Cartoon1Test : public ::testing::Test {
   }
 };
 
+// A 60 x 40 picture: red on the left half, blue on the right.
+constexpr int kW = 60, kH = 40;
+Bitmap TwoColourPicture() {
+  return PictureOf(kW, kH, [](int x, int) { return x < kW / 2 ? RGB(200, 30, 30) : RGB(30, 30, 200); });
+}
+
 TEST_F(Cartoon1Test, PosterizeMap) {
   struct Case {
     int in, out;
@@ -41,17 +47,16 @@ TEST_F(Cartoon1Test, PosterizeMap) {
 // darkened along the boundary; local contrast then works tile by tile.
 TEST_F(Cartoon1Test, TwoColourPictureKeepsItsHalvesAndOutlinesTheBoundary) {
   SetSliders(255, 10, 50, 220, 127);
-  const int W = 60, H = 40;
-  const Bitmap src = PictureOf(W, H, [W](int x, int) { return x < W / 2 ? RGB(200, 30, 30) : RGB(30, 30, 200); });
+  const Bitmap src = TwoColourPicture();
   const Bitmap dst = Run(src);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      if (x >= W / 2 - 2 && x <= W / 2 + 1) continue;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      if (x >= kW / 2 - 2 && x <= kW / 2 + 1) continue;
       const TColor c = dst.Pixel(x, y);
-      if (x < W / 2) ASSERT_GT(GetRValue(c), GetBValue(c) + 100) << x << "," << y;
+      if (x < kW / 2) ASSERT_GT(GetRValue(c), GetBValue(c) + 100) << x << "," << y;
       else ASSERT_GT(GetBValue(c), GetRValue(c) + 100) << x << "," << y;
     }
-  EXPECT_LT(MeanOf(dst, W / 2 - 1, 5, W / 2 + 1, H - 5), MeanOf(dst, 5, 5, 15, H - 5) - 20);
+  EXPECT_LT(MeanOf(dst, kW / 2 - 1, 5, kW / 2 + 1, kH - 5), MeanOf(dst, 5, 5, 15, kH - 5) - 20);
 }
 
 TEST_F(Cartoon1Test, RepeatableFromTheSameGeneratorState) {
@@ -119,13 +124,12 @@ TEST_F(Cartoon1Test, StopsKeepWhatWasDone) {
 // Outline thresholds: T3 = 0 draws no outline (g is capped at 255).
 TEST_F(Cartoon1Test, NoOutlineAtZeroEdgeIntensity) {
   SetSliders(255, 10, 50, 0, 127);
-  const int W = 60, H = 40;
-  const Bitmap src = PictureOf(W, H, [W](int x, int) { return x < W / 2 ? RGB(200, 30, 30) : RGB(30, 30, 200); });
+  const Bitmap src = TwoColourPicture();
   const Bitmap flat = Run(src);
   SetSliders(255, 10, 50, 255, 127);
   rt::Form1.Busy = true;
   const Bitmap outlined = Run(src);
-  EXPECT_LT(MeanOf(outlined, W / 2 - 2, 5, W / 2 + 2, H - 5), MeanOf(flat, W / 2 - 2, 5, W / 2 + 2, H - 5));
+  EXPECT_LT(MeanOf(outlined, kW / 2 - 2, 5, kW / 2 + 2, kH - 5), MeanOf(flat, kW / 2 - 2, 5, kW / 2 + 2, kH - 5));
 }
 
 TEST_F(Cartoon1Test, TinyPicturesAreSafe) {
