@@ -27,6 +27,7 @@ constexpr int kSmallBrushMultiplier = 8;
 constexpr int kPumpEvery = 25;
 constexpr int kLastPass = 500;
 constexpr float kQuarterTurn = 1.5707f;
+constexpr int kStampBlock = 32;
 
 // One cell of the direction field.
 struct Direction {
@@ -56,11 +57,13 @@ Bitmap CopyBrush(const Bitmap& picture) {
 // A brush made ready for stamping: for every byte of a 24-bit brush row,
 // 255 - alpha and alpha x the channel. A stamp is then the same two-step mix
 // on every byte; where alpha is 0 the mix gives the picture's byte back, so
-// no pixel needs skipping.
+// no pixel needs skipping, and each row only needs stamping from its first
+// to its last pixel of some alpha (the speckled brushes have few).
 struct StampMix {
   int width = 0, height = 0;
   std::vector<uint8_t> rest;
   std::vector<uint16_t> paint;
+  std::vector<int> first, end;  // per row; first = end where the row has no alpha
 
   // Takes the colours and alpha of the 32-bit Brush as they are now.
   void Load(const Bitmap& Brush) {
@@ -69,11 +72,20 @@ struct StampMix {
     const size_t n = static_cast<size_t>(width) * height * 3;
     rest.resize(n);
     paint.resize(n);
+    first.assign(static_cast<size_t>(height), 0);
+    end.assign(static_cast<size_t>(height), 0);
     size_t i = 0;
     for (int by = 0; by < height; ++by) {
       const uint8_t* b = Brush.ScanLine(by);
+      int& f = first[static_cast<size_t>(by)];
+      int& e = end[static_cast<size_t>(by)];
+      f = width;
       for (int bx = 0; bx < width; ++bx, b += 4) {
         const int a = b[3];
+        if (a != 0) {
+          f = std::min(f, bx);
+          e = bx + 1;
+        }
         for (int ch = 0; ch < 3; ++ch, ++i) {
           rest[i] = static_cast<uint8_t>(255 - a);
           paint[i] = static_cast<uint16_t>(a * b[ch]);
@@ -92,12 +104,25 @@ inline __attribute__((always_inline)) void StampLoop(const StampMix& Brush, Bitm
   const int bx0 = std::max(0, -px), bx1 = std::min(bw, W - px);
   if (bx1 <= bx0) return;
   const uint16_t keep = static_cast<uint16_t>(255 - T), t = static_cast<uint16_t>(T);
-  const size_t bytes = static_cast<size_t>(bx1 - bx0) * 3;
   for (int by = by0; by < by1; ++by) {
-    const size_t from = (static_cast<size_t>(by) * bw + bx0) * 3;
+    int x0 = std::max(bx0, Brush.first[static_cast<size_t>(by)]);
+    int x1 = std::min(bx1, Brush.end[static_cast<size_t>(by)]);
+    if (x1 <= x0) continue;
+    // Whole blocks of 32 pixels where the clipped row has room: the pixels
+    // added have no alpha, and the loop then has no odd bytes left over.
+    const int blocks = (x1 - x0 + kStampBlock - 1) / kStampBlock * kStampBlock;
+    if (blocks >= bx1 - bx0) {
+      x0 = bx0;
+      x1 = bx1;
+    } else {
+      x1 = std::min(bx1, x0 + blocks);
+      x0 = x1 - blocks;
+    }
+    const size_t bytes = static_cast<size_t>(x1 - x0) * 3;
+    const size_t from = (static_cast<size_t>(by) * bw + x0) * 3;
     const uint8_t* rest = Brush.rest.data() + from;
     const uint16_t* paint = Brush.paint.data() + from;
-    uint8_t* v = P.ScanLine(py + by) + static_cast<size_t>(px + bx0) * 3;
+    uint8_t* v = P.ScanLine(py + by) + static_cast<size_t>(px + x0) * 3;
     for (size_t i = 0; i < bytes; ++i) {
       const uint16_t old = v[i];
       const uint16_t m = static_cast<uint16_t>(static_cast<uint16_t>(rest[i] * old + paint[i]) / 255);
