@@ -162,6 +162,11 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
       // fetched meanwhile (only a hint to the processor).
       const uint32_t s0 = random.seed;
       random.seed = kJumps.a[kNeighbours - 1] * s0 + kJumps.c[kNeighbours - 1];
+      // The walk goes on by a pixel at most: the rows it may reach next are
+      // fetched meanwhile (a hint to the processor; row 0 and row H - 1 are
+      // the outermost it is asked for).
+      __builtin_prefetch(rows[std::max(y - 2, 0)] + static_cast<size_t>(x) * 3);
+      __builtin_prefetch(rows[std::min(y + 2, H - 1)] + static_cast<size_t>(x) * 3);
       best = kNoNeighbour;
       dx = kNoWalk;
       const uint8_t* up = rows[y - 1] + static_cast<size_t>(x) * 3;
