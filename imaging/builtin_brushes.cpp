@@ -8,13 +8,13 @@
 
 namespace quill {
 
+using synth::kPi;
 using synth::Plane;
 using synth::Rng;
 using synth::StrokeShape;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kTipCell = 256;
 constexpr int kSheetColumns = 8;
 // Marks keep this far from their cell's edge, so a tip cut one pixel larger

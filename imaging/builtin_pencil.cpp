@@ -8,12 +8,12 @@
 
 namespace quill {
 
+using synth::kPi;
 using synth::Plane;
 using synth::Rng;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 
 // One family of parallel hatch strokes.

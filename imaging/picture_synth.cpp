@@ -8,8 +8,6 @@ namespace synth {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 inline float SmoothWeight(float f) { return f * f * (3.0f - 2.0f * f); }
 
 inline int WrapIndex(int i, int n) {

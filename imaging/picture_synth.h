@@ -13,6 +13,8 @@
 namespace quill {
 namespace synth {
 
+constexpr double kPi = 3.14159265358979323846;
+
 // splitmix64: small, fast, and independent of the effects' generator.
 class Rng {
  public:
