@@ -155,9 +155,10 @@ TRect Union(const TRect& a, const TRect& b) {
               std::max(a.Bottom, b.Bottom));
 }
 
-// RegionDifference(S, B, R) - RegionDifference(S, A, R) for pictures A and B
-// of one size, summed only where they differ (elsewhere both terms agree).
-int64_t DifferenceGain(const Bitmap& S, const Bitmap& B, const Bitmap& A, const TRect& R) {
+// RegionDifference(S, B, R) - RegionDifference(S, A', R), A' being B with
+// the picture A laid on it with its corner at `at`, for A covering R within
+// B; summed only where A and B differ (elsewhere both terms agree).
+int64_t DifferenceGain(const Bitmap& S, const Bitmap& B, const Bitmap& A, TPoint at, const TRect& R) {
   const std::vector<uint16_t>& root = RoundedRoots();
   const int x0 = std::max(R.Left, 0), x1 = std::min(R.Right, B.Width() - 1);
   const int y0 = std::max(R.Top, 0), y1 = std::min(R.Bottom, B.Height() - 1);
@@ -165,7 +166,7 @@ int64_t DifferenceGain(const Bitmap& S, const Bitmap& B, const Bitmap& A, const 
   for (int y = y0; y < y1; ++y) {
     const uint8_t* s = S.ScanLine(y) + static_cast<size_t>(x0) * 3;
     const uint8_t* b = B.ScanLine(y) + static_cast<size_t>(x0) * 3;
-    const uint8_t* a = A.ScanLine(y) + static_cast<size_t>(x0) * 3;
+    const uint8_t* a = A.ScanLine(y - at.Y) + static_cast<size_t>(x0 - at.X) * 3;
     for (int x = x0; x < x1; ++x, s += 3, b += 3, a += 3) {
       if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) continue;
       const int b0 = s[0] - b[0], b1 = s[1] - b[1], b2 = s[2] - b[2];
@@ -243,9 +244,11 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
   const TColor bg = rt::Form4.ColorDialog1Color;
   Dst.CanvasSettings().Brush.Color = bg;
   if (rt::Form1.EraseBackground || rt::Form4.Visible) Dst.Fill(bg);
-  Bitmap trial(W, H);
-  // 24-bit pictures (as the callers give) are compared and copied row by row.
+  // 24-bit pictures (as the callers give) are compared and copied row by
+  // row, on a trial patch; others on a trial of the picture's size.
   const bool rows24 = Src.BytesPerPixel() == 3 && Dst.BytesPerPixel() == 3;
+  Bitmap trial, patch;
+  if (!rows24) trial.SetSize(W, H);
   Bitmap stamp(kLargestStamp, kLargestStamp, PixelFormat::pf32bit);
   Bitmap stamp2(kLargestStamp, kLargestStamp, PixelFormat::pf32bit);
   Bitmap edges(W, H);
@@ -311,11 +314,18 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
         const TRect square = Rect(X - h, Y - h, X + h, Y + h);
         const TRect covered = Rect(X - h, Y - h, X - h + stamp.Width(), Y - h + stamp.Height());
         if (rows24) {
-          CopyPixelRows(trial, Dst, Union(square, covered));
-          trial.GetCanvas().Draw(X - h, Y - h, stamp);
-          // The trial equals the painting outside the stamp, and drawing the
-          // stamp on the painting gives the trial's pixels under it.
-          if (DifferenceGain(Src, Dst, trial, square) >= minGain) CopyPixelRows(Dst, trial, covered);
+          // The trial is only the part of the painting the square and the
+          // stamp cover: small rows stay in the cache, and drawing the stamp
+          // on it gives the pixels drawing it on the painting would.
+          const TRect u = Union(square, covered);
+          if (patch.Width() != u.Right - u.Left || patch.Height() != u.Bottom - u.Top)
+            patch.SetSize(u.Right - u.Left, u.Bottom - u.Top);
+          CopyPixelBlock(patch, 0, 0, Dst, u);
+          patch.GetCanvas().Draw(X - h - u.Left, Y - h - u.Top, stamp);
+          if (DifferenceGain(Src, Dst, patch, TPoint{u.Left, u.Top}, square) >= minGain)
+            CopyPixelBlock(Dst, covered.Left, covered.Top, patch,
+                           Rect(covered.Left - u.Left, covered.Top - u.Top, covered.Right - u.Left,
+                                covered.Bottom - u.Top));
         } else {
           trial.GetCanvas().CopyRect(square, Dst, square);
           trial.GetCanvas().Draw(X - h, Y - h, stamp);

@@ -27,4 +27,17 @@ inline void CopyPixelRows(Bitmap& To, const Bitmap& From, const TRect& r) {
   for (int y = y0; y < y1; ++y) std::memcpy(To.ScanLine(y) + first, From.ScanLine(y) + first, bytes);
 }
 
+// Copies the rectangle r of From (right and bottom exclusive), clipped to
+// From, onto To with r's corner at (X, Y), clipped to To; both 24-bit.
+// Nothing else of To changes.
+inline void CopyPixelBlock(Bitmap& To, int X, int Y, const Bitmap& From, const TRect& r) {
+  const int x0 = std::max({r.Left, 0, r.Left - X}), x1 = std::min({r.Right, From.Width(), To.Width() + r.Left - X});
+  const int y0 = std::max({r.Top, 0, r.Top - Y}), y1 = std::min({r.Bottom, From.Height(), To.Height() + r.Top - Y});
+  if (x0 >= x1) return;
+  const size_t bytes = static_cast<size_t>(x1 - x0) * 3;
+  for (int y = y0; y < y1; ++y)
+    std::memcpy(To.ScanLine(y - r.Top + Y) + static_cast<size_t>(x0 - r.Left + X) * 3,
+                From.ScanLine(y) + static_cast<size_t>(x0) * 3, bytes);
+}
+
 }  // namespace quill
