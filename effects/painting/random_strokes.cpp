@@ -74,6 +74,9 @@ struct JumpTable {
   }
 };
 constexpr JumpTable kJumps;
+// The square fetched ahead is that of the stroke this many strokes on, so
+// that its rows have the time of several strokes to arrive.
+constexpr int kStrokesAhead = 8;
 // The wide loops read up to a block past a span's end, which stays inside
 // the picture's rows when a row holds at least this many pixels.
 constexpr int kWideMinWidth = 16;
@@ -177,15 +180,18 @@ struct Painter {
     for (int Y = Y0; Y < Y1; ++Y) MarkDifferences(X0, X1, Y);
   }
 
-  // Where the next search will most likely end (its first probe, from the
-  // generator as it stands, that still differs), worked out on a copy of the
+  // Where the search kStrokesAhead strokes on will most likely end (each
+  // search's first probe that still differs, from the generator as it
+  // stands, the painting taken as it is now), worked out on a copy of the
   // generator's state, and that square's rows fetched meanwhile. Only a hint
   // to the processor: the generator and every value read are untouched.
   void FetchNext(bool opening) const {
     uint32_t seed = RandomSeed;
-    if (opening) seed = seed * kRandomMultiplier + 1;
     int x, y;
-    Search(seed, x, y);
+    for (int ahead = 0; ahead < kStrokesAhead; ++ahead) {
+      if (opening) seed = seed * kRandomMultiplier + 1;
+      Search(seed, x, y);
+    }
     const int y0 = std::max(y - hh, 0), y1 = std::min(y - hh + brush.Height(), H);
     const size_t left = static_cast<size_t>(std::max(x - hw, 0)) * 3;
     const size_t right = static_cast<size_t>(std::min(x - hw + brush.Width(), W)) * 3;
