@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -135,6 +139,7 @@ class Painter {
           const Routine& routine)
       : src_(Src), dst_(Dst), brush_(Brush), plan_(plan), P1_(P1), P2_(P2), routine_(routine),
         W_(Src.Width()), H_(Src.Height()) {
+    painted_.assign(static_cast<size_t>(W_) * H_ / 64 + 2, 0);
     // Src is only read from here on: keep its channels as planes.
     for (auto& plane : planes_) plane.resize(static_cast<size_t>(W_) * H_);
     for (int y = 0; y < H_; ++y) {
@@ -208,6 +213,7 @@ class Painter {
         after[i] = RandomSeed;
       }
       for (int i = 0; i < m; ++i) {
+        if (Painted(static_cast<size_t>(ys[i]) * W_ + xs[i])) continue;
         const uint8_t* p = dst_.ScanLine(ys[i]) + static_cast<size_t>(xs[i]) * 3;
         if (p[0] + p[1] + p[2] == 765) {
           x = xs[i];
@@ -219,6 +225,30 @@ class Painter {
       x = xs[m - 1];
       y = ys[m - 1];
     }
+  }
+
+  // A painted pixel is never white again: a weight of at least 5 leaves
+  // every channel at 254 or less. The search levels keep one bit per pixel
+  // for the pixels they weighted, so that the search looks up a small table
+  // instead of the picture.
+  bool Painted(size_t i) const { return (painted_[i >> 6] >> (i & 63)) & 1u; }
+
+  // Marks the pixels i, i + 1, ... of the picture whose weight w is not 0;
+  // w may be read up to 15 bytes past its n.
+  void MarkPainted(size_t i, const uint8_t* w, int n) {
+#if defined(__SSE2__)
+    for (int k = 0; k < n; k += 16, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k));
+      uint64_t bits = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) ^ 0xFFFF);
+      if (n - k < 16) bits &= (uint64_t{1} << (n - k)) - 1;
+      const size_t shift = i & 63;
+      painted_[i >> 6] |= bits << shift;
+      if (shift > 48) painted_[(i >> 6) + 1] |= bits >> (64 - shift);
+    }
+#else
+    for (int k = 0; k < n; ++k, ++i)
+      if (w[k] != 0) painted_[i >> 6] |= uint64_t{1} << (i & 63);
+#endif
   }
 
   bool Attempt(int level) {
@@ -305,7 +335,8 @@ class Painter {
       for (auto& c : db.c) c.resize(n);
       db.shaded.resize(3 * n);
     }
-    if (weights_.size() < static_cast<size_t>(db.width)) weights_.resize(static_cast<size_t>(db.width));
+    // Room for the 16-byte reads of MarkPainted past a row's end.
+    if (weights_.size() < static_cast<size_t>(db.width) + 16) weights_.resize(static_cast<size_t>(db.width) + 16);
     size_t i = 0;
     for (int dy = -d.ry; dy < d.ry; ++dy) {
       const uint8_t* b = brush_.ScanLine(hh + dy) + static_cast<size_t>(hw - d.rx) * 4;
@@ -376,6 +407,7 @@ class Painter {
       while (n > first && w[n - 1] == 0) --n;
       PaintPixels(dst_.ScanLine(yy) + static_cast<size_t>(from + first) * 3, w + first,
                   db.shaded.data() + 3 * (at + first), n - first);
+      if (d.level >= kSearchLevel) MarkPainted(static_cast<size_t>(yy) * W_ + from + first, w + first, n - first);
       if (cut) {
         bad_ = limit_ + 1;
         return;
@@ -399,6 +431,7 @@ class Painter {
   int lastL_ = 0, lastW_ = 0;
   int colour_[3] = {0, 0, 0}, bright_[3] = {0, 0, 0};
   std::vector<uint8_t> planes_[3];
+  std::vector<uint64_t> painted_;
   DabBrush dabBrush_;
   std::vector<uint8_t> weights_;
   Dab dab_{};
