@@ -39,8 +39,6 @@ struct Routine {
 constexpr Routine kFullSize{3, true};
 constexpr Routine kPreview{2, false};
 
-constexpr int kMaxError = 3 * 255 + 1;
-
 // floor(sqrt(n)) for n >= 0, -1 for negative n.
 inline int IntSqrt(int n) {
   if (n < 0) return -1;
