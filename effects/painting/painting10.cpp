@@ -54,11 +54,12 @@ enum LossKind { kFineLoss, kTinyLoss, kPlainLoss };
 // The part of a stroke's dab rule that comes from the brush alone, for the
 // brush window the stroke's dabs use: per brush pixel whether its alpha is
 // strong enough, the dab colour and the strength, and per channel byte the
-// shade x the colour.
+// shade x the colour; per window row the reach of the dab's circle.
 struct DabBrush {
   int width = 0;
   std::vector<uint8_t> valid, strength, c[3];
   std::vector<uint16_t> shaded;
+  std::vector<int> reach;  // floor(sqrt(Wd^2 - dy^2)), -1 for rows beyond Wd
 };
 
 inline uint8_t AbsDiff(uint8_t a, uint8_t b) { return a > b ? static_cast<uint8_t>(a - b) : static_cast<uint8_t>(b - a); }
@@ -335,6 +336,8 @@ class Painter {
     }
     // Room for the 16-byte reads of MarkPainted past a row's end.
     if (weights_.size() < static_cast<size_t>(db.width) + 16) weights_.resize(static_cast<size_t>(db.width) + 16);
+    db.reach.resize(static_cast<size_t>(2 * d.ry));
+    for (int dy = -d.ry; dy < d.ry; ++dy) db.reach[static_cast<size_t>(dy + d.ry)] = IntSqrt(d.Wd * d.Wd - dy * dy);
     size_t i = 0;
     for (int dy = -d.ry; dy < d.ry; ++dy) {
       const uint8_t* b = brush_.ScanLine(hh + dy) + static_cast<size_t>(hw - d.rx) * 4;
@@ -372,12 +375,11 @@ class Painter {
     const int x0 = std::max(0, cx - d.rx), x1 = std::min(W_ - 1, cx + d.rx - 1);
     const bool perPixelBreak = d.level < kFlatLevel;
     const int lim = plan_.AS / 3 + 1;
-    const int wd2 = d.Wd * d.Wd;
     uint8_t* w = weights_.data();
     for (int yy = y0; yy <= y1; ++yy) {
       const int dy = yy - cy;
       // The columns within Wd of the centre on this row.
-      const int reach = IntSqrt(wd2 - dy * dy);
+      const int reach = db.reach[static_cast<size_t>(dy + d.ry)];
       if (reach < 0) continue;
       const int from = std::max(x0, cx - reach), to = std::min(x1, cx + reach);
       int n = to - from + 1;
