@@ -30,20 +30,11 @@ void FadeAlpha(Bitmap& bmp, int p) {
   }
 }
 
-// Every colour channel c becomes (255 - c) * stroke channel div 255.
-void ColourStamp(Bitmap& bmp, int red, int green, int blue) {
-  for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* q = bmp.ScanLine(y);
-    for (int x = 0; x < bmp.Width(); ++x, q += 4) {
-      q[0] = static_cast<uint8_t>((255 - q[0]) * blue / 255);
-      q[1] = static_cast<uint8_t>((255 - q[1]) * green / 255);
-      q[2] = static_cast<uint8_t>((255 - q[2]) * red / 255);
-    }
-  }
-}
-
-// Blends T over Canvas with T's top-left corner at (left, top).
-void BlendStamp(const Bitmap& T, Bitmap& canvas, int left, int top) {
+// Blends T over Canvas with T's top-left corner at (left, top), each of T's
+// colour channels c first coloured to (255 - c) * stroke channel div 255.
+// Pixels of alpha 0 leave the canvas alone, so only the others are coloured,
+// on the way; T itself is not changed.
+void ColourAndBlendStamp(const Bitmap& T, Bitmap& canvas, int left, int top, int red, int green, int blue) {
   const int bpp = canvas.BytesPerPixel();
   const int x0 = std::max(0, -left), x1 = std::min(T.Width(), canvas.Width() - left);
   const int y0 = std::max(0, -top), y1 = std::min(T.Height(), canvas.Height() - top);
@@ -54,9 +45,12 @@ void BlendStamp(const Bitmap& T, Bitmap& canvas, int left, int top) {
       const int a = s[3];
       if (a == 0) continue;
       const int na = 255 - a;
-      d[2] = static_cast<uint8_t>((na * d[2] + s[2] * a) / 255);
-      d[1] = static_cast<uint8_t>((na * d[1] + s[1] * a) / 255);
-      d[0] = static_cast<uint8_t>((na * d[0] + s[0] * a) / 255);
+      const uint8_t sr = static_cast<uint8_t>((255 - s[2]) * red / 255);
+      const uint8_t sg = static_cast<uint8_t>((255 - s[1]) * green / 255);
+      const uint8_t sb = static_cast<uint8_t>((255 - s[0]) * blue / 255);
+      d[2] = static_cast<uint8_t>((na * d[2] + sr * a) / 255);
+      d[1] = static_cast<uint8_t>((na * d[1] + sg * a) / 255);
+      d[0] = static_cast<uint8_t>((na * d[0] + sb * a) / 255);
     }
   }
 }
@@ -93,10 +87,9 @@ void StampBrushPicture(const Bitmap& Brush, double X, double Y, double Width, do
     turned.CanvasSettings().Brush.Color = clBlack;
     RotateBitmapAlpha(scaled, turned, degrees);
   }
-  ColourStamp(T, Red, Green, Blue);
   const int left = static_cast<int>(std::floor(X)) - T.Width() / 2;
   const int top = static_cast<int>(std::floor(Y)) - T.Height() / 2;
-  BlendStamp(T, Canvas, left, top);
+  ColourAndBlendStamp(T, Canvas, left, top, Red, Green, Blue);
 }
 
 void StampBuiltinBrush(double X, double Y, double Width, double Height, double Angle, Bitmap& Canvas, int Red,
