@@ -21,14 +21,19 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 #include <cstring>
 
+#include "app/eventloop/pump.h"
+#include "app/main/main_model.h"
 #include "app/main/main_window.h"
 #include "app/main/styles.h"
 #include "app/parameters/loader_window.h"
 #include "app/parameters/thumbnail_window.h"
+#include "app/tools/script_window.h"
 #include "app/windows.h"
+#include "effects/painting/paper_textures.h"
 #include "imaging/resample.h"
 #include "imaging/runtime.h"
 
@@ -62,6 +67,14 @@ constexpr int kAnimLast = 105;
 constexpr int kAnimSteps = kAnimLast - kAnimFirst;
 constexpr int kAnimSide = 5;
 constexpr int kCollapsedOpacity = 180;
+constexpr int kOpaque = 255;
+constexpr int kCreatedOpacity = 1;  // see-through until the first activation
+// Client widths: 464 and the 83-pixel user-brush buttons, or the narrow form.
+constexpr int kBrushButtonsWidth = 83;
+constexpr int kWidthBesideBrushButtons = 464;
+constexpr int kNarrowClientWidth = 527;
+constexpr int kStrengthRows = 3;
+const char* const kTextureWord = "Texture";
 
 QImage ViewOf(const Bitmap& b) {
   if (b.Empty() || b.Format() != PixelFormat::pf24bit) return {};
@@ -118,6 +131,33 @@ class EffectRowDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+int ClientWidthOfEffect(int effect) {
+  switch (effect) {
+    case 7: case 15: case 20: case 28: case 30: return kWidthBesideBrushButtons + kBrushButtonsWidth;
+    default: return kNarrowClientWidth;
+  }
+}
+
+namespace {
+
+// The style that follows in the window-style cycle of the Insert key.
+QString NextWindowStyle(const QString& current) {
+  if (current == kStyleCharcoal) return kStyleObsidian;
+  if (current == kStyleObsidian) return kStyleEmerald;
+  return kStyleCharcoal;
+}
+
+// The main window's number of a style (what its settings keep).
+int SkinNumberOfStyle(const QString& style) {
+  if (style == kStyleCharcoal) return 1;
+  if (style == kStyleEmerald) return 2;
+  return 3;
+}
+
+}  // namespace
+
+QString TextureCaption(int tile) { return QString("%1 %2  ").arg(kTextureWord).arg(tile + 1); }
+
 TForm4::TForm4(QWidget* parent, TimerClock* clock)
     : QWidget(parent), Timer1(this, clock), Timer3(this, clock), Timer2(this, clock) {
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -131,7 +171,10 @@ TForm4::TForm4(QWidget* parent, TimerClock* clock)
   h.SetTimer1Enabled = [this](bool on) { Timer1.SetEnabled(on); };
   h.SetTimer3Interval = [this](int ms) { Timer3.SetInterval(ms); };
   h.LeftButtonDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
-  h.ShowBusy = [] {
+  // The spinner comes as a run begins, past the run's guards: the window
+  // takes the width of the effect that runs first.
+  h.ShowBusy = [this] {
+    FitWidthToEffect();
     if (LoaderForm) LoaderForm->FormShow();
   };
   h.HideBusy = [] {
@@ -147,7 +190,9 @@ TForm4::TForm4(QWidget* parent, TimerClock* clock)
     Timer2.SetInterval(0);
     if (CloseDeferred) {
       CloseDeferred = false;
+      closing_now_ = true;
       close();
+      closing_now_ = false;
     }
   };
 
@@ -156,11 +201,27 @@ TForm4::TForm4(QWidget* parent, TimerClock* clock)
   Params.Hooks.Changed = [this] { ShowModel(); };
 
   BuildWidgets();
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  setFocusPolicy(Qt::StrongFocus);
   setMinimumHeight(kClientHeight);
   InitialiseParameterModel(Params);
   FillList();
   ShowModel();
-  SelectTextureTile(0);
+  SetOpacity(this, kCreatedOpacity);
+  PlaceAtCreation();
+}
+
+void TForm4::PlaceAtCreation() {
+  resize(sizeHint().expandedTo(minimumSizeHint()));
+  if (Form1 && IsSilentStart(Form1->Model)) return;
+  const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!sc) return;
+  const QRect desk = sc->geometry();
+  // Placed through its window, as a window manager would: the widget's own
+  // move would pin the frame margins of the bordered window on the later
+  // borderless thumbnail.
+  winId();
+  windowHandle()->setFramePosition(QPoint(desk.width() / 2 - width() / 2, desk.height() / 2 - height() / 2));
 }
 
 void TForm4::BuildWidgets() {
@@ -226,16 +287,12 @@ void TForm4::BuildWidgets() {
     SyncFromState();
     AddToTimer1(500, 1500);
   });
-  TextureStrength = new QComboBox(this);
-  for (const auto& item : rt::Form4.TextureList.Items) TextureStrength->addItem(QString::fromStdString(item));
-  TextureStrength->setCurrentIndex(std::max(0, rt::Form4.TextureList.ItemIndex));
-  texture->addWidget(TextureStrength);
-  connect(TextureStrength, qOverload<int>(&QComboBox::activated), this, [this](int row) {
-    rt::Form4.TextureList.ItemIndex = row;
-    rt::Form4.CheckBox3.Checked = true;
-    SyncFromState();
-    AddToTimer1(100, 500);
-  });
+  UpDown1->setValue(1);
+  TextureList = new QComboBox(this);
+  for (const auto& item : rt::Form4.TextureList.Items) TextureList->addItem(QString::fromStdString(item));
+  TextureList->setCurrentIndex(std::max(0, rt::Form4.TextureList.ItemIndex));
+  texture->addWidget(TextureList);
+  connect(TextureList, qOverload<int>(&QComboBox::activated), this, [this](int row) { TextureListClick(row); });
 
   PageColour = new QPushButton("Page colour...", this);
   left->addWidget(PageColour);
@@ -338,11 +395,25 @@ void TForm4::SyncFromState() {
 
 void TForm4::AddToTimer1(int ms, int cap) { Timer1.SetInterval(std::min(Timer1.Interval() + ms, cap)); }
 
+void TForm4::TextureListClick(int row) {
+  const int r = std::clamp(row, 0, kStrengthRows - 1);
+  rt::Form4.TextureList.ItemIndex = r;
+  TextureStrength = r;
+  if (TextureList && TextureList->currentIndex() != r) TextureList->setCurrentIndex(r);
+  rt::Form4.CheckBox3.Checked = true;
+  SyncFromState();
+  AddToTimer1(100, 500);
+}
+
 void TForm4::SelectTextureTile(int tile) {
   TextureNumber = std::clamp(tile, 0, kTileCount - 1);
+  if (CheckBox3) CheckBox3->setText(TextureCaption(TextureNumber));
   const Bitmap& sheet = rt::Repository.Form4ImageList1;
   if (sheet.Width() >= kTileSide * kTilesPerRow && sheet.Height() >= 2 * kTileSide) {
-    CopySheetCell(sheet, rt::Form1.Image4, kTileSide, kTileSide, TextureNumber % kTilesPerRow,
+    // The tile in use is a whole cell; the copy keeps its destination's size.
+    Bitmap& paper = rt::Form1.Image4;
+    if (paper.Width() != kTileSide || paper.Height() != kTileSide) paper = Bitmap(kTileSide, kTileSide);
+    CopySheetCell(sheet, paper, kTileSide, kTileSide, TextureNumber % kTilesPerRow,
                   TextureNumber / kTilesPerRow);
   }
 }
@@ -527,25 +598,84 @@ void TForm4::StepList(int key) {
   if (Form16 && Form16->isVisible()) PlaceThumbnail(QCursor::pos().y());
 }
 
+void TForm4::ShowSourceDetail() {
+  ClampPreviewCorner();
+  ShowPlainDetail(CropSourceDetail());
+}
+
+void TForm4::BringMainForward() {
+  if (!Form1) return;
+  Form1->raise();
+  Form1->activateWindow();
+  if (Form1->Panel1) Form1->Panel1->setFocus();
+  ProcessMessages();
+}
+
+void TForm4::FitWidthToEffect() {
+  if (Image8 && !Image8->isHidden()) return;  // collapsed: the thumbnail keeps its size
+  resize(ClientWidthOfEffect(rt::Form4.EffectIndex), height());
+}
+
 void TForm4::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Minimising and restoring is the window manager's, not a hide or show.
   if (event->spontaneous() || restyling_) return;
   rt::Form4.Visible = true;
-  // The whole window stays on the screen.
+  // 1. The whole window stays on the screen.
   if (const QScreen* sc = screen()) {
     const int screenHeight = sc->geometry().height();
     if (frameGeometry().top() + kShowFitHeight > screenHeight)
       move(frameGeometry().left(), std::max(0, screenHeight - kShowFitHeight));
   }
+  // 2. The keyboard goes back to the main window first.
+  BringMainForward();
+  // 3. The plain detail, unless the retouch brush works on the drawing.
+  const bool preview = !rt::Form1.ManualBrushMode || rt::Form4.EffectIndex == 13;
+  if (preview) ShowSourceDetail();
+  // 4. The window's own key handler takes the keys.
+  setFocus();
+  ProcessMessages();
+  // 5. An effect row that can be chosen.
   if (Params.ListItemIndex < 0) ListBox1Click(Params, kEffectListFirstRow);
   if (Params.ListItemIndex == kMergeRow && PicturesDifferInSize()) StepToRow(Params, kNoEffectRow);
-  if (!rt::Form1.ManualBrushMode || rt::Form4.EffectIndex == 13) {
-    ClampPreviewCorner();
-    ShowPlainDetail(CropSourceDetail());
-    Timer1.SetInterval(kShowPreviewMs);
-  }
+  // 6.
+  if (preview) Timer1.SetInterval(kShowPreviewMs);
   ShowModel();
+  // A shown window becomes the active one; where the window system does not
+  // activate it, its set-up still runs, so it never stays see-through.
+  if (FirstActivation) FormActivate();
+}
+
+void TForm4::FormActivate() {
+  // 1. The tile arrows and the strength list from the values in use, kept
+  // within their ranges.
+  {
+    QSignalBlocker block(UpDown1);
+    UpDown1->setValue((TextureNumber < 0 ? 0 : TextureNumber) + 1);
+  }
+  TextureNumber = UpDown1->value() - 1;
+  TextureStrength = std::clamp(TextureStrength < 0 ? 0 : TextureStrength, 0, kStrengthRows - 1);
+  rt::Form4.TextureList.ItemIndex = TextureStrength;
+  {
+    QSignalBlocker block(TextureList);
+    TextureList->setCurrentIndex(TextureStrength);
+  }
+  // 2.
+  CheckBox3->setText(TextureCaption(TextureNumber));
+  // 3. The first time: the tile, the detail across the source's middle, the
+  // paper textures, and the window opaque.
+  if (FirstActivation) {
+    FirstActivation = false;
+    SelectTextureTile(TextureNumber);
+    const int sourceWidth = rt::Form1.Image1.Width();
+    rt::Form4.PreviewLeft = sourceWidth <= kPreviewSide ? 0 : sourceWidth / 2 - kPreviewSide / 2;
+    ShowSourceDetail();
+    LoadPaperTextures();
+    SetOpacity(this, kOpaque);
+    SyncFromState();
+  }
+  // 4.
+  raise();
 }
 
 void TForm4::hideEvent(QHideEvent* event) {
@@ -556,30 +686,63 @@ void TForm4::hideEvent(QHideEvent* event) {
 }
 
 void TForm4::closeEvent(QCloseEvent* event) {
-  // A rendering is running: ask it to stop and close once it has.
-  if (rt::Form1.Busy) {
+  // A rendering is running: ask it to stop and close a moment later (then
+  // whether it has stopped or not).
+  if (rt::Form1.Busy && !closing_now_) {
     rt::Form2.StopRequested = true;
     CloseDeferred = true;
     Timer2.SetInterval(kCloseDeferMs);
     event->ignore();
     return;
   }
+  if (Form14 && Form14->isVisible()) Form14->close();
   if (rt::Form4.PreviewBusyEffect == 22) rt::Form2.StopRequested = true;
   event->accept();
 }
 
-void TForm4::keyPressEvent(QKeyEvent* event) {
-  rt::TrackBar& active = rt::Form4.SliderOfSlot(Params.ActiveSlot);
-  switch (event->key()) {
-    case Qt::Key_Right: active.SetPosition(active.Position() + 1); SyncFromState(); return;
-    case Qt::Key_Left: active.SetPosition(active.Position() - 1); SyncFromState(); return;
-    case Qt::Key_Escape:
-      if (ListOpen()) CloseList();
-      return;
-    case Qt::Key_Up:
-    case Qt::Key_Down: StepList(event->key()); return;
-    default: QWidget::keyPressEvent(event);
+void TForm4::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // The script window docks on the left side of this one while it is moved.
+  if (Form14 && isActiveWindow()) Form14->move(x() - Form14->frameGeometry().width(), y());
+}
+
+void TForm4::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !restyling_) FormActivate();
+}
+
+bool TForm4::FormKeyDown(int key) {
+  bool used = false;
+  if (key == Qt::Key_Right || key == Qt::Key_Left) {
+    rt::TrackBar& active = rt::Form4.SliderOfSlot(Params.ActiveSlot);
+    active.SetPosition(active.Position() + (key == Qt::Key_Right ? 1 : -1));
+    SyncFromState();
+    used = true;
   }
+  if (key == Qt::Key_Space) {
+    if (Form1) Form1->SplitToMiddle();
+    used = true;
+  }
+  if (key == Qt::Key_Insert && !rt::Form1.Busy) {
+    CloseList();
+    const QString next = NextWindowStyle(ActiveStyleName());
+    if (SetApplicationStyle(next) && Form1) Form1->Model.SkinNumber = SkinNumberOfStyle(next);
+    ListBox1->viewport()->update();
+    used = true;
+  }
+  if (key == Qt::Key_Escape) {
+    if (ListOpen()) CloseList();
+    used = true;
+  }
+  if (key == Qt::Key_Up || key == Qt::Key_Down) {
+    StepList(key);
+    used = true;
+  }
+  return used;
+}
+
+void TForm4::keyPressEvent(QKeyEvent* event) {
+  if (!FormKeyDown(event->key())) QWidget::keyPressEvent(event);
 }
 
 void TForm4::mouseMoveEvent(QMouseEvent* event) {
@@ -588,6 +751,11 @@ void TForm4::mouseMoveEvent(QMouseEvent* event) {
 }
 
 bool TForm4::eventFilter(QObject* watched, QEvent* event) {
+  // The window sees its controls' keys first; the arrows never move the
+  // focus between controls.
+  if (event->type() == QEvent::KeyPress && watched != this) {
+    if (FormKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
+  }
   if (ListBox1 && watched == ListBox1->viewport()) {
     if (event->type() == QEvent::MouseMove) {
       ListBox1MouseMove(ListBox1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row());

@@ -27,6 +27,13 @@ class QSpinBox;
 
 namespace quill::app {
 
+// The window's client width for an effect: room for the user-brush buttons
+// beside the sliders for the effects that have them, else the narrow form.
+int ClientWidthOfEffect(int effect);
+// The texture caption for a tile (0..9): the word, a space, the tile's
+// number counted from 1 and two spaces.
+QString TextureCaption(int tile);
+
 class TForm4 : public QWidget {
   Q_OBJECT
 
@@ -55,9 +62,26 @@ class TForm4 : public QWidget {
   // collapse commands).
   bool PanelCollapsed = false;
   bool CloseDeferred = false;
-  int TextureNumber = 0;
+  // True from creation until the first activation has made the window
+  // opaque and set up the texture tile and the first detail.
+  bool FirstActivation = true;
+  // The texture tile 0..9 and its strength 0..2 (light, normal, strong);
+  // -1 while the settings gave none.
+  int TextureNumber = -1;
+  int TextureStrength = -1;
   // The window shows as its thumbnail: collapsed and narrower than 100.
   bool CollapsedToThumbnail() const { return PanelCollapsed && width() < 100; }
+
+  // Every activation: the texture controls from the tile and strength in
+  // use; the first one also copies the tile, centres the detail across the
+  // source, shows it, fills the paper-texture tables and makes the window
+  // opaque. Then the window comes to the front.
+  void FormActivate();
+  // The window's keys, seen before any of its controls: the active slider
+  // by one (Right, Left), the split back to the middle (Space), the next
+  // window style (Insert, not while busy), the list closed (Esc) or stepped
+  // (Up, Down). True when the key was used.
+  bool FormKeyDown(int key);
 
   // Draw!: erase-background into the main state, stop any preview, the
   // main window's Timer1 at 400 ms, the window hidden.
@@ -82,6 +106,8 @@ class TForm4 : public QWidget {
   void PlaceThumbnail(int mouseY);
   // The texture tile (0..9) copied into the tile in use.
   void SelectTextureTile(int tile);
+  // The chosen texture strength row (0..2).
+  void TextureListClick(int row);
 
   // Widgets tests reach.
   QListWidget* ListBox1 = nullptr;
@@ -94,7 +120,7 @@ class TForm4 : public QWidget {
   QCheckBox* CheckBox2 = nullptr;
   QCheckBox* CheckBox3 = nullptr;
   QCheckBox* EraseBk = nullptr;
-  QComboBox* TextureStrength = nullptr;
+  QComboBox* TextureList = nullptr;  // the texture strength
   QSpinBox* UpDown1 = nullptr;
   QPushButton* SpeedButton1 = nullptr;
   QPushButton* PageColour = nullptr;
@@ -105,6 +131,8 @@ class TForm4 : public QWidget {
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -113,6 +141,16 @@ class TForm4 : public QWidget {
   void FillList();
   void ShowModel();
   void AddToTimer1(int ms, int cap);
+  // The window's own first place: centred on the desktop, unless the
+  // program was started silently.
+  void PlaceAtCreation();
+  // The source detail at the preview corner shown plainly in the preview.
+  void ShowSourceDetail();
+  // The main window comes forward and takes the focus, as a show of this
+  // window hands the keyboard back to the pictures.
+  void BringMainForward();
+  // The client width of the chosen effect, while not collapsed.
+  void FitWidthToEffect();
   void OpenList();
   void StepList(int key);
   // Frameless (the thumbnail) or with its border, without running the
@@ -128,6 +166,8 @@ class TForm4 : public QWidget {
   QImage snapshot_;
   QImage shown_preview_;  // the preview picture Image2 shows
   bool restyling_ = false;
+  // The deferred close fires: it closes even while a rendering still runs.
+  bool closing_now_ = false;
 };
 
 }  // namespace quill::app

@@ -2,10 +2,13 @@
 // the list and sliders follow the model, Draw! hands over to the main
 // window, a close while rendering waits, the collapse and growing back.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QSlider>
+#include <QSpinBox>
 #include <QtTest>
 
 #include "app/eventloop/armable_timer.h"
@@ -14,6 +17,7 @@
 #include "app/parameters/parameters_window.h"
 #include "app/parameters/thumbnail_window.h"
 #include "app/windows.h"
+#include "effects/painting/paper_textures.h"
 #include "imaging/runtime.h"
 #include "support/recording_host.h"
 
@@ -270,6 +274,227 @@ class ParametersWindowTest : public QObject {
     w.Image8MouseEnter();
     QVERIFY(!w.windowFlags().testFlag(Qt::FramelessWindowHint));
     QCOMPARE(w.windowOpacity(), 1.0);
+  }
+  // The first activation makes the window opaque, copies the tile in use
+  // from the sheet, centres the detail across the source and shows it, and
+  // fills the paper-texture tables; later activations do none of it again.
+  void firstActivationSetsUpOnce_data() {
+    QTest::addColumn<int>("sourceWidth");
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("narrower than the detail") << 200 << 0 << 0 << "Texture 1  ";
+    QTest::newRow("as wide as the detail") << 220 << 3 << 0 << "Texture 4  ";
+    QTest::newRow("one pixel wider") << 221 << 7 << 0 << "Texture 8  ";
+    QTest::newRow("wide source") << 1000 << 9 << 390 << "Texture 10  ";
+  }
+  void firstActivationSetsUpOnce() {
+    QFETCH(int, sourceWidth);
+    QFETCH(int, tile);
+    QFETCH(int, left);
+    QFETCH(QString, caption);
+    rt::Form1.Image1 = test::MakeTestPicture(sourceWidth, 240, 5);
+    ClearPaperTextures();
+    Bitmap grey(1024, 768);
+    grey.Fill(RGB(77, 77, 77));
+    rt::Form1.Watercolor_Texture = grey;
+    rt::Repository.Form4ImageList1 = test::MakeTestPicture(5 * 256, 2 * 256, 9);  // ten tiles
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    QCOMPARE(qRound(w.windowOpacity() * 255), 1);
+    w.TextureNumber = tile;
+    rt::Form4.PreviewTop = 10;
+    w.FormActivate();
+    QVERIFY(!w.FirstActivation);
+    QCOMPARE(w.windowOpacity(), 1.0);
+    QCOMPARE(w.TextureNumber, tile);
+    QCOMPARE(w.CheckBox3->text(), caption);
+    // The cell in column t mod 5, row t div 5 of the sheet.
+    const Bitmap& sheet = rt::Repository.Form4ImageList1;
+    QCOMPARE(rt::Form1.Image4.Width(), 256);
+    for (int p = 0; p < 256; p += 51)
+      QCOMPARE(rt::Form1.Image4.Pixel(p, 255 - p), sheet.Pixel((tile % 5) * 256 + p, (tile / 5) * 256 + 255 - p));
+    QCOMPARE(rt::Form4.PreviewLeft, left);
+    QCOMPARE(rt::Form4.PreviewTop, 10);
+    const int x = std::min(5, sourceWidth - left - 1);
+    QCOMPARE(rt::Form4.Image2.Pixel(x, 7), rt::Form1.Image1.Pixel(left + x, 17));
+    QCOMPARE(int(WatercolorTexture[5][7]), 77);
+
+    // Once only: a later activation leaves the detail and the tile alone.
+    rt::Form4.PreviewLeft = 3;
+    rt::Form1.Image4.Fill(clBlack);
+    w.FormActivate();
+    QCOMPARE(rt::Form4.PreviewLeft, 3);
+    QCOMPARE(rt::Form1.Image4.Pixel(9, 9), clBlack);
+    ClearPaperTextures();
+  }
+
+  // Tile and strength from the settings, unset or out of range, come to the
+  // arrows and the list within their ranges.
+  void activationKeepsTextureValuesInRange_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("strength");
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<int>("row");
+    QTest::newRow("unset") << -1 << -1 << 0 << 0;
+    QTest::newRow("in range") << 4 << 2 << 4 << 2;
+    QTest::newRow("too large") << 12 << 5 << 9 << 2;
+  }
+  void activationKeepsTextureValuesInRange() {
+    QFETCH(int, number);
+    QFETCH(int, strength);
+    QFETCH(int, tile);
+    QFETCH(int, row);
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.TextureNumber = number;
+    w.TextureStrength = strength;
+    w.FormActivate();
+    QCOMPARE(w.TextureNumber, tile);
+    QCOMPARE(w.UpDown1->value(), tile + 1);
+    QCOMPARE(w.TextureStrength, row);
+    QCOMPARE(rt::Form4.TextureList.ItemIndex, row);
+    QCOMPARE(w.TextureList->currentIndex(), row);
+    // The activation arms no preview and ticks no texture by itself.
+    QCOMPARE(w.Timer1.Interval(), 0);
+    QVERIFY(!rt::Form4.CheckBox3.Checked);
+  }
+
+  // Picking a tile or a strength ticks the texture, keeps the choice for
+  // the settings and renames the texture box.
+  void textureChoicesAreKept() {
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.show();
+    w.UpDown1->setValue(8);
+    QCOMPARE(w.TextureNumber, 7);
+    QCOMPARE(w.CheckBox3->text(), QString("Texture 8  "));
+    QVERIFY(rt::Form4.CheckBox3.Checked);
+    rt::Form4.CheckBox3.Checked = false;
+    w.Timer1.SetInterval(0);
+    w.TextureListClick(2);
+    QCOMPARE(w.TextureStrength, 2);
+    QCOMPARE(rt::Form4.TextureList.ItemIndex, 2);
+    QVERIFY(rt::Form4.CheckBox3.Checked);
+    QCOMPARE(w.Timer1.Interval(), 100);
+  }
+
+  // A preview run gives the window the client width of its effect: wider
+  // for the effects with user-brush buttons; the thumbnail keeps its size.
+  void previewRunSetsTheWindowWidth_data() {
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<int>("width");
+    for (int e : {7, 15, 20, 28, 30}) QTest::newRow(qPrintable(QString("brushes %1").arg(e))) << e << 547;
+    for (int e : {1, 6, 14, 29, 31}) QTest::newRow(qPrintable(QString("plain %1").arg(e))) << e << 527;
+  }
+  void previewRunSetsTheWindowWidth() {
+    QFETCH(int, effect);
+    QFETCH(int, width);
+    QCOMPARE(ClientWidthOfEffect(effect), width);
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    TLoaderForm spinner(nullptr, &clock);
+    LoaderForm = &spinner;
+    w.show();
+    rt::Form4.EffectIndex = effect;
+    rt::Form2.StopRequested = false;
+    rt::Form1.Busy = true;  // a guarded run changes nothing
+    w.resize(600, w.height());
+    w.Timer1.SetInterval(100);
+    clock.Advance(100);
+    QCOMPARE(w.width(), 600);
+    rt::Form1.Busy = false;
+    w.Timer1.SetInterval(100);
+    clock.Advance(100);
+    QCOMPARE(w.Preview.RunCount, 1);
+    QCOMPARE(w.width(), width);
+  }
+  void collapsedWindowKeepsItsThumbnailSize() {
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.show();
+    w.Image7Click();
+    rt::Form4.EffectIndex = 7;
+    rt::Form2.StopRequested = false;
+    w.Timer1.SetInterval(100);
+    clock.Advance(100);
+    QCOMPARE(w.size(), QSize(80, 80));
+  }
+
+  // The deferred close closes the window whether the rendering has
+  // stopped by then or not; a close when nothing runs is at once.
+  void deferredCloseClosesEvenWhileBusy() {
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.show();
+    rt::Form1.Busy = true;
+    w.close();
+    clock.Advance(499);
+    QVERIFY(w.isVisible());
+    clock.Advance(1);
+    QVERIFY(!w.isVisible());
+    QVERIFY(!rt::Form4.Visible);
+    QVERIFY(!w.CloseDeferred);
+    // The timer is spent: no second close follows.
+    QCOMPARE(w.Timer2.Interval(), 0);
+  }
+
+  // Insert steps through the three window styles, never while busy.
+  void insertCyclesTheWindowStyle_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("charcoal") << QString(kStyleCharcoal) << false << QString(kStyleObsidian);
+    QTest::newRow("obsidian") << QString(kStyleObsidian) << false << QString(kStyleEmerald);
+    QTest::newRow("emerald") << QString(kStyleEmerald) << false << QString(kStyleCharcoal);
+    QTest::newRow("busy") << QString(kStyleObsidian) << true << QString(kStyleObsidian);
+  }
+  void insertCyclesTheWindowStyle() {
+    QFETCH(QString, from);
+    QFETCH(bool, busy);
+    QFETCH(QString, to);
+    QVERIFY(SetApplicationStyle(from));
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.show();
+    rt::Form1.Busy = busy;
+    QTest::keyClick(&w, Qt::Key_Insert);
+    QCOMPARE(ActiveStyleName(), to);
+    SetApplicationStyle(kStyleCharcoal);
+  }
+
+  // The window sees the keys of its controls first: with the focus on a
+  // slider, Down steps the effect list and Right moves the active slider
+  // by one, not the focused one by its own step.
+  void keysReachTheWindowBeforeItsControls() {
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.show();
+    StepToRow(w.Params, RowOfEffect(5));
+    w.Params.ActiveSlot = 0;
+    QSlider* other = w.Sliders[1];
+    other->setFocus();
+    const int otherBefore = other->value();
+    const int activeBefore = rt::Form4.SliderOfSlot(0).Position();
+    QTest::keyClick(other, Qt::Key_Right);
+    QCOMPARE(rt::Form4.SliderOfSlot(0).Position(), activeBefore + 1);
+    QCOMPARE(other->value(), otherBefore);
+    const int row = w.Params.ListItemIndex;
+    QTest::keyClick(other, Qt::Key_Down);
+    QVERIFY(w.ListOpen());
+    QCOMPARE(w.Params.ListItemIndex, row + 1);
+    QTest::keyClick(other, Qt::Key_Escape);
+    QVERIFY(!w.ListOpen());
+  }
+
+  // Unless started silently, the window starts centred on the desktop.
+  void createdCentredOnTheDesktop() {
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    const QRect desk = QGuiApplication::primaryScreen()->geometry();
+    const QPoint centred(desk.width() / 2 - w.width() / 2, desk.height() / 2 - w.height() / 2);
+    w.show();
+    QTRY_COMPARE(w.pos(), centred);
   }
 };
 
