@@ -23,6 +23,7 @@ const Bitmap* BuiltinBrush(int brush) {
 
 // Alpha of every pixel times (255 - p) div 255; colours as stored.
 void FadeAlpha(Bitmap& bmp, int p) {
+  if (p == 0) return;  // alpha * 255 div 255 is alpha
   const int keep = 255 - p;
   for (int y = 0; y < bmp.Height(); ++y) {
     uint8_t* q = bmp.ScanLine(y);

@@ -357,8 +357,7 @@ class Painting4Run {
       const int m = 2 + dst_.CanvasSettings().Pen.Width;
       MeasureErrors(l - m, t - m, r + m + 1, b + m + 1);
     }
-    trial_.GetCanvas().CopyRect(Rect(d_ * l, d_ * t, d_ * r + 1, d_ * b + 1), canvas_,
-                                Rect(d_ * l, d_ * t, d_ * r + 1, d_ * b + 1));
+    CopyPixelRows(trial_, canvas_, Rect(d_ * l, d_ * t, d_ * r + 1, d_ * b + 1));
     if (records_.size() % kRecordChunk == 0) records_.reserve(records_.size() + kRecordChunk);
     TAngledRect rec;
     rec.X = c.X;
