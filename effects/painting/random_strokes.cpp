@@ -77,6 +77,11 @@ constexpr JumpTable kJumps;
 // The square fetched ahead is that of the stroke this many strokes on, so
 // that its rows have the time of several strokes to arrive.
 constexpr int kStrokesAhead = 8;
+// From this many pixels on, the place search reads a bit table rather than
+// the two pictures; from the second on, the pictures no longer stay in the
+// caches and squares are fetched ahead.
+constexpr int64_t kBitsFromPixels = int64_t{1} << 14;
+constexpr int64_t kFetchFromPixels = int64_t{1} << 20;
 // The wide loops read up to a block past a span's end, which stays inside
 // the picture's rows when a row holds at least this many pixels.
 constexpr int kWideMinWidth = 16;
@@ -129,6 +134,7 @@ struct Painter {
   // a search touch a small table instead of two large pictures.
   std::vector<uint64_t> differs;
   size_t words_per_row = 0;
+  bool use_bits = false;  // small pictures are read directly
 
   // The brush's ink by brush row for the wide loops: each row's bytes from
   // its first to its last ink pixel, padded to whole 16-byte blocks. Per byte
@@ -155,26 +161,38 @@ struct Painter {
   Painter(Bitmap& s, Bitmap& d) : src(s), dst(d) {}
 
   bool Differs(int x, int y) const {
+    if (!use_bits)
+      return std::abs(srows[y][static_cast<size_t>(x) * 3 + 2] - drows[y][static_cast<size_t>(x) * 3 + 2]) >= plan.Q;
     return (differs[static_cast<size_t>(y) * words_per_row + static_cast<size_t>(x) / 64] >> (x % 64)) & 1u;
   }
-  // Brings the bits of columns x0 .. x1 - 1 of row y up to date.
+  // Brings the bits of columns x0 .. x1 - 1 of row y up to date, a word at
+  // a time.
   void MarkDifferences(int x0, int x1, int y) {
-    const uint8_t* sp = srows[y];
-    const uint8_t* dp = drows[y];
+    const uint8_t* sp = srows[y] + 2;
+    const uint8_t* dp = drows[y] + 2;
     uint64_t* bits = differs.data() + static_cast<size_t>(y) * words_per_row;
-    for (int x = x0; x < x1; ++x) {
-      const uint64_t bit = uint64_t{1} << (x % 64);
-      if (std::abs(sp[static_cast<size_t>(x) * 3 + 2] - dp[static_cast<size_t>(x) * 3 + 2]) >= plan.Q) bits[x / 64] |= bit;
-      else bits[x / 64] &= ~bit;
+    for (int x = x0; x < x1;) {
+      const int w = x / 64, end = std::min(x1, (w + 1) * 64);
+      uint64_t word = 0, mask = 0;
+      for (int k = x; k < end; ++k) {
+        const uint64_t differ = std::abs(sp[static_cast<size_t>(k) * 3] - dp[static_cast<size_t>(k) * 3]) >= plan.Q;
+        word |= differ << (k % 64);
+        mask |= uint64_t{1} << (k % 64);
+      }
+      bits[w] = (bits[w] & ~mask) | word;
+      x = end;
     }
   }
   void MarkAllDifferences() {
+    use_bits = static_cast<int64_t>(W) * H >= kBitsFromPixels;
+    if (!use_bits) return;
     words_per_row = (static_cast<size_t>(W) + 63) / 64;
     differs.assign(words_per_row * static_cast<size_t>(H), 0);
     for (int y = 0; y < H; ++y) MarkDifferences(0, W, y);
   }
   // After a stroke drawn over the square at (x0, y0) of w x h pixels.
   void MarkSquare(int x0, int y0, int w, int h) {
+    if (!use_bits) return;
     const int X0 = std::max(0, x0), X1 = std::min(W, x0 + w);
     const int Y0 = std::max(0, y0), Y1 = std::min(H, y0 + h);
     for (int Y = Y0; Y < Y1; ++Y) MarkDifferences(X0, X1, Y);
@@ -913,6 +931,8 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   P.drows.Take(Destination);
   P.stride = Source.Stride();
   P.MarkAllDifferences();
+  // Smaller pictures stay in the caches: fetching ahead would only cost.
+  const bool fetch_ahead = static_cast<int64_t>(P.W) * P.H >= kFetchFromPixels;
 
   // 10-11. The opening brush: the sheet's first cell stretched to the largest
   // size, unturned. The work picture is given the cell's size first, so the
@@ -962,7 +982,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       P.NewBrush(s, MaxSize, MinSize);
     }
     // 6-10.
-    P.FetchNext(opening);
+    if (fetch_ahead) P.FetchNext(opening);
     const bool inside = P.SquareInside(x, y);
     if (P.wide && inside) {
       if (P.square_is_trial) P.WideFastStroke(x, y, opening);

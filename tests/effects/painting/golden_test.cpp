@@ -83,6 +83,35 @@ TEST_F(PaintingGoldenTest, EngineAndPaintings1And8) {
 }
 
 
+// Pictures large enough for the place search's table of differing pixels,
+// with strokes that keep changing it (the X 2 row at a low tolerance is the
+// one a table left stale gets wrong).
+TEST_F(PaintingGoldenTest, RandomStrokesOnLargerPictures) {
+  struct Case {
+    int w, h, T1, T2, T5, T3, T4;
+    bool x2;
+    uint64_t hash;
+    uint32_t seed;
+  };
+  const Case cases[] = {
+      {200, 150, 10, 61, 30, 30, 190, false, 0x5e5f73c8553da0d6, 0xceb8a938},
+      {183, 141, 10, 61, 30, 30, 190, false, 0xc8aee3e730a2e6e5, 0x3599ca7e},
+      {200, 150, 4, 30, 40, 30, 120, false, 0xd4cf75a166afecda, 0x7f77b05c},
+      {183, 141, 4, 30, 60, 0, 60, false, 0xa9a05b8351be023d, 0x7f77b05c},
+      {240, 180, 8, 40, 50, 30, 100, true, 0x232a93f86de11afa, 0xc0dba144},
+      {161, 131, 6, 20, 80, 30, 30, false, 0x709ff65a4b10c476, 0xfdb0cb56},
+  };
+  for (const Case& c : cases) {
+    rt::Form4.EffectIndex = 15;
+    rt::Form4.CheckBox6.Checked = c.x2;
+    Bitmap dst;
+    ApplyRandomStrokesOnCopy(MakeTestPicture(c.w, c.h, 11), dst, c.T1, c.T2, c.T5, c.T3, c.T4);
+    const std::string what = std::to_string(c.w) + " x " + std::to_string(c.h) + ", T4 " + std::to_string(c.T4);
+    EXPECT_EQ(PixelHash(dst), c.hash) << what << ": 0x" << std::hex << PixelHash(dst);
+    EXPECT_EQ(rt::RandomSeed, c.seed) << what << ": 0x" << std::hex << rt::RandomSeed;
+  }
+}
+
 // The engine and each painting of its family in the three run modes, on an
 // even and an odd picture: the picture, what the preview shows at the end and
 // where the generator stops. The run modes change only what is reported on
