@@ -44,6 +44,7 @@ namespace {
 constexpr int kDrawDelayMs = 400;
 constexpr int kCloseDeferMs = 500;
 constexpr int kShowPreviewMs = 500;
+constexpr int kOptionPreviewMs = 500;
 constexpr int kShowFitHeight = 600;
 constexpr int kThumbSide = 80;
 constexpr int kDockLeft = 11;
@@ -267,6 +268,22 @@ void TForm4::BuildWidgets() {
     Bind(new LabelBinding(Values[s], rt::Form4.ValueLabels[static_cast<size_t>(s)]));
   }
 
+  // The "X 2" options of the two effects that have one; the effect table
+  // shows the one that belongs to the chosen effect.
+  auto* doubles = new QHBoxLayout;
+  left->addLayout(doubles);
+  CheckBox6 = new QCheckBox(QString::fromStdString(rt::Form4.CheckBox6.Caption), this);
+  CheckBox8 = new QCheckBox(QString::fromStdString(rt::Form4.CheckBox8.Caption), this);
+  for (QCheckBox* box : {CheckBox6, CheckBox8}) doubles->addWidget(box);
+  doubles->addStretch();
+  Bind(new CheckBinding(CheckBox6, rt::Form4.CheckBox6));
+  Bind(new CheckBinding(CheckBox8, rt::Form4.CheckBox8));
+  connect(CheckBox6, &QCheckBox::clicked, this, [this] {
+    setFocus();  // the keys stay with the window
+    Timer1.SetInterval(kOptionPreviewMs);
+  });
+  connect(CheckBox8, &QCheckBox::clicked, this, [this] { Timer1.SetInterval(kOptionPreviewMs); });
+
   CheckBox2 = new QCheckBox("Soften edges", this);
   left->addWidget(CheckBox2);
   Bind(new CheckBinding(CheckBox2, rt::Form4.CheckBox2));
@@ -306,6 +323,7 @@ void TForm4::BuildWidgets() {
   SpeedButton1->setMinimumSize(122, 64);
   left->addWidget(SpeedButton1);
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+  SpeedButton1->installEventFilter(this);
 
   left->addStretch();
   auto* collapse = new QPushButton("_", this);
@@ -761,6 +779,16 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
       ListBox1MouseMove(ListBox1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row());
     } else if (event->type() == QEvent::Leave) {
       ListBox1MouseLeave();
+    }
+    return false;
+  }
+  // Draw! starts on the release of any mouse button over it (the left one
+  // through the button's own click).
+  if (watched == SpeedButton1 && event->type() == QEvent::MouseButtonRelease) {
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (me->button() != Qt::LeftButton && SpeedButton1->rect().contains(me->position().toPoint())) {
+      SpeedButton1Click();
+      return true;
     }
     return false;
   }

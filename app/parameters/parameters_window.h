@@ -118,6 +118,8 @@ class TForm4 : public QWidget {
   QSlider* TrackBar6 = nullptr;
   QLabel* Image2 = nullptr;
   QCheckBox* CheckBox2 = nullptr;
+  QCheckBox* CheckBox6 = nullptr;  // "X 2" of effect 15
+  QCheckBox* CheckBox8 = nullptr;  // "X 2" of effect 28
   QCheckBox* CheckBox3 = nullptr;
   QCheckBox* EraseBk = nullptr;
   QComboBox* TextureList = nullptr;  // the texture strength

@@ -3,6 +3,7 @@
 // window, a close while rendering waits, the collapse and growing back.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -495,6 +496,52 @@ class ParametersWindowTest : public QObject {
     const QPoint centred(desk.width() / 2 - w.width() / 2, desk.height() / 2 - w.height() / 2);
     w.show();
     QTRY_COMPARE(w.pos(), centred);
+  }
+  // The "X 2" box of the chosen effect is the one shown; a click on it
+  // keeps the choice and asks for a preview at 500 ms.
+  void doublingBoxFollowsTheEffect_data() {
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<int>("shown");  // 6, 8 or 0 for none
+    QTest::newRow("random strokes") << 15 << 6;
+    QTest::newRow("effect 28") << 28 << 8;
+    QTest::newRow("painting 2") << 5 << 0;
+  }
+  void doublingBoxFollowsTheEffect() {
+    QFETCH(int, effect);
+    QFETCH(int, shown);
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.show();
+    StepToRow(w.Params, RowOfEffect(effect));
+    w.SyncFromState();
+    QCOMPARE(w.CheckBox6->isVisible(), shown == 6);
+    QCOMPARE(w.CheckBox8->isVisible(), shown == 8);
+    if (shown == 0) return;
+    QCheckBox* box = shown == 6 ? w.CheckBox6 : w.CheckBox8;
+    const rt::CheckBox& state = shown == 6 ? rt::Form4.CheckBox6 : rt::Form4.CheckBox8;
+    const bool before = state.Checked;
+    w.Timer1.SetInterval(0);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(state.Checked, !before);
+    QCOMPARE(w.Timer1.Interval(), 500);
+  }
+
+  // Draw! starts on the release of any mouse button over it.
+  void drawStartsOnAnyButtonRelease_data() {
+    QTest::addColumn<int>("button");
+    QTest::newRow("left") << int(Qt::LeftButton);
+    QTest::newRow("right") << int(Qt::RightButton);
+    QTest::newRow("middle") << int(Qt::MiddleButton);
+  }
+  void drawStartsOnAnyButtonRelease() {
+    QFETCH(int, button);
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.show();
+    rt::Form2.StopRequested = false;
+    QTest::mouseClick(w.SpeedButton1, static_cast<Qt::MouseButton>(button));
+    QVERIFY(rt::Form2.StopRequested);
+    QVERIFY(!w.isVisible());
   }
 };
 
