@@ -14,18 +14,7 @@ using namespace test;
 // A 32-bit sheet of 256 x 256 cells, each an opaque black disc of a size
 // that depends on the cell.
 Bitmap DiscSheet(int w, int h) {
-  Bitmap s(w, h, PixelFormat::pf32bit);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = s.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 4) {
-      const int cell = (y / 256) * 8 + x / 256;
-      const int dx = x % 256 - 128, dy = y % 256 - 128, r = 40 + (cell * 7) % 80;
-      const uint8_t a = dx * dx + dy * dy < r * r ? 255 : 0;
-      p[0] = p[1] = p[2] = 0;
-      p[3] = a;
-    }
-  }
-  return s;
+  return DiscCellSheet(w, h, [](int, int, int, int) { return 255; });
 }
 
 class Painting11Test : public ::testing::Test {

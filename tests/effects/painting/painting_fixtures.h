@@ -40,6 +40,26 @@ inline Bitmap SyntheticBrushSheet() {
   return sheet;
 }
 
+// A 32-bit brush sheet of 256 x 256 cells, eight to a row, black, each cell
+// a disc of radius 40 + (cell * 7) mod 80 around its centre; alpha(cell, d2,
+// r2, x) gives the alpha inside the disc (d2 the squared distance from the
+// centre, r2 the squared radius, x the sheet column); outside it is 0.
+template <class Alpha>
+Bitmap DiscCellSheet(int w, int h, Alpha alpha) {
+  Bitmap s(w, h, PixelFormat::pf32bit);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = s.ScanLine(y);
+    for (int x = 0; x < w; ++x, p += 4) {
+      const int cell = (y / 256) * 8 + x / 256;
+      const int dx = x % 256 - 128, dy = y % 256 - 128, r = 40 + (cell * 7) % 80;
+      const int d2 = dx * dx + dy * dy;
+      p[0] = p[1] = p[2] = 0;
+      p[3] = d2 < r * r ? static_cast<uint8_t>(alpha(cell, d2, r * r, x)) : 0;
+    }
+  }
+  return s;
+}
+
 // A 1024 x 768 grey picture with a mottled pattern, mean about 180.
 inline Bitmap SyntheticTexture(uint32_t seed) {
   Bitmap t(1024, 768);

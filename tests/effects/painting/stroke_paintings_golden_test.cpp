@@ -80,18 +80,7 @@ Bitmap GradedBrush(int w, int h, int ripple) {
 
 // A 32-bit sheet of 256 x 256 cells, each a graded disc of its own size.
 Bitmap GradedSheet(int w, int h) {
-  Bitmap s(w, h, PixelFormat::pf32bit);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* p = s.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 4) {
-      const int cell = (y / 256) * 8 + x / 256;
-      const int dx = x % 256 - 128, dy = y % 256 - 128, r = 40 + (cell * 7) % 80;
-      const int d2 = dx * dx + dy * dy;
-      p[0] = p[1] = p[2] = 0;
-      p[3] = d2 < r * r ? static_cast<uint8_t>(255 - 200 * d2 / (r * r) - (x + cell) % 5) : 0;
-    }
-  }
-  return s;
+  return DiscCellSheet(w, h, [](int cell, int d2, int r2, int x) { return 255 - 200 * d2 / r2 - (x + cell) % 5; });
 }
 
 class StrokePaintingsGoldenTest : public ::testing::Test {
