@@ -17,6 +17,7 @@
 #include "app/parameters/loader_window.h"
 #include "app/parameters/parameters_window.h"
 #include "app/parameters/thumbnail_window.h"
+#include "app/tools/script_window.h"
 #include "app/windows.h"
 #include "effects/painting/paper_textures.h"
 #include "imaging/runtime.h"
@@ -38,6 +39,7 @@ class ParametersWindowTest : public QObject {
   void cleanup() {
     Form16 = nullptr;
     LoaderForm = nullptr;
+    Form14 = nullptr;
     rt::ResetRuntimeState();
   }
 
@@ -542,6 +544,27 @@ class ParametersWindowTest : public QObject {
     QTest::mouseClick(w.SpeedButton1, static_cast<Qt::MouseButton>(button));
     QVERIFY(rt::Form2.StopRequested);
     QVERIFY(!w.isVisible());
+  }
+  // Moved while active, the window takes the script window along on its
+  // left side; moved while another window is active, it leaves it alone.
+  void scriptWindowDocksOnTheLeft() {
+    FakeTimerClock clock;
+    TForm14 script;
+    Form14 = &script;
+    script.resize(200, 300);
+    script.show();
+    TForm4 w(nullptr, &clock);
+    w.show();
+    w.activateWindow();
+    QTRY_VERIFY(w.isActiveWindow());
+    w.move(500, 120);
+    QTRY_COMPARE(script.pos(), QPoint(500 - script.frameGeometry().width(), 120));
+    script.activateWindow();
+    QTRY_VERIFY(!w.isActiveWindow());
+    const QPoint kept = script.pos();
+    w.move(600, 150);
+    QTRY_COMPARE(w.pos(), QPoint(600, 150));
+    QCOMPARE(script.pos(), kept);
   }
 };
 
