@@ -237,14 +237,98 @@ void PenLine(Bitmap& bmp, const CanvasPen& pen, int x0, int y0, int x1, int y1) 
 // Even-odd ("alternate") fill of a polygon whose vertices are pixel centres:
 // on each row, the crossings of the row with the edges, sorted, bound the
 // filled runs, left end in and right end out. The outline drawn afterwards
-// with the pen then meets the fill without a gap.
-void FillPolygonEvenOdd(Bitmap& bmp, const std::vector<TPoint>& pts, TColor color) {
+// with the pen then meets the fill without a gap. An edge crosses the rows
+// from its upper end (in) to its lower end (out); horizontal edges none.
+//
+// Polygons whose coordinates all lie within kExactCoordinate of the origin
+// step each edge's crossing down the rows in integers, exactly. Larger ones
+// compute the crossing in doubles, row by row; within that bound the double
+// value always lands strictly between the same two integers as the exact one
+// (or on it when it is whole), so both ways give the same pixels.
+constexpr int kExactCoordinate = 1 << 20;
+
+// The first column at or right of an edge crossing, kept in integers: at row
+// y the crossing is x0 + (y - y0) * dx / dy with dy > 0; q is its ceiling
+// minus x0 and r = q * dy - (y - y0) * dx, 0 <= r < dy.
+struct EdgeStep {
+  int top, bottom;  // rows top..bottom - 1
+  int64_t x0, q, r, dy, stepQ, stepR;
+  int Column() const { return static_cast<int>(x0 + q); }
+  void Advance() {
+    q += stepQ;
+    r -= stepR;
+    if (r < 0) { r += dy; ++q; }
+  }
+};
+
+// Floor division for a positive divisor.
+inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Small polygons (turned rectangles, triangles) keep their edges on the stack.
+constexpr size_t kStackEdges = 8;
+
+// Sorts a few values in place; the crossings of a row are usually two.
+template <typename T>
+inline void SortFew(T* v, size_t n) {
+  for (size_t i = 1; i < n; ++i) {
+    const T x = v[i];
+    size_t j = i;
+    for (; j > 0 && v[j - 1] > x; --j) v[j] = v[j - 1];
+    v[j] = x;
+  }
+}
+
+void FillPolygonExact(Bitmap& bmp, const std::vector<TPoint>& pts, int y0, int y1, TColor color) {
   const size_t n = pts.size();
-  if (n < 3) return;
-  int ymin = pts[0].Y, ymax = pts[0].Y;
-  for (const TPoint& p : pts) { ymin = std::min(ymin, p.Y); ymax = std::max(ymax, p.Y); }
-  const int y0 = std::max(ymin, 0), y1 = std::min(ymax, bmp.Height());
-  if (y0 >= y1) return;
+  EdgeStep stackEdges[kStackEdges];
+  int stackCols[kStackEdges];
+  std::vector<EdgeStep> heapEdges;
+  std::vector<int> heapCols;
+  EdgeStep* edges = stackEdges;
+  int* cols = stackCols;
+  if (n > kStackEdges) {
+    heapEdges.resize(n);
+    heapCols.resize(n);
+    edges = heapEdges.data();
+    cols = heapCols.data();
+  }
+  size_t ne = 0;
+  for (size_t i = 0; i < n; ++i) {
+    TPoint a = pts[i], b = pts[(i + 1) % n];
+    if (a.Y == b.Y) continue;
+    if (a.Y > b.Y) std::swap(a, b);
+    if (b.Y <= y0 || a.Y >= y1) continue;
+    EdgeStep& e = edges[ne++];
+    e.top = std::max(a.Y, y0);
+    e.bottom = std::min(b.Y, y1);
+    e.x0 = a.X;
+    e.dy = static_cast<int64_t>(b.Y) - a.Y;
+    const int64_t dx = static_cast<int64_t>(b.X) - a.X;
+    const int64_t k = static_cast<int64_t>(e.top) - a.Y;
+    e.q = -FloorDiv(-k * dx, e.dy);  // ceiling of k * dx / dy
+    e.r = e.q * e.dy - k * dx;
+    e.stepQ = FloorDiv(dx, e.dy);
+    e.stepR = dx - e.stepQ * e.dy;
+  }
+  const Span s(bmp);
+  const int width = bmp.Width();
+  for (int y = y0; y < y1; ++y) {
+    size_t nc = 0;
+    for (size_t i = 0; i < ne; ++i) {
+      EdgeStep& e = edges[i];
+      if (y < e.top || y >= e.bottom) continue;
+      cols[nc++] = e.Column();
+      e.Advance();
+    }
+    SortFew(cols, nc);
+    for (size_t k = 0; k + 1 < nc; k += 2) {
+      s.Fill(y, std::clamp(cols[k], 0, width), std::clamp(cols[k + 1], 0, width), color);
+    }
+  }
+}
+
+void FillPolygonWide(Bitmap& bmp, const std::vector<TPoint>& pts, int y0, int y1, TColor color) {
+  const size_t n = pts.size();
   const Span s(bmp);
   std::vector<double> xs;
   xs.reserve(n);
@@ -270,6 +354,23 @@ void FillPolygonEvenOdd(Bitmap& bmp, const std::vector<TPoint>& pts, TColor colo
       s.Fill(y, ia, ib, color);
     }
   }
+}
+
+void FillPolygonEvenOdd(Bitmap& bmp, const std::vector<TPoint>& pts, TColor color) {
+  const size_t n = pts.size();
+  if (n < 3) return;
+  int ymin = pts[0].Y, ymax = pts[0].Y;
+  bool exact = true;
+  for (const TPoint& p : pts) {
+    ymin = std::min(ymin, p.Y);
+    ymax = std::max(ymax, p.Y);
+    exact = exact && std::abs(static_cast<int64_t>(p.X)) <= kExactCoordinate &&
+            std::abs(static_cast<int64_t>(p.Y)) <= kExactCoordinate;
+  }
+  const int y0 = std::max(ymin, 0), y1 = std::min(ymax, bmp.Height());
+  if (y0 >= y1) return;
+  if (exact) FillPolygonExact(bmp, pts, y0, y1, color);
+  else FillPolygonWide(bmp, pts, y0, y1, color);
 }
 
 // The half width of an ellipse with centre cy and radii rx, ry on the centre
