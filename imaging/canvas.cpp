@@ -226,7 +226,15 @@ void PenLine(Bitmap& bmp, const CanvasPen& pen, int x0, int y0, int x1, int y1) 
   if (!PenDraws(pen)) return;
   const Span s(bmp);
   if (pen.Width <= 1) {
-    WalkLine(x0, y0, x1, y1, bmp.Width(), bmp.Height(), 0, [&](int x, int y) { s.Put(x, y, pen.Color); });
+    // The walk hands out only pixels on the bitmap: no clipping per pixel.
+    const uint8_t b = static_cast<uint8_t>(GetBValue(pen.Color)), g = static_cast<uint8_t>(GetGValue(pen.Color)),
+                  r = static_cast<uint8_t>(GetRValue(pen.Color));
+    const int bpp = s.bpp;
+    WalkLine(x0, y0, x1, y1, bmp.Width(), bmp.Height(), 0, [&](int x, int y) {
+      uint8_t* p = bmp.ScanLine(y) + static_cast<size_t>(x) * bpp;
+      p[0] = b; p[1] = g; p[2] = r;
+      if (bpp == 4) p[3] = 0;
+    });
     return;
   }
   const PenTip tip(pen.Width);
@@ -278,8 +286,7 @@ inline void SortFew(T* v, size_t n) {
   }
 }
 
-void FillPolygonExact(Bitmap& bmp, const std::vector<TPoint>& pts, int y0, int y1, TColor color) {
-  const size_t n = pts.size();
+void FillPolygonExact(Bitmap& bmp, const TPoint* pts, size_t n, int y0, int y1, TColor color) {
   EdgeStep stackEdges[kStackEdges];
   int stackCols[kStackEdges];
   std::vector<EdgeStep> heapEdges;
@@ -327,8 +334,7 @@ void FillPolygonExact(Bitmap& bmp, const std::vector<TPoint>& pts, int y0, int y
   }
 }
 
-void FillPolygonWide(Bitmap& bmp, const std::vector<TPoint>& pts, int y0, int y1, TColor color) {
-  const size_t n = pts.size();
+void FillPolygonWide(Bitmap& bmp, const TPoint* pts, size_t n, int y0, int y1, TColor color) {
   const Span s(bmp);
   std::vector<double> xs;
   xs.reserve(n);
@@ -356,12 +362,12 @@ void FillPolygonWide(Bitmap& bmp, const std::vector<TPoint>& pts, int y0, int y1
   }
 }
 
-void FillPolygonEvenOdd(Bitmap& bmp, const std::vector<TPoint>& pts, TColor color) {
-  const size_t n = pts.size();
+void FillPolygonEvenOdd(Bitmap& bmp, const TPoint* pts, size_t n, TColor color) {
   if (n < 3) return;
   int ymin = pts[0].Y, ymax = pts[0].Y;
   bool exact = true;
-  for (const TPoint& p : pts) {
+  for (size_t i = 0; i < n; ++i) {
+    const TPoint& p = pts[i];
     ymin = std::min(ymin, p.Y);
     ymax = std::max(ymax, p.Y);
     exact = exact && std::abs(static_cast<int64_t>(p.X)) <= kExactCoordinate &&
@@ -369,8 +375,8 @@ void FillPolygonEvenOdd(Bitmap& bmp, const std::vector<TPoint>& pts, TColor colo
   }
   const int y0 = std::max(ymin, 0), y1 = std::min(ymax, bmp.Height());
   if (y0 >= y1) return;
-  if (exact) FillPolygonExact(bmp, pts, y0, y1, color);
-  else FillPolygonWide(bmp, pts, y0, y1, color);
+  if (exact) FillPolygonExact(bmp, pts, n, y0, y1, color);
+  else FillPolygonWide(bmp, pts, n, y0, y1, color);
 }
 
 // The half width of an ellipse with centre cy and radii rx, ry on the centre
@@ -403,11 +409,12 @@ void Canvas::LineTo(int x, int y) {
   MoveTo(x, y);
 }
 
-void Canvas::Polygon(const std::vector<TPoint>& points) {
-  if (points.empty()) return;
-  if (BrushFills(Brush())) FillPolygonEvenOdd(*bmp_, points, Brush().Color);
+void Canvas::Polygon(const std::vector<TPoint>& points) { Polygon(points.data(), points.size()); }
+
+void Canvas::Polygon(const TPoint* points, size_t n) {
+  if (n == 0) return;
+  if (BrushFills(Brush())) FillPolygonEvenOdd(*bmp_, points, n, Brush().Color);
   if (!PenDraws(Pen())) return;
-  const size_t n = points.size();
   if (n == 1) {
     // A polygon of one point is a line of no length: nothing to outline.
     return;

@@ -36,6 +36,9 @@ class Canvas {
   void StretchDraw(const TRect& r, const Bitmap& src);
   // Filled polygon (brush) with a 1-pixel outline (pen).
   void Polygon(const std::vector<TPoint>& points);
+  // The same for `count` points from `points`, for callers that keep their
+  // corners in a fixed array.
+  void Polygon(const TPoint* points, size_t count);
   // Ellipse inscribed in the box (x1, y1)-(x2, y2), right and bottom exclusive:
   // filled with the brush, outlined with the pen (pen width honoured).
   void Ellipse(int x1, int y1, int x2, int y2);

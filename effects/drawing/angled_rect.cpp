@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <vector>
 
 #include "imaging/canvas.h"
 #include "imaging/runtime.h"
@@ -53,7 +52,7 @@ void DrawAngledRect(double cx, double cy, double width, double height, double de
   Canvas canvas = Bmp.GetCanvas();
   canvas.Pen().Color = Colour;
   canvas.Brush().Color = Colour;
-  canvas.Polygon(std::vector<TPoint>(p.begin(), p.end()));
+  canvas.Polygon(p.data(), p.size());
 
   const double r = Radians(degrees);
   const double as = std::fabs(std::sin(r)), ac = std::fabs(std::cos(r));
@@ -72,16 +71,15 @@ void DrawAngledRectOutlined(int cx, int cy, int width, int height, double degree
   const double c = std::cos(r), s = std::sin(r);
   const int l = (-width) / 2, rt_ = width / 2, t = (-height) / 2, b = height / 2;
   const int offsets[4][2] = {{l, t}, {rt_, t}, {rt_, b}, {l, b}};
-  std::vector<TPoint> pts;
-  pts.reserve(4);
-  for (const auto& o : offsets) {
-    const double dx = o[0], dy = o[1];
-    pts.push_back(Point(RoundEven(cx + dx * c - dy * s), RoundEven(cy + dy * c + dx * s)));
+  std::array<TPoint, 4> pts;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const double dx = offsets[i][0], dy = offsets[i][1];
+    pts[i] = Point(RoundEven(cx + dx * c - dy * s), RoundEven(cy + dy * c + dx * s));
   }
   Canvas canvas = Bmp.GetCanvas();
   canvas.Pen().Color = Outline;
   canvas.Brush().Color = Fill;
-  canvas.Polygon(pts);
+  canvas.Polygon(pts.data(), pts.size());
   Left = Right = pts[0].X;
   Top = Bottom = pts[0].Y;
   for (const TPoint& p : pts) {
