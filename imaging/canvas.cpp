@@ -317,19 +317,53 @@ void FillPolygonExact(Bitmap& bmp, const TPoint* pts, size_t n, int y0, int y1, 
     e.stepQ = FloorDiv(dx, e.dy);
     e.stepR = dx - e.stepQ * e.dy;
   }
+  // Rows between two consecutive edge ends are crossed by the same edges, so
+  // the edges are picked once per band, not checked on every row.
+  int stackEnds[2 * kStackEdges];
+  size_t stackActive[kStackEdges];
+  std::vector<int> heapEnds;
+  std::vector<size_t> heapActive;
+  int* ends = stackEnds;
+  size_t* active = stackActive;
+  if (n > kStackEdges) {
+    heapEnds.resize(2 * n);
+    heapActive.resize(n);
+    ends = heapEnds.data();
+    active = heapActive.data();
+  }
+  size_t nEnds = 0;
+  for (size_t i = 0; i < ne; ++i) {
+    ends[nEnds++] = edges[i].top;
+    ends[nEnds++] = edges[i].bottom;
+  }
+  std::sort(ends, ends + nEnds);
+  nEnds = static_cast<size_t>(std::unique(ends, ends + nEnds) - ends);
   const Span s(bmp);
-  const int width = bmp.Width();
-  for (int y = y0; y < y1; ++y) {
-    size_t nc = 0;
-    for (size_t i = 0; i < ne; ++i) {
-      EdgeStep& e = edges[i];
-      if (y < e.top || y >= e.bottom) continue;
-      cols[nc++] = e.Column();
-      e.Advance();
+  for (size_t band = 0; band + 1 < nEnds; ++band) {
+    const int ya = ends[band], yb = ends[band + 1];
+    size_t na = 0;
+    for (size_t i = 0; i < ne; ++i)
+      if (edges[i].top <= ya && edges[i].bottom >= yb) active[na++] = i;
+    if (na == 2) {  // every convex shape: one run per row
+      EdgeStep& e0 = edges[active[0]];
+      EdgeStep& e1 = edges[active[1]];
+      for (int y = ya; y < yb; ++y) {
+        const int c0 = e0.Column(), c1 = e1.Column();
+        e0.Advance();
+        e1.Advance();
+        s.Fill(y, std::min(c0, c1), std::max(c0, c1), color);
+      }
+      continue;
     }
-    SortFew(cols, nc);
-    for (size_t k = 0; k + 1 < nc; k += 2) {
-      s.Fill(y, std::clamp(cols[k], 0, width), std::clamp(cols[k + 1], 0, width), color);
+    for (int y = ya; y < yb; ++y) {
+      for (size_t i = 0; i < na; ++i) {
+        EdgeStep& e = edges[active[i]];
+        cols[i] = e.Column();
+        e.Advance();
+      }
+      SortFew(cols, na);
+      // Fill clips each run to the row.
+      for (size_t k = 0; k + 1 < na; k += 2) s.Fill(y, cols[k], cols[k + 1], color);
     }
   }
 }

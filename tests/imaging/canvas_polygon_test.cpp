@@ -122,6 +122,20 @@ std::vector<std::vector<TPoint>> Shapes() {
   return shapes;
 }
 
+// Polygons of many points, some far past the picture.
+std::vector<std::vector<TPoint>> ManyPointShapes() {
+  std::mt19937 gen(1612u);
+  auto Uniform = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  std::vector<std::vector<TPoint>> shapes;
+  for (int k = 0; k < 60; ++k) {
+    const int reach = k % 10 == 9 ? 3000000 : 12;
+    std::vector<TPoint> p(static_cast<size_t>(Uniform(9, 17)));
+    for (TPoint& q : p) q = Point(Uniform(-reach, kWidth + reach), Uniform(-reach, kHeight + reach));
+    shapes.push_back(p);
+  }
+  return shapes;
+}
+
 Bitmap Background(PixelFormat format) {
   Bitmap b(kWidth, kHeight, format);
   const Bitmap picture = test::MakeTestPicture(kWidth, kHeight, 7);
@@ -144,7 +158,8 @@ void Prepare(Canvas& c, Mode m, int penWidth) {
 }
 
 TEST(CanvasPolygonReference, FillAndThinOutlineMatchAPerPixelReference) {
-  const std::vector<std::vector<TPoint>> shapes = Shapes();
+  std::vector<std::vector<TPoint>> shapes = Shapes();
+  for (std::vector<TPoint>& p : ManyPointShapes()) shapes.push_back(std::move(p));
   for (PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf32bit}) {
     const Bitmap background = Background(format);
     for (const Mode m : kModes) {
