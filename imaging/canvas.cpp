@@ -262,10 +262,12 @@ struct EdgeStep {
   int top, bottom;  // rows top..bottom - 1
   int64_t x0, q, r, dy, stepQ, stepR;
   int Column() const { return static_cast<int>(x0 + q); }
+  // Branch-free: the carry depends on the slope and is poorly predicted.
   void Advance() {
-    q += stepQ;
     r -= stepR;
-    if (r < 0) { r += dy; ++q; }
+    const int64_t carry = r < 0 ? 1 : 0;
+    r += dy & -carry;
+    q += stepQ + carry;
   }
 };
 
