@@ -290,16 +290,24 @@ inline void SortFew(T* v, size_t n) {
 
 void FillPolygonExact(Bitmap& bmp, const TPoint* pts, size_t n, int y0, int y1, TColor color) {
   EdgeStep stackEdges[kStackEdges];
-  int stackCols[kStackEdges];
+  int stackCols[kStackEdges], stackEnds[2 * kStackEdges];
+  size_t stackActive[kStackEdges];
   std::vector<EdgeStep> heapEdges;
-  std::vector<int> heapCols;
+  std::vector<int> heapCols, heapEnds;
+  std::vector<size_t> heapActive;
   EdgeStep* edges = stackEdges;
   int* cols = stackCols;
+  int* ends = stackEnds;
+  size_t* active = stackActive;
   if (n > kStackEdges) {
     heapEdges.resize(n);
     heapCols.resize(n);
+    heapEnds.resize(2 * n);
+    heapActive.resize(n);
     edges = heapEdges.data();
     cols = heapCols.data();
+    ends = heapEnds.data();
+    active = heapActive.data();
   }
   size_t ne = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -321,18 +329,6 @@ void FillPolygonExact(Bitmap& bmp, const TPoint* pts, size_t n, int y0, int y1, 
   }
   // Rows between two consecutive edge ends are crossed by the same edges, so
   // the edges are picked once per band, not checked on every row.
-  int stackEnds[2 * kStackEdges];
-  size_t stackActive[kStackEdges];
-  std::vector<int> heapEnds;
-  std::vector<size_t> heapActive;
-  int* ends = stackEnds;
-  size_t* active = stackActive;
-  if (n > kStackEdges) {
-    heapEnds.resize(2 * n);
-    heapActive.resize(n);
-    ends = heapEnds.data();
-    active = heapActive.data();
-  }
   size_t nEnds = 0;
   for (size_t i = 0; i < ne; ++i) {
     ends[nEnds++] = edges[i].top;
