@@ -313,11 +313,28 @@ extern uint32_t RandomSeed;
 int Random(int n);
 // Advances the seed; returns a Double in [0, 1).
 double RandomFloat();
+// The generator's step: seed -> seed * kRandomMultiplier + 1 (mod 2^32).
+constexpr uint32_t kRandomMultiplier = 134775813u;
 // n advances of the seed composed into one map: seed -> seed * A + C (mod 2^32).
 struct RandomJump {
   uint32_t A = 1;
   uint32_t C = 0;
-  uint32_t Apply(uint32_t seed) const { return seed * A + C; }
+  constexpr uint32_t Apply(uint32_t seed) const { return seed * A + C; }
+};
+// The maps of 1 .. N advances, made at compile time: Step[k - 1].Apply(s) is
+// the state k draws after s, so a run of draws can be taken from one state
+// without a chain of steps between them.
+template <int N>
+struct RandomJumpTable {
+  RandomJump Step[N];
+  constexpr RandomJumpTable() : Step() {
+    uint32_t a = 1, c = 0;
+    for (int k = 0; k < N; ++k) {
+      a = a * kRandomMultiplier;
+      c = c * kRandomMultiplier + 1u;
+      Step[k] = RandomJump{a, c};
+    }
+  }
 };
 RandomJump RandomJumpOf(uint64_t n);
 // Advances the seed n times at once, as n draws whose values are not used would.

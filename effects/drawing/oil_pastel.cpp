@@ -39,24 +39,8 @@ constexpr TColor kPreviewPen = RGB(128, 190, 255);
 // colour) cannot keep the run going for ever.
 constexpr int kSearchLimit = 100000;
 
-// The generator's state k = 1 .. 8 steps on is kJumps.step[k - 1].a * seed
-// + kJumps.step[k - 1].c.
-constexpr uint32_t kRandomMultiplier = 134775813u;
-struct Jump {
-  uint32_t a, c;
-};
-struct JumpTable {
-  Jump step[8];
-  constexpr JumpTable() : step() {
-    uint32_t a = 1, c = 0;
-    for (int k = 0; k < 8; ++k) {
-      a = a * kRandomMultiplier;
-      c = c * kRandomMultiplier + 1u;
-      step[k] = Jump{a, c};
-    }
-  }
-};
-constexpr JumpTable kJumps;
+// The generator's state k = 1 .. 8 steps on is kJumps.Step[k - 1].Apply(seed).
+constexpr RandomJumpTable<8> kJumps;
 
 struct Sliders {
   int S1, S2, S3, S4;
@@ -164,8 +148,8 @@ class StrokeLoop {
     for (int n = 0;;) {
       uint32_t sx[4], sy[4];
       for (int i = 0; i < 4; ++i) {
-        sx[i] = kJumps.step[2 * i].a * seed + kJumps.step[2 * i].c;
-        sy[i] = kJumps.step[2 * i + 1].a * seed + kJumps.step[2 * i + 1].c;
+        sx[i] = kJumps.Step[2 * i].Apply(seed);
+        sy[i] = kJumps.Step[2 * i + 1].Apply(seed);
       }
       for (int i = 0; i < 4; ++i) {
         x = static_cast<int>((w * sx[i]) >> 32);

@@ -75,17 +75,15 @@ void NudgeSaturation(int& r, int& g, int& b) {
   b = GetBValue(c);
 }
 
-// The run-time generator's own step, held in a register between the points
-// where other code can run (message pumps, progress, the stop return), where
-// it is written back and read again: the same numbers in the same order as
-// Random, without a call and a memory round trip per draw.
-constexpr uint32_t kRandomMultiplier = 134775813u;
-
 // A draw below n from the generator's state s.
 inline int DrawFrom(uint32_t s, int n) {
   return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * s) >> 32));
 }
 
+// The run-time generator's own step, held in a register between the points
+// where other code can run (message pumps, progress, the stop return), where
+// it is written back and read again: the same numbers in the same order as
+// Random, without a call and a memory round trip per draw.
 struct HeldRandom {
   uint32_t seed = RandomSeed;
   int operator()(int n) {
@@ -96,22 +94,9 @@ struct HeldRandom {
   void Load() { seed = RandomSeed; }
 };
 
-// The generator's state k = 1 .. 8 steps on is a[k - 1] * seed + c[k - 1]:
-// the eight neighbour draws of a dab come from one state without a chain of
-// steps between them.
-struct Jumps {
-  uint32_t a[8], c[8];
-  constexpr Jumps() : a(), c() {
-    uint32_t m = 1, k = 0;
-    for (int i = 0; i < 8; ++i) {
-      m = m * kRandomMultiplier;
-      k = k * kRandomMultiplier + 1u;
-      a[i] = m;
-      c[i] = k;
-    }
-  }
-};
-constexpr Jumps kJumps;
+// The states 1 .. 8 draws on from one state: the eight neighbour draws of a
+// dab come from one state without a chain of steps between them.
+constexpr RandomJumpTable<8> kJumps;
 constexpr int kNeighbours = 8;
 
 // a where mask is all ones, b where it is zero.
@@ -161,7 +146,7 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
       // draws come from the state as it stands; the next jump's rows are
       // fetched meanwhile (only a hint to the processor).
       const uint32_t s0 = random.seed;
-      random.seed = kJumps.a[kNeighbours - 1] * s0 + kJumps.c[kNeighbours - 1];
+      random.seed = kJumps.Step[kNeighbours - 1].Apply(s0);
       // The walk goes on by a pixel at most: the rows it may reach next are
       // fetched meanwhile (a hint to the processor; row 0 and row H - 1 are
       // the outermost it is asked for).
@@ -176,7 +161,7 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
         const int l = kNeighbourL[k], m = kNeighbourM[k];
         const uint8_t* q = (m < 0 ? up : (m > 0 ? down : mid)) + l * 3;
         const int d = std::abs(q[0] - p[0]) + std::abs(q[1] - p[1]) + std::abs(q[2] - p[2]);
-        const int r = DrawFrom(kJumps.a[k] * s0 + kJumps.c[k], 3);
+        const int r = DrawFrom(kJumps.Step[k].Apply(s0), 3);
         // All ones where this neighbour is taken: a select without a branch,
         // as the comparison goes either way at random.
         const int take = -static_cast<int>((d <= best - r) & (d > 3));

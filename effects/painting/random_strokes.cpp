@@ -54,26 +54,9 @@ constexpr int kSmallestSizeMargin = 5;
 constexpr TColor kPreviewPen = 0xFFBE80;
 constexpr int kPreviewPenY = 200;
 const char* const kMaxCaption = "MAX";
-// The run-time generator's multiplier, for looking ahead on a copy of its state.
-constexpr uint32_t kRandomMultiplier = 134775813u;
-// The generator's state k = 1 .. 8 steps on is kJumps.step[k - 1].a * seed
-// + kJumps.step[k - 1].c, so that the eight draws of four probes need no
-// chain of steps.
-struct Jump {
-  uint32_t a, c;
-};
-struct JumpTable {
-  Jump step[8];
-  constexpr JumpTable() : step() {
-    uint32_t a = 1, c = 0;
-    for (int k = 0; k < 8; ++k) {
-      a = a * kRandomMultiplier;
-      c = c * kRandomMultiplier + 1u;
-      step[k] = Jump{a, c};
-    }
-  }
-};
-constexpr JumpTable kJumps;
+// The states 1 .. 8 draws on from one state, so that the eight draws of four
+// probes need no chain of steps.
+constexpr RandomJumpTable<8> kJumps;
 // The square fetched ahead is that of the stroke this many strokes on, so
 // that its rows have the time of several strokes to arrive.
 constexpr int kStrokesAhead = 8;
@@ -228,8 +211,8 @@ struct Painter {
     for (int n = 0;;) {
       uint32_t sx[4], sy[4];
       for (int i = 0; i < 4; ++i) {
-        sx[i] = kJumps.step[2 * i].a * seed + kJumps.step[2 * i].c;
-        sy[i] = kJumps.step[2 * i + 1].a * seed + kJumps.step[2 * i + 1].c;
+        sx[i] = kJumps.Step[2 * i].Apply(seed);
+        sy[i] = kJumps.Step[2 * i + 1].Apply(seed);
       }
       for (int i = 0; i < 4; ++i, ++n) {
         const int px = static_cast<int>((w * sx[i]) >> 32), py = static_cast<int>((h * sy[i]) >> 32);
