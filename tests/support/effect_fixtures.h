@@ -109,4 +109,13 @@ inline std::string CurrentTestName() {
   return std::string(info->test_suite_name()) + "." + info->name();
 }
 
+// Checks that this test, run again in another process, computes the same
+// text; in that second process it only writes the text and checks nothing.
+// Call it last in the test.
+inline void ExpectSameInAnotherProcess(const std::string& text) {
+  DumpHashesIfAsked(text);
+  if (std::getenv(kTestHashFileVariable)) return;
+  EXPECT_EQ(HashesFromAnotherProcess(CurrentTestName()), text);
+}
+
 }  // namespace quill::test

@@ -244,9 +244,7 @@ TEST_F(BrushEngineTest, SameHashInAnotherProcess) {
   Bitmap dst = src;
   StrokeEngine(src, dst, 20, 50, 130, 1);
   const std::string mine = HashText(dst);
-  DumpHashIfAsked(mine);
-  if (std::getenv(kPaintingHashVariable)) return;
-  EXPECT_EQ(HashFromAnotherProcess(CurrentTestName()), mine);
+  ExpectSameInAnotherProcess(mine);
 }
 
 }  // namespace

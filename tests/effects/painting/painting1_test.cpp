@@ -148,9 +148,7 @@ TEST_F(WatercolourPaintingTest, TinyPicturesAreFinished) {
 TEST_F(WatercolourPaintingTest, SameHashInAnotherProcess) {
   const Bitmap dst = Run(MakeTestPicture(100, 80));
   const std::string mine = HashText(dst);
-  DumpHashIfAsked(mine);
-  if (std::getenv(kPaintingHashVariable)) return;
-  EXPECT_EQ(HashFromAnotherProcess(CurrentTestName()), mine);
+  ExpectSameInAnotherProcess(mine);
 }
 
 }  // namespace

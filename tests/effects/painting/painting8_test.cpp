@@ -140,9 +140,7 @@ TEST_F(ExpressivePaintingTest, SameHashInAnotherProcess) {
   Bitmap dst = src;
   ApplyExpressivePaintingOnCopy(src, dst);
   const std::string mine = HashText(dst);
-  DumpHashIfAsked(mine);
-  if (std::getenv(kPaintingHashVariable)) return;
-  EXPECT_EQ(HashFromAnotherProcess(CurrentTestName()), mine);
+  ExpectSameInAnotherProcess(mine);
 }
 
 }  // namespace

@@ -174,9 +174,7 @@ TEST_F(Painting9Test, TinyPicturesAndZeroIterations) {
 TEST_F(Painting9Test, SameHashInAnotherProcess) {
   const Bitmap dst = Run(MakeTestPicture(80, 60), Bitmap(80, 60), 2);
   const std::string mine = HashText(dst);
-  DumpHashIfAsked(mine);
-  if (std::getenv(kPaintingHashVariable)) return;
-  EXPECT_EQ(HashFromAnotherProcess(CurrentTestName()), mine);
+  ExpectSameInAnotherProcess(mine);
 }
 
 }  // namespace

@@ -81,13 +81,6 @@ inline uint32_t SeedAfter(uint32_t seed, uint64_t n) {
   return seed;
 }
 
-// The painting tests' names for the shared second-process hash check.
-constexpr const char* kPaintingHashVariable = kTestHashFileVariable;
-inline void DumpHashIfAsked(const std::string& text) { DumpHashesIfAsked(text); }
-inline std::string HashFromAnotherProcess(const std::string& gtestFilter) {
-  return HashesFromAnotherProcess(gtestFilter);
-}
-
 // A host that also records the progress percentages shown and the passes.
 class ProgressHost : public RecordingHost {
  public:

@@ -252,9 +252,7 @@ TEST_F(RandomStrokesTest, TinyPicturesAreFinished) {
 TEST_F(RandomStrokesTest, SameHashInAnotherProcess) {
   const Bitmap dst = Run(MakeTestPicture(110, 90), 10, 60, 30, 30, 190);
   const std::string mine = HashText(dst);
-  DumpHashIfAsked(mine);
-  if (std::getenv(kPaintingHashVariable)) return;
-  EXPECT_EQ(HashFromAnotherProcess(CurrentTestName()), mine);
+  ExpectSameInAnotherProcess(mine);
 }
 
 }  // namespace

@@ -199,9 +199,7 @@ TEST_F(RegionGrowingTest, TinyPicturesAreSafe) {
 TEST_F(RegionGrowingTest, SameHashInAnotherProcess) {
   const Bitmap dst = Run(MakeTestPicture(80, 60), kWatercolorMode);
   const std::string mine = HashText(dst);
-  DumpHashIfAsked(mine);
-  if (std::getenv(kPaintingHashVariable)) return;
-  EXPECT_EQ(HashFromAnotherProcess(CurrentTestName()), mine);
+  ExpectSameInAnotherProcess(mine);
 }
 
 }  // namespace
