@@ -13,17 +13,17 @@
 namespace {
 
 using namespace quill;
-using quill::bench::Photo;
+using namespace quill::bench;
 
 template <typename Run>
 void Measure(benchmark::State& state, Run run) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  const bool preview = w * h <= 220 * 220;
+  const bool preview = IsPreviewSize(w, h);
   rt::ResetRuntimeState();
   rt::InitialiseRuntime();
   LoadBuiltinPictures();
   rt::Form4.Visible = preview;
-  if (preview) rt::Form4.Image2 = Bitmap(220, 220);
+  if (preview) rt::Form4.Image2 = Bitmap(kPreviewWidth, kPreviewHeight);
   const Bitmap src = Photo(w, h);
   Bitmap dst;
   for (auto _ : state) {
@@ -32,8 +32,7 @@ void Measure(benchmark::State& state, Run run) {
     run(src, dst, preview);
     benchmark::DoNotOptimize(dst.Bits());
   }
-  state.counters["MP/s"] = benchmark::Counter(static_cast<double>(w) * h / 1e6 * static_cast<double>(state.iterations()),
-                                              benchmark::Counter::kIsRate);
+  CountMegapixels(state, w, h);
 }
 
 void BM_ApplyPainting2(benchmark::State& state) {
@@ -47,9 +46,7 @@ void BM_ApplyPainting10(benchmark::State& state) {
   });
 }
 
-#define QUILL_SIZES ->Args({220, 220})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->Iterations(1)
-BENCHMARK(BM_ApplyPainting2) QUILL_SIZES;
-BENCHMARK(BM_ApplyPainting10) QUILL_SIZES;
-#undef QUILL_SIZES
+BENCHMARK(BM_ApplyPainting2)->Apply(PreviewAndFullSize)->Iterations(1);
+BENCHMARK(BM_ApplyPainting10)->Apply(PreviewAndFullSize)->Iterations(1);
 
 }  // namespace
