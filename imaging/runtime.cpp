@@ -199,7 +199,7 @@ double RandomFloat() {
 
 RandomJump RandomJumpOf(uint64_t n) {
   RandomJump total;                      // the composed map so far
-  RandomJump step{134775813u, 1u};       // the map of 2^k advances
+  RandomJump step{kRandomMultiplier, 1u};       // the map of 2^k advances
   while (n > 0) {
     if (n & 1) total = RandomJump{total.A * step.A, total.C * step.A + step.C};
     step = RandomJump{step.A * step.A, step.C * step.A + step.C};

@@ -269,8 +269,8 @@ PageMeans MeasurePage(const RowTable<uint8_t>& dst, const Window& w, int n) {
 // The generator's next two numbers for the ranges nx and ny, without
 // drawing them (the seed is left as it is).
 inline void PeekRandomPair(int nx, int ny, int& x, int& y) {
-  const uint32_t s1 = RandomSeed * 134775813u + 1u;
-  const uint32_t s2 = s1 * 134775813u + 1u;
+  const uint32_t s1 = RandomSeed * kRandomMultiplier + 1u;
+  const uint32_t s2 = s1 * kRandomMultiplier + 1u;
   x = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(nx)) * s1) >> 32);
   y = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(ny)) * s2) >> 32);
 }

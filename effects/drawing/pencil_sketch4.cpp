@@ -278,17 +278,17 @@ class Lookahead {
     count_ = hatching ? 3 : 2;
     if (!hatching) {
       // Without hatching a stroke draws 5 (edge) or 4 numbers.
-      adv_[0] = Advance(5 + 1);
-      adv_[1] = Advance(4 + 1);
+      adv_[0] = RandomJumpOf(5 + 1);
+      adv_[1] = RandomJumpOf(4 + 1);
       return;
     }
-    for (int i = 0; i < count_; ++i) adv_[i] = Advance(draws[i] + 1);
+    for (int i = 0; i < count_; ++i) adv_[i] = RandomJumpOf(static_cast<uint64_t>(draws[i] + 1));
   }
   // At the start of a stroke whose generator state is `seed`: hints the
   // source rows of every place the next stroke can take.
   void Fetch(uint32_t seed) const {
     for (int i = 0; i < count_; ++i) {
-      const uint32_t sx = seed * adv_[i].mul + adv_[i].add, sy = sx * kMul + 1;
+      const uint32_t sx = adv_[i].Apply(seed), sy = sx * kRandomMultiplier + 1u;
       const int x = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(W_ - 2)) * sx) >> 32) + 1;
       const int y = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(H_ - 2)) * sy) >> 32) + 1;
       const size_t off = static_cast<size_t>(x - 1) * 3;
@@ -300,22 +300,10 @@ class Lookahead {
   }
 
  private:
-  static constexpr uint32_t kMul = 134775813u;
-  struct Step {
-    uint32_t mul = 1, add = 0;
-  };
-  static Step Advance(int n) {
-    Step s;
-    for (int k = 0; k < n; ++k) {
-      s.mul *= kMul;
-      s.add = s.add * kMul + 1;
-    }
-    return s;
-  }
   const RowTable<>& src_;
   int W_, H_;
   int count_;
-  Step adv_[3];
+  RandomJump adv_[3];
 };
 
 void Prepare(const Bitmap& Src, Bitmap& Dst, int S1) {
