@@ -88,6 +88,19 @@ struct InkPixel {
   bool in_old_error;  // inside the 2 hw x 2 hh square of the old error
 };
 
+// One channel of blended ink: the painting's value d mixed with the stroke
+// colour c by the ink's weight v (0..255).
+inline int BlendInk(int d, int v, int c) { return (d * v + c * (255 - v)) >> 8; }
+
+// The new error of one ink pixel: source sp against the painting dp as the
+// stroke of colour C would leave it.
+inline int64_t InkError(const uint8_t* sp, const uint8_t* dp, const InkPixel& p, const int C[3]) {
+  if (!p.blended) return std::abs(sp[0] - dp[0]) + std::abs(sp[1] - dp[1]) + std::abs(sp[2] - dp[2]);
+  int64_t e = 0;
+  for (int c = 0; c < 3; ++c) e += std::abs(sp[c] - BlendInk(dp[c], p.v, C[c]));
+  return e;
+}
+
 // The state of one run.
 struct Painter {
   Bitmap& src;
@@ -378,7 +391,7 @@ struct Painter {
     for (const InkPixel& p : ink) {
       if (!p.blended) continue;
       uint8_t* t = trial.ScanLine(p.b) + static_cast<size_t>(p.a) * 3;
-      for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>((t[c] * p.v + C[c] * (255 - p.v)) >> 8);
+      for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>(BlendInk(t[c], p.v, C[c]));
     }
   }
   void BuildPendingTrial() {
@@ -597,18 +610,14 @@ struct Painter {
     for (const InkPixel& p : ink) {
       const uint8_t* sp = sbase + p.offset;
       const uint8_t* dp = dbase + p.offset;
-      if (p.blended) {
-        for (int c = 0; c < 3; ++c) e1 += std::abs(sp[c] - ((dp[c] * p.v + C[c] * (255 - p.v)) >> 8));
-      } else {
-        e1 += std::abs(sp[0] - dp[0]) + std::abs(sp[1] - dp[1]) + std::abs(sp[2] - dp[2]);
-      }
+      e1 += InkError(sp, dp, p, C);
       if (e1 > L) return;
     }
     if (e1 >= L) return;
     for (const InkPixel& p : ink) {
       if (!p.blended) continue;
       uint8_t* dp = dbase + p.offset;
-      for (int c = 0; c < 3; ++c) dp[c] = static_cast<uint8_t>((dp[c] * p.v + C[c] * (255 - p.v)) >> 8);
+      for (int c = 0; c < 3; ++c) dp[c] = static_cast<uint8_t>(BlendInk(dp[c], p.v, C[c]));
     }
     MarkSquare(x - hw, y - hh, brush.Width(), brush.Height());
   }
@@ -647,11 +656,7 @@ struct Painter {
       if (!StrictlyInside(X, Y)) continue;
       const uint8_t* sp = srows[Y] + static_cast<size_t>(X) * 3;
       const uint8_t* dp = drows[Y] + static_cast<size_t>(X) * 3;
-      if (p.blended) {
-        for (int c = 0; c < 3; ++c) e1 += std::abs(sp[c] - ((dp[c] * p.v + C[c] * (255 - p.v)) >> 8));
-      } else {
-        e1 += std::abs(sp[0] - dp[0]) + std::abs(sp[1] - dp[1]) + std::abs(sp[2] - dp[2]);
-      }
+      e1 += InkError(sp, dp, p, C);
       if (e1 > L) return;
     }
     if (e1 >= L) return;
@@ -659,7 +664,7 @@ struct Painter {
       const int X = x0 + p.a, Y = y0 + p.b;
       if (!p.blended || X < 0 || Y < 0 || X >= W || Y >= H) continue;
       uint8_t* dp = drows[Y] + static_cast<size_t>(X) * 3;
-      for (int c = 0; c < 3; ++c) dp[c] = static_cast<uint8_t>((dp[c] * p.v + C[c] * (255 - p.v)) >> 8);
+      for (int c = 0; c < 3; ++c) dp[c] = static_cast<uint8_t>(BlendInk(dp[c], p.v, C[c]));
     }
     MarkSquare(x0, y0, brush.Width(), brush.Height());
   }
@@ -683,7 +688,7 @@ struct Painter {
     for (const InkPixel& p : ink) {
       uint8_t* t = trial.ScanLine(p.b) + static_cast<size_t>(p.a) * 3;
       if (p.blended)
-        for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>((t[c] * p.v + C[c] * (255 - p.v)) >> 8);
+        for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>(BlendInk(t[c], p.v, C[c]));
       if (over) continue;
       const int X = x0 + p.a, Y = y0 + p.b;
       if (!inside && !StrictlyInside(X, Y)) continue;
