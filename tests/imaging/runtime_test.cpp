@@ -40,6 +40,34 @@ TEST(RandomGenerator, RangeZeroAndFloat) {
   EXPECT_DOUBLE_EQ(f, static_cast<double>(7u * 134775813u + 1u) / 4294967296.0);
 }
 
+// A jump over n draws lands where n single draws do, from the table, from
+// the composed map and from SkipRandom; counts past the generator's period
+// of 2^32 wrap round to the same states.
+TEST(RandomGenerator, JumpsMatchSingleDraws) {
+  test::RuntimeFixtureGuard guard;
+  constexpr int kTableSize = 40;
+  static constexpr RandomJumpTable<kTableSize> table;
+  for (const uint32_t start : {0u, 1969u, 0xFFFFFFFFu}) {
+    uint32_t walked = start;
+    for (int k = 1; k <= kTableSize; ++k) {
+      RandomSeed = walked;
+      RandomFloat();
+      walked = RandomSeed;
+      EXPECT_EQ(table.Step[k - 1].Apply(start), walked) << "start " << start << " k " << k;
+      EXPECT_EQ(RandomJumpOf(static_cast<uint64_t>(k)).Apply(start), walked) << "start " << start << " k " << k;
+    }
+    for (const uint64_t n : {uint64_t{0}, uint64_t{1}, uint64_t{37}, uint64_t{1000}, uint64_t{65537}}) {
+      RandomSeed = start;
+      for (uint64_t i = 0; i < n; ++i) RandomFloat();
+      const uint32_t expected = RandomSeed;
+      RandomSeed = start;
+      SkipRandom(n);
+      EXPECT_EQ(RandomSeed, expected) << "start " << start << " n " << n;
+      EXPECT_EQ(RandomJumpOf(n + (uint64_t{1} << 32)).Apply(start), expected) << "start " << start << " n " << n;
+    }
+  }
+}
+
 TEST(SobelAngleTable, EntriesFollowTheFormula) {
   test::RuntimeFixtureGuard guard;
   struct Case { int gx, gy; double expected; };
