@@ -13,19 +13,6 @@
 
 namespace quill::app {
 
-namespace {
-
-// The signature test of the download road, in its own order.
-bool KnownSignature(const QByteArray& b) {
-  const auto u = [&](int i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0u; };
-  if (b.startsWith("BM")) return true;
-  if (b.startsWith("GIF")) return true;
-  if (b.mid(1, 3) == "PNG") return true;
-  return u(0) == 0xFF && u(1) == 0xD8;
-}
-
-}  // namespace
-
 DownloadLimits& DefaultDownloadLimits() {
   static DownloadLimits limits;
   return limits;
@@ -77,7 +64,9 @@ bool DownloadImage(const QString& URL, Bitmap& Out, QString* error, const Downlo
                 reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString() + ": " + URL);
   const QByteArray body = reply->readAll();
   if (body.size() > limits.maxBytes) return fail("The download is larger than " + QString::number(limits.maxBytes) + " bytes.");
-  if (!KnownSignature(body)) return fail(kUnrecognizedFormatMsg);
+  if (SniffPictureFormat(reinterpret_cast<const uint8_t*>(body.constData()), static_cast<size_t>(body.size())) ==
+      PictureFormat::Unknown)
+    return fail(kUnrecognizedFormatMsg);
   Bitmap picture;
   std::string decodeError;
   if (!DecodePicture(reinterpret_cast<const uint8_t*>(body.constData()), static_cast<size_t>(body.size()), picture,

@@ -32,9 +32,9 @@ std::string DropLastFour(const std::string& s) { return s.size() > 4 ? s.substr(
 }  // namespace
 
 bool ReadSourcePicture(const std::string& FileName, Bitmap& Out, int* Dpi, std::string* error) {
-  const std::string ext = Extension(FileName);
-  const bool jpeg = ext == ".jpg" || ext == ".jpeg";
-  if (!jpeg && ext != ".png" && ext != ".bmp") {
+  const PictureFormat format = FormatFromFileName(FileName);
+  const bool jpeg = format == PictureFormat::Jpeg;
+  if (format == PictureFormat::Unknown) {
     if (error) *error = "cannot read picture: " + FileName + " is not a JPEG, PNG or BMP file";
     return false;
   }
