@@ -62,16 +62,19 @@ void EraseRuleOfPainting() {
   if (BitmapsEqual(rt::Form1.Image1, rt::Form1.Image2)) rt::Form4.EraseBkCheckBox.Checked = true;
 }
 
-// The same rectangle of the drawing as the detail of the source.
-Bitmap DrawingDetail(int w, int h) {
+// The w x h rectangle of Picture at the preview's corner, white where it
+// runs past Picture's edge.
+Bitmap DetailAtCorner(const Bitmap& Picture, int w, int h) {
   Bitmap out(w, h);
   out.Fill(clWhite);
-  const Bitmap& d = rt::Form1.Image2;
   const int l = rt::Form4.PreviewLeft, t = rt::Form4.PreviewTop;
-  const int cw = std::min(w, d.Width() - l), ch = std::min(h, d.Height() - t);
-  if (cw > 0 && ch > 0) out.GetCanvas().CopyRect(Rect(0, 0, cw, ch), d, Rect(l, t, l + cw, t + ch));
+  const int cw = std::min(w, Picture.Width() - l), ch = std::min(h, Picture.Height() - t);
+  if (cw > 0 && ch > 0) out.GetCanvas().CopyRect(Rect(0, 0, cw, ch), Picture, Rect(l, t, l + cw, t + ch));
   return out;
 }
+
+// The same rectangle of the drawing as the detail of the source.
+Bitmap DrawingDetail(int w, int h) { return DetailAtCorner(rt::Form1.Image2, w, h); }
 
 void PencilSketchPreview(Bitmap& crop, Bitmap& result) {
   Bitmap b = CopyOf(crop);
@@ -179,14 +182,7 @@ void ClampPreviewCorner() {
 }
 
 Bitmap CropSourceDetail() {
-  const auto& f = rt::Form4;
-  Bitmap crop(f.PreviewCropWidth, f.PreviewCropHeight);
-  crop.Fill(clWhite);
-  const Bitmap& s = rt::Form1.Image1;
-  const int l = f.PreviewLeft, t = f.PreviewTop;
-  const int w = std::min(crop.Width(), s.Width() - l), h = std::min(crop.Height(), s.Height() - t);
-  if (w > 0 && h > 0) crop.GetCanvas().CopyRect(Rect(0, 0, w, h), s, Rect(l, t, l + w, t + h));
-  return crop;
+  return DetailAtCorner(rt::Form1.Image1, rt::Form4.PreviewCropWidth, rt::Form4.PreviewCropHeight);
 }
 
 void ShowPlainDetail(const Bitmap& crop) {
