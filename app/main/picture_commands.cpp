@@ -17,7 +17,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "app/main/main_window.h"
 #include "app/main/pane_layout.h"
 #include "app/main/picture_io.h"
+#include "app/main/qt_bitmap.h"
 #include "app/main/toolbar.h"
 #include "app/parameters/loader_window.h"
 #include "app/parameters/parameters_window.h"
@@ -196,22 +196,6 @@ void HideStrokeButtons() {
 
 void ShowParametersUnlessBatch() {
   if (!rt::Form2.Visible) rt::host().ShowParametersWindow();
-}
-
-Bitmap BitmapFromImage(const QImage& image) {
-  const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
-  Bitmap out(bgr.width(), bgr.height());
-  const size_t row = static_cast<size_t>(bgr.width()) * 3;
-  for (int y = 0; y < bgr.height(); ++y) std::memcpy(out.ScanLine(y), bgr.constScanLine(y), row);
-  return out;
-}
-
-QImage ImageFromBitmap(const Bitmap& bmp) {
-  Bitmap copy = bmp;
-  copy.SetPixelFormat(PixelFormat::pf24bit);
-  return QImage(copy.Bits(), copy.Width(), copy.Height(), static_cast<qsizetype>(copy.Stride()),
-                QImage::Format_BGR888)
-      .copy();
 }
 
 // The translucent cover laid over the main window while a picture loads.

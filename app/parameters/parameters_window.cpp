@@ -23,11 +23,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cmath>
-#include <cstring>
 
 #include "app/eventloop/pump.h"
 #include "app/main/main_model.h"
 #include "app/main/main_window.h"
+#include "app/main/qt_bitmap.h"
 #include "app/main/styles.h"
 #include "app/parameters/loader_window.h"
 #include "app/parameters/thumbnail_window.h"
@@ -79,15 +79,7 @@ const char* const kTextureWord = "Texture";
 
 QImage ViewOf(const Bitmap& b) {
   if (b.Empty() || b.Format() != PixelFormat::pf24bit) return {};
-  return QImage(b.Bits(), b.Width(), b.Height(), static_cast<qsizetype>(b.Stride()), QImage::Format_BGR888).copy();
-}
-
-Bitmap BitmapOf(const QImage& image) {
-  const QImage rgb = image.convertToFormat(QImage::Format_BGR888);
-  Bitmap b(rgb.width(), rgb.height());
-  for (int y = 0; y < rgb.height(); ++y)
-    std::memcpy(b.ScanLine(y), rgb.constScanLine(y), static_cast<size_t>(rgb.width()) * 3);
-  return b;
+  return ImageFromBitmap(b);
 }
 
 void SetOpacity(QWidget* w, int alpha) { w->setWindowOpacity(alpha / 255.0); }
@@ -481,7 +473,7 @@ void TForm4::Image7Click() {
   snapshot_ = grab().toImage();
   PanelCollapsed = true;
   // 2. The 80 x 80 copy.
-  Bitmap window = BitmapOf(snapshot_);
+  Bitmap window = BitmapFromImage(snapshot_);
   Bitmap small(kThumbSide, kThumbSide);
   ResizeBilinearFloat(window, small);
   // 3. No border; the picture covers every control.
