@@ -104,9 +104,9 @@ void Painting4Preview(Bitmap& crop, Bitmap& result) {
   EraseRuleOfPainting();
   result.GetCanvas().FillRect(Rect(0, 0, kPreviewSide, kPreviewSide));
   const int sw = std::max(1, crop.Width() / kPainting4Scale), sh = std::max(1, crop.Height() / kPainting4Scale);
-  Bitmap small1(sw, sh), small2(sw, sh);
+  Bitmap small1(sw, sh);
   ResizeBilinear(crop, small1);
-  ResizeBilinear(crop, small2);
+  Bitmap small2 = small1;
   if (rt::Form4.TrackBar2.Position() < rt::Form4.TrackBar1.Position())
     rt::Form4.TrackBar1.SetPosition(rt::Form4.TrackBar2.Position());
   ApplyPainting4(small1, small2, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4), kPainting4Scale, true,
