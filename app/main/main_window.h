@@ -2,6 +2,20 @@
 // tool-bar panel and the status panel with its two faces (status labels, or
 // progress bar and percentage while an operation runs). The fields the
 // effects share are the core's (rt::Form1); the window's own are in Model.
+//
+// One class, implemented by concern in the files beside this one:
+//   main_window.cpp      building the window, routing its events
+//   main_startup.cpp     creation steps, splash, first idle, idle, closing
+//   main_menus.cpp       menu bars, pop-up menus, menu font, window styles
+//   main_toolbar.cpp     the tool bar's icons, hints and clicks
+//   main_layout.cpp      pane layout and painting, centring, refreshes
+//   main_zoom_pan.cpp    zoom (slider, label, edit, wheel, icons), panning, inertia
+//   main_split.cpp       the split bar and the split keys
+//   main_keyboard.cpp    key presses and releases, Esc while busy
+//   main_pane_mouse.cpp  the panes' mouse handlers
+//   main_status.cpp      status panel and the stop-percentage marker
+//   main_timers.cpp      the timers: rendering (the dispatcher), full-screen
+//                        cool-down, start-up maximise
 #pragma once
 
 #include <QMainWindow>
@@ -65,6 +79,7 @@ class TForm1 : public QMainWindow {
   // Switch for tests: FormCreate skips the splash animation.
   static bool SplashAnimationEnabled;
 
+  // ---- Menus (main_menus.cpp) ----
   // Menu bars: the normal one and the cancel bar shown while a process runs.
   QMenuBar* ActionMainMenuBar1;
   QMenuBar* ActionMainMenuBar2;
@@ -80,6 +95,7 @@ class TForm1 : public QMainWindow {
   QMenu* PopupActionBar1;
   QMenu* PopupActionBar2;
 
+  // ---- Panes (main_layout.cpp) ----
   QFrame* Panel1;       // tool-bar panel
   QWidget* highlight;   // the tool bar's hover frame
   // The panes, placed by hand by the layout pass: source and drawing.
@@ -94,7 +110,7 @@ class TForm1 : public QMainWindow {
   // One-pixel frames: toolbar, drawing pane, source pane, status panel.
   QWidget *Shape1, *Shape2, *Shape3, *Shape4;
 
-  // ---- Zoom ----
+  // ---- Zoom and panning (main_zoom_pan.cpp) ----
   // The zoom in percent (hidden slider, 5 .. 1000, 100 at start); every
   // change runs TrackBar3Change.
   QSlider* TrackBar3;
@@ -108,6 +124,7 @@ class TForm1 : public QMainWindow {
   // the layout pass places them when they exist.
   QWidget* icon15 = nullptr, *icon16 = nullptr, *icon17 = nullptr;
 
+  // ---- Status panel (main_status.cpp) ----
   QFrame* Panel2;  // status panel
   QLabel* Label1;  // picture name, size and density
   QLabel* Label3;  // progress percentage
@@ -116,30 +133,43 @@ class TForm1 : public QMainWindow {
   QWidget* StopCursor;    // the stop-percentage marker
   QLabel* StopPercentEdit;
 
+  // ---- Timers (main_timers.cpp) ----
   ArmableTimer Timer1;         // starts every full-size rendering
   QAction* CancelProcess1;     // the cancel command on the cancel bar
   ArmableTimer Timer2;         // full-screen cool-down, one shot
   ArmableTimer MaxForm1Timer;  // maximises the window at start-up
 
-  // ---- Start-up and idle ----
+  // ---- Start-up, idle and closing (main_startup.cpp) ----
   void FormCreate();
   void AppIdle();
-  void MaxForm1TimerTimer();
   void AppMinimize();
   void FormConstrainedResize();
+
+  // ---- Menus (main_menus.cpp) ----
   void PopupActionBar1Popup();
   void Quit1Click();
-  void Timer2Timer();
 
-  // ---- Bindings to the run-time state ----
+  // ---- Timers (main_timers.cpp) ----
+  // The effect dispatcher (Timer1's handler).
+  void Timer1Timer();
+  void Timer2Timer();
+  void MaxForm1TimerTimer();
+
+  // ---- Status panel (main_status.cpp) ----
   // The status panel and the menu bars from rt::Form1 (the two faces of the
   // progress display); changes only what differs.
   void SyncStatusBar();
+  void ResetStopMarker();
+  // The stop marker: drag from the status panel's client coordinates.
+  void StopCursorMouseDown();
+  void StopCursorMouseMove(int panelX);
+  void StopCursorMouseUp();
+  // Puts the marker where the stop percentage says.
+  void PlaceStopMarker();
+
+  // ---- Pane layout and painting (main_layout.cpp) ----
   // The drawing or both panes changed.
   void RefreshDrawing();
-  void ResetStopMarker();
-
-  // ---- Pane layout and painting ----
   // The layout pass of every resize (also run directly after a split change).
   void FormResize();
   // The form's paint: the split bar's colour, the zoom text.
@@ -151,11 +181,10 @@ class TForm1 : public QMainWindow {
   void BoundImages();
   // Both picture controls at their bitmaps' natural size (no stretching).
   void ImagesNaturalSize();
-  // The fit after opening: the wider pane's largest zoom that shows the
-  // whole picture, never above 100 %.
-  void FitZoom();
   // Repaints both pane backgrounds.
   void RefreshBackgrounds();
+
+  // ---- Split bar (main_split.cpp) ----
   // The split bar: drag (x relative to the bar), release, double-click.
   void ResizeImageMouseMove(int x, bool leftDown);
   void ResizeImageMouseUp(int x);
@@ -165,7 +194,7 @@ class TForm1 : public QMainWindow {
   void SplitToFarLeft();
   void SplitToMiddle();
 
-  // ---- Zoom, panning ----
+  // ---- Zoom and panning (main_zoom_pan.cpp) ----
   // The zoom slider's change: displayed sizes = stored sizes x zoom div 100,
   // each picture's centre kept (the pictures stay as they are while Busy).
   void TrackBar3Change();
@@ -178,29 +207,26 @@ class TForm1 : public QMainWindow {
   // The zoom icons 15, 16 and 17 pressed and released with a button.
   void ZoomIconPress(int icon, Qt::MouseButton button);
   void ZoomIconRelease(int icon, Qt::MouseButton button);
-  // Panning both pictures from either pane; positions in screen pixels.
+  // The fit after opening: the wider pane's largest zoom that shows the
+  // whole picture, never above 100 %.
+  void FitZoom();
+  void AccelTimerTimer();
+
+  // ---- The panes' mouse handlers (main_pane_mouse.cpp) ----
+  // Positions in screen pixels.
   void Image1MouseDown(Qt::MouseButton button, QPoint screen);
   void Image1MouseMove(QPoint screen);
   void Image1MouseUp(Qt::MouseButton button);
   void Image2MouseDown(Qt::MouseButton button, QPoint screen);
   void Image2MouseMove(QPoint screen);
   void Image2MouseUp(Qt::MouseButton button);
-  void AccelTimerTimer();
+
+  // ---- Keyboard (main_keyboard.cpp) ----
   // The numeric keypad's zoom keys (press and hold); true when handled.
   bool FormKeyDown(int key, bool keypad);
   bool FormKeyUp(int key, bool keypad);
-
-  // ---- Rendering ----
-  // The effect dispatcher (Timer1's handler).
-  void Timer1Timer();
   // Esc while an effect runs: the stop question.
   void EscapeWhileBusy();
-  // The stop marker: drag from the status panel's client coordinates.
-  void StopCursorMouseDown();
-  void StopCursorMouseMove(int panelX);
-  void StopCursorMouseUp();
-  // Puts the marker where the stop percentage says.
-  void PlaceStopMarker();
 
   // Pushes the source (kind 1) or the drawing (kind 2) to the undo history.
   // The history itself is kept by the history commands.
@@ -208,7 +234,7 @@ class TForm1 : public QMainWindow {
   // The undo history and the commands bound to it (picture_commands.h).
   PictureHistory History;
 
-  // ---- Tool bar (toolbar.h) ----
+  // ---- Tool bar (main_toolbar.cpp) ----
   // Open, save, copy, paste, undo and redo; the undo and redo icons have
   // disabled twins shown while the command is not available.
   QWidget* icon1 = nullptr;
@@ -224,6 +250,7 @@ class TForm1 : public QMainWindow {
   static QString StatusText(const std::string& name, int width, int height, int dpi);
 
  protected:
+  // Routed to the handlers above (main_window.cpp; closeEvent in main_startup.cpp).
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -234,24 +261,65 @@ class TForm1 : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Each builds its part of the window and lives with its concern.
   void BuildMenus();
   void BuildPanes();
+  void BuildSplitBar();
+  void ConnectPaneMouse();
   void BuildStatusPanel();
   void BuildZoomControls();
+  void ConnectTimers();
+
+  // Shows or hides w only when that changes something; likewise the label's text.
+  static void SetShown(QWidget* w, bool visible);
+  static void SetText(QLabel* label, const std::string& text);
+
   PaneBackgroundInput DescribeBackground(bool source) const;
   // Moves both pictures by (dx, dy) and bounds them.
   void PanBy(int dx, int dy);
+  // A press's screen position becomes the drag start, the pan's speed 0.
+  void TakeDragStart(QPoint screen);
   void PanMove(QPoint screen);
   void FirstIdle();
   void SplashAnimation();
   void ApplyMenuFont();
   void PointerChecks();
   void ApplyStyleOfSkin(int skin);
+  // The key presses and releases of every widget of this window (zoom keys,
+  // split keys, Esc while busy); true when the event was used.
+  bool FilterKeys(QObject* watched, QEvent* event);
 
   QWidget* client_ = nullptr;  // the whole client area; everything is placed on it by hand
   QWidget* menu_container_ = nullptr;
   std::unique_ptr<DispatcherPanes> panes_;
   int first_idle_width_ = 0;
 };
+
+// ---- Tool bar (main_toolbar.cpp) ----
+
+// Builds the icons whose commands exist (1 to 6 with the twins of 5 and 6,
+// and the zoom icons 15 to 17 when the window has their members) at their
+// places on Panel1, with their hints, and the hover frame in place of the
+// window's plain one. Call after the picture commands are installed (the
+// hints copy their captions). Both twins start shown.
+void BuildToolbar(TForm1& form);
+
+// ShowIconHint: the frame over Icon and the icon's hint shown at once at
+// the pointer. HideIconHint: frame hidden, tool-bar hint off.
+void ShowIconHint(TForm1& form, QWidget* Icon);
+void HideIconHint(TForm1& form);
+
+// Press and release of the hover frame at X (main window client
+// coordinates). Nothing while Busy. A press runs icons 1 to 6 with any
+// button (Undo and Redo only while their icon, not its twin, is shown) and
+// starts the zoom icons; a release ends continuous zoom and applies the
+// zoom icons' steps.
+void highlightMouseDown(TForm1& form, int X, Qt::MouseButton Button);
+void highlightMouseUp(TForm1& form, int X, Qt::MouseButton Button);
+
+// Undo and Redo icons from the history's states: the icon shown and its
+// twin hidden while the command is available, the other way round while
+// not. Nothing before the tool bar is built.
+void SyncHistoryIcons(TForm1& form);
 
 }  // namespace quill::app

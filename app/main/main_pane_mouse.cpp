@@ -1,0 +1,100 @@
+// The picture panes' mouse handlers: what a press, a move and a release on
+// the source (Image1) or the drawing (Image2) do. Every mode that takes the
+// mouse over a pane is a branch of these six handlers, so the order in which
+// a pane's events meet the modes reads here in one place:
+// - press: ignored while the full-screen view closes (it was the closing
+//   click); crop mode pans nothing, and on the drawing neither does the
+//   retouch brush; otherwise the left button starts a pan and the right one
+//   opens the pane's pop-up menu (not while busy, nor in crop mode).
+// - move: nothing while a brushstroke frame is painted; a pan follows the
+//   pointer.
+// - release: the pan ends, with inertia when it was fast; the source's
+//   release does nothing in crop mode; the drawing's also ends a text drag,
+//   and nothing more happens while an effect or a live preview runs.
+// Pans move both pictures (main_zoom_pan.cpp); the arithmetic of speeds and
+// thresholds is pane_layout's.
+#include "app/main/main_window.h"
+
+#include <QLineEdit>
+#include <QMenu>
+
+#include "imaging/runtime.h"
+
+namespace quill::app {
+
+void TForm1::ConnectPaneMouse() {
+  // Entering a pane closes the zoom edit and the tool bar's hover frame.
+  const auto enterPane = [this] {
+    if (SkinEdit1 && SkinEdit1->isVisible()) {
+      SkinEdit1->hide();
+      writezoomvalue();
+    }
+    SetShown(highlight, false);
+  };
+  PaintBox1->OnMouseEnter = enterPane;
+  PaintBox2->OnMouseEnter = enterPane;
+  Image2->OnMouseEnter = [this] {
+    if (SkinEdit1 && SkinEdit1->isVisible()) SkinEdit1->hide();
+    writezoomvalue();
+  };
+  Image1->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { Image1MouseDown(b, p); };
+  Image1->OnMouseMove = [this](QPoint p) { Image1MouseMove(p); };
+  Image1->OnMouseUp = [this](Qt::MouseButton b) { Image1MouseUp(b); };
+  Image2->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { Image2MouseDown(b, p); };
+  Image2->OnMouseMove = [this](QPoint p) { Image2MouseMove(p); };
+  Image2->OnMouseUp = [this](Qt::MouseButton b) { Image2MouseUp(b); };
+}
+
+void TForm1::TakeDragStart(QPoint screen) {
+  // A still pointer: the inertia's next tick finds nothing to move and stops.
+  PanVelocityX = PanVelocityY = 0;
+  DragStartX = screen.x();
+  DragStartY = screen.y();
+}
+
+// ---- Source pane ----
+
+void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint screen) {
+  if (Model.FullScreenShown) return;
+  if (Model.CropMode) return;
+  if (button == Qt::LeftButton) Model.Panning = true;
+  TakeDragStart(screen);
+  if (button == Qt::RightButton && !rt::Form1.Busy) PopupActionBar1->popup(screen);
+}
+
+void TForm1::Image1MouseMove(QPoint screen) {
+  if (rt::Form1.SuppressProgress) return;
+  if (Model.Panning) PanMove(screen);
+}
+
+void TForm1::Image1MouseUp(Qt::MouseButton) {
+  if (Model.CropMode) return;
+  Model.Panning = false;
+  if (InertiaStarts(PanVelocityX, PanVelocityY, kSourceInertiaThreshold)) AccelTimer.SetInterval(kInertiaTickMs);
+}
+
+// ---- Drawing pane ----
+
+void TForm1::Image2MouseDown(Qt::MouseButton button, QPoint screen) {
+  if (Model.FullScreenShown) return;
+  Model.ShowDrawingHint = false;
+  if (button == Qt::LeftButton && !rt::Form1.ManualBrushMode && !Model.CropMode) {
+    Model.Panning = true;
+    TakeDragStart(screen);
+  }
+  if (button == Qt::RightButton && !rt::Form1.Busy && !Model.CropMode) PopupActionBar2->popup(screen);
+}
+
+void TForm1::Image2MouseMove(QPoint screen) {
+  if (rt::Form1.SuppressProgress) return;
+  if (Model.Panning) PanMove(screen);
+}
+
+void TForm1::Image2MouseUp(Qt::MouseButton) {
+  Model.Panning = false;
+  Model.DraggingText = false;
+  if (rt::Form1.Busy || rt::Form4.PreviewBusyEffect != 0) return;
+  if (InertiaStarts(PanVelocityX, PanVelocityY, kDrawingInertiaThreshold)) AccelTimer.SetInterval(kInertiaTickMs);
+}
+
+}  // namespace quill::app
