@@ -20,6 +20,17 @@ TRepository::TRepository(QWidget* parent) : QWidget(parent) {
     *table = TextTable::Embedded(name);
     table->SetFallback(&EnglishText);
   }
+  const auto donation = [](const char* language) { return TextTable::FromResource(QString(":/donation/%1.txt").arg(language)); };
+  EnglishMemo = donation("English");
+  FrenchMemo = donation("French");
+  PolishMemo = donation("Polish");
+  ItalianMemo = donation("Italian");
+  SpanishMemo = donation("Spanish");
+  HungarianMemo = donation("Hungarian");
+  JapaneseMemo = donation("Japanese");
+  HangulMemo = donation("Hangul");
+  EnglishNotice = TextTable::FromResource(":/notice/English.txt");
+  FrenchNotice = TextTable::FromResource(":/notice/French.txt");
 }
 
 const TextTable* TRepository::TableOfLanguage(const QString& n) const {

@@ -1,5 +1,5 @@
-// The hidden repository window: it carries the 25 interface text tables and
-// the built-in pictures that the effects and the drawing-parameters window
+// The hidden repository window: it carries the 25 interface text tables, the
+// donation and legal-notice texts and the built-in pictures that the effects and the drawing-parameters window
 // use, reachable by name through the global instance Repository. It is
 // created last at start-up and never shown.
 //
@@ -31,6 +31,13 @@ class TRepository : public QWidget {
   // The table of a language name as stored in the settings ("English",
   // "Arab", "Hangul", ...); nullptr for any other name (exact spelling).
   const TextTable* TableOfLanguage(const QString& languageName) const;
+
+  // The donation texts (the donation window picks one by language; the
+  // other languages show the English one). Empty lines part the paragraphs.
+  TextTable EnglishMemo, FrenchMemo, PolishMemo, ItalianMemo, SpanishMemo, HungarianMemo, JapaneseMemo, HangulMemo;
+  // The legal notice and disclaimer, English and French (the notice
+  // window's Memo2 and Memo1).
+  TextTable EnglishNotice, FrenchNotice;
 
   // The built-in pictures (the core's repository state).
   rt::TRepositoryState& Pictures() { return rt::Repository; }

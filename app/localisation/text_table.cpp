@@ -24,15 +24,17 @@ TextTable TextTable::FromUtf8(const QByteArray& bytes) {
   return t;
 }
 
-TextTable TextTable::Embedded(const QString& language) {
+TextTable TextTable::Embedded(const QString& language) { return FromResource(":/lang/" + language + ".txt"); }
+
+TextTable TextTable::FromResource(const QString& path) {
   RegisterEmbeddedTexts();
-  QFile f(":/lang/" + language + ".txt");
+  QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return FromUtf8(f.readAll());
 }
 
 QString TextTable::Line(int n) const {
-  if (n >= 0 && n < Count()) return lines_[n];
+  if (n >= 0 && n < Count() && !lines_[n].isEmpty()) return lines_[n];
   return fallback_ ? fallback_->Line(n) : QString();
 }
 

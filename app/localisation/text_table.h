@@ -1,7 +1,8 @@
 // One language's table of interface texts: line n of every table has the
 // same meaning, numbered from 0. Tables are UTF-8 text files embedded in the
-// program (":/lang/<Language>.txt"). A line the table lacks (a short table,
-// or a language not yet translated) reads as the English line.
+// program (":/lang/<Language>.txt"). A line the table lacks or leaves empty
+// (the short tables end early) reads as the English line, so no caption,
+// list row or button of another language is ever blank.
 #pragma once
 
 #include <QByteArray>
@@ -21,11 +22,14 @@ class TextTable {
   // The embedded table of a language ("English", "French", ...); empty when
   // the program carries none.
   static TextTable Embedded(const QString& language);
+  // Any embedded text file (":/donation/French.txt", ...); empty when the
+  // program carries none.
+  static TextTable FromResource(const QString& path);
 
   // The table's own line count.
   int Count() const { return static_cast<int>(lines_.size()); }
-  // Line n; the fallback's line n where this table has none; "" when
-  // neither has it.
+  // Line n; the fallback's line n where this table has none or an empty
+  // one; "" when neither has it.
   QString Line(int n) const;
   // Lines missing here are read from Fallback (not owned; must outlive).
   void SetFallback(const TextTable* Fallback) { fallback_ = Fallback; }

@@ -90,8 +90,9 @@ class RepositoryTest : public QObject {
     for (const QString& name : LanguageNames()) {
       const TextTable* t = repository.TableOfLanguage(name);
       QVERIFY2(t, qPrintable(name));
-      // Tables not yet translated read as English.
-      QCOMPARE(t->Line(5), QString("Quit"));
+      // Each language has its own table; every line reads as something.
+      QCOMPARE(t->Line(5) == "Quit", name == "English");
+      QVERIFY(!t->Line(kTextTableLines - 1).isEmpty());
     }
     QCOMPARE(repository.TableOfLanguage("Arab"), &repository.ArabicText);
     QCOMPARE(repository.TableOfLanguage("Hangul"), &repository.HangulText);
