@@ -5,6 +5,8 @@
 // tables, the shared messages, the credits and the donation and notice texts.
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QtTest>
 
 #include "app/eventloop/dialogs.h"
@@ -108,6 +110,25 @@ class LanguageTablesTest : public QObject {
     QVERIFY(own.Line(18).contains("(ESC)"));
     QVERIFY(own.Line(31).contains("100"));
     QVERIFY(own.Line(30).endsWith(QString::fromUtf8("\u2013")) && own.Line(32).endsWith('+'));
+  }
+
+  // Every character of every table has a glyph in the program's font or in
+  // the fonts the system falls back on (glyph 0 draws as an empty box).
+  void everyCharacterHasAGlyph_data() { AddLanguageRows(); }
+  void everyCharacterHasAGlyph() {
+    QFETCH(QString, language);
+    QFont font("DejaVu Sans", 9);
+    font.setStyleHint(QFont::SansSerif);
+    const TextTable own = TextTable::Embedded(language);
+    for (const QString& line : own.Lines()) {
+      QTextLayout layout(line, font);
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      for (const QGlyphRun& run : layout.glyphRuns())
+        for (quint32 glyph : run.glyphIndexes())
+          QVERIFY2(glyph != 0, qPrintable(QString("[%1] in %2").arg(line, run.rawFont().familyName())));
+    }
   }
 
   // The parameter files' filter reaches the file dialog as its one pattern.
