@@ -223,7 +223,9 @@ class ParametersWindowTest : public QObject {
     const QImage rows = w.ListBox1->viewport()->grab().toImage();
     const auto at = [&](int row) {
       const QRect r = w.ListBox1->visualItemRect(w.ListBox1->item(row));
-      return QColor(rows.pixel(r.right() - 2, r.center().y()));
+      // The row may reach past the viewport (the last row's blanks widen
+      // it); the colour is read at the visible right end.
+      return QColor(rows.pixel(std::min(r.right(), rows.width() - 1) - 2, r.center().y()));
     };
     QCOMPARE(at(1), selected);
     QCOMPARE(at(2), other);
