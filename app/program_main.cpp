@@ -60,6 +60,7 @@ std::vector<WindowMaker> FirstWindowMakers(const QStringList& args) {
          auto* w = new TForm1(args);
          InstallStartupServices(*w);
          Form1 = w;
+         TForm4::MainWindow = w;
          return static_cast<QWidget*>(w);
        }},
       Maker<TForm12>("Form12", Form12),

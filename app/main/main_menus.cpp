@@ -1,6 +1,7 @@
 // The main window's menus: the menu bar and the cancel bar that replaces it
-// while a process runs, the panes' pop-up menus, the menu font, and the
-// window styles the style commands choose.
+// while a process runs, the picture commands' items and the states of Undo
+// and Redo, the panes' pop-up menus, the menu font, and the window styles
+// the style commands choose.
 #include "app/main/main_window.h"
 
 #include <QAction>
@@ -76,6 +77,45 @@ void TForm1::BuildMenus() {
   PopupActionBar2->setObjectName("PopupActionBar2");
 }
 
+namespace {
+
+QAction* AddCommand(TForm1& form, QMenu* menu, const char* object, const char* text, const char* keys,
+                    void (*command)(PictureWindow&)) {
+  auto* a = new QAction(text, &form);
+  a->setObjectName(object);
+  if (keys) a->setShortcut(QKeySequence(keys));
+  QObject::connect(a, &QAction::triggered, &form, [&form, command] { command(form); });
+  menu->addAction(a);
+  form.addAction(a);
+  return a;
+}
+
+}  // namespace
+
+void TForm1::AddPictureCommands() {
+  connect(Cancel1, &QAction::triggered, this, [this] { Annuler1Click(*this); });
+  connect(Retablir1, &QAction::triggered, this, [this] { Rtablir1Click(*this); });
+
+  QMenu* pictures = new QMenu(this);
+  AddCommand(*this, pictures, "Openpicture1", "Open picture", "Ctrl+O", Openpicture1Click);
+  AddCommand(*this, pictures, "Savepicture1", "Save picture", "Ctrl+S", Savepicture1Click);
+  for (QAction* a : pictures->actions()) FileMenu->insertAction(Quitter1, a);
+  AddCommand(*this, EditMenu, "Copierledessindanslepressepapier1", "Copy the drawing to the clipboard", "Ctrl+C",
+             Copierledessindanslepressepapier1Click);
+  AddCommand(*this, EditMenu, "Colleruneimagedepuislepressepapier1", "Paste a picture from the clipboard", "Ctrl+V",
+             Colleruneimagedepuislepressepapier1Click);
+  AddCommand(*this, EditMenu, "EnregistrerenfonddcranWindows1", "Set as desktop wallpaper", "Ctrl+W",
+             EnregistrerenfonddcranWindows1Click);
+  AddCommand(*this, ActionMainMenuBar2->addMenu("File"), "Saveinprogress1", "Save current picture", nullptr,
+             Saveinprogress1Click);
+}
+
+void TForm1::SyncHistoryCommands() {
+  Cancel1->setEnabled(History.UndoEnabled);
+  Retablir1->setEnabled(History.RedoEnabled);
+  SyncHistoryIcons(*this);
+}
+
 void TForm1::ApplyMenuFont() {
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   const int dpi = s ? qRound(s->logicalDotsPerInch()) : 96;
@@ -94,6 +134,8 @@ void TForm1::ApplyStyleOfSkin(int skin) {
     default: break;
   }
 }
+
+void TForm1::StyleSwitched(int skinNumber) { Model.SkinNumber = skinNumber; }
 
 void TForm1::PopupActionBar1Popup() {
   if (rt::Form1.Busy) QTimer::singleShot(0, PopupActionBar1, &QMenu::close);

@@ -12,15 +12,57 @@
 //   release does nothing in crop mode; the drawing's also ends a text drag,
 //   and nothing more happens while an effect or a live preview runs.
 // Pans move both pictures (main_zoom_pan.cpp); the arithmetic of speeds and
-// thresholds is pane_layout's.
+// thresholds is pane_layout's. Files dropped on the source pane open there.
 #include "app/main/main_window.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QUrl>
 
 #include "imaging/runtime.h"
 
 namespace quill::app {
+
+namespace {
+
+// Drops on the source pane.
+class DropFilter : public QObject {
+ public:
+  DropFilter(TForm1& form) : QObject(&form), form_(form) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::DragEnter) {
+      auto* e = static_cast<QDragEnterEvent*>(event);
+      if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+      return true;
+    }
+    if (event->type() == QEvent::Drop) {
+      auto* e = static_cast<QDropEvent*>(event);
+      QStringList files;
+      for (const QUrl& u : e->mimeData()->urls())
+        if (u.isLocalFile()) files << u.toLocalFile();
+      e->acceptProposedAction();
+      HandleDropFiles(form_, files);
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TForm1& form_;
+};
+
+}  // namespace
+
+void TForm1::AcceptDroppedFiles() {
+  ScrollBox1->installEventFilter(new DropFilter(*this));
+  ScrollBox1->viewport()->installEventFilter(new DropFilter(*this));
+}
 
 void TForm1::ConnectPaneMouse() {
   // Entering a pane closes the zoom edit and the tool bar's hover frame.

@@ -49,6 +49,8 @@ void TForm1::ConnectTimers() {
   MaxForm1Timer.OnTimer = [this] { MaxForm1TimerTimer(); };
 }
 
+void TForm1::ArmRendering(int delayMs) { Timer1.SetInterval(delayMs); }
+
 void TForm1::Timer1Timer() {
   if (!panes_) panes_ = std::make_unique<WindowPanes>(*this);
   Dispatcher d{Model, TheParameterModel(), *panes_};

@@ -3,6 +3,7 @@
 #include "app/main/main_window.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,7 +14,7 @@
 
 #include "app/eventloop/idle_hook.h"
 #include "app/main/dispatcher.h"
-#include "app/main/picture_commands.h"
+#include "app/parameters/parameters_window.h"
 #include "imaging/runtime.h"
 
 namespace quill::app {
@@ -38,7 +39,9 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent)
   resize(1100, 720);
 
   ConnectTimers();
-  InstallPictureCommands(*this);
+  SaveToHistory = [this](int kind) { PushToHistory(*this, kind); };
+  AddPictureCommands();
+  AcceptDroppedFiles();
   BuildToolbar(*this);
 
   FormCreate();
@@ -47,6 +50,7 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent)
 TForm1::~TForm1() {
   IdleHook::Instance().SetHandler(nullptr);
   qApp->removeEventFilter(this);
+  if (TForm4::MainWindow == this) TForm4::MainWindow = nullptr;
 }
 
 QString TForm1::StatusText(const std::string& name, int width, int height, int dpi) {
@@ -61,6 +65,12 @@ void TForm1::SetShown(QWidget* w, bool visible) {
 void TForm1::SetText(QLabel* label, const std::string& text) {
   const QString t = QString::fromStdString(text);
   if (label->text() != t) label->setText(t);
+}
+
+void TForm1::BringMainWindowForward() {
+  raise();
+  activateWindow();
+  if (Panel1) Panel1->setFocus();
 }
 
 // ---- Events ----

@@ -6,13 +6,14 @@
 // One class, implemented by concern in the files beside this one:
 //   main_window.cpp      building the window, routing its events
 //   main_startup.cpp     creation steps, splash, first idle, idle, closing
-//   main_menus.cpp       menu bars, pop-up menus, menu font, window styles
+//   main_menus.cpp       menu bars, the picture commands' items, Undo and Redo
+//                        states, pop-up menus, menu font, window styles
 //   main_toolbar.cpp     the tool bar's icons, hints and clicks
 //   main_layout.cpp      pane layout and painting, centring, refreshes
 //   main_zoom_pan.cpp    zoom (slider, label, edit, wheel, icons), panning, inertia
 //   main_split.cpp       the split bar and the split keys
 //   main_keyboard.cpp    key presses and releases, Esc while busy
-//   main_pane_mouse.cpp  the panes' mouse handlers
+//   main_pane_mouse.cpp  the panes' mouse handlers, files dropped on the source
 //   main_status.cpp      status panel and the stop-percentage marker
 //   main_timers.cpp      the timers: rendering (the dispatcher), full-screen
 //                        cool-down, start-up maximise
@@ -30,7 +31,9 @@
 #include "app/main/history.h"
 #include "app/main/main_model.h"
 #include "app/main/pane_layout.h"
+#include "app/main/picture_commands.h"
 #include "app/main/picture_pane.h"
+#include "app/parameters/parameters_main_window.h"
 
 class QFrame;
 class QLabel;
@@ -64,7 +67,9 @@ struct StartupServices {
   std::function<void(TForm1&)> SaveIniFile;
 };
 
-class TForm1 : public QMainWindow {
+// The main window is what the picture commands and the parameters window
+// see of it (PictureWindow, ParametersMainWindow); they know no more of it.
+class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWindow {
   Q_OBJECT
 
  public:
@@ -158,7 +163,7 @@ class TForm1 : public QMainWindow {
   // ---- Status panel (main_status.cpp) ----
   // The status panel and the menu bars from rt::Form1 (the two faces of the
   // progress display); changes only what differs.
-  void SyncStatusBar();
+  void SyncStatusBar() override;
   void ResetStopMarker();
   // The stop marker: drag from the status panel's client coordinates.
   void StopCursorMouseDown();
@@ -169,18 +174,18 @@ class TForm1 : public QMainWindow {
 
   // ---- Pane layout and painting (main_layout.cpp) ----
   // The drawing or both panes changed.
-  void RefreshDrawing();
+  void RefreshDrawing() override;
   // The layout pass of every resize (also run directly after a split change).
   void FormResize();
   // The form's paint: the split bar's colour, the zoom text.
   void FormPaint();
   // Centres both pictures in their panes, repaints the drawing's then the
   // source's background and pumps; nothing at all while the retouch brush is on.
-  void CenterImages();
+  void CenterImages() override;
   // Keeps panned or zoomed pictures inside their panes (or their panes covered).
   void BoundImages();
   // Both picture controls at their bitmaps' natural size (no stretching).
-  void ImagesNaturalSize();
+  void ImagesNaturalSize() override;
   // Repaints both pane backgrounds.
   void RefreshBackgrounds();
 
@@ -192,7 +197,7 @@ class TForm1 : public QMainWindow {
   // The split keys: far right, far left (with their sweep), middle.
   void SplitToFarRight();
   void SplitToFarLeft();
-  void SplitToMiddle();
+  void SplitToMiddle() override;
 
   // ---- Zoom and panning (main_zoom_pan.cpp) ----
   // The zoom slider's change: displayed sizes = stored sizes x zoom div 100,
@@ -209,7 +214,10 @@ class TForm1 : public QMainWindow {
   void ZoomIconRelease(int icon, Qt::MouseButton button);
   // The fit after opening: the wider pane's largest zoom that shows the
   // whole picture, never above 100 %.
-  void FitZoom();
+  void FitZoom() override;
+  // The zoom slider's position; setting it runs TrackBar3Change.
+  int Zoom() const override;
+  void SetZoom(int percent) override;
   void AccelTimerTimer();
 
   // ---- The panes' mouse handlers (main_pane_mouse.cpp) ----
@@ -233,6 +241,22 @@ class TForm1 : public QMainWindow {
   std::function<void(int kind)> SaveToHistory;
   // The undo history and the commands bound to it (picture_commands.h).
   PictureHistory History;
+  // Undo and Redo, menu items and tool-bar icons, from the history's states
+  // (main_menus.cpp).
+  void SyncHistoryCommands() override;
+
+  // ---- What the picture commands and the parameters window see ----
+  // The rest of PictureWindow and ParametersMainWindow (main_window.cpp;
+  // ArmRendering in main_timers.cpp, StyleSwitched in main_menus.cpp).
+  MainWindowModel& WindowModel() override { return Model; }
+  PictureHistory& WindowHistory() override { return History; }
+  QRect CoverGeometry() const override { return geometry(); }
+  bool SilentStart() const override { return IsSilentStart(Model); }
+  void ArmRendering(int delayMs) override;
+  QPoint FrameOrigin() const override { return frameGeometry().topLeft(); }
+  void ActivateMainWindow() override { activateWindow(); }
+  void BringMainWindowForward() override;
+  void StyleSwitched(int skinNumber) override;
 
   // ---- Tool bar (main_toolbar.cpp) ----
   // Open, save, copy, paste, undo and redo; the undo and redo icons have
@@ -269,6 +293,10 @@ class TForm1 : public QMainWindow {
   void BuildStatusPanel();
   void BuildZoomControls();
   void ConnectTimers();
+  // The picture commands' menu items (main_menus.cpp) and dropped files on
+  // the source pane (main_pane_mouse.cpp).
+  void AddPictureCommands();
+  void AcceptDroppedFiles();
 
   // Shows or hides w only when that changes something; likewise the label's text.
   static void SetShown(QWidget* w, bool visible);

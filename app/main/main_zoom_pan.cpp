@@ -70,6 +70,10 @@ void TForm1::TrackBar3Change() {
   writezoomvalue();
 }
 
+int TForm1::Zoom() const { return TrackBar3->value(); }
+
+void TForm1::SetZoom(int percent) { TrackBar3->setValue(percent); }
+
 void TForm1::writezoomvalue() {
   if (!isVisible()) return;
   const QString text = QString::number(TrackBar3->value()) + " %";

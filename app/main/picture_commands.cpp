@@ -1,18 +1,11 @@
 #include "app/main/picture_commands.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QImage>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMimeData>
 #include <QProcess>
-#include <QScrollArea>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QUrl>
@@ -26,11 +19,9 @@
 #include "app/main/download.h"
 #include "app/main/fullscreen_window.h"
 #include "app/main/history.h"
-#include "app/main/main_window.h"
 #include "app/main/pane_layout.h"
 #include "app/main/picture_io.h"
 #include "app/main/qt_bitmap.h"
-#include "app/main/toolbar.h"
 #include "app/parameters/loader_window.h"
 #include "app/parameters/parameters_window.h"
 #include "app/parameters/retouch_brush_window.h"
@@ -63,14 +54,6 @@ void Report(const std::string& error) {
   if (!error.empty()) Dialogs().ShowMessage(QString::fromStdString(error));
 }
 
-// The Undo and Redo commands (menu items and tool-bar icons) follow the
-// history's states.
-void SyncHistoryCommands(TForm1& form) {
-  form.Cancel1->setEnabled(form.History.UndoEnabled);
-  form.Retablir1->setEnabled(form.History.RedoEnabled);
-  SyncHistoryIcons(form);
-}
-
 bool Shown(const QWidget* w) { return w && w->isVisible(); }
 
 // Tool windows whose work belongs to the old picture.
@@ -100,33 +83,35 @@ void ForgetStrokesOfOldPicture() {
 }
 
 // Source and drawing become Picture; sizes, names and the status label.
-void TakeNewSource(TForm1& form, Bitmap&& Picture, const std::string& StatusName) {
+void TakeNewSource(PictureWindow& form, Bitmap&& Picture, const std::string& StatusName) {
+  MainWindowModel& m = form.WindowModel();
   rt::TForm1State& f = rt::Form1;
   f.Image2 = Picture;
   f.Image1 = std::move(Picture);
-  form.Model.SourceWidth = f.Image1.Width();
-  form.Model.SourceHeight = f.Image1.Height();
+  m.SourceWidth = f.Image1.Width();
+  m.SourceHeight = f.Image1.Height();
   f.DrawingWidth = f.Image2.Width();
   f.DrawingHeight = f.Image2.Height();
-  f.Label1.Caption = StatusLabelText(StatusName, form.Model.SourceWidth, form.Model.SourceHeight, f.ImageDPI);
+  f.Label1.Caption = StatusLabelText(StatusName, m.SourceWidth, m.SourceHeight, f.ImageDPI);
 }
 
-void MarkDrawingUnprocessed(TForm1& form) {
-  form.Model.DrawingUnprocessed = true;
-  form.Model.DrawingEffectName.clear();
+void MarkDrawingUnprocessed(PictureWindow& form) {
+  MainWindowModel& m = form.WindowModel();
+  m.DrawingUnprocessed = true;
+  m.DrawingEffectName.clear();
   rt::Form1.Label4.Caption.clear();
 }
 
-void PushBoth(TForm1& form) {
-  form.SaveToHistory(1);
-  form.SaveToHistory(2);
+void PushBoth(PictureWindow& form) {
+  PushToHistory(form, 1);
+  PushToHistory(form, 2);
 }
 
-void Refresh(TForm1& form) {
+void Refresh(PictureWindow& form) {
   form.SyncStatusBar();
   form.RefreshDrawing();
   form.CenterImages();
-  SyncHistoryCommands(form);
+  form.SyncHistoryCommands();
 }
 
 // The live preview's detail moves to the middle of a new source: its corner
@@ -159,14 +144,14 @@ void ShowSourceDetailInPreview() {
 // The view steps around a picture change. The main zoom goes to 100 % with
 // both pictures at their natural size, so a picture is taken and shown
 // pixel for pixel; opening also brings the live preview back to 100 %.
-void SetZoom100(TForm1& form) { form.TrackBar3->setValue(kZoomNatural); }
+void SetZoom100(PictureWindow& form) { form.SetZoom(kZoomNatural); }
 
-void SetZoom100AtNaturalSize(TForm1& form) {
+void SetZoom100AtNaturalSize(PictureWindow& form) {
   SetZoom100(form);
   form.ImagesNaturalSize();
 }
 
-void ResetViewForNewPicture(TForm1& form) {
+void ResetViewForNewPicture(PictureWindow& form) {
   SetZoom100AtNaturalSize(form);
   rt::Form4.PreviewZoom = kPreviewMaxZoom;
   if (Form4 && Form4->TrackBar6) Form4->TrackBar6->setValue(kPreviewMinZoom);
@@ -174,19 +159,19 @@ void ResetViewForNewPicture(TForm1& form) {
 
 // After opening: the largest zoom at which the picture of the wider pane
 // fits it, never above 100 %, and the pictures centred.
-void FitZoomAndCentre(TForm1& form) {
+void FitZoomAndCentre(PictureWindow& form) {
   form.FitZoom();
   form.CenterImages();
 }
 
 // Undo and Redo: the restored pictures are measured at their natural size
 // and 100 %, then shown again at the zoom the user had.
-void KeepZoomAround(TForm1& form, const std::function<void()>& Step) {
-  const int zoom = form.TrackBar3->value();
+void KeepZoomAround(PictureWindow& form, const std::function<void()>& Step) {
+  const int zoom = form.Zoom();
   Step();
   form.ImagesNaturalSize();
   SetZoom100(form);
-  form.TrackBar3->setValue(zoom);
+  form.SetZoom(zoom);
 }
 
 void HideStrokeButtons() {
@@ -199,10 +184,10 @@ void ShowParametersUnlessBatch() {
 }
 
 // The translucent cover laid over the main window while a picture loads.
-void ShowCover(TForm1& form, bool shown) {
+void ShowCover(PictureWindow& form, bool shown) {
   if (!Form7) return;
   if (shown) {
-    Form7->setGeometry(form.geometry());
+    Form7->setGeometry(form.CoverGeometry());
     Form7->setWindowOpacity(kCoverOpacity / 255.0);
     Form7->show();
     Form7->raise();
@@ -262,97 +247,39 @@ QString FolderOf(const QString& name) {
   return slash < 0 ? QString() : name.left(slash);
 }
 
-// Drops on the source pane.
-class DropFilter : public QObject {
- public:
-  DropFilter(TForm1& form) : QObject(&form), form_(form) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::DragEnter) {
-      auto* e = static_cast<QDragEnterEvent*>(event);
-      if (e->mimeData()->hasUrls()) e->acceptProposedAction();
-      return true;
-    }
-    if (event->type() == QEvent::Drop) {
-      auto* e = static_cast<QDropEvent*>(event);
-      QStringList files;
-      for (const QUrl& u : e->mimeData()->urls())
-        if (u.isLocalFile()) files << u.toLocalFile();
-      e->acceptProposedAction();
-      HandleDropFiles(form_, files);
-      return true;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  TForm1& form_;
-};
-
-QAction* AddCommand(TForm1& form, QMenu* menu, const char* object, const char* text, const char* keys,
-                    void (*command)(TForm1&)) {
-  auto* a = new QAction(text, &form);
-  a->setObjectName(object);
-  if (keys) a->setShortcut(QKeySequence(keys));
-  QObject::connect(a, &QAction::triggered, &form, [&form, command] { command(form); });
-  menu->addAction(a);
-  form.addAction(a);
-  return a;
-}
-
 }  // namespace
 
-void InstallPictureCommands(TForm1& form) {
-  form.SaveToHistory = [&form](int kind) {
-    std::string error;
-    if (!PushPicture(form.History, form.Model, kind, form.Model.DrawingEffectName, &error)) Report(error);
-    SyncHistoryCommands(form);
-  };
-  QObject::connect(form.Cancel1, &QAction::triggered, &form, [&form] { Annuler1Click(form); });
-  QObject::connect(form.Retablir1, &QAction::triggered, &form, [&form] { Rtablir1Click(form); });
-
-  QMenu* file = form.FileMenu;
-  QAction* quit = form.Quitter1;
-  QMenu* pictures = new QMenu(&form);
-  AddCommand(form, pictures, "Openpicture1", "Open picture", "Ctrl+O", Openpicture1Click);
-  AddCommand(form, pictures, "Savepicture1", "Save picture", "Ctrl+S", Savepicture1Click);
-  for (QAction* a : pictures->actions()) file->insertAction(quit, a);
-  AddCommand(form, form.EditMenu, "Copierledessindanslepressepapier1", "Copy the drawing to the clipboard",
-             "Ctrl+C", Copierledessindanslepressepapier1Click);
-  AddCommand(form, form.EditMenu, "Colleruneimagedepuislepressepapier1", "Paste a picture from the clipboard",
-             "Ctrl+V", Colleruneimagedepuislepressepapier1Click);
-  AddCommand(form, form.EditMenu, "EnregistrerenfonddcranWindows1", "Set as desktop wallpaper", "Ctrl+W",
-             EnregistrerenfonddcranWindows1Click);
-  AddCommand(form, form.ActionMainMenuBar2->addMenu("File"), "Saveinprogress1", "Save current picture", nullptr,
-             Saveinprogress1Click);
-  form.ScrollBox1->installEventFilter(new DropFilter(form));
-  form.ScrollBox1->viewport()->installEventFilter(new DropFilter(form));
+void PushToHistory(PictureWindow& form, int kind) {
+  MainWindowModel& m = form.WindowModel();
+  std::string error;
+  if (!PushPicture(form.WindowHistory(), m, kind, m.DrawingEffectName, &error)) Report(error);
+  form.SyncHistoryCommands();
 }
 
-void Annuler1Click(TForm1& form) {
+void Annuler1Click(PictureWindow& form) {
   if (rt::Form1.Busy) return;
   std::string error;
   KeepZoomAround(form, [&] {
-    if (!UndoPictures(form.History, form.Model, &error)) Report(error);
+    if (!UndoPictures(form.WindowHistory(), form.WindowModel(), &error)) Report(error);
   });
   Refresh(form);
   ResetPreviewCorner(kPreviewDetailSide);
   ShowSourceDetailInPreview();
 }
 
-void Rtablir1Click(TForm1& form) {
+void Rtablir1Click(PictureWindow& form) {
   if (rt::Form1.Busy) return;
   std::string error;
   KeepZoomAround(form, [&] {
-    if (!RedoPictures(form.History, form.Model, &error)) Report(error);
+    if (!RedoPictures(form.WindowHistory(), form.WindowModel(), &error)) Report(error);
   });
   Refresh(form);
   ResetPreviewCorner(kPreviewClearSide);
   ShowSourceDetailInPreview();
 }
 
-void Openpicture1Click(TForm1& form) {
+void Openpicture1Click(PictureWindow& form) {
+  MainWindowModel& m = form.WindowModel();
   rt::TForm1State& f = rt::Form1;
   if (f.Busy) return;
   CloseIfShown(Form13);
@@ -366,7 +293,7 @@ void Openpicture1Click(TForm1& form) {
   CloseIfShown(Form9);
   ResetViewForNewPicture(form);
 
-  QString folder = QString::fromStdString(form.Model.ImageFolder);
+  QString folder = QString::fromStdString(m.ImageFolder);
   if (!folder.isEmpty() && !QDir(folder).exists()) folder.clear();
   const QString name = Dialogs().GetOpenFileName("Open picture", folder, kPictureOpenFilter);
   if (!name.isEmpty()) {
@@ -385,12 +312,12 @@ void Openpicture1Click(TForm1& form) {
       return;
     }
     f.ImageDPI = dpi;
-    form.Model.SourceName = QFileInfo(name).fileName().toStdString();
-    form.Model.SourcePath = name.toStdString();
-    TakeNewSource(form, std::move(picture), form.Model.SourceName);
+    m.SourceName = QFileInfo(name).fileName().toStdString();
+    m.SourcePath = name.toStdString();
+    TakeNewSource(form, std::move(picture), m.SourceName);
     SetZoom100(form);
     ResetPreviewCorner(kPreviewClearSide);
-    form.Model.ImageFolder = FolderOf(name).toStdString();
+    m.ImageFolder = FolderOf(name).toStdString();
   }
   ForgetStrokesOfOldPicture();
   MarkDrawingUnprocessed(form);
@@ -401,7 +328,7 @@ void Openpicture1Click(TForm1& form) {
   HideStrokeButtons();
 }
 
-bool LoadImageFile(TForm1& form, const QString& FileName) {
+bool LoadImageFile(PictureWindow& form, const QString& FileName) {
   rt::Form2.StopRequested = true;
   CloseIfShown(Form13);
   Bitmap picture;
@@ -421,7 +348,7 @@ bool LoadImageFile(TForm1& form, const QString& FileName) {
   return true;
 }
 
-void LoadParameterFileAtStartup(TForm1&, const QString& FileName) {
+void LoadParameterFileAtStartup(PictureWindow&, const QString& FileName) {
   if (!QFileInfo::exists(FileName)) {
     Dialogs().ShowMessage("File not found");
     return;
@@ -429,7 +356,7 @@ void LoadParameterFileAtStartup(TForm1&, const QString& FileName) {
   Dialogs().ShowMessage("Parameter files cannot be read yet: " + FileName);
 }
 
-void LoadImageatStartup(TForm1& form, const QString& Argument) {
+void LoadImageatStartup(PictureWindow& form, const QString& Argument) {
   if (Argument.left(7).toLower() == "http://") {
     rt::Form2.StopRequested = true;
     CloseIfShown(Form13);
@@ -456,22 +383,23 @@ void LoadImageatStartup(TForm1& form, const QString& Argument) {
   }
 }
 
-void HandleDropFiles(TForm1& form, const QStringList& Files) {
+void HandleDropFiles(PictureWindow& form, const QStringList& Files) {
+  MainWindowModel& m = form.WindowModel();
   if (rt::Form1.Busy || Files.isEmpty()) return;
-  form.SaveToHistory(1);
+  PushToHistory(form, 1);
   if (!LoadImageFile(form, Files.first())) {
-    SyncHistoryCommands(form);
+    form.SyncHistoryCommands();
     return;
   }
-  form.Model.SourceName = kDefaultSourceName;
-  rt::Form1.Label1.Caption =
-      StatusLabelText(form.Model.SourceName, form.Model.SourceWidth, form.Model.SourceHeight, rt::Form1.ImageDPI);
+  m.SourceName = kDefaultSourceName;
+  rt::Form1.Label1.Caption = StatusLabelText(m.SourceName, m.SourceWidth, m.SourceHeight, rt::Form1.ImageDPI);
   if (rt::Form4.Visible && Form4) Form4->Timer1.SetInterval(kPreviewRearmMs);
   HideStrokeButtons();
   form.SyncStatusBar();
 }
 
-void Colleruneimagedepuislepressepapier1Click(TForm1& form) {
+void Colleruneimagedepuislepressepapier1Click(PictureWindow& form) {
+  MainWindowModel& m = form.WindowModel();
   rt::TForm1State& f = rt::Form1;
   if (f.Busy || Shown(Form9)) return;
   const QImage image = QApplication::clipboard()->image();
@@ -481,8 +409,8 @@ void Colleruneimagedepuislepressepapier1Click(TForm1& form) {
       return;
     }
     f.Image1 = BitmapFromImage(image);
-    form.Model.SourceName = kDefaultSourceName;
-    form.Model.DrawingEffectName.clear();
+    m.SourceName = kDefaultSourceName;
+    m.DrawingEffectName.clear();
   }
   // The clipboard's owner may still be handing the picture over.
   Delay(kPasteFirstWaitMs);
@@ -493,11 +421,11 @@ void Colleruneimagedepuislepressepapier1Click(TForm1& form) {
     MarkDrawingUnprocessed(form);
   }
   ResetViewForNewPicture(form);
-  form.Model.SourceWidth = f.Image1.Width();
-  form.Model.SourceHeight = f.Image1.Height();
+  m.SourceWidth = f.Image1.Width();
+  m.SourceHeight = f.Image1.Height();
   f.DrawingWidth = f.Image1.Width();
   f.DrawingHeight = f.Image1.Height();
-  f.Label1.Caption = StatusLabelText(form.Model.SourceName, form.Model.SourceWidth, form.Model.SourceHeight, f.ImageDPI);
+  f.Label1.Caption = StatusLabelText(m.SourceName, m.SourceWidth, m.SourceHeight, f.ImageDPI);
   PushBoth(form);
   Refresh(form);
   ShowParametersUnlessBatch();
@@ -506,7 +434,8 @@ void Colleruneimagedepuislepressepapier1Click(TForm1& form) {
   HideStrokeButtons();
 }
 
-void Savepicture1Click(TForm1& form) {
+void Savepicture1Click(PictureWindow& form) {
+  MainWindowModel& m = form.WindowModel();
   ProcessMessages();
   if (rt::Form1.Busy) return;
   // The parameters window stays open but all but invisible over the dialog.
@@ -515,32 +444,32 @@ void Savepicture1Click(TForm1& form) {
   CloseIfShown(LoaderForm);
   SetZoom100(form);
   const std::string suggestion =
-      SuggestedSaveName(form.Model.SourceName, form.Model.ParamsInFileName, form.Model.DrawingEffectName,
-                        rt::Form4.SliderPositions());
+      SuggestedSaveName(m.SourceName, m.ParamsInFileName, m.DrawingEffectName, rt::Form4.SliderPositions());
   int filter = 1;
-  const QString chosen = AskSaveName("Save picture", suggestion, form.Model.SaveFolder, &filter);
+  const QString chosen = AskSaveName("Save picture", suggestion, m.SaveFolder, &filter);
   const bool saved = chosen.isEmpty() || SaveDrawingAs(chosen, filter);
   if (paramsShown) rt::host().ShowParametersWindow();
   if (Form4) Form4->setWindowOpacity(1.0);
   if (!saved) return;
-  form.Model.SaveFolder = FolderOf(chosen).toStdString();
-  form.Model.LastSavedFile = chosen.toStdString();
+  m.SaveFolder = FolderOf(chosen).toStdString();
+  m.LastSavedFile = chosen.toStdString();
 }
 
-void Saveinprogress1Click(TForm1& form) {
+void Saveinprogress1Click(PictureWindow& form) {
+  MainWindowModel& m = form.WindowModel();
   int filter = 1;
   const QString chosen =
-      AskSaveName("Save current picture", SuggestedProgressSaveName(form.Model.SourceName, rt::Form1.ProgressBar1.Position()),
-                  form.Model.SaveFolder, &filter);
+      AskSaveName("Save current picture", SuggestedProgressSaveName(m.SourceName, rt::Form1.ProgressBar1.Position()),
+                  m.SaveFolder, &filter);
   // A JPEG over an existing file: the parameters window goes before the question.
   const auto closeParameters = [filter] {
     if (SaveFormatOfFilterIndex(filter) == SaveFormat::Jpeg && rt::Form4.Visible) CloseParametersWindow();
   };
   if (!chosen.isEmpty()) SaveDrawingAs(chosen, filter, closeParameters);
-  form.Model.SaveFolder = FolderOf(chosen).toStdString();
+  m.SaveFolder = FolderOf(chosen).toStdString();
 }
 
-void Copierledessindanslepressepapier1Click(TForm1& form) {
+void Copierledessindanslepressepapier1Click(PictureWindow& form) {
   if (rt::Form1.Busy || Shown(Form9)) return;
   SetZoom100AtNaturalSize(form);
   Delay(kCopyBeforeWaitMs);
@@ -548,7 +477,7 @@ void Copierledessindanslepressepapier1Click(TForm1& form) {
   Delay(kCopyAfterWaitMs);
 }
 
-void EnregistrerenfonddcranWindows1Click(TForm1&) {
+void EnregistrerenfonddcranWindows1Click(PictureWindow&) {
   if (rt::Form1.Busy) return;
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   const QString path = folder + "/" + kWallpaperFileName;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "app/parameters/custom_brush_window.h"
-#include "app/parameters/parameters_window.h"
 #include "app/windows.h"
 #include "imaging/builtin_pictures.h"
 #include "imaging/runtime.h"
@@ -81,9 +80,9 @@ void TLoaderForm::FormClose() {
 }
 
 void TLoaderForm::FormPaint() {
-  if (Form4) place_ = Form4->frameGeometry().topLeft() + QPoint(kPlaceLeft, kPlaceTop);
+  if (Over) place_ = Over->frameGeometry().topLeft() + QPoint(kPlaceLeft, kPlaceTop);
   const bool form4Gone =
-      !rt::Form4.Visible || (Form4 && std::lround(Form4->windowOpacity() * 255.0) <= kMinOpacity);
+      !rt::Form4.Visible || (Over && std::lround(Over->windowOpacity() * 255.0) <= kMinOpacity);
   const bool dialogShown = rt::Form17.Visible || (CustBrushForm && CustBrushForm->isVisible());
   if (form4Gone || dialogShown) FormClose();
 }

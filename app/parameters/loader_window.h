@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include "app/eventloop/armable_timer.h"
@@ -33,6 +34,9 @@ class TLoaderForm : public QWidget {
   explicit TLoaderForm(QWidget* parent = nullptr, TimerClock* clock = nullptr);
 
   Bitmap Image1;  // the strip of frames
+  // The window the spinner stands over: the program's parameters window,
+  // which sets it as a run begins; none for a spinner on its own.
+  QPointer<QWidget> Over;
   ArmableTimer Timer1;  // 200 ms, switched on while shown
 
   // Shown over the preview (the frame starts advancing) and closed.
@@ -40,7 +44,7 @@ class TLoaderForm : public QWidget {
   void FormClose();
   bool Shown() const { return shown_; }
   // A repaint: placed over the preview again; closes itself when the
-  // parameters window is hidden or almost transparent, or the HD or
+  // parameters window is hidden or almost transparent (Over), or the HD or
   // user-brush window shows.
   void FormPaint();
   // The next frame: SpinnerFrame + 1 (wrapping at 8), its cell copied from

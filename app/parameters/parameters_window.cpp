@@ -25,8 +25,6 @@
 #include <cmath>
 
 #include "app/eventloop/pump.h"
-#include "app/main/main_model.h"
-#include "app/main/main_window.h"
 #include "app/main/qt_bitmap.h"
 #include "app/main/styles.h"
 #include "app/parameters/loader_window.h"
@@ -151,6 +149,8 @@ int SkinNumberOfStyle(const QString& style) {
 
 QString TextureCaption(int tile) { return QString("%1 %2  ").arg(kTextureWord).arg(tile + 1); }
 
+ParametersMainWindow* TForm4::MainWindow = nullptr;
+
 TForm4::TForm4(QWidget* parent, TimerClock* clock)
     : QWidget(parent), Timer1(this, clock), Timer3(this, clock), Timer2(this, clock) {
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -168,7 +168,10 @@ TForm4::TForm4(QWidget* parent, TimerClock* clock)
   // takes the width of the effect that runs first.
   h.ShowBusy = [this] {
     FitWidthToEffect();
-    if (LoaderForm) LoaderForm->FormShow();
+    if (LoaderForm) {
+      LoaderForm->Over = Form4;
+      LoaderForm->FormShow();
+    }
   };
   h.HideBusy = [] {
     if (LoaderForm) LoaderForm->FormClose();
@@ -206,7 +209,7 @@ TForm4::TForm4(QWidget* parent, TimerClock* clock)
 
 void TForm4::PlaceAtCreation() {
   resize(sizeHint().expandedTo(minimumSizeHint()));
-  if (Form1 && IsSilentStart(Form1->Model)) return;
+  if (MainWindow && MainWindow->SilentStart()) return;
   const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
   if (!sc) return;
   const QRect desk = sc->geometry();
@@ -435,12 +438,12 @@ void TForm4::SpeedButton1Click() {
     return;
   }
   rt::Form2.StopRequested = true;
-  if (Form1) Form1->Timer1.SetInterval(kDrawDelayMs);
+  if (MainWindow) MainWindow->ArmRendering(kDrawDelayMs);
   hide();
-  if (Form1) Form1->activateWindow();
+  if (MainWindow) MainWindow->ActivateMainWindow();
 }
 
-QPoint TForm4::MainOrigin() const { return Form1 ? Form1->frameGeometry().topLeft() : QPoint(0, 0); }
+QPoint TForm4::MainOrigin() const { return MainWindow ? MainWindow->FrameOrigin() : QPoint(0, 0); }
 
 void TForm4::SetFrameless(bool frameless) {
   if (windowFlags().testFlag(Qt::FramelessWindowHint) == frameless) return;
@@ -614,10 +617,8 @@ void TForm4::ShowSourceDetail() {
 }
 
 void TForm4::BringMainForward() {
-  if (!Form1) return;
-  Form1->raise();
-  Form1->activateWindow();
-  if (Form1->Panel1) Form1->Panel1->setFocus();
+  if (!MainWindow) return;
+  MainWindow->BringMainWindowForward();
   ProcessMessages();
 }
 
@@ -730,13 +731,13 @@ bool TForm4::FormKeyDown(int key) {
     used = true;
   }
   if (key == Qt::Key_Space) {
-    if (Form1) Form1->SplitToMiddle();
+    if (MainWindow) MainWindow->SplitToMiddle();
     used = true;
   }
   if (key == Qt::Key_Insert && !rt::Form1.Busy) {
     CloseList();
     const QString next = NextWindowStyle(ActiveStyleName());
-    if (SetApplicationStyle(next) && Form1) Form1->Model.SkinNumber = SkinNumberOfStyle(next);
+    if (SetApplicationStyle(next) && MainWindow) MainWindow->StyleSwitched(SkinNumberOfStyle(next));
     ListBox1->viewport()->update();
     used = true;
   }

@@ -2,7 +2,8 @@
 // the five sliders, the options, the live preview) lives in the core as
 // rt::Form4; this window shows it and keeps it current: visibility on every
 // show and hide, widgets bound through StateBinding, the effect table through
-// ParameterModel and the live preview through PreviewModel.
+// ParameterModel and the live preview through PreviewModel. It reaches the
+// main window only through ParametersMainWindow.
 #pragma once
 
 #include <QImage>
@@ -13,6 +14,7 @@
 
 #include "app/eventloop/armable_timer.h"
 #include "app/parameters/effect_table.h"
+#include "app/parameters/parameters_main_window.h"
 #include "app/parameters/preview_model.h"
 #include "app/parameters/state_binding.h"
 
@@ -39,6 +41,11 @@ class TForm4 : public QWidget {
 
  public:
   explicit TForm4(QWidget* parent = nullptr, TimerClock* clock = nullptr);
+
+  // The program's main window, set by the program when it makes it and
+  // cleared when that window goes; null while the parameters window runs
+  // alone.
+  static ParametersMainWindow* MainWindow;
 
   // Binds a widget to the run-time state; the window owns the binding.
   void Bind(StateBinding* binding);

@@ -432,6 +432,31 @@ class StartupTest : public QObject {
     QCOMPARE(Form4->pos(), kept);
   }
 
+  // The parameters window reaches the program's main window through its
+  // seam: Draw! arms the rendering, Space centres the split, Insert's style
+  // reaches the settings' style number; the seam goes with the window.
+  void parametersWindowReachesTheMainWindow() {
+    {
+      Started s;
+      RunMainLoopFor(50);
+      QCOMPARE(TForm4::MainWindow, static_cast<ParametersMainWindow*>(Form1));
+      Form4->show();
+      Form4->SpeedButton1Click();
+      QCOMPARE(Form1->Timer1.Interval(), 400);
+      Form1->Timer1.SetInterval(0);
+      Form1->Model.SplitOffset = 120;
+      Form4->show();
+      QVERIFY(Form4->FormKeyDown(Qt::Key_Space));
+      QCOMPARE(Form1->Model.SplitOffset, 0);
+      const QMap<QString, int> skinOfStyle{{kStyleCharcoal, 1}, {kStyleEmerald, 2}, {kStyleObsidian, 3}};
+      const int before = Form1->Model.SkinNumber;
+      QVERIFY(Form4->FormKeyDown(Qt::Key_Insert));
+      QVERIFY(Form1->Model.SkinNumber != before);
+      QCOMPARE(Form1->Model.SkinNumber, skinOfStyle.value(ActiveStyleName()));
+    }
+    QCOMPARE(TForm4::MainWindow, nullptr);
+  }
+
   void unknownStyleKeepsTheLook() {
     Started s;
     QVERIFY(!SetApplicationStyle("Aqua Graphite"));

@@ -1,0 +1,30 @@
+// What the drawing-parameters window asks of the main window. The main
+// window (TForm1) is one; the program installs it as TForm4::MainWindow.
+// The parameters window knows no more of it, so the main window depends on
+// the parameters window and not the other way round.
+#pragma once
+
+#include <QPoint>
+
+namespace quill::app {
+
+class ParametersMainWindow {
+ public:
+  virtual ~ParametersMainWindow() = default;
+  // True when the program started with "-silent".
+  virtual bool SilentStart() const = 0;
+  // Arms the rendering timer that starts a full-size rendering (Draw!).
+  virtual void ArmRendering(int delayMs) = 0;
+  // The main window's frame's top-left corner on the screen.
+  virtual QPoint FrameOrigin() const = 0;
+  // Makes the main window the active one.
+  virtual void ActivateMainWindow() = 0;
+  // Raises and activates the main window, the tool bar taking the focus.
+  virtual void BringMainWindowForward() = 0;
+  // The split between the panes back in the middle.
+  virtual void SplitToMiddle() = 0;
+  // The window style was switched here: its number for the settings.
+  virtual void StyleSwitched(int skinNumber) = 0;
+};
+
+}  // namespace quill::app
