@@ -5,9 +5,11 @@
 // routine is still to come has no row yet (the test lists the ids it misses).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "effects/drawing/abstract.h"
 #include "effects/drawing/cartoon2.h"
@@ -38,6 +40,7 @@
 #include "imaging/builtin_pictures.h"
 #include "imaging/colour.h"
 #include "imaging/finishing.h"
+#include "imaging/parallel.h"
 #include "imaging/resample.h"
 #include "support/recording_host.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
@@ -247,6 +250,156 @@ TEST_F(AllEffectsTest, EveryEffectHasARow) {
     if (!Effects().count(id)) missing += (missing.empty() ? "" : ", ") + std::to_string(id);
   EXPECT_EQ(missing, "");
 }
+
+// ---- Pinned pictures ----
+//
+// Every effect's outputs in its three forms, on even and odd sizes, with the
+// generator's end state, the recorded strokes, the SVG lines and the number
+// of pumps, reduced to one hash per effect. Work on speed must leave these
+// hashes as they are, with one thread and with several. The built-in
+// pictures are replaced by fixed patterns of their sizes, so that repainting
+// them moves nothing here; a mended result moves its effect's hash on
+// purpose (the failure prints the new one).
+
+// A fixed pattern of b's size and format: structure and grain, the mark in
+// alpha with black colour channels on 32-bit pictures.
+void PaintPattern(Bitmap& b, uint32_t salt) {
+  const int bpp = b.BytesPerPixel();
+  for (int y = 0; y < b.Height(); ++y) {
+    uint8_t* p = b.ScanLine(y);
+    for (int x = 0; x < b.Width(); ++x, p += bpp) {
+      uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^ salt;
+      h ^= h >> 13;
+      h *= 0x5bd1e995u;
+      h ^= h >> 15;
+      const int v = ((x / 5 + y / 3) * 37 + static_cast<int>(h & 63)) & 255;
+      if (bpp == 4) {
+        p[0] = p[1] = p[2] = 0;
+        p[3] = static_cast<uint8_t>(v);
+      } else {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v ^ (h >> 8 & 31));
+        p[2] = static_cast<uint8_t>(255 - v);
+      }
+    }
+  }
+}
+
+class PinnedEffectsTest : public AllEffectsTest, public ::testing::WithParamInterface<int> {
+ protected:
+  static void SetUpTestSuite() {
+    AllEffectsTest::SetUpTestSuite();
+    uint32_t salt = 1;
+    for (Bitmap* b : {&pictures_->image3, &pictures_->image4, &pictures_->pencil, &pictures_->watercolour,
+                      &pictures_->impasto})
+      PaintPattern(*b, salt++);
+    rt::TRepositoryState& r = pictures_->repository;
+    for (Bitmap* b : {&r.Form1ImageList1, &r.Form1ImageList2, &r.Form4ImageList1, &r.CustomBrush, &r.PencilStroke,
+                      &r.PencilStroke2, &r.RepositoryPencilImageList, &r.Image1, &r.PaintBrushSim, &r.PaintBrushSim2,
+                      &r.PaintBrushSim3, &r.PaintBrush3D, &r.StandardPaintBrush3D, &r.Painting4Brush,
+                      &r.Painting4Brush1, &r.Painting4Brush2, &r.Painting4Brush3, &r.Painting4Brush4,
+                      &r.Default_Brushes, &r.Crosshatch_brushes, &r.Pastel_Brushes, &r.Painting11Custom_brushes,
+                      &r.BrushImage})
+      PaintPattern(*b, salt++);
+  }
+
+  // One run of an effect: its picture, the generator, strokes, SVG lines and
+  // pumps, as text.
+  std::string Fingerprint(int id, RunMode mode, int w, int h, uint32_t seed, bool erase) {
+    Prepare(id, mode);
+    ClearPaperTextures();
+    ClearPencilStrokeCache();
+    rt::Form1.EraseBackground = erase;
+    rt::RecordedStrokes.clear();
+    host.pumps = 0;
+    const Bitmap source = MakeTestPicture(w, h, seed);
+    Bitmap src = source;
+    Bitmap dst(w, h);
+    if (!erase) {
+      dst = MakeTestPicture(w, h, seed + 100);
+      rt::Form1.Image2 = dst;
+    }
+    Effects().at(id).run(src, dst);
+    std::string svg;
+    for (const std::string& line : rt::Form1.SVGMemo) svg += line + "\n";
+    std::string strokes;
+    for (const TAngledRect& s : rt::RecordedStrokes) {
+      const int v[] = {s.X, s.Y, s.Width, s.Height, s.Angle, s.Color, s.Left, s.Top, s.Right, s.Bottom,
+                       s.PassDivisor, s.Brush};
+      for (int x : v) strokes += std::to_string(x) + ",";
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %u %016llx %016llx %d\n", HashText(dst).c_str(), rt::RandomSeed,
+                  static_cast<unsigned long long>(std::hash<std::string>{}(svg)),
+                  static_cast<unsigned long long>(std::hash<std::string>{}(strokes)), host.pumps);
+    return text;
+  }
+
+  // Every form of one effect; erase off as well for the paintings that
+  // paint over the drawing.
+  std::string AllForms(int id) {
+    std::string text;
+    const bool overDrawing = id == 7 || id == 9 || id == 27 || id == 30;
+    for (RunMode mode : {RunMode::FullSize, RunMode::Preview, RunMode::Retouch})
+      for (const auto& [w, h, seed] : {std::tuple{64, 48, 1u}, std::tuple{131, 97, 5u}})
+        for (bool erase : {true, false})
+          if (erase || overDrawing) text += Fingerprint(id, mode, w, h, seed, erase);
+    return text;
+  }
+};
+
+uint64_t TextHash(const std::string& s) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
+  const int id = GetParam();
+  static const std::map<int, uint64_t> pinned = {
+      {0, 0x42d40a78bf0b4e19},
+      {1, 0x409719b19b0a48fb},
+      {2, 0x0886029615c47ef4},
+      {3, 0xe36b75d7cdc59895},
+      {4, 0xfbad47fda8cd8d23},
+      {5, 0xac1ab4bc65bf4bc8},
+      {6, 0x77e854e55476f032},
+      {7, 0x2bf485c3ee42ee5d},
+      {8, 0x4e1b3fd76310f35b},
+      {9, 0x3a733ea23c6c7ad1},
+      {10, 0x86c521f43af90fbb},
+      {11, 0x42959610b7e55122},
+      {12, 0x8cc6c229da572b09},
+      {13, 0x4bb13b4c7d487e02},
+      {14, 0x39db2eecd1a59e80},
+      {15, 0xd010133bd6c9ea7b},
+      {16, 0x11a577f521f5629e},
+      {17, 0x5bc4d9e46e8e445e},
+      {18, 0x46ad4b4cbbef69ec},
+      {19, 0xbe3ef1a830a37b78},
+      {20, 0xb1a62a1e8a717fd6},
+      {21, 0x9111cf90f1c05fcf},
+      {22, 0x983dfe90b2aa3845},
+      {23, 0xda654bd1334f44da},
+      {24, 0x56a64343ac8a0195},
+      {25, 0x49e28d1de1624f4c},
+      {26, 0x66cfd8ff75ded656},
+      {27, 0x07ce47dc6a70c1bc},
+      {28, 0x93d5db7b46516168},
+      {29, 0xcf325351ccf6dde3},
+      {30, 0x4ae40441de11702f},
+  };
+  for (int threads : {1, 3, 8}) {
+    SetThreadCount(threads);
+    const std::string forms = AllForms(id);
+    const auto it = pinned.find(id);
+    EXPECT_EQ(TextHash(forms), it == pinned.end() ? 0 : it->second) << Effects().at(id).name << ", " << threads << " threads: 0x" << std::hex
+                                              << TextHash(forms) << "\n" << forms;
+  }
+  SetThreadCount(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effect, PinnedEffectsTest, ::testing::Range(0, rt::kEffectCount));
 
 }  // namespace
 }  // namespace quill

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,6 +108,62 @@ TEST(CanvasCopyRect, EqualSizeStretchedAndClipped) {
   Canvas(f).CopyRect(Rect(0, 0, 3, 3), src, Rect(1, 1, 4, 4));  // source rectangle past the source: skipped
   EXPECT_EQ(f.Pixel(0, 0), clBlack);
   EXPECT_EQ(Count(f, clWhite), 8);
+}
+
+// Unscaled copies and draws between bitmaps of one format, checked pixel by
+// pixel against the rule (destination (x, y) takes source (x - d.Left +
+// s.Left, y - d.Top + s.Top) where both lie inside their bitmaps) on many
+// random rectangles reaching past every edge, 24-bit and 32-bit, and with
+// the alpha byte kept on a 32-bit copy.
+TEST(CanvasCopyRect, UnscaledCopiesMatchThePixelRule) {
+  uint32_t seed = 7;
+  auto next = [&seed](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  for (PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+    const int bpp = format == PixelFormat::pf24bit ? 3 : 4;
+    Bitmap src(13, 9, format);
+    for (int y = 0; y < src.Height(); ++y)
+      for (int i = 0; i < src.Width() * bpp; ++i) src.ScanLine(y)[i] = static_cast<uint8_t>(next(256));
+    for (int trial = 0; trial < 400; ++trial) {
+      Bitmap dst(11, 10, format);
+      for (int y = 0; y < dst.Height(); ++y) std::memset(dst.ScanLine(y), 77, static_cast<size_t>(dst.Width()) * bpp);
+      Bitmap want = dst;
+      const int w = next(18) + 1, h = next(16) + 1;
+      const TRect d = Rect(next(26) - 8, next(24) - 8, 0, 0);
+      const TRect dr = Rect(d.Left, d.Top, d.Left + w, d.Top + h);
+      const TRect sr = Rect(next(26) - 8, next(22) - 8, 0, 0);
+      const TRect s = Rect(sr.Left, sr.Top, sr.Left + w, sr.Top + h);
+      const bool draw = format == PixelFormat::pf24bit && trial % 2 == 1;
+      for (int y = std::max(dr.Top, 0); y < std::min(dr.Bottom, dst.Height()); ++y)
+        for (int x = std::max(dr.Left, 0); x < std::min(dr.Right, dst.Width()); ++x) {
+          const int sx = x - dr.Left + s.Left, sy = y - dr.Top + s.Top;
+          if (sx < 0 || sy < 0 || sx >= src.Width() || sy >= src.Height()) continue;
+          std::memcpy(want.ScanLine(y) + x * bpp, src.ScanLine(sy) + sx * bpp, static_cast<size_t>(bpp));
+        }
+      if (draw) {
+        // Draw of a whole 24-bit picture is the same unscaled copy.
+        Bitmap piece(w, h, format);
+        Canvas(piece).CopyRect(Rect(0, 0, w, h), src, s);
+        Bitmap viaPiece = dst;
+        Canvas(dst).CopyRect(dr, src, s);
+        Canvas(viaPiece).Draw(dr.Left, dr.Top, piece);
+        for (int y = 0; y < dst.Height(); ++y)
+          for (int x = 0; x < dst.Width(); ++x) {
+            const int sx = x - dr.Left + s.Left, sy = y - dr.Top + s.Top;
+            // Pixels the piece did not get stay white in it.
+            if (sx < 0 || sy < 0 || sx >= src.Width() || sy >= src.Height()) continue;
+            ASSERT_EQ(viaPiece.Pixel(x, y), dst.Pixel(x, y)) << "trial " << trial;
+          }
+      } else {
+        Canvas(dst).CopyRect(dr, src, s);
+      }
+      for (int y = 0; y < dst.Height(); ++y)
+        ASSERT_EQ(std::memcmp(dst.ScanLine(y), want.ScanLine(y), static_cast<size_t>(dst.Width()) * bpp), 0)
+            << "format " << bpp << ", trial " << trial << ", row " << y;
+    }
+  }
 }
 
 TEST(CanvasCopyRect, OverlappingCopyWithinOneBitmap) {

@@ -1,0 +1,137 @@
+#include "imaging/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quill {
+namespace {
+
+struct ThreadCountGuard {
+  ~ThreadCountGuard() { SetThreadCount(0); }
+};
+
+TEST(ParallelForTest, EveryIndexRunsOnceInRangesOfAtMostTheGrain) {
+  ThreadCountGuard guard;
+  const struct {
+    int threads, begin, end, grain;
+    const char* why;
+  } cases[] = {
+      {1, 0, 100, 7, "one thread"},
+      {4, 0, 100, 7, "an uneven last range"},
+      {8, 5, 6, 3, "a single index"},
+      {8, -20, 1000, 1, "negative start, grain one"},
+      {3, 0, 10, 0, "grain below one counts as one"},
+      {16, 0, 5, 1, "more threads than ranges"},
+  };
+  for (const auto& c : cases) {
+    SetThreadCount(c.threads);
+    std::vector<std::atomic<int>> seen(static_cast<size_t>(c.end - c.begin));
+    std::atomic<int> tooLong{0};
+    ParallelFor(c.begin, c.end, c.grain, [&](int first, int last) {
+      if (last - first > std::max(c.grain, 1) || last <= first) ++tooLong;
+      for (int i = first; i < last; ++i) ++seen[static_cast<size_t>(i - c.begin)];
+    });
+    EXPECT_EQ(tooLong.load(), 0) << c.why;
+    for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i].load(), 1) << c.why << ", index " << i;
+  }
+}
+
+TEST(ParallelForTest, EmptyAndReversedRangesRunNothing) {
+  int calls = 0;
+  ParallelFor(3, 3, 1, [&](int, int) { ++calls; });
+  ParallelFor(5, 2, 1, [&](int, int) { ++calls; });
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(ParallelForTest, SeveralThreadsShareTheWorkAndOneThreadKeepsTheCaller) {
+  ThreadCountGuard guard;
+  for (int threads : {1, 4}) {
+    SetThreadCount(threads);
+    std::mutex m;
+    std::set<std::thread::id> ids;
+    ParallelFor(0, 64, 1, [&](int, int) {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        ids.insert(std::this_thread::get_id());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    if (threads == 1) {
+      EXPECT_EQ(ids, std::set<std::thread::id>{std::this_thread::get_id()});
+    } else {
+      EXPECT_GT(ids.size(), 1u);
+      EXPECT_LE(ids.size(), 4u);
+    }
+  }
+}
+
+TEST(ParallelForTest, NestedCallsRunInlineAndFinish) {
+  ThreadCountGuard guard;
+  SetThreadCount(4);
+  std::atomic<int> total{0};
+  ParallelFor(0, 8, 1, [&](int, int) {
+    ParallelFor(0, 10, 3, [&](int first, int last) { total += last - first; });
+  });
+  EXPECT_EQ(total.load(), 80);
+}
+
+TEST(ParallelForTest, TheFirstExceptionReachesTheCallerAndThePoolGoesOn) {
+  ThreadCountGuard guard;
+  for (int threads : {1, 4}) {
+    SetThreadCount(threads);
+    EXPECT_THROW(ParallelFor(0, 100, 1,
+                             [](int first, int) {
+                               if (first == 37) throw std::runtime_error("range 37");
+                             }),
+                 std::runtime_error);
+    std::atomic<int> after{0};
+    ParallelFor(0, 100, 10, [&](int first, int last) { after += last - first; });
+    EXPECT_EQ(after.load(), 100) << threads;
+  }
+}
+
+TEST(ParallelForTest, TheSettingForcesTheCountAndZeroGoesBackToTheDefault) {
+  ThreadCountGuard guard;
+  const int standard = ThreadCount();
+  EXPECT_GE(standard, 1);
+  SetThreadCount(1);
+  EXPECT_EQ(ThreadCount(), 1);
+  SetThreadCount(6);
+  EXPECT_EQ(ThreadCount(), 6);
+  SetThreadCount(0);
+  EXPECT_EQ(ThreadCount(), standard);
+  SetThreadCount(-3);
+  EXPECT_EQ(ThreadCount(), standard);
+}
+
+// The environment variable is read by a fresh process: this binary again.
+TEST(ParallelForTest, TheEnvironmentVariableSetsTheDefault) {
+  if (const char* v = std::getenv("QUILL_PARALLEL_TEST_EXPECT")) {
+    EXPECT_EQ(ThreadCount(), std::atoi(v));
+    return;
+  }
+  const struct {
+    const char* value;
+    int expected;  // 0: the machine's cores
+  } cases[] = {{"1", 1}, {"3", 3}, {"0", 0}, {"-2", 0}, {"two", 0}, {"4x", 0}};
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (const auto& c : cases) {
+    const std::string cmd = std::string(kThreadCountVariable) + "='" + c.value + "' QUILL_PARALLEL_TEST_EXPECT=" +
+                            std::to_string(c.expected ? c.expected : cores) + " '" + QUILL_TEST_BINARY +
+                            "' --gtest_filter=ParallelForTest.TheEnvironmentVariableSetsTheDefault > /dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace quill
