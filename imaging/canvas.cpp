@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace quill {
 
@@ -38,6 +39,23 @@ inline void Composite(uint8_t* d, int dbpp, const uint8_t* s, int sbpp, bool ble
 
 void BlitRows(Bitmap& dst, const TRect& d, const Bitmap& src, const TRect& s, bool blend);
 
+// An unscaled copy between bitmaps of one format, where Composite only
+// copies bytes: destination pixels x0..x1 - 1 of rows y0..y1 - 1 take source
+// pixel (x + dx, y + dy) wherever that lies inside the source. The columns
+// inside form one run, so each row is a single memcpy.
+void CopyRows(Bitmap& dst, int x0, int y0, int x1, int y1, const Bitmap& src, int64_t dx, int64_t dy) {
+  const int bpp = dst.BytesPerPixel();
+  const int64_t c0 = std::max<int64_t>(x0, -dx), c1 = std::min<int64_t>(x1, src.Width() - dx);
+  if (c0 >= c1) return;
+  const size_t bytes = static_cast<size_t>(c1 - c0) * bpp;
+  for (int y = y0; y < y1; ++y) {
+    const int64_t sy = y + dy;
+    if (sy < 0 || sy >= src.Height()) continue;
+    std::memcpy(dst.ScanLine(y) + static_cast<size_t>(c0) * bpp,
+                src.ScanLine(static_cast<int>(sy)) + static_cast<size_t>(c0 + dx) * bpp, bytes);
+  }
+}
+
 // Copying a bitmap onto itself reads from a snapshot, so overlapping
 // rectangles come out as if the source had been taken first.
 void Blit(Bitmap& dst, const TRect& d, const Bitmap& src, const TRect& s, bool blend) {
@@ -59,6 +77,10 @@ void BlitRows(Bitmap& dst, const TRect& d, const Bitmap& src, const TRect& s, bo
   const int y0 = std::max(d.Top, 0), y1 = std::min(d.Bottom, dst.Height());
   if (x0 >= x1 || y0 >= y1) return;
   const bool same = dw == sw && dh == sh;
+  if (same && dbpp == sbpp && (!blend || sbpp == 3)) {
+    CopyRows(dst, x0, y0, x1, y1, src, static_cast<int64_t>(s.Left) - d.Left, static_cast<int64_t>(s.Top) - d.Top);
+    return;
+  }
   std::vector<int> sx(static_cast<size_t>(x1 - x0));
   for (int x = x0; x < x1; ++x) {
     const int64_t rx = static_cast<int64_t>(x) - d.Left;
