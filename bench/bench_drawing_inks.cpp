@@ -41,7 +41,7 @@ template <typename Run>
 void Measure(benchmark::State& state, const int (&sliders)[rt::kSlotCount], Run run) {
   Prepare(sliders);
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  const Bitmap photo = Photo(w, h);
+  const Bitmap photo = PictureOf(state, w, h);
   Bitmap dst;
   for (auto _ : state) {
     Bitmap src = photo;
@@ -78,7 +78,7 @@ void BM_ApplySepia(benchmark::State& state) {
 void BM_ApplyAlphaBlend(benchmark::State& state) {
   Prepare(kEffect13);
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  const Bitmap src = Photo(w, h);
+  const Bitmap src = PictureOf(state, w, h);
   Bitmap drawing(w, h);
   for (int y = 0; y < h; ++y)
     std::copy_n(src.ScanLine(h - 1 - y), static_cast<size_t>(w) * 3, drawing.ScanLine(y));

@@ -53,8 +53,8 @@ int EffectId(Effect e) {
   }
 }
 
-void Run(benchmark::State& state, Effect effect, int w, int h) {
-  const Bitmap source = Photo(w, h);
+void Run(benchmark::State& state, Effect effect, int w, int h, int picture = kPhoto) {
+  const Bitmap source = PictureOf(picture, w, h);
   const bool preview = IsPreviewSize(w, h);
   for (auto _ : state) {
     state.PauseTiming();
@@ -82,8 +82,10 @@ void Run(benchmark::State& state, Effect effect, int w, int h) {
 #define MOSAIC_BENCH(NAME, EFFECT)                                                              \
   void BM_##NAME##Preview(benchmark::State& s) { Run(s, EFFECT, kPreviewWidth, kPreviewHeight); }\
   BENCHMARK(BM_##NAME##Preview)->Unit(benchmark::kMillisecond);                               \
-  void BM_##NAME##12MP(benchmark::State& s) { Run(s, EFFECT, kFullWidth, kFullHeight); }     \
-  BENCHMARK(BM_##NAME##12MP)->Unit(benchmark::kMillisecond)->Iterations(1);
+  void BM_##NAME##12MP(benchmark::State& s) {                                                  \
+    Run(s, EFFECT, kFullWidth, kFullHeight, static_cast<int>(s.range(0)));                     \
+  }                                                                                            \
+  BENCHMARK(BM_##NAME##12MP)->Apply(FullSizeRows);
 
 MOSAIC_BENCH(ColouredSquares, Effect::Squares)
 MOSAIC_BENCH(ColouredCircles, Effect::Circles)

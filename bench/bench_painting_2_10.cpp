@@ -24,7 +24,7 @@ void Measure(benchmark::State& state, Run run) {
   LoadBuiltinPictures();
   rt::Form4.Visible = preview;
   if (preview) rt::Form4.Image2 = Bitmap(kPreviewWidth, kPreviewHeight);
-  const Bitmap src = Photo(w, h);
+  const Bitmap src = PictureOf(state, w, h);
   Bitmap dst;
   for (auto _ : state) {
     rt::Form1.Busy = !preview;

@@ -33,9 +33,9 @@ void Prepare(const Factory& f, bool preview) {
   if (preview) rt::Form4.Image2 = Bitmap(kPreviewWidth, kPreviewHeight);
 }
 
-void Run(benchmark::State& state, const Factory& f, int w, int h) {
+void Run(benchmark::State& state, const Factory& f, int w, int h, int picture = kPhoto) {
   const bool preview = IsPreviewSize(w, h);
-  const Bitmap source = Photo(w, h);
+  const Bitmap source = PictureOf(picture, w, h);
   for (auto _ : state) {
     state.PauseTiming();
     Prepare(f, preview);
@@ -52,17 +52,23 @@ void Run(benchmark::State& state, const Factory& f, int w, int h) {
 }
 
 void BM_Painting1_Preview(benchmark::State& s) { Run(s, kPainting1, kPreviewWidth, kPreviewHeight); }
-void BM_Painting1_12MP(benchmark::State& s) { Run(s, kPainting1, kFullWidth, kFullHeight); }
+void BM_Painting1_12MP(benchmark::State& s) {
+  Run(s, kPainting1, kFullWidth, kFullHeight, static_cast<int>(s.range(0)));
+}
 void BM_Painting7_Preview(benchmark::State& s) { Run(s, kPainting7, kPreviewWidth, kPreviewHeight); }
-void BM_Painting7_12MP(benchmark::State& s) { Run(s, kPainting7, kFullWidth, kFullHeight); }
+void BM_Painting7_12MP(benchmark::State& s) {
+  Run(s, kPainting7, kFullWidth, kFullHeight, static_cast<int>(s.range(0)));
+}
 void BM_Painting8_Preview(benchmark::State& s) { Run(s, kPainting8, kPreviewWidth, kPreviewHeight); }
-void BM_Painting8_12MP(benchmark::State& s) { Run(s, kPainting8, kFullWidth, kFullHeight); }
+void BM_Painting8_12MP(benchmark::State& s) {
+  Run(s, kPainting8, kFullWidth, kFullHeight, static_cast<int>(s.range(0)));
+}
 
 BENCHMARK(BM_Painting1_Preview)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Painting7_Preview)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Painting8_Preview)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Painting1_12MP)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_Painting7_12MP)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_Painting8_12MP)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Painting1_12MP)->Apply(FullSizeRows);
+BENCHMARK(BM_Painting7_12MP)->Apply(FullSizeRows);
+BENCHMARK(BM_Painting8_12MP)->Apply(FullSizeRows);
 
 }  // namespace

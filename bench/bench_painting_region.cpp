@@ -49,7 +49,7 @@ void Measure(benchmark::State& state, const Factory& f, Run run) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const bool preview = IsPreviewSize(w, h);
   Prepare(f, preview);
-  const Bitmap src = Photo(w, h);
+  const Bitmap src = PictureOf(state, w, h);
   Bitmap dst;
   for (auto _ : state) {
     SetFlags(preview);

@@ -44,8 +44,8 @@ void RunPainting4(const Bitmap& source, bool preview) {
   ApplyPainting4(src, dst, s[0], s[1], s[2], s[3], s[4], 7, preview);
 }
 
-void Painting4(benchmark::State& state, int w, int h) {
-  const Bitmap source = bench::Photo(w, h);
+void Painting4(benchmark::State& state, int w, int h, int picture = bench::kPhoto) {
+  const Bitmap source = bench::PictureOf(picture, w, h);
   for (auto _ : state) {
     state.PauseTiming();
     Prepare(7, kPainting4, w == 220);
@@ -55,8 +55,8 @@ void Painting4(benchmark::State& state, int w, int h) {
   }
 }
 
-void Painting11(benchmark::State& state, int w, int h) {
-  const Bitmap source = bench::Photo(w, h);
+void Painting11(benchmark::State& state, int w, int h, int picture = bench::kPhoto) {
+  const Bitmap source = bench::PictureOf(picture, w, h);
   for (auto _ : state) {
     state.PauseTiming();
     Prepare(30, kPainting11, w == 220);
@@ -69,9 +69,9 @@ void Painting11(benchmark::State& state, int w, int h) {
 }
 
 void BM_Painting4_Preview(benchmark::State& s) { Painting4(s, 220, 220); }
-void BM_Painting4_12MP(benchmark::State& s) { Painting4(s, 4000, 3000); }
+void BM_Painting4_12MP(benchmark::State& s) { Painting4(s, 4000, 3000, static_cast<int>(s.range(0))); }
 void BM_Painting11_Preview(benchmark::State& s) { Painting11(s, 220, 220); }
-void BM_Painting11_12MP(benchmark::State& s) { Painting11(s, 4000, 3000); }
+void BM_Painting11_12MP(benchmark::State& s) { Painting11(s, 4000, 3000, static_cast<int>(s.range(0))); }
 
 void BM_RenderHD_Scale2_1MP(benchmark::State& state) {
   Prepare(7, kPainting4, false);
@@ -84,9 +84,9 @@ void BM_RenderHD_Scale2_1MP(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Painting4_Preview)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Painting4_12MP)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Painting4_12MP)->Apply(bench::FullSizeRows);
 BENCHMARK(BM_Painting11_Preview)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Painting11_12MP)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Painting11_12MP)->Apply(bench::FullSizeRows);
 BENCHMARK(BM_RenderHD_Scale2_1MP)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

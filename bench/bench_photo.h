@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <climits>
 
 #include "imaging/bitmap.h"
 #include "imaging/runtime.h"
@@ -45,6 +46,63 @@ inline Bitmap Photo(int w, int h) {
   return b;
 }
 
+// A photograph-like stand-in: a few large regions of nearly flat colour
+// (sky, walls, a table top), soft light falling across the whole picture,
+// fine grain everywhere and two regions of strong fine texture (foliage,
+// fabric). Real photographs look more like this than like Photo: most
+// pixels sit in large, quiet areas, where strokes and blobs grow large.
+inline Bitmap PhotoLike(int w, int h) {
+  struct Region {
+    int x, y;       // seed, in thousandths of the picture's width and height
+    int r, g, b;    // base colour
+    int texture;    // amplitude of the fine texture
+  };
+  static const Region regions[] = {
+      {150, 120, 150, 185, 225, 0},  {550, 80, 160, 195, 230, 0},   {900, 150, 140, 175, 215, 0},
+      {120, 600, 95, 120, 60, 38},   {380, 700, 170, 140, 110, 4},  {700, 560, 205, 200, 190, 2},
+      {880, 720, 60, 45, 40, 3},     {500, 930, 120, 80, 50, 26},   {250, 380, 225, 215, 200, 1},
+      {760, 330, 110, 130, 150, 2},
+  };
+  Bitmap b(w, h);
+  uint32_t s = 4242;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = b.ScanLine(y);
+    const int64_t fy = h > 1 ? static_cast<int64_t>(y) * 1000 / (h - 1) : 0;
+    for (int x = 0; x < w; ++x, p += 3) {
+      const int64_t fx = w > 1 ? static_cast<int64_t>(x) * 1000 / (w - 1) : 0;
+      const Region* best = &regions[0];
+      int64_t bestD = INT64_MAX;
+      for (const Region& r : regions) {
+        const int64_t d = (fx - r.x) * (fx - r.x) + (fy - r.y) * (fy - r.y);
+        if (d < bestD) {
+          bestD = d;
+          best = &r;
+        }
+      }
+      s = s * 1664525u + 1013904223u;
+      const int grain = static_cast<int>((s >> 24) % 5) - 2;
+      const int fine = best->texture ? static_cast<int>((s >> 12) % static_cast<uint32_t>(2 * best->texture + 1)) -
+                                           best->texture
+                                     : 0;
+      // Light from the top left, darker towards the bottom right.
+      const int light = static_cast<int>(30 - (fx + fy) * 45 / 2000);
+      auto c = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+      p[0] = c(best->b + light + grain + fine);
+      p[1] = c(best->g + light + grain + fine);
+      p[2] = c(best->r + light + grain + fine / 2);
+    }
+  }
+  return b;
+}
+
+// The pictures an effect row may run on, as its third argument.
+enum Picture { kPhoto = 0, kPhotoLike = 1 };
+inline Bitmap PictureOf(int picture, int w, int h) { return picture == kPhotoLike ? PhotoLike(w, h) : Photo(w, h); }
+// The picture of a row made by PreviewAndFullSize: its third argument.
+inline Bitmap PictureOf(const benchmark::State& state, int w, int h) {
+  return PictureOf(static_cast<int>(state.range(2)), w, h);
+}
+
 // An effect's index with its factory slider positions in slot order.
 struct Factory {
   int effect;
@@ -69,7 +127,7 @@ inline void CountMegapixels(benchmark::State& state, int w, int h) {
 template <typename Run>
 void MeasureOnPhoto(benchmark::State& state, Run run) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  const Bitmap src = Photo(w, h);
+  const Bitmap src = PictureOf(state, w, h);
   Bitmap dst;
   for (auto _ : state) {
     rt::RandomSeed = 1969;
@@ -79,10 +137,25 @@ void MeasureOnPhoto(benchmark::State& state, Run run) {
   CountMegapixels(state, w, h);
 }
 
-// The two sizes an effect row runs at, as (w, h) arguments: the live preview
-// and a full-size 12-megapixel run, timed in milliseconds.
+// The rows an effect runs at, as (w, h, picture) arguments: the live preview
+// and a full-size 12-megapixel run on Photo, and a 12-megapixel run on
+// PhotoLike, timed in milliseconds. The times are wall-clock; the CPU column
+// counts every thread of the process, so CPU over wall tells how many cores
+// a row kept busy.
 inline void PreviewAndFullSize(benchmark::internal::Benchmark* b) {
-  b->Args({kPreviewWidth, kPreviewHeight})->Args({kFullWidth, kFullHeight})->Unit(benchmark::kMillisecond);
+  b->Args({kPreviewWidth, kPreviewHeight, kPhoto})
+      ->Args({kFullWidth, kFullHeight, kPhoto})
+      ->Args({kFullWidth, kFullHeight, kPhotoLike})
+      ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime()
+      ->UseRealTime();
+}
+
+// The 12-megapixel rows of an effect timed one run at a time: one row per
+// picture (its argument, Photo then PhotoLike), wall-clock times with the
+// CPU time of every thread, in seconds.
+inline void FullSizeRows(benchmark::internal::Benchmark* b) {
+  b->Arg(kPhoto)->Arg(kPhotoLike)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 }
 
 }  // namespace quill::bench
