@@ -46,11 +46,11 @@ inline Bitmap Photo(int w, int h) {
   return b;
 }
 
-// A photograph-like stand-in: a few large regions of nearly flat colour
-// (sky, walls, a table top), soft light falling across the whole picture,
-// fine grain everywhere and two regions of strong fine texture (foliage,
-// fabric). Real photographs look more like this than like Photo: most
-// pixels sit in large, quiet areas, where strokes and blobs grow large.
+// A photograph-like stand-in: large regions of smooth colour (sky, walls, a
+// table top) under soft light falling across the whole picture, regions
+// with fine grain, and two of strong fine texture (foliage, fabric). Real
+// photographs look more like this than like Photo: most pixels sit in
+// large, quiet areas, where strokes and blobs grow large.
 inline Bitmap PhotoLike(int w, int h) {
   struct Region {
     int x, y;       // seed, in thousandths of the picture's width and height
@@ -59,9 +59,9 @@ inline Bitmap PhotoLike(int w, int h) {
   };
   static const Region regions[] = {
       {150, 120, 150, 185, 225, 0},  {550, 80, 160, 195, 230, 0},   {900, 150, 140, 175, 215, 0},
-      {120, 600, 95, 120, 60, 38},   {380, 700, 170, 140, 110, 4},  {700, 560, 205, 200, 190, 2},
-      {880, 720, 60, 45, 40, 3},     {500, 930, 120, 80, 50, 26},   {250, 380, 225, 215, 200, 1},
-      {760, 330, 110, 130, 150, 2},
+      {120, 600, 95, 120, 60, 38},   {380, 700, 170, 140, 110, 2},  {700, 560, 205, 200, 190, 0},
+      {880, 720, 60, 45, 40, 3},     {500, 930, 120, 80, 50, 26},   {250, 380, 225, 215, 200, 0},
+      {760, 330, 110, 130, 150, 1},
   };
   Bitmap b(w, h);
   uint32_t s = 4242;
@@ -80,7 +80,7 @@ inline Bitmap PhotoLike(int w, int h) {
         }
       }
       s = s * 1664525u + 1013904223u;
-      const int grain = static_cast<int>((s >> 24) % 5) - 2;
+      const int grain = best->texture ? static_cast<int>((s >> 24) % 5) - 2 : 0;
       const int fine = best->texture ? static_cast<int>((s >> 12) % static_cast<uint32_t>(2 * best->texture + 1)) -
                                            best->texture
                                      : 0;
