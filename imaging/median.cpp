@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -13,6 +14,11 @@ namespace {
 
 constexpr int kChannels = 3;
 constexpr uint8_t kWhite = 255;
+// Rows one thread filters at a time, and the most ranges a batch between
+// two rounds of reports holds: a batch stays well inside the time a stop
+// may take to be seen.
+constexpr int kRowsPerRange = 16;
+constexpr int kMostRangesPerBatch = 16;
 
 // A 256-bin histogram of one channel with a tracked rank value: m is the
 // value of 0-based rank `rank` among the counted values and below the number
@@ -75,8 +81,10 @@ int PaddedSource(int p, int N, int S) {
 // held, in a ring, each built once as the windows move down.
 class PaddedRows {
  public:
-  PaddedRows(const Bitmap& Src, int S)
-      : src_(Src), S_(S), width_(Src.Width() + 2 * S), rowBytes_(static_cast<size_t>(width_) * 3) {
+  // Rows from `first` on will be asked for.
+  PaddedRows(const Bitmap& Src, int S, int first)
+      : src_(Src), S_(S), width_(Src.Width() + 2 * S), rowBytes_(static_cast<size_t>(width_) * 3),
+        built_(first - 1) {
     if (!FitsPixelBudget(width_, S)) throw OutOfMemoryError();
     ring_.resize(rowBytes_ * static_cast<size_t>(S));
     cols_.resize(static_cast<size_t>(width_));
@@ -118,7 +126,7 @@ class PaddedRows {
   const size_t rowBytes_;
   std::vector<uint8_t> ring_;
   std::vector<int> cols_;
-  int built_ = -1;
+  int built_;
 };
 
 // One output row of the rank filter: the S x S windows whose top-left
@@ -216,18 +224,27 @@ void MedianFilterHist(const Bitmap& Src, Bitmap& Dst, int Size, int Pass, int Pa
   const int W = Src.Width(), H = Src.Height();
   const int n = S * S;
   const int rank = (n - 1) / 2 - 1;  // 0-based rank of the (n - 1) div 2-th value
-  PaddedRows P(Src, S);
+  if (!FitsPixelBudget(W + 2 * S, S)) throw OutOfMemoryError();
   Bitmap work(std::min(W, Dst.Width()), std::min(H, Dst.Height()), PixelFormat::pf24bit);
   // Window of padded row i lands on output row i + S div 2 - S; the same
   // offset holds for columns.
   const int offset = S - S / 2;
-  const int paddedRows = H + 2 * S;
-  for (int i = 0; i <= paddedRows - S - 1; ++i) {
-    ShowProgress(i, H - S - 1, Pass, Passes);
-    if (!rt::Form4.Visible) rt::host().ProcessMessages();
-    if (rt::Form2.StopRequested) return;
-    const int y = i - offset;
-    if (y >= 0 && y < work.Height()) RankFilterRow(P, S, i, offset, rank, work.ScanLine(y), work.Width());
+  const int last = H + S - 1;  // padded rows 0 .. last start a window
+  // The rows are worked in batches: first each row's report, pump and stop
+  // check in order, as row by row, then the batch's rows at once, each range
+  // from its own padded rows.
+  const int batch = kRowsPerRange * std::min(ThreadCount(), kMostRangesPerBatch);
+  for (int i0 = 0; i0 <= last; i0 += batch) {
+    const int i1 = std::min(last + 1, i0 + batch);
+    for (int i = i0; i < i1; ++i) {
+      ShowProgress(i, H - S - 1, Pass, Passes);
+      if (!rt::Form4.Visible) rt::host().ProcessMessages();
+      if (rt::Form2.StopRequested) return;
+    }
+    ParallelFor(std::max(i0, offset), std::min(i1, work.Height() + offset), kRowsPerRange, [&](int first, int end) {
+      PaddedRows P(Src, S, first);
+      for (int i = first; i < end; ++i) RankFilterRow(P, S, i, offset, rank, work.ScanLine(i - offset), work.Width());
+    });
   }
   CopyResult(work, Dst);
 }

@@ -6,6 +6,7 @@
 
 #include "imaging/canvas.h"
 #include "imaging/median.h"
+#include "imaging/parallel.h"
 #include "imaging/runtime.h"
 #include "support/recording_host.h"
 
@@ -138,6 +139,29 @@ TEST_F(MedianTest, HistFilterMatchesLiteralFilter) {
     }
 }
 
+// Pictures taller and wider than a batch of rows, odd and even, against the
+// literal filter with one thread and with several; the 3 x 3 window (the
+// selection network) at widths around its 32-byte blocks.
+TEST_F(MedianTest, HistFilterSameWithAnyNumberOfThreads) {
+  struct Pic { int w, h; int levels; };
+  const Pic pics[] = {{67, 301, 256}, {130, 41, 4}, {10, 3, 256}, {11, 600, 2}, {21, 21, 256}, {22, 40, 256}};
+  const int sizes[] = {3, 2, 6, 11};
+  uint32_t seed = 70;
+  for (int threads : {1, 3, 8}) {
+    SetThreadCount(threads);
+    for (const Pic& pic : pics)
+      for (int size : sizes) {
+        const Bitmap src = RandomPicture(pic.w, pic.h, ++seed, pic.levels);
+        Bitmap expect(pic.w, pic.h), got(pic.w, pic.h);
+        ReferenceMedianFilterHist(src, expect, size);
+        MedianFilterHist(src, got, size, 1, 1);
+        EXPECT_TRUE(test::SamePixels(expect, got))
+            << pic.w << "x" << pic.h << " size " << size << ", " << threads << " threads";
+      }
+  }
+  SetThreadCount(0);
+}
+
 TEST_F(MedianTest, HistFilterInPlaceAndLargerDestination) {
   const Bitmap src = RandomPicture(12, 8, 99);
   Bitmap expect(12, 8);
@@ -196,6 +220,40 @@ TEST_F(MedianTest, HistFilterProgressPumpsAndStop) {
   }
 }
 
+// With several threads the rows (or columns) are worked in batches; the
+// pumps still come one per row, a stop inside a batch ends the run on that
+// pump and leaves Dst (or the caller's picture) as it was.
+TEST_F(MedianTest, BatchesKeepThePumpsAndTheStop) {
+  Form1.Busy = true;
+  const Bitmap src = RandomPicture(90, 300, 4), wide = RandomPicture(300, 40, 5);
+  for (int threads : {1, 4}) {
+    SetThreadCount(threads);
+    host.pumps = 0;
+    host.StopOnPump(0);
+    Form2.StopRequested = false;
+    Bitmap dst(90, 300);
+    MedianFilterHist(src, dst, 5, 1, 1);
+    EXPECT_EQ(host.pumps, 300 + 5) << threads << " threads";
+    for (int stopAt : {37, 64, 65, 200}) {
+      Form2.StopRequested = false;
+      host.pumps = 0;
+      host.StopOnPump(stopAt);
+      Bitmap untouched = test::FlatPicture(90, 300, RGB(1, 2, 3));
+      MedianFilterHist(src, untouched, 5, 1, 1);
+      EXPECT_EQ(host.pumps, stopAt) << threads << " threads";
+      EXPECT_TRUE(test::SamePixels(test::FlatPicture(90, 300, RGB(1, 2, 3)), untouched)) << stopAt;
+      Form2.StopRequested = false;
+      host.pumps = 0;
+      const Bitmap r = MedianFilter(wide, 5);
+      EXPECT_EQ(host.pumps, stopAt) << threads << " threads, plain filter";
+      EXPECT_TRUE(test::SamePixels(wide, r)) << stopAt;
+    }
+  }
+  host.StopOnPump(0);
+  Form2.StopRequested = false;
+  SetThreadCount(0);
+}
+
 TEST_F(MedianTest, PlainFilterMatchesLiteralFilter) {
   struct Pic { int w, h; int levels; };
   const Pic pics[] = {{1, 1, 256}, {2, 3, 256}, {6, 6, 256}, {17, 10, 256}, {11, 13, 2}, {4, 19, 5}};
@@ -210,6 +268,22 @@ TEST_F(MedianTest, PlainFilterMatchesLiteralFilter) {
       const Bitmap got = MedianFilter(src, size);
       EXPECT_TRUE(test::SamePixels(expect, got)) << pic.w << "x" << pic.h << " levels " << pic.levels << " size " << size;
     }
+}
+
+TEST_F(MedianTest, PlainFilterSameWithAnyNumberOfThreads) {
+  struct Pic { int w, h; };
+  const Pic pics[] = {{301, 23}, {40, 61}, {257, 5}};
+  uint32_t seed = 90;
+  for (int threads : {1, 3, 8}) {
+    SetThreadCount(threads);
+    for (const Pic& pic : pics)
+      for (int size : {3, 4, 7}) {
+        const Bitmap src = RandomPicture(pic.w, pic.h, ++seed);
+        EXPECT_TRUE(test::SamePixels(ReferenceMedianFilter(src, size), MedianFilter(src, size)))
+            << pic.w << "x" << pic.h << " size " << size << ", " << threads << " threads";
+      }
+  }
+  SetThreadCount(0);
 }
 
 TEST_F(MedianTest, PlainFilterSmallCases) {
