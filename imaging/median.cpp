@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
@@ -155,6 +159,74 @@ void RankFilterRow(PaddedRows& P, int S, int i, int j0, int rank, uint8_t* out, 
   }
 }
 
+// ---- The 3 x 3 rank filter by a selection network ----
+//
+// Rank 3 (the 4th smallest) of nine values through 20 compare-exchanges, the
+// part of a 9-input sorting network that decides position 3: exactly the
+// histogram's value, and byte by byte, so every channel of a row is one
+// sweep. A window's nine bytes for output byte b are p[b], p[b + 3] and
+// p[b + 6] of its three padded rows, p starting at the window's first column.
+#define QUILL_RANK3_OF_9_NETWORK(X)                                                                       \
+  X(0, 3) X(1, 7) X(2, 5) X(4, 8) X(0, 7) X(2, 4) X(3, 8) X(5, 6) X(0, 2) X(1, 3) X(4, 5) X(7, 8) X(1, 4) \
+  X(3, 6) X(5, 7) X(2, 4) X(3, 5) X(2, 3) X(4, 5) X(3, 4)
+
+void RankOf9Plain(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, uint8_t* out, size_t from, size_t bytes) {
+  for (size_t b = from; b < bytes; ++b) {
+    uint8_t v[9] = {p0[b], p0[b + 3], p0[b + 6], p1[b], p1[b + 3], p1[b + 6], p2[b], p2[b + 3], p2[b + 6]};
+#define QUILL_EXCHANGE(i, j)                   \
+  {                                            \
+    const uint8_t lo = std::min(v[i], v[j]);   \
+    v[j] = std::max(v[i], v[j]);               \
+    v[i] = lo;                                 \
+  }
+    QUILL_RANK3_OF_9_NETWORK(QUILL_EXCHANGE)
+#undef QUILL_EXCHANGE
+    out[b] = v[3];
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILL_HAVE_AVX2_MEDIAN 1
+
+__attribute__((target("avx2"))) inline __m256i Load32(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// As RankOf9Plain, 32 bytes at a time; the rest the plain way.
+__attribute__((target("avx2"))) void RankOf9Avx2(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2,
+                                                 uint8_t* out, size_t bytes) {
+  size_t b = 0;
+  for (; b + 32 <= bytes; b += 32) {
+    __m256i v[9] = {Load32(p0 + b), Load32(p0 + b + 3), Load32(p0 + b + 6), Load32(p1 + b), Load32(p1 + b + 3),
+                    Load32(p1 + b + 6), Load32(p2 + b), Load32(p2 + b + 3), Load32(p2 + b + 6)};
+#define QUILL_EXCHANGE(i, j)                          \
+  {                                                   \
+    const __m256i lo = _mm256_min_epu8(v[i], v[j]);   \
+    v[j] = _mm256_max_epu8(v[i], v[j]);               \
+    v[i] = lo;                                        \
+  }
+    QUILL_RANK3_OF_9_NETWORK(QUILL_EXCHANGE)
+#undef QUILL_EXCHANGE
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), v[3]);
+  }
+  RankOf9Plain(p0, p1, p2, out, b, bytes);
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// One output row of the 3 x 3 filter (rank 3 of 9), as RankFilterRow gives it.
+void RankOf9Row(PaddedRows& P, int i, int j0, uint8_t* out, int width) {
+  const size_t first = static_cast<size_t>(j0) * 3, bytes = static_cast<size_t>(width) * 3;
+  const uint8_t* p0 = P.Row(i) + first;
+  const uint8_t* p1 = P.Row(i + 1) + first;
+  const uint8_t* p2 = P.Row(i + 2) + first;
+#ifdef QUILL_HAVE_AVX2_MEDIAN
+  if (kAvx2) return RankOf9Avx2(p0, p1, p2, out, bytes);
+#endif
+  RankOf9Plain(p0, p1, p2, out, 0, bytes);
+}
+
 // Dst := the filtered picture (work, of Src's size) where it overlaps Dst,
 // white beyond Src's extent.
 void CopyResult(const Bitmap& work, Bitmap& Dst) {
@@ -243,7 +315,11 @@ void MedianFilterHist(const Bitmap& Src, Bitmap& Dst, int Size, int Pass, int Pa
     }
     ParallelFor(std::max(i0, offset), std::min(i1, work.Height() + offset), kRowsPerRange, [&](int first, int end) {
       PaddedRows P(Src, S, first);
-      for (int i = first; i < end; ++i) RankFilterRow(P, S, i, offset, rank, work.ScanLine(i - offset), work.Width());
+      for (int i = first; i < end; ++i) {
+        uint8_t* out = work.ScanLine(i - offset);
+        if (S == 3) RankOf9Row(P, i, offset, out, work.Width());
+        else RankFilterRow(P, S, i, offset, rank, out, work.Width());
+      }
     });
   }
   CopyResult(work, Dst);
