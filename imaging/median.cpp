@@ -18,9 +18,9 @@ namespace {
 
 constexpr int kChannels = 3;
 constexpr uint8_t kWhite = 255;
-// Rows one thread filters at a time, and the most ranges a batch between
-// two rounds of reports holds: a batch stays well inside the time a stop
-// may take to be seen.
+// Rows (or columns) one thread filters at a time, and the most ranges a
+// batch between two rounds of reports holds: a batch stays well inside
+// the time a stop may take to be seen.
 constexpr int kRowsPerRange = 16;
 constexpr int kMostRangesPerBatch = 16;
 
@@ -344,12 +344,21 @@ Bitmap MedianFilter(const Bitmap& Bmp, int Size) {
   const int K = std::max(Size / 2, 0);
   std::vector<const uint8_t*> rows(static_cast<size_t>(std::max(H, 0)));
   for (int y = 0; y < H; ++y) rows[static_cast<size_t>(y)] = Bmp.ScanLine(y);
-  for (int x = 0; x < W; ++x) {
-    rt::host().ProcessMessages();
-    // A stopped filter hands back the picture as it was: the caller puts the
-    // result in place of its picture.
-    if (rt::Form2.StopRequested) return Copy24(Bmp);
-    if (H > 0) MedianColumn(rows, Bmp.BytesPerPixel(), W, H, K, x, R);
+  // Columns in batches: each column's pump and stop check in order first,
+  // then the batch's columns at once.
+  const int batch = kRowsPerRange * std::min(ThreadCount(), kMostRangesPerBatch);
+  for (int x0 = 0; x0 < W; x0 += batch) {
+    const int x1 = std::min(W, x0 + batch);
+    for (int x = x0; x < x1; ++x) {
+      rt::host().ProcessMessages();
+      // A stopped filter hands back the picture as it was: the caller puts
+      // the result in place of its picture.
+      if (rt::Form2.StopRequested) return Copy24(Bmp);
+    }
+    if (H > 0)
+      ParallelFor(x0, x1, kRowsPerRange, [&](int first, int end) {
+        for (int x = first; x < end; ++x) MedianColumn(rows, Bmp.BytesPerPixel(), W, H, K, x, R);
+      });
   }
   return R;
 }
