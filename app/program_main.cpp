@@ -122,13 +122,13 @@ void Program::Start(const QStringList& args) {
   if (firstWindows.empty()) firstWindows = FirstWindowMakers(args);
   if (lastWindows.empty()) lastWindows = LastWindowMakers();
 
-  // 1. The application: our host for the core, the idle hook, the font.
+  // The application: our host for the core, the idle hook, the font.
   host_.Install();
   IdleHook::Instance().Install();
   SetApplicationFont();
   TForm1::SplashAnimationEnabled = options_.splashAnimation;
 
-  // 2. The splash window, outside the application's form creation.
+  // The splash window, outside the application's form creation.
   SplashForm = new TSplashForm();
   if (const QScreen* s = QGuiApplication::primaryScreen())
     SplashForm->move(s->geometry().center() - QPoint(SplashForm->width() / 2, SplashForm->height() / 2));
@@ -142,21 +142,21 @@ void Program::Start(const QStringList& args) {
     }
   } freeSplash;
 
-  // 3. Style and title.
+  // Style and title.
   SetApplicationStyle(kStartStyle);
   QApplication::setApplicationName(kApplicationTitle);
 
-  // 4. The first fifteen windows.
+  // The first fifteen windows.
   for (const WindowMaker& maker : firstWindows) CreateWindowGuarded(maker, registry_);
 
-  // 5. The splash says 100 %.
+  // The splash says 100 %.
   SplashForm->Label2->setText("100 %");
   for (int i = 0; i < 2; ++i) {
     SplashForm->Label2->repaint();
     ProcessMessages();
   }
 
-  // 6. The last windows; the splash goes before the repository comes.
+  // The last windows; the splash goes before the repository comes.
   for (const WindowMaker& maker : lastWindows) {
     if (maker.name == "Repository") {
       SplashForm->hide();
@@ -165,22 +165,22 @@ void Program::Start(const QStringList& args) {
     CreateWindowGuarded(maker, registry_);
     ProcessMessages();
   }
-  // 7. The splash is freed on leaving (also after an error above).
+  // The splash is freed on leaving (also after an error above).
 }
 
 int Program::Run() {
   // Without a main window nothing could ever close the loop: the three
   // messages have said why, and the program ends.
   if (!Form1) return 1;
-  // 8. The full-screen window takes the primary monitor's size once.
+  // The full-screen window takes the primary monitor's size once.
   if (Form7) {
     if (const QScreen* s = QGuiApplication::primaryScreen()) Form7->setGeometry(s->geometry());
     Form7->show();
     Form7->hide();
   }
-  // 9. The main window waits nearly transparent for the first idle event.
+  // The main window waits nearly transparent for the first idle event.
   if (Form1) Form1->setWindowOpacity(kHiddenOpacity);
-  // 10. The message loop.
+  // The message loop.
   return QApplication::exec();
 }
 

@@ -49,8 +49,9 @@ Bitmap Blank() { return Bitmap(Source().Width(), Source().Height()); }
 
 int Slot(int s) { return rt::Form4.SliderPositions()[static_cast<size_t>(s)]; }
 
-// Steps 1 to 3 of every method: busy, natural size at 100 %, optionally the
-// source shown in the drawing pane (S) and both pictures re-centred (C).
+// How every processing method begins: busy, natural size at 100 %,
+// optionally the source shown in the drawing pane and both pictures
+// re-centred.
 void Begin(Dispatcher& d, bool copySource, bool centre) {
   F1().Busy = true;
   d.Panes.NaturalSize();

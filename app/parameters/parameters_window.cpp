@@ -471,27 +471,28 @@ void TForm4::AnimationStep(int d, double a, double c, int opacity) {
 void TForm4::Image7Click() {
   if (CollapsedToThumbnail()) return;
   CloseList();
-  // 1. The bounds and a picture of the whole window.
+  // The bounds to grow back to, and a picture of the whole window that
+  // stands in for it while it shrinks.
   saved_bounds_ = QRect(frameGeometry().topLeft(), size());
   snapshot_ = grab().toImage();
   PanelCollapsed = true;
-  // 2. The 80 x 80 copy.
+  // The thumbnail: the window's picture reduced to 80 x 80.
   Bitmap window = BitmapFromImage(snapshot_);
   Bitmap small(kThumbSide, kThumbSide);
   ResizeBilinearFloat(window, small);
-  // 3. No border; the picture covers every control.
+  // No border; the picture covers every control.
   SetFrameless(true);
   Image8->setPixmap(QPixmap::fromImage(snapshot_));
   for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setVisible(w == Image8);
   Image8->raise();
   setMinimumSize(0, 0);
-  // 4. Shrinking towards the dock on the main window.
+  // Shrinking towards the dock on the main window.
   const QPoint main = MainOrigin();
   const QPoint at = frameGeometry().topLeft();
   const double a = (at.x() - main.x() - kDockLeft) / static_cast<double>(kAnimSteps);
   const double c = (at.y() - main.y() - kDockTop) / static_cast<double>(kAnimSteps);
   for (int d = kAnimLast; d >= kAnimFirst; --d) AnimationStep(d, a, c, kCollapsedOpacity + (d - 45) / 2);
-  // 5. The thumbnail.
+  // Docked: the thumbnail alone, at the dock.
   SetOpacity(this, kCollapsedOpacity);
   Image8->setPixmap(QPixmap::fromImage(ViewOf(small)));
   setFixedSize(kThumbSide, kThumbSide);
@@ -501,14 +502,14 @@ void TForm4::Image7Click() {
 
 void TForm4::Image8MouseEnter() {
   if (!CollapsedToThumbnail()) return;
-  // 1. The window's picture again.
+  // The window's picture again while it grows.
   Image8->setPixmap(QPixmap::fromImage(snapshot_));
-  // 2. Growing back from the dock to the saved place.
+  // Growing back from the dock to the saved place.
   const QPoint main = MainOrigin();
   const double b = (saved_bounds_.left() - main.x() - kDockLeft) / static_cast<double>(kAnimSteps);
   const double c = (saved_bounds_.top() - main.y() - kDockTop) / static_cast<double>(kAnimSteps);
   for (int e = kAnimFirst; e <= kAnimLast; ++e) AnimationStep(e, b, c, kCollapsedOpacity + (e + 45) / 2);
-  // 3. Border, controls, bounds and full opacity back.
+  // Border, controls, bounds and full opacity back.
   setUpdatesEnabled(false);
   SetFrameless(false);
   Image8->hide();
@@ -632,24 +633,24 @@ void TForm4::showEvent(QShowEvent* event) {
   // Minimising and restoring is the window manager's, not a hide or show.
   if (event->spontaneous() || restyling_) return;
   rt::Form4.Visible = true;
-  // 1. The whole window stays on the screen.
+  // The whole window stays on the screen.
   if (const QScreen* sc = screen()) {
     const int screenHeight = sc->geometry().height();
     if (frameGeometry().top() + kShowFitHeight > screenHeight)
       move(frameGeometry().left(), std::max(0, screenHeight - kShowFitHeight));
   }
-  // 2. The keyboard goes back to the main window first.
+  // The keyboard goes back to the main window first.
   BringMainForward();
-  // 3. The plain detail, unless the retouch brush works on the drawing.
+  // The plain detail, unless the retouch brush works on the drawing.
   const bool preview = !rt::Form1.ManualBrushMode || rt::Form4.EffectIndex == 13;
   if (preview) ShowSourceDetail();
-  // 4. The window's own key handler takes the keys.
+  // The window's own key handler takes the keys.
   setFocus();
   ProcessMessages();
-  // 5. An effect row that can be chosen.
+  // An effect row that can be chosen.
   if (Params.ListItemIndex < 0) ListBox1Click(Params, kEffectListFirstRow);
   if (Params.ListItemIndex == kMergeRow && PicturesDifferInSize()) StepToRow(Params, kNoEffectRow);
-  // 6.
+  // The preview of the chosen effect follows shortly.
   if (preview) Timer1.SetInterval(kShowPreviewMs);
   ShowModel();
   // A shown window becomes the active one; where the window system does not
@@ -658,7 +659,7 @@ void TForm4::showEvent(QShowEvent* event) {
 }
 
 void TForm4::FormActivate() {
-  // 1. The tile arrows and the strength list from the values in use, kept
+  // The tile arrows and the strength list from the values in use, kept
   // within their ranges.
   {
     QSignalBlocker block(UpDown1);
@@ -671,9 +672,9 @@ void TForm4::FormActivate() {
     QSignalBlocker block(TextureList);
     TextureList->setCurrentIndex(TextureStrength);
   }
-  // 2.
+  // The texture option names the tile in use.
   CheckBox3->setText(TextureCaption(TextureNumber));
-  // 3. The first time: the tile, the detail across the source's middle, the
+  // The first time: the tile, the detail across the source's middle, the
   // paper textures, and the window opaque.
   if (FirstActivation) {
     FirstActivation = false;
@@ -685,7 +686,7 @@ void TForm4::FormActivate() {
     SetOpacity(this, kOpaque);
     SyncFromState();
   }
-  // 4.
+  // Then the window comes to the front.
   raise();
 }
 
