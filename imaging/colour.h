@@ -81,8 +81,9 @@ void BoostSaturationLightness(const Bitmap& Src, Bitmap& Dst, int, int, int, int
 // Colour vibrancy: for S > 5 the saturation gains most at mid saturation,
 // S := Round(S * ((120 - |S - 120|) / 120 * F / 100 + 1)) capped at 240, with
 // F = Amount * 3 div 5 for the green-to-cyan hues 81..139 and Amount
-// otherwise; for L > 10, L := ((255 - L) div 50 + 100) * L div 100 capped at
-// 240. Result into the same pixel of Dst (only the overlap with Src written).
+// otherwise; for L > 10, L := ((255 - L) div 50 + 100) * L div 100 capped
+// at 240. Result into the same pixel of Dst (only the overlap with Src
+// written).
 void ApplyVibrance(const Bitmap& Src, Bitmap& Dst, int Amount);
 
 }  // namespace quill

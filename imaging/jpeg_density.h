@@ -23,8 +23,8 @@ constexpr size_t kJfifSearchBytes = 50;
 // the first "JFIF\0" that begins within the first 50 bytes (wherever it
 // stands), 300 when it is below 72, at most 2400. The units byte is not used
 // (dots per centimetre pass as they are). No identifier, a file that ends
-// inside the density fields, or an APP0 segment too short to hold them give
-// 300. Never reads past size.
+// inside the density fields, or an APP0 segment too short to hold them
+// give 300. Never reads past size.
 int ReadJpegDensityBytes(const uint8_t* data, size_t size);
 
 // Writes units 1 (dots per inch) and the low 16 bits of Dpi, big-endian, as

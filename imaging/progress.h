@@ -7,8 +7,8 @@
 namespace quill {
 
 // Reports that Step of Steps of pass Pass of Passes is done. Silent while
-// Form1.Busy is clear, while Form1.SuppressProgress is set, or when Passes is
-// 0. (0, n, 1, p) switches the status bar to its progress face; a call with
+// Form1.Busy is clear, while Form1.SuppressProgress is set, or when Passes
+// is 0. (0, n, 1, p) switches the status bar to its progress face; a call with
 // Step >= Steps and Pass >= Passes switches it back. Other calls show
 // (Step * 101 div Steps + (Pass - 1) * 100) div Passes percent and, when
 // Step < Steps, run the stop-at-percentage check. A non-final call with
