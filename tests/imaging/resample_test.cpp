@@ -51,17 +51,17 @@ TEST(ResizeBilinearTest, TablesFromTheFormulas) {
     Rows expect;  // empty: compare with FixedPointSample only
   };
   const Case cases[] = {
-      // Steps 8192: column 1 takes 3/4 of column 0 and 1/4 of column 1
+      // A step of 8192: column 1 takes 3/4 of column 0 and 1/4 of column 1
       // (0 * 24576 + 255 * 8192) >> 15 = 63; row 3 is 1/4 short of row 1.
       {"2x2 to 4x4", {{0, 255}, {255, 0}}, 4, 4,
        {{0, 63, 127, 191}, {63, 95, 127, 159}, {127, 127, 127, 127}, {191, 159, 127, 95}}},
-      // Step (3 * 32768) div 2 = 49152: samples at 0 and 1.5.
+      // A step of (3 * 32768) div 2 = 49152: samples at 0 and 1.5.
       {"4x4 to 2x2", {{0, 40, 80, 120}, {10, 50, 90, 130}, {20, 60, 100, 140}, {30, 70, 110, 150}}, 2, 2,
        {{0, 60}, {15, 75}}},
       // The samples fall short of the right edge: 0, 255 becomes 0, 127.
       {"equal size, one row", {{0, 255}}, 2, 1, {{0, 127}}},
       {"equal size, 3x3", {{0, 90, 180}, {30, 120, 210}, {60, 150, 240}}, 3, 3, {}},
-      // A 1-pixel source has step 0 and is repeated; its right neighbour
+      // A 1-pixel source has a step of 0 and is repeated; its right neighbour
       // has weight 0 and is never read.
       {"1x1 to 3x2", {{77}}, 3, 2, {{77, 77, 77}, {77, 77, 77}}},
       {"1-wide column to 3x4", {{0}, {100}, {200}}, 3, 4, {{0, 0, 0}, {50, 50, 50}, {100, 100, 100}, {150, 150, 150}}},

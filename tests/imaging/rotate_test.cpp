@@ -213,7 +213,7 @@ TEST_F(RotateTest, OutputSizesOfATwoHundredByHundredPicture) {
     int pw, ph;        // blit rotation with enlargement
     int cw, ch;        // checked rotation
   } cases[] = {
-      // 30: |Round(-50)| + |Round(173.2)|, |Round(-100)| + |Round(86.6)|; the
+      // 30 degrees: |Round(-50)| + |Round(173.2)|, |Round(-100)| + |Round(86.6)|; the
       // fixed-point sine of -30 degrees truncates to -32767, one short of a half.
       {30, 223, 187, 223, 186, 223, 187, 223, 187},
       {45, 212, 212, 212, 212, 212, 212, 200, 100},

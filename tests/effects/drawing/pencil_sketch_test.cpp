@@ -230,7 +230,7 @@ TEST_F(PencilSketchTest, FullSizeReportsPassTwoAndPumpsEveryRow) {
   Bitmap dst;
   ApplyPencilSketch(src, dst);
   EXPECT_EQ(host.pumps, 38);
-  // The last row (38) reports step 37 of 37 in pass 2 of 3: (101 + 100) div 3.
+  // The last row (38) reports 37 of 37 steps in pass 2 of 3: (101 + 100) div 3.
   EXPECT_EQ(rt::Form1.Label3.Caption, "67%");
   SetRunMode(RunMode::Preview);
   host.pumps = 0;

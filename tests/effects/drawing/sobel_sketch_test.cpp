@@ -86,7 +86,7 @@ TEST_F(SobelSketchTest, DarkFlatAreasAreHatched) {
 
 TEST_F(SobelSketchTest, EdgeThresholdKeepsFlatAreasWhite) {
   // Bright flats (no hatching at T3 = 127) either side of a vertical step.
-  // Step 200 -> 255: Gx = -55, F = 27, D0 = 27 * 30 div 100 - 5 = 3, N = 3.
+  // From 200 to 255: Gx = -55, F = 27, D0 = 27 * 30 div 100 - 5 = 3, N = 3.
   struct Case {
     const char* why;
     int right, threshold;

@@ -83,7 +83,7 @@ TEST_F(RegionGrowingTest, RingToleranceAndStopRule) {
 
 TEST_F(RegionGrowingTest, EdgeDarkeningFollowsTheFormula) {
   EXPECT_EQ(region::EdgeDarkening(0, 10, 10, 10), 0);
-  EXPECT_EQ(region::EdgeDarkening(10, 255, 255, 255), (10 * 101) / 256);  // 3: not applied
+  EXPECT_EQ(region::EdgeDarkening(10, 255, 255, 255), (10 * 101) / 256);  // not applied: 3
   EXPECT_EQ(region::EdgeDarkening(20, 0, 0, 0), 27);
   EXPECT_EQ(region::EdgeDarkening(200, 0, 0, 0), 65);  // capped
 }
