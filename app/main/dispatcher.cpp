@@ -515,6 +515,7 @@ void Timer1Timer(Dispatcher& d) {
   d.Panes.RefreshPanes();
   F1().Busy = false;
   d.Model.DrawingUnprocessed = false;
+  d.Model.DrawingEffectName = d.Params.Edit1;
   d.Panes.SaveToHistory(2, d.Params.Edit1);
   F1().Label4.Caption = d.Params.Edit1 + "   ";
   rt::host().StatusChanged();

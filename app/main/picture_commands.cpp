@@ -50,6 +50,14 @@ constexpr int kPreviewDetailSide = 220;
 constexpr int kPreviewClearSide = 200;
 constexpr double kAlmostInvisible = 1.0 / 255.0;
 
+// The effect named in the parameters window's name box: a drawing pushed to
+// the history, and the save name with its values, carry it ("" while that
+// window does not exist yet).
+const std::string& ChosenEffectName() {
+  static const std::string none;
+  return Form4 ? Form4->Params.Edit1 : none;
+}
+
 void Report(const std::string& error) {
   if (!error.empty()) Dialogs().ShowMessage(QString::fromStdString(error));
 }
@@ -252,7 +260,7 @@ QString FolderOf(const QString& name) {
 void PushToHistory(PictureWindow& form, int kind) {
   MainWindowModel& m = form.WindowModel();
   std::string error;
-  if (!PushPicture(form.WindowHistory(), m, kind, m.DrawingEffectName, &error)) Report(error);
+  if (!PushPicture(form.WindowHistory(), m, kind, ChosenEffectName(), &error)) Report(error);
   form.SyncHistoryCommands();
 }
 
@@ -444,7 +452,7 @@ void Savepicture1Click(PictureWindow& form) {
   CloseIfShown(LoaderForm);
   SetZoom100(form);
   const std::string suggestion =
-      SuggestedSaveName(m.SourceName, m.ParamsInFileName, m.DrawingEffectName, rt::Form4.SliderPositions());
+      SuggestedSaveName(m.SourceName, m.ParamsInFileName, ChosenEffectName(), rt::Form4.SliderPositions());
   int filter = 1;
   const QString chosen = AskSaveName("Save picture", suggestion, m.SaveFolder, &filter);
   const bool saved = chosen.isEmpty() || SaveDrawingAs(chosen, filter);

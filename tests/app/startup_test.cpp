@@ -24,6 +24,7 @@
 #include "app/parameters/parameters_window.h"
 #include "app/program_main.h"
 #include "app/tools/batch_window.h"
+#include "started_program.h"
 #include "imaging/codecs.h"
 #include "imaging/progress.h"
 #include "imaging/colour.h"
@@ -37,30 +38,6 @@ namespace {
 const QStringList kCreationOrder{"Form1",  "Form12", "Form13", "Form10", "Form11",        "Form9",  "Form8",
                                  "Form2",  "Form3",  "Form4",  "Form5",  "Form6",         "Form7",  "Form17",
                                  "CustBrushForm", "Form14", "Form15", "Form16", "LoaderForm", "Repository"};
-
-// Runs the main loop's level for Ms: idle events happen there.
-void RunMainLoopFor(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-struct Started {
-  explicit Started(const QStringList& args = {}, std::function<void(Program&)> adjust = {}) {
-    rt::ResetRuntimeState();
-    program = std::make_unique<Program>(ProgramOptions{false});
-    program->firstWindows = FirstWindowMakers(args);
-    program->lastWindows = LastWindowMakers();
-    if (adjust) adjust(*program);
-    program->Start(args);
-  }
-  ~Started() {
-    program.reset();
-    rt::ResetRuntimeState();
-  }
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Program> program;
-};
 
 void ReplaceFactory(Program& p, const QString& name, std::function<QWidget*()> create) {
   for (auto* list : {&p.firstWindows, &p.lastWindows})

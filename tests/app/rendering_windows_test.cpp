@@ -1,0 +1,111 @@
+// Renderings as the user starts them: the whole program up, a picture
+// opened, an effect chosen in the parameters window's list, Draw! pressed,
+// the dispatcher run from the main loop. What the main window then shows:
+// the effect's name through undo and redo and in the save name.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/eventloop/guard.h"
+#include "app/main/main_window.h"
+#include "app/main/picture_commands.h"
+#include "app/parameters/parameters_window.h"
+#include "imaging/codecs.h"
+#include "imaging/runtime.h"
+#include "started_program.h"
+#include "support/recording_host.h"
+
+using namespace quill;
+using namespace quill::app;
+
+namespace {
+
+QAction* Command(const char* name) { return Form1->findChild<QAction*>(name); }
+
+}  // namespace
+
+class RenderingWindowsTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+  // The program up past its first idle, with Picture opened from a file
+  // as the command line would open it.
+  void OpenPicture(const Bitmap& Picture) {
+    RunMainLoopFor(50);
+    const QString path = dir_.filePath("photo.png");
+    std::vector<uint8_t> png;
+    QVERIFY(EncodePng(Picture, png, nullptr));
+    QVERIFY(WriteFileAtomically(path.toStdString(), png, nullptr));
+    QVERIFY(LoadImageFile(*Form1, path));
+    rt::host().ShowParametersWindow();
+    QVERIFY(Form4->isVisible());
+  }
+
+  // The effect's row clicked in the opened effect list, and its preview
+  // rendered.
+  void ChooseEffect(int effect) {
+    const int runs = Form4->Preview.RunCount;
+    if (!Form4->ListOpen()) QTest::mouseClick(Form4->Edit1, Qt::LeftButton);
+    QVERIFY(Form4->ListOpen());
+    QListWidgetItem* item = Form4->ListBox1->item(RowOfEffect(effect));
+    Form4->ListBox1->scrollToItem(item);
+    QTest::mouseClick(Form4->ListBox1->viewport(), Qt::LeftButton, {},
+                      Form4->ListBox1->visualItemRect(item).center());
+    QCOMPARE(rt::Form4.EffectIndex, effect);
+    QVERIFY(!Form4->ListOpen());
+    QVERIFY(RunMainLoopUntil(
+        [&] { return Form4->Preview.RunCount > runs && rt::Form4.PreviewBusyEffect == 0 && Form4->Timer1.Interval() == 0; },
+        20000));
+  }
+
+  // Draw! pressed; back once the drawing is in the history.
+  void Draw() {
+    const int pos = Form1->History.HistoryPos;
+    QTest::mouseClick(Form4->SpeedButton1, Qt::LeftButton);
+    QVERIFY(!Form4->isVisible());
+    QVERIFY(RunMainLoopUntil([&] { return Form1->History.HistoryPos > pos && !rt::Form1.Busy; }, 60000));
+  }
+
+ private slots:
+  void initTestCase() { QVERIFY(dir_.isValid()); }
+
+  // The drawing keeps its effect's name in the history: Undo shows the
+  // plain copy without a name, Redo brings the rendering back with its
+  // name, and the save name with values carries it.
+  void effectNameThroughUndoRedoAndSave() {
+    Started s;
+    OpenPicture(test::MakeTestPicture(120, 90, 3));
+    ChooseEffect(1);
+    const QString name = Form4->Edit1->text();
+    QCOMPARE(name, QString("Pencil sketch 2 (b&w)"));
+    Draw();
+    QCOMPARE(Form1->Label4->text(), name + "   ");
+    Command("Cancel1")->trigger();
+    QCOMPARE(Form1->Label4->text(), QString("   "));
+    Command("Retablir1")->trigger();
+    QCOMPARE(Form1->Label4->text(), name + "   ");
+
+    Form1->Model.ParamsInFileName = true;
+    Command("Savepicture1")->trigger();  // the dialog is cancelled
+    QCOMPARE(s.dialogs.save_suggestions.size(), 1);
+    // A source without a name: the name's own ".jpg" makes the extension
+    // rule cut the last four characters of the values.
+    const std::array<int, 5> v = rt::Form4.SliderPositions();
+    const QString values = QString("_%1_%2_%3_%4_%5").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]).arg(v[4]);
+    QCOMPARE(s.dialogs.save_suggestions[0], "Quillography image.jpg_" + name + values.chopped(4) + ".jpg");
+  }
+
+};
+
+int main(int argc, char** argv) {
+  QuillApplication app(argc, argv);
+  RenderingWindowsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "rendering_windows_test.moc"
