@@ -30,7 +30,6 @@
 #include "imaging/canvas.h"
 #include "imaging/filters.h"
 #include "imaging/finishing.h"
-#include "imaging/median.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
 
@@ -88,15 +87,6 @@ void PencilSketchPreview(Bitmap& crop, Bitmap& result) {
   b.SetSize(crop.Width(), crop.Height());
   b.GetCanvas().Draw((b.Width() - a.Width()) / 2, (b.Height() - a.Height()) / 2, a);
   result = std::move(b);
-}
-
-void Painting3Preview(Bitmap& crop, Bitmap& result) {
-  result = crop;
-  BoxBlur3x3(result);
-  MedianFilterHist(crop, result, Slot(1) + 1, 1, 1);
-  Sharpen3x3(result);
-  crop = result;
-  ApplyPainting3(crop, result, 1, 1);
 }
 
 void Painting4Preview(Bitmap& crop, Bitmap& result) {
@@ -209,7 +199,7 @@ void RunPreviewEffect(int effect, Bitmap& crop, Bitmap& result) {
     case 3: ApplyPenAndInkSketch(crop, result); break;
     case 4: ApplyPainting(crop, result); Finish(result); break;
     case 5: ApplyPainting2(crop, result, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4)); Finish(result); break;
-    case 6: Painting3Preview(crop, result); break;
+    case 6: ApplyPainting3Stages(crop, result); break;
     case 7: Painting4Preview(crop, result); break;
     case 8: ApplyRegionGrowing(crop, result, "Watercolor"); Finish(result); break;
     case 9: ApplyRegionGrowing(crop, result, "Impasto"); Finish(result); break;

@@ -140,12 +140,15 @@ void ApplyPainting3(Bitmap& Source, Bitmap& Destination, int Pass, int Passes) {
 void ApplyPainting3Stages(const Bitmap& Source, Bitmap& Destination) {
   const bool fullSize = !IsPreviewRun() && !IsRetouchRun();
   const int passes = fullSize ? 2 : 1;
-  Bitmap P = Source;
-  P.SetPixelFormat(PixelFormat::pf24bit);
-  BoxBlur3x3(P);
-  MedianFilterHist(P, P, Form4.TrackBar2.Position() + 1, 1, passes);
-  Sharpen3x3(P);
-  ApplyPainting3(P, Destination, passes, passes);
+  Bitmap A = Source;
+  A.SetPixelFormat(PixelFormat::pf24bit);
+  // The median reads the unblurred copy and writes over the blurred one,
+  // which only a stopped median leaves as it is.
+  Bitmap B = A;
+  BoxBlur3x3(B);
+  MedianFilterHist(A, B, Form4.TrackBar2.Position() + 1, 1, passes);
+  Sharpen3x3(B);
+  ApplyPainting3(B, Destination, passes, passes);
 }
 
 }  // namespace quill

@@ -22,10 +22,13 @@ namespace quill {
 // columns get no merge block. Hourglass cursor until the copy.
 void ApplyPainting3(Bitmap& Source, Bitmap& Destination, int Pass, int Passes);
 
-// Effect 6 as its three callers run it: a copy of Source box-blurred, median
-// filtered with side TrackBar2 + 1 and sharpened, then ApplyPainting3 into
+// Effect 6 as its three callers run it, so a detail of the full-size result
+// is the preview of that detail (away from its edges, for a detail at even
+// coordinates): a box-blurred copy of Source replaced by the median of
+// Source itself (side TrackBar2 + 1) and sharpened, then ApplyPainting3 into
 // Destination; at full size the median is pass 1 and the painting pass 2 of
-// 2, in the live preview and under the retouch brush each is pass 1 of 1.
+// 2, in the live preview and under the retouch brush each is pass 1 of 1. A
+// stop during the median leaves the blurred copy to the painting stage.
 // Source is not changed.
 void ApplyPainting3Stages(const Bitmap& Source, Bitmap& Destination);
 

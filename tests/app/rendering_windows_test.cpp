@@ -1,7 +1,8 @@
 // Renderings as the user starts them: the whole program up, a picture
 // opened, an effect chosen in the parameters window's list, Draw! pressed,
 // the dispatcher run from the main loop. What the main window then shows:
-// the effect's name through undo and redo and in the save name.
+// the effect's name through undo and redo and in the save name, and the
+// full-size picture against the live preview of the same detail.
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 
 using namespace quill;
 using namespace quill::app;
+using quill::test::SamePixels;
 
 namespace {
 
@@ -98,6 +100,49 @@ class RenderingWindowsTest : public QObject {
     const std::array<int, 5> v = rt::Form4.SliderPositions();
     const QString values = QString("_%1_%2_%3_%4_%5").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]).arg(v[4]);
     QCOMPARE(s.dialogs.save_suggestions[0], "Quillography image.jpg_" + name + values.chopped(4) + ".jpg");
+  }
+
+  // A detail of the full-size drawing is the live preview of that detail,
+  // away from the detail's edges (there the preview's filters meet the
+  // detail's border instead of the picture around it), for the effects
+  // whose two forms run the same chain on their picture and take nothing
+  // from the whole picture's layout (no random places, no tiles laid from
+  // its corner). Painting 3 needs the detail at even coordinates, where its
+  // 2 x 2 blocks fall on the same pixels. The finishing options stay off:
+  // cartoon 2 has no finishing step at full size.
+  void fullSizeDetailIsThePreview_data() {
+    QTest::addColumn<int>("effect");
+    QTest::newRow("painting 3") << 6;
+    QTest::newRow("vivify photo") << 12;
+    QTest::newRow("merge source and result") << 13;
+    QTest::newRow("cartoon 2") << 18;
+    QTest::newRow("pen and ink 2") << 21;
+  }
+  void fullSizeDetailIsThePreview() {
+    QFETCH(int, effect);
+    constexpr int kLeft = 40, kTop = 20, kMargin = 50;
+    Started s;
+    OpenPicture(test::MakeTestPicture(300, 260, 3));
+    rt::Form4.PreviewLeft = kLeft;
+    rt::Form4.PreviewTop = kTop;
+    if (effect == 13) {
+      // Something to merge with the source.
+      ChooseEffect(21);
+      Draw();
+      rt::host().ShowParametersWindow();
+    }
+    const Bitmap before = rt::Form1.Image2;
+    ChooseEffect(effect);
+    const Bitmap preview = rt::Form4.PreviewResult;
+    QCOMPARE(preview.Width(), kPreviewSide);
+    Draw();
+    const Bitmap& full = rt::Form1.Image2;
+    QVERIFY(!SamePixels(full, before));
+    int differing = 0;
+    for (int y = kMargin; y < kPreviewSide - kMargin; ++y)
+      for (int x = kMargin; x < kPreviewSide - kMargin; ++x)
+        differing += preview.Pixel(x, y) != full.Pixel(kLeft + x, kTop + y);
+    QCOMPARE(differing, 0);
   }
 
 };

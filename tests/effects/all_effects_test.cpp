@@ -363,7 +363,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {3, 0xe36b75d7cdc59895},
       {4, 0xfbad47fda8cd8d23},
       {5, 0xac1ab4bc65bf4bc8},
-      {6, 0x77e854e55476f032},
+      {6, 0x1a4dc047a66807bf},
       {7, 0x2bf485c3ee42ee5d},
       {8, 0x4e1b3fd76310f35b},
       {9, 0x3a733ea23c6c7ad1},
