@@ -73,6 +73,7 @@ constexpr int kBrushButtonsWidth = 83;
 constexpr int kWidthBesideBrushButtons = 464;
 constexpr int kNarrowClientWidth = 527;
 constexpr int kStrengthRows = 3;
+constexpr int kSliderPageStep = 1;
 const char* const kTextureWord = "Texture";
 
 QImage ViewOf(const Bitmap& b) {
@@ -256,6 +257,10 @@ void TForm4::BuildWidgets() {
     Sliders[s] = new QSlider(Qt::Horizontal, this);
     Values[s] = new QLabel(this);
     Values[s]->setMinimumWidth(36);
+    // A click on the groove moves a slider by one; the sliders are no tab
+    // stops and hand the keyboard on to the window as soon as they get it.
+    Sliders[s]->setPageStep(kSliderPageStep);
+    Sliders[s]->setFocusPolicy(Qt::ClickFocus);
     grid->addWidget(Captions[s], s, 0);
     grid->addWidget(Sliders[s], s, 1);
     grid->addWidget(Values[s], s, 2);
@@ -723,6 +728,17 @@ void TForm4::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !restyling_) FormActivate();
 }
 
+int TForm4::SlotOfSlider(const QObject* widget) const {
+  for (int s = 0; s < rt::kSlotCount; ++s)
+    if (widget == Sliders[static_cast<size_t>(s)]) return s;
+  return -1;
+}
+
+void TForm4::TrackBarEnter(int slot) {
+  Params.ActiveSlot = slot;
+  setFocus();
+}
+
 bool TForm4::FormKeyDown(int key) {
   bool used = false;
   if (key == Qt::Key_Right || key == Qt::Key_Left) {
@@ -768,6 +784,13 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched != this) {
     if (FormKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
   }
+  const int slot = SlotOfSlider(watched);
+  if (slot >= 0 && event->type() == QEvent::FocusIn) {
+    TrackBarEnter(slot);
+    return false;
+  }
+  // The mouse released on a slider leaves the keys with the window.
+  if (slot >= 0 && event->type() == QEvent::MouseButtonRelease) setFocus();
   if (ListBox1 && watched == ListBox1->viewport()) {
     if (event->type() == QEvent::MouseMove) {
       ListBox1MouseMove(ListBox1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row());

@@ -89,6 +89,9 @@ class TForm4 : public QWidget {
   // window style (Insert, not while busy), the list closed (Esc) or stepped
   // (Up, Down). True when the key was used.
   bool FormKeyDown(int key);
+  // Focus entering a parameter slider (slot 0..4): it becomes the one the
+  // Left and Right keys move, and the keyboard goes back to the window.
+  void TrackBarEnter(int slot);
 
   // Draw!: erase-background into the main state, stop any preview, the
   // main window's Timer1 at 400 ms, the window hidden.
@@ -147,6 +150,8 @@ class TForm4 : public QWidget {
 
  private:
   void BuildWidgets();
+  // The slot of one of the five parameter sliders; -1 for any other widget.
+  int SlotOfSlider(const QObject* widget) const;
   void FillList();
   void ShowModel();
   void AddToTimer1(int ms, int cap);

@@ -1,6 +1,7 @@
 // The drawing-parameters window bound to the effect table and the preview:
 // the list and sliders follow the model, Draw! hands over to the main
 // window, a close while rendering waits, the collapse and growing back.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -468,28 +469,67 @@ class ParametersWindowTest : public QObject {
     SetApplicationStyle(kStyleCharcoal);
   }
 
-  // The window sees the keys of its controls first: with the focus on a
-  // slider, Down steps the effect list and Right moves the active slider
-  // by one, not the focused one by its own step.
+  // The window sees the keys of its controls first: with a check box
+  // focused, Down steps the effect list and Right moves the active slider.
   void keysReachTheWindowBeforeItsControls() {
     FakeTimerClock clock;
     TForm4 w(nullptr, &clock);
     w.show();
     StepToRow(w.Params, RowOfEffect(5));
     w.Params.ActiveSlot = 0;
-    QSlider* other = w.Sliders[1];
-    other->setFocus();
-    const int otherBefore = other->value();
     const int activeBefore = rt::Form4.SliderOfSlot(0).Position();
-    QTest::keyClick(other, Qt::Key_Right);
+    QTest::keyClick(w.CheckBox2, Qt::Key_Right);
     QCOMPARE(rt::Form4.SliderOfSlot(0).Position(), activeBefore + 1);
-    QCOMPARE(other->value(), otherBefore);
     const int row = w.Params.ListItemIndex;
-    QTest::keyClick(other, Qt::Key_Down);
+    QTest::keyClick(w.CheckBox2, Qt::Key_Down);
     QVERIFY(w.ListOpen());
     QCOMPARE(w.Params.ListItemIndex, row + 1);
-    QTest::keyClick(other, Qt::Key_Escape);
+    QTest::keyClick(w.CheckBox2, Qt::Key_Escape);
     QVERIFY(!w.ListOpen());
+  }
+
+  // A slider the focus enters (by a click or otherwise) becomes the one
+  // Left and Right move, by one, and hands the keyboard back to the
+  // window; a click on its groove moves it by one, not by Qt's page of ten.
+  void enteredSliderIsTheOneTheArrowsMove_data() {
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<bool>("byMouse");
+    for (int s = 0; s < rt::kSlotCount; ++s) {
+      QTest::newRow(qPrintable(QString("slot %1, focused").arg(s))) << s << false;
+      QTest::newRow(qPrintable(QString("slot %1, clicked").arg(s))) << s << true;
+    }
+  }
+  void enteredSliderIsTheOneTheArrowsMove() {
+    QFETCH(int, slot);
+    QFETCH(bool, byMouse);
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    StepToRow(w.Params, RowOfEffect(0));  // all five sliders shown, none at an end
+    QSlider* entered = w.Sliders[static_cast<size_t>(slot)];
+    const std::array<int, rt::kSlotCount> before = rt::Form4.SliderPositions();
+    int expected = before[static_cast<size_t>(slot)];
+    if (byMouse) {
+      // On the groove's far right: one step towards the click.
+      QTest::mouseClick(entered, Qt::LeftButton, {}, QPoint(entered->width() - 2, entered->height() / 2));
+      ++expected;
+      QCOMPARE(entered->value(), expected);
+    } else {
+      entered->setFocus();
+    }
+    QCOMPARE(w.Params.ActiveSlot, slot);
+    QVERIFY(!entered->hasFocus());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&w));
+    QTest::keyClick(&w, Qt::Key_Right);
+    QTest::keyClick(&w, Qt::Key_Right);
+    QTest::keyClick(&w, Qt::Key_Left);
+    ++expected;
+    QCOMPARE(entered->value(), expected);
+    QCOMPARE(rt::Form4.Params[0][static_cast<size_t>(slot)], expected);
+    for (int s = 0; s < rt::kSlotCount; ++s)
+      if (s != slot) QCOMPARE(rt::Form4.SliderPositions()[static_cast<size_t>(s)], before[static_cast<size_t>(s)]);
   }
 
   // Unless started silently, the window starts centred on the desktop.
