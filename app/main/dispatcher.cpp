@@ -112,10 +112,9 @@ void HideDrawingWhileWorking(Dispatcher& d) {
   d.Panes.RefreshPanes();
 }
 
-void CloseThreePasses() {
-  ShowProgress(95, 100, 3, 3);
-  Pump();
-  ShowProgress(100, 100, 3, 3);
+// A closing report of pass 3 of 3, the drawing shown as it stands.
+void ReportClosingStep(int step) {
+  ShowProgress(step, 100, 3, 3);
   Pump();
 }
 
@@ -146,8 +145,10 @@ void RunOnCopy(Dispatcher& d, bool copySource, bool centre, Page page, Landing l
 
 // The chains that hide the drawing while they work and close three passes
 // of progress: the source is shown in the drawing pane and the chain paints
-// over it. A memory failure inside is handled here (status bar, zoom,
-// message) rather than by Timer1; the zoom is put back on success too.
+// over it, reporting its closing steps from 95 % on; the 100 % report ends
+// the progress display. A memory failure inside is handled here (status
+// bar, zoom, message) rather than by Timer1; the zoom is put back on success
+// too.
 template <typename Chain>
 void RunThreePassChain(Dispatcher& d, Landing landing, Chain chain) {
   const int zoom = d.Panes.Zoom();
@@ -155,8 +156,7 @@ void RunThreePassChain(Dispatcher& d, Landing landing, Chain chain) {
   try {
     HideDrawingWhileWorking(d);
     chain();
-    Pump();
-    CloseThreePasses();
+    ReportClosingStep(100);
     if (landing == Landing::Finished) ApplyFinishing(Drawing(), Drawing());
     F1().Image2Visible = true;
     End(d);
@@ -174,6 +174,8 @@ void ProcessPencilSketch(Dispatcher& d) {
   RunThreePassChain(d, Landing::AsIs, [] {
     RunPencilSketchChain(Source(), Drawing(),
                          F1().PlgBltRotationOK ? PencilSketchTurn::PlgBlt : PencilSketchTurn::Checked);
+    Pump();
+    ReportClosingStep(95);
   });
 }
 
@@ -358,7 +360,16 @@ void ProcessShadedTriangles(Dispatcher& d) {
 }
 
 void ProcessHalfToneLines(Dispatcher& d) {
-  RunThreePassChain(d, Landing::Finished, [] { RunHalftoneChain(Source(), Drawing()); });
+  RunThreePassChain(d, Landing::Finished, [] {
+    // The chain reports 95, 97 and 99 % between its closing filters; a
+    // stopped one returns before them.
+    bool closing = false;
+    RunHalftoneChain(Source(), Drawing(), [&closing](int step) {
+      closing = true;
+      ReportClosingStep(step);
+    });
+    if (!closing) ReportClosingStep(95);
+  });
 }
 
 void ProcessPainting9(Dispatcher& d) {

@@ -186,7 +186,7 @@ bool Stopped() {
 
 }  // namespace
 
-void RunHalftoneChain(const Bitmap& Src, Bitmap& Dst) {
+void RunHalftoneChain(const Bitmap& Src, Bitmap& Dst, const std::function<void(int step)>& ClosingStep) {
   const int W = Src.Width(), H = Src.Height();
   const int N = CellSizeOf(Form4.TrackBar1.Position());
   if (Src.Empty() || !HoldsACell(W + 2 * kMargin, H + 2 * kMargin, N)) {
@@ -213,10 +213,16 @@ void RunHalftoneChain(const Bitmap& Src, Bitmap& Dst) {
   Bitmap result(W, H);
   const int left = (turned.Width() - W) / 2, top = (turned.Height() - H) / 2;
   result.GetCanvas().CopyRect(Rect(0, 0, W, H), turned, Rect(left, top, left + W, top + H));
-  SoftenBlur(result);
-  Sharpen3x3(result);
-  if (!IsRetouchRun()) Sharpen3x3(result);
   Dst = std::move(result);
+  const auto step = [&ClosingStep](int s) {
+    if (ClosingStep) ClosingStep(s);
+  };
+  step(95);
+  SoftenBlur(Dst);
+  step(97);
+  Sharpen3x3(Dst);
+  step(99);
+  if (!IsRetouchRun()) Sharpen3x3(Dst);
 }
 
 }  // namespace quill

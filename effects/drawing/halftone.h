@@ -4,6 +4,8 @@
 // chain turns the picture by the slider's angle before it and back after it.
 #pragma once
 
+#include <functional>
+
 #include "imaging/bitmap.h"
 
 namespace quill {
@@ -23,11 +25,14 @@ void ApplyHalftoneLines(const Bitmap& Src, Bitmap& Dst);
 // columns and rows, turned by TrackBar2's angle (RotateWithProgress), lines
 // drawn, turned back, centre kept at Src's size, softened and sharpened twice
 // (once in a retouch run). The caller applies the finishing step after it
-// (full size and preview). Src is not changed. A stop during a turn returns
-// with Dst as it was and the status bar restored. Throws OutOfMemoryError,
-// Dst as it was, when the turned picture does not fit in memory (the
-// full-size caller shows kNotEnoughMemoryMsg). A picture too small for one
-// cell even with its margins comes back as it is.
-void RunHalftoneChain(const Bitmap& Src, Bitmap& Dst);
+// (full size and preview). Src is not changed. Dst takes the kept centre
+// before it is softened and sharpened; ClosingStep, when given, is called
+// with 95 before the softening and with 97 and 99 before the sharpenings (the
+// full-size run reports its progress there). A stop during a turn returns
+// with Dst as it was, the status bar restored and no closing step. Throws
+// OutOfMemoryError, Dst as it was, when the turned picture does not fit in
+// memory (the full-size caller shows kNotEnoughMemoryMsg). A picture too
+// small for one cell even with its margins comes back as it is.
+void RunHalftoneChain(const Bitmap& Src, Bitmap& Dst, const std::function<void(int step)>& ClosingStep = {});
 
 }  // namespace quill

@@ -1,12 +1,14 @@
 // Renderings as the user starts them: the whole program up, a picture
 // opened, an effect chosen in the parameters window's list, Draw! pressed,
 // the dispatcher run from the main loop. What the main window then shows:
-// the effect's name through undo and redo and in the save name, and the
-// full-size picture against the live preview of the same detail.
+// the effect's name through undo and redo and in the save name, the
+// progress of the closing steps, and the full-size picture against the live
+// preview of the same detail.
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +18,7 @@
 #include "app/main/picture_commands.h"
 #include "app/parameters/parameters_window.h"
 #include "imaging/codecs.h"
+#include "imaging/filters.h"
 #include "imaging/runtime.h"
 #include "started_program.h"
 #include "support/recording_host.h"
@@ -25,6 +28,42 @@ using namespace quill::app;
 using quill::test::SamePixels;
 
 namespace {
+
+// Passes everything on to the program's own host and keeps, at every change
+// of the status bar, what its progress face shows and the drawing as it
+// stands then.
+class WatchingHost : public rt::Host {
+ public:
+  WatchingHost() : inner_(rt::host()) { rt::SetHost(this); }
+  ~WatchingHost() override { rt::SetHost(&inner_); }
+
+  struct Moment {
+    QString percent;  // the percentage label
+    bool progressShown = false;
+    Bitmap drawing;
+  };
+  std::vector<Moment> moments;
+
+  void ProcessMessages() override { inner_.ProcessMessages(); }
+  void RefreshDrawing() override { inner_.RefreshDrawing(); }
+  void RefreshPreview() override { inner_.RefreshPreview(); }
+  void StatusChanged() override {
+    inner_.StatusChanged();
+    moments.push_back({Form1->Label3->text(), Form1->ProgressBar1->isVisibleTo(Form1), rt::Form1.Image2});
+  }
+  void ShowParametersWindow() override { inner_.ShowParametersWindow(); }
+  void ArmPreviewTimer(int ms) override { inner_.ArmPreviewTimer(ms); }
+  bool AskStopQuestion(const std::string& t, const std::string& c) override { return inner_.AskStopQuestion(t, c); }
+  void ShowMessage(const std::string& text) override { inner_.ShowMessage(text); }
+  void SetBusyCursor(bool busy) override { inner_.SetBusyCursor(busy); }
+  void ResetStopMarker() override { inner_.ResetStopMarker(); }
+  void CenterImages() override { inner_.CenterImages(); }
+  int64_t StopwatchMilliseconds() override { return inner_.StopwatchMilliseconds(); }
+  int ClockMilliseconds() override { return inner_.ClockMilliseconds(); }
+
+ private:
+  rt::Host& inner_;
+};
 
 QAction* Command(const char* name) { return Form1->findChild<QAction*>(name); }
 
@@ -145,6 +184,40 @@ class RenderingWindowsTest : public QObject {
     QCOMPARE(differing, 0);
   }
 
+  // Linear halftoning closes its run in steps: 95 % reported before the
+  // softening, 97 % before the first sharpening, 99 % before the second,
+  // then 100 % ends the progress display. At each report the drawing is the
+  // one the next filter works on.
+  void halftoningReportsItsClosingSteps() {
+    Started s;
+    OpenPicture(test::MakeTestPicture(90, 70, 4));
+    ChooseEffect(26);
+    const Bitmap source = rt::Form1.Image1;
+    WatchingHost watch;
+    Draw();
+    std::vector<WatchingHost::Moment> after;  // from the kept centre on
+    for (const auto& m : watch.moments) {
+      if (after.empty() && SamePixels(m.drawing, source)) continue;
+      if (!after.empty() && after.back().percent == m.percent && after.back().progressShown == m.progressShown &&
+          SamePixels(after.back().drawing, m.drawing))
+        continue;
+      after.push_back(m);
+    }
+    QVERIFY(after.size() >= 4);
+    const QStringList shown{"98%", "99%", "99%"};
+    for (int i = 0; i < 3; ++i) {
+      QVERIFY(after[i].progressShown);
+      QCOMPARE(after[i].percent, shown[i]);
+    }
+    Bitmap expected = after[0].drawing;
+    SoftenBlur(expected);
+    QVERIFY(SamePixels(after[1].drawing, expected));
+    Sharpen3x3(expected);
+    QVERIFY(SamePixels(after[2].drawing, expected));
+    Sharpen3x3(expected);
+    QVERIFY(!after[3].progressShown);
+    QVERIFY(SamePixels(rt::Form1.Image2, expected));  // the finishing options are off
+  }
 };
 
 int main(int argc, char** argv) {
