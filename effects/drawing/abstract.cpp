@@ -93,13 +93,14 @@ void ApplyAbstract(const Bitmap& Src, Bitmap& Dst, int P0, int P1, int /*P2*/, i
   if (Dst.Width() != W || Dst.Height() != H) Dst.SetSize(W, H);
   if (Src.Empty()) return;
 
-  // 1.-3.
+  // The same sliders always give the same picture; the shapes' size
+  // follows the source's width.
   RandomSeed = static_cast<uint32_t>(P0 + P1);
   const int b = static_cast<int>(
       std::floor(static_cast<double>(P0 + 1) * static_cast<double>(Form1.Image1.Width()) / kSizeBaseWidth));
   Accumulators acc = MakeAccumulators(W, H);
 
-  // 4. A white work page, and a white destination.
+  // A white work page, and a white destination.
   Bitmap work;
   CanvasState& ws = work.CanvasSettings();
   ws.Brush.Color = clWhite;
@@ -111,7 +112,7 @@ void ApplyAbstract(const Bitmap& Src, Bitmap& Dst, int P0, int P1, int /*P2*/, i
   page.FillRect(Rect(0, 0, W, H));
   Canvas(Dst).Draw(0, 0, work);
 
-  // 5.-6. The layers; a stop ends the loop after the layer in progress.
+  // The layers; a stop ends the loop after the layer in progress.
   ShowProgress(0, 100, 1, 3);
   int layers = 0;
   for (int c = 0; c <= P1; ++c) {
@@ -124,7 +125,8 @@ void ApplyAbstract(const Bitmap& Src, Bitmap& Dst, int P0, int P1, int /*P2*/, i
     if (Form2.StopRequested) break;
   }
 
-  // 7.-8. The layers painted so far always make a whole picture.
+  // The layers painted so far always make a whole picture: their mean,
+  // then detail and saturation.
   Average(acc, Dst, layers);
   work.Clear();
   ShowProgress(33, 100, 3, 3);

@@ -315,12 +315,12 @@ void DrawShape(Canvas& canvas, MosaicShape shape, const WindowStats& st, int cx,
 
 // The twin mosaics; they differ only in the shape they draw.
 void ApplyMosaic(const Bitmap& Src, Bitmap& Dst, MosaicShape shape) {
-  // 1. In a full-size run the user watches the photograph while the page
+  // In a full-size run the user watches the photograph while the page
   // builds up.
   if (IsFullSizeRun()) Form1.Image2 = Form1.Image1;
   host().RefreshDrawing();
 
-  // 2. A white page of the source's size.
+  // A white page of the source's size.
   const int W = Src.Width(), H = Src.Height();
   Canvas canvas(Dst);
   canvas.Pen().Color = clWhite;
@@ -334,21 +334,20 @@ void ApplyMosaic(const Bitmap& Src, Bitmap& Dst, MosaicShape shape) {
   for (int y = 0; y < H; ++y) src[static_cast<size_t>(y)] = Src.ScanLine(y);
   RowTable<uint8_t> dst(Dst);
 
-  // 3.
   ShowProgress(0, kSizeProgressSteps, 1, 1);
 
-  // 4. The largest size never falls below the smallest.
+  // The largest size never falls below the smallest.
   if (Form4.TrackBar4.Position() < Form4.TrackBar3.Position())
     Form4.CorrectSliderSilently(Form4.TrackBar3, Form4.TrackBar4.Position());
 
-  // 5. No reseed: every run places different shapes.
+  // No reseed: every run places different shapes.
   const int smin = Form4.TrackBar3.Position() / 5 + 2;
   const int smax = Form4.TrackBar4.Position() / 5 + 3;
   const int sizes = smax - smin + 1;
   // Pictures that fit in the caches gain nothing from prefetching.
   const bool prefetch = static_cast<int64_t>(W) * H > kPrefetchFromPixels;
 
-  // 6. From the largest size down to the smallest.
+  // From the largest size down to the smallest.
   for (int s = smax; s >= smin; --s) {
     ShowProgress(smax - s, smax - smin, 1, 1);
     host().ProcessMessages();
@@ -384,7 +383,7 @@ void ApplyMosaic(const Bitmap& Src, Bitmap& Dst, MosaicShape shape) {
     if (!Form4.Visible && IsFullSizeRun()) ShowOnDrawing(Dst);
   }
 
-  // 7.-10.
+  // The colours brightened or dulled by the last slider.
   AdjustSaturation(Dst, (Form4.TrackBar5.Position() - 50) * 2);
   ShowProgress(100, 100, 1, 1);
   if (IsFullSizeRun()) ShowOnDrawing(Dst);
@@ -406,13 +405,13 @@ void ApplyColouredSquares(const Bitmap& Src, Bitmap& Dst) { ApplyMosaic(Src, Dst
 void ApplyColouredCircles(const Bitmap& Src, Bitmap& Dst) { ApplyMosaic(Src, Dst, MosaicShape::Circle); }
 
 void ApplyDots(const Bitmap& Src, Bitmap& Dst) {
-  // 1. Cell size, dot radius, and the part of a cell outside its dot.
+  // Cell size, dot radius, and the part of a cell outside its dot.
   const int c = Form4.TrackBar1.Position() + kDotsCellBase;
   const int d = c / 2;
   const int e = (c * c * 100 - d * d * kPiHundredths) / 100;
   const int64_t inside = static_cast<int64_t>(c) * c - e;
 
-  // 2.-4. One dot per inner grid cell. The grid follows the destination;
+  // One dot per inner grid cell. The grid follows the destination;
   // cells whose square would leave the source are not sampled.
   const int W = Dst.Width(), H = Dst.Height();
   Canvas canvas(Dst);
@@ -439,7 +438,6 @@ void ApplyDots(const Bitmap& Src, Bitmap& Dst) {
     }
   }
 
-  // 5.-6.
   AdjustSaturation(Dst, kDotsSaturation);
   ApplyFinishing(Dst, Dst);
 }

@@ -154,7 +154,7 @@ bool ShadePart(Bitmap& bmp, int32_t from, int32_t to, ShadeEdge& left, ShadeEdge
 
 // ShadeTriangle, also telling which spans it filled (when spans is given).
 bool ShadeTriangleSpans(Bitmap& Bmp, const TShadedTriangle& Triangle, std::vector<FilledSpan>* spans) {
-  // 1. Order the corners by Y: A on top, B in the middle, C at the bottom.
+  // Order the corners by Y: A on top, B in the middle, C at the bottom.
   TShadedVertex v[3] = {Triangle.V[0], Triangle.V[1], Triangle.V[2]};
   int lowest = 0;
   if (v[1].Y > v[lowest].Y) lowest = 1;
@@ -164,7 +164,7 @@ bool ShadeTriangleSpans(Bitmap& Bmp, const TShadedTriangle& Triangle, std::vecto
   const TShadedVertex &A = v[0], &B = v[1], &C = v[2];
   if (Bmp.Empty()) return true;
 
-  // 2.-4. Heights, the side of B, and the edges.
+  // Heights, the side B lies on, and the edges.
   const float hAC = HeightBetween(A.Y, C.Y);
   const float hAB = HeightBetween(A.Y, B.Y);
   const float longX = static_cast<float>(static_cast<int64_t>(C.X) - A.X) * hAB / hAC + static_cast<float>(A.X);
@@ -175,9 +175,9 @@ bool ShadeTriangleSpans(Bitmap& Bmp, const TShadedTriangle& Triangle, std::vecto
   ShadeEdge& left = bRight ? longEdge : shortEdge;
   ShadeEdge& right = bRight ? shortEdge : longEdge;
 
-  // 5. Upper part.
+  // Upper part, from A down to B.
   if (!ShadePart(Bmp, A.Y, B.Y, left, right, spans)) return false;
-  // 6. Lower part: the short edge becomes B-C; the row of C is never drawn.
+  // Lower part: the short edge becomes B-C; the row of C is never drawn.
   shortEdge.Start(B, C, HeightBetween(B.Y, C.Y));
   return ShadePart(Bmp, B.Y, C.Y, left, right, spans);
 }
@@ -231,26 +231,27 @@ class EmergenceRun {
  private:
   // ---- Preparation ----
   void Prepare() {
-    // 1. The largest spread never falls below the smallest.
+    // The largest spread never falls below the smallest.
     if (Form4.TrackBar4.Position() < Form4.TrackBar3.Position())
       Form4.CorrectSliderSilently(Form4.TrackBar4, Form4.TrackBar3.Position());
-    // 2.
+    // A black page and a fixed seed: every run lays the same shapes.
     W_ = Src.Width();
     H_ = Src.Height();
     Dst.Fill(clBlack);
     Form4.EffectIndex = shape_ == EmergenceShape::Polygon ? kPolygonEffect : kTriangleEffect;
     RandomSeed = kEmergenceSeed;
-    // 3.-4. The edges are those of the source as given; then it is prepared.
+    // The edges are those of the source as given; then it is prepared.
     BuildEdgeMap();
     const int contrast = Form4.TrackBar5.Position();
     EnhanceDetail(Src, contrast * 2);
     AdjustBrightness(Src, contrast / 8);
     src_.Take(Src);
     dst_.Take(Dst);
-    // 5. One candidate per step in the live preview.
+    // One candidate per step in the live preview; the MAX label triples
+    // the candidates.
     F_ = Form4.Visible ? 0 : ((W_ / 102) + (H_ / 77)) / 20 + 2;
     M_ = Form4.Label6.Caption == "MAX" ? 3 : 1;
-    // 6.
+    // The number of steps the run counts down.
     G_ = Form4.TrackBar2.Position() * 128 +
          (shape_ == EmergenceShape::Polygon ? kPolygonRunBase : kTriangleRunBase);
     ShowProgress(0, G_, 1, 1);

@@ -108,7 +108,8 @@ void DrawColumn(const RowTable<>& dst, int w, int h, int x, int yc, Line& ln, co
 }  // namespace
 
 void ApplyHalftoneLines(const Bitmap& Src, Bitmap& Dst) {
-  // 1.
+  // The cell size from the first slider, the share of the source's colour
+  // from the last.
   const int N = CellSizeOf(Form4.TrackBar1.Position());
   const int hue = Form4.TrackBar5.Position();
   const int W = std::min(Src.Width(), Dst.Width());
@@ -123,7 +124,8 @@ void ApplyHalftoneLines(const Bitmap& Src, Bitmap& Dst) {
   Line ln;
   int cx = 0, cy = 0;
 
-  // 2.
+  // Cell by cell, row after row: each cell's darkness sets the thickness
+  // the line through it moves towards.
   while (cy < H - N - N / 2 - 1) {
     const int f = CellBrightness(src, cx, cy, N);
     const int k = 255 - f;
@@ -195,7 +197,8 @@ void RunHalftoneChain(const Bitmap& Src, Bitmap& Dst, const std::function<void(i
   }
   const int angle = Form4.TrackBar2.Position();
 
-  // 1.-2.
+  // The source with margins, turned by the angle slider, so the lines run
+  // at that angle and the turn leaves no corners uncovered.
   Bitmap turned;
   {
     const Bitmap enlarged = WithMargins(Src);
@@ -203,11 +206,12 @@ void RunHalftoneChain(const Bitmap& Src, Bitmap& Dst, const std::function<void(i
   }
   if (Stopped()) return;
 
-  // 3.
+  // The lines, drawn level on the turned picture.
   Bitmap lines(turned.Width(), turned.Height());
   ApplyHalftoneLines(turned, lines);
 
-  // 4.
+  // Turned back and cut to the source's size around the middle, then
+  // softened and sharpened.
   RotateWithProgress(lines, turned, -angle);
   if (Stopped()) return;
   Bitmap result(W, H);

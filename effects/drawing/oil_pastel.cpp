@@ -188,7 +188,7 @@ class StrokeLoop {
   }
 
 
-  // Steps 6 to 11 of one attempt at (x, y). The patch T is the
+  // One attempt at a stroke at (x, y). The patch T is the
   // destination's rectangle (x - hx, y - hy, x + hx, y + hy) stretched to the
   // stamp's size; every mark pixel that counts in the errors lies strictly
   // inside the picture, and so does the destination pixel it was copied
@@ -412,7 +412,9 @@ void ApplyPencilStrokes(Bitmap& Src, Bitmap& Dst) {
     EndRun();
     return;
   }
-  // 1.-3.
+  // The source's detail raised; the stroke budget B and the strokes P of
+  // the first level from the sliders (the smallest stroke kept below the
+  // largest).
   EnhanceDetail(Src, kDetail);
   Sliders sl{Form4.TrackBar2.Position(), Form4.TrackBar5.Position(), Form4.TrackBar3.Position(),
              Form4.TrackBar4.Position()};
@@ -424,25 +426,26 @@ void ApplyPencilStrokes(Bitmap& Src, Bitmap& Dst) {
   B = std::min<int64_t>(B * 2, kBudgetCap);
   int64_t P = B / (static_cast<int64_t>(size0) * size0);
 
-  // 4.
+  // A page in the colour chosen in the parameters window.
   Src.SetPixelFormat(PixelFormat::pf24bit);
   if (Dst.Format() != PixelFormat::pf24bit) Dst.SetPixelFormat(PixelFormat::pf24bit);
   Dst.SetSize(W, H);
   Dst.CanvasSettings().Pen.Color = clWhite;
   Dst.Fill(Form4.ColorDialog1Color);
 
-  // 5.
+  // The source's edge strokes, laid over the pastel at the end.
   Bitmap edge;
   DrawEdgeStrokes(Src, edge, kEdgeThreshold, kEdgeLength, kEdgeStrength);
 
-  // 6.
+  // The stamp: the pencil picture at the first level's size.
   Stamp st;
   st.Resize(size0);
   Form1.PencilImage.SetPixelFormat(PixelFormat::pf24bit);
   st.S.GetCanvas().StretchDraw(Rect(0, 0, size0, size0), Form1.PencilImage);
   st.FindMarks();
 
-  // 7.
+  // The live preview's progress line, and the strokes level by level until
+  // the stamp has shrunk below the smallest size.
   Canvas pc = Form4.Image2.GetCanvas();
   pc.MoveTo(0, 200);
   pc.Pen().Color = kPreviewPen;
@@ -450,17 +453,17 @@ void ApplyPencilStrokes(Bitmap& Src, Bitmap& Dst) {
   StrokeLoop loop(Src, Dst, st, sl);
 
   while (st.size >= S0() + kStopBelowMinimum) {
-    // 1.-2.
     ++j;
     if (Form2.StopRequested) {
       ShowProgress(101, 100, 1, 1);
       EndRun();
       return;
     }
-    // 3.
+    // A place where the pastel still differs from the source.
     int x = 0, y = 0;
     const bool found = loop.FindPlace(x, y);
-    // 4. A search that gave up ends the level as its budget would.
+    // A level ends when its strokes are spent, its stamp 10 % smaller for
+    // the next; a search that gave up ends the level as its budget would.
     if (j >= P || !found) {
       const int size = st.size * 90 / 100;
       P = B / (static_cast<int64_t>(size) * size);
@@ -468,18 +471,17 @@ void ApplyPencilStrokes(Bitmap& Src, Bitmap& Dst) {
       loop.Remap();
       j = 0;
     }
-    // 5.
+    // Every so many strokes the stamp turns.
     if (j % kTurnEvery == 0) {
       TurnStamp(st);
       host().ProcessMessages();
       if (!Form4.Visible) ShowProgress(size0 - st.size, size0 - S0(), 2, 2);
     }
-    // 6.-11.
     if (found) {
       loop.FetchNext();
       loop.Attempt(x, y);
     }
-    // 12.
+    // The drawing and the live preview show the strokes so far.
     if (j % kRefreshEvery == 0) {
       host().RefreshDrawing();
       if (Form4.Visible && j % kPreviewEvery == 0) ShowPreviewProgress(Dst, -1);

@@ -307,10 +307,9 @@ class Lookahead {
 };
 
 void Prepare(const Bitmap& Src, Bitmap& Dst, int S1) {
-  // 1.
   Form4.EffectIndex = kEffectId;
   edges::MakeWhitePage(Src, Dst);
-  // 2.
+  // The live preview starts on a white page with its progress line.
   Bitmap& preview = Form4.Image2;
   Canvas pc = preview.GetCanvas();
   pc.Pen().Color = kPreviewPen;
@@ -321,12 +320,10 @@ void Prepare(const Bitmap& Src, Bitmap& Dst, int S1) {
     host().RefreshPreview();
     host().ProcessMessages();
   }
-  // 3.
+  // A fixed seed: every run draws the same strokes.
   RandomSeed = kSeed;
-  // 4.
   const int64_t W = Src.Width(), H = Src.Height();
   if (!Form4.Visible) ReportStroke(0, (W * H / kPixelsPerStroke) * S1);
-  // 5.
   Form1.BrushImage.SetPixelFormat(PixelFormat::pf24bit);
 }
 
@@ -349,14 +346,18 @@ void ApplyNewPencilSketch(const Bitmap& Src, Bitmap& Dst, int S0, int S1, int S2
   StampBook stamps;
   const Lookahead ahead(src, W, H, S3 < 255);
 
-  // 1.
+  // The number of strokes T grows with the picture, the count slider and
+  // half the length slider; the strokes longer than 10 shorten by 5 % every
+  // twentieth of the run.
   S1 += S2 / 2;
   const int64_t T = (static_cast<int64_t>(W) * H / kPixelsPerStroke) * S1;
   // Below 20 strokes there is no twentieth of the run to shrink at.
   const int64_t I = T / kShrinkParts;
   int L = S2;
 
-  // 2.
+  // Each stroke at a random place: along the edge where the gradient is
+  // strong enough, else (with hatching on) a hatch whose chance grows with
+  // the darkness.
   for (int64_t c = 0; c <= T; ++c) {
     if (I != 0 && c % I == 0 && L > kShortestShrinking) L = L * 95 / 100;
     ahead.Fetch(RandomSeed);
@@ -404,7 +405,6 @@ void ApplyNewPencilSketch(const Bitmap& Src, Bitmap& Dst, int S0, int S1, int S2
     }
   }
 
-  // 3.
   ShowProgress(101, 100, 1, 1);
   if (Form4.Visible) ShowPreviewProgress(Dst, -1);
 }

@@ -172,7 +172,7 @@ void ColourWash(const Bitmap& copy, Bitmap& Dst, int S4) {
 }  // namespace
 
 void DrawPencilTextureStrokes(const Bitmap& Src, Bitmap& Dst) {
-  // 1.
+  // A fixed seed, and the destination a 24-bit picture of the source's size.
   const int S3 = Form4.TrackBar3.Position(), S2 = Form4.TrackBar5.Position();
   RandomSeed = kTextureSeed;
   if (Dst.Format() != PixelFormat::pf24bit) Dst.SetPixelFormat(PixelFormat::pf24bit);
@@ -180,7 +180,8 @@ void DrawPencilTextureStrokes(const Bitmap& Src, Bitmap& Dst) {
   Dst.CanvasSettings().Pen.Color = clWhite;
   Dst.CanvasSettings().Brush.Color = clWhite;
 
-  // 2. A sheet that is not loaded leaves the cells white.
+  // The ten shading cells from the sheet, the middle ones sharpened; a sheet
+  // that is not loaded leaves the cells white.
   std::array<Bitmap, kLevels> cell;
   for (int k = 0; k < kLevels; ++k) {
     cell[k] = Bitmap(kCellWidth, kCellHeight);
@@ -189,7 +190,9 @@ void DrawPencilTextureStrokes(const Bitmap& Src, Bitmap& Dst) {
     if (k >= 2 && k <= 7) Sharpen3x3(cell[k]);
   }
 
-  // 3.
+  // The shading between the two cells of the source's darkness goes where
+  // the drawing is light, the drawing's own strokes stay where it is dark;
+  // the last slider mixes the result in.
   const int W = Src.Width(), H = Src.Height();
   const int blend = 2 * S2;
   for (int y = 0; y < H; ++y) {
@@ -216,7 +219,6 @@ void DrawPencilTextureStrokes(const Bitmap& Src, Bitmap& Dst) {
 }
 
 void ApplyPencilSketch5(const Bitmap& Src, Bitmap& Dst) {
-  // 1.
   const int S0 = Form4.TrackBar1.Position(), S1 = Form4.TrackBar2.Position();
   const int S3 = Form4.TrackBar3.Position(), S4 = Form4.TrackBar4.Position();
   const Bitmap copy = Src;
@@ -225,32 +227,31 @@ void ApplyPencilSketch5(const Bitmap& Src, Bitmap& Dst) {
   ShowProgress(0, H - 1, 1, 3);
   {
     const Page page(Dst);
-    // 2.-3.
+    // Hatching, then the lines along the edges.
     if (!HatchPass(copy, Dst, page, S3)) return;
     if (!EdgePass(copy, Dst, page, S0, S1, 5, 12, 2)) return;
   }
-  // 4.
+  // The shading textures over them.
   host().RefreshDrawing();
   DrawPencilTextureStrokes(Src, Dst);
-  // 5.
   ColourWash(copy, Dst, S4);
-  // 6.
+  // The fine edge lines over the colour.
   {
     const Page page(Dst);
     if (!EdgePass(copy, Dst, page, S0, S1, 8, 14, 3)) return;
   }
-  // 7.
+  // Strong colour gets more saturation and contrast; every drawing is
+  // sharpened.
   if (S4 > kWashAbove) AdjustSaturation(Dst, S4 / 2);
   AdaptiveSharpen(Dst, Dst, kSharpenStrength);
   if (S4 > kWashAbove) AutoContrast(Dst, kAutoContrastExponent);
-  // 8.
+  // The finishing chosen in the parameters window: softening, and the paper
+  // texture at this effect's own strengths, the whole tile repeating.
   if (Form4.CheckBox2.Checked) SoftenBlur(Dst);
-  // 9. This effect's own strengths, the whole tile repeating.
   Form1.Image4.SetPixelFormat(PixelFormat::pf24bit);
   if (Form4.CheckBox3.Checked)
     ApplyPaperTexture(Dst, Form1.Image4, TextureStrengthOf(Form4.TextureList.ItemIndex, 128, 200, 400),
                       TilePeriod::FullTile);
-  // 10.
   ShowProgress(101, 100, 3, 3);
 }
 
