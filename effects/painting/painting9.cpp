@@ -10,6 +10,7 @@
 #include "effects/painting/paper_textures.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -43,6 +44,10 @@ constexpr int kMaxCover = 90;
 constexpr int kReportEvery = 25;
 constexpr int kShowEvery = 50;
 constexpr int kEdgeFloor = 20;
+// Blobs of at least this many box pixels are washed on the pool, in ranges
+// of this many rows; smaller ones cost less than waking the threads.
+constexpr int64_t kPoolFromPixels = 1 << 16;
+constexpr int kRowsPerRange = 16;
 
 inline bool IsWhite(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
 inline int ColourDistance(const uint8_t* p, int R0, int G0, int B0) {
@@ -189,19 +194,24 @@ void Painter::WalkRadii(int j, int x0, int y0, int R0, int G0, int B0) {
 // Step 9: the paper grain on the blob's pixels, indexed with the seed red.
 void Painter::Grain(int R0, int G0, int B0) {
   const TextureTable& tex = WatercolorTexture;
-  for (int y = minY_; y <= maxY_; ++y) {
-    uint8_t* p = c_[y];
-    const size_t ty = static_cast<size_t>(y % kTexturePeriodY);
-    for (int x = minX_; x <= maxX_; ++x) {
-      uint8_t* q = p + static_cast<size_t>(x) * 3;
-      if (q[2] != R0 || q[1] != G0 || q[0] != B0) continue;
-      const int t = tex[static_cast<size_t>((x + R0) % kTexturePeriodX)][ty];
-      const int g = ((M - t) * kGrainStrength) / 255;
-      q[0] = Clamp255(B0 + g);
-      q[1] = Clamp255(G0 + g);
-      q[2] = Clamp255(R0 + g);
+  const auto grainRows = [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      uint8_t* p = c_[y];
+      const size_t ty = static_cast<size_t>(y % kTexturePeriodY);
+      for (int x = minX_; x <= maxX_; ++x) {
+        uint8_t* q = p + static_cast<size_t>(x) * 3;
+        if (q[2] != R0 || q[1] != G0 || q[0] != B0) continue;
+        const int t = tex[static_cast<size_t>((x + R0) % kTexturePeriodX)][ty];
+        const int g = ((M - t) * kGrainStrength) / 255;
+        q[0] = Clamp255(B0 + g);
+        q[1] = Clamp255(G0 + g);
+        q[2] = Clamp255(R0 + g);
+      }
     }
-  }
+  };
+  if (static_cast<int64_t>(maxY_ - minY_ + 1) * (maxX_ - minX_ + 1) >= kPoolFromPixels)
+    ParallelFor(minY_, maxY_ + 1, kRowsPerRange, grainRows);
+  else grainRows(minY_, maxY_ + 1);
 }
 
 // Step 10. The Random(5) draws run column by column (pixel (x, y) of the box
@@ -213,28 +223,35 @@ void Painter::Wash(int x0, int y0, int diff) {
   const int rows = maxY_ - minY_ + 1, cols = maxX_ - minX_ + 1;
   const RandomJump nextColumn = RandomJumpOf(static_cast<uint64_t>(rows));
   const RandomJump nextRow = RandomJumpOf(1);
-  uint32_t rowSeed = nextRow.Apply(RandomSeed);
-  for (int y = minY_; y <= maxY_; ++y) {
-    uint8_t* d = dst_[y];
-    const uint8_t* c = c_[y];
-    const int64_t dy2 = static_cast<int64_t>(y - y0) * (y - y0);
-    // dist = Floor(sqrt(dy^2 + dx^2)), followed along the row: it moves by at
-    // most one from one pixel to the next.
-    int64_t dx = minX_ - x0;
-    int64_t dist = static_cast<int64_t>(std::sqrt(static_cast<double>(dy2 + dx * dx)));
-    uint32_t seed = rowSeed;
-    for (int x = minX_; x <= maxX_; ++x, ++dx) {
-      const int64_t sq = dy2 + dx * dx;
-      while (dist * dist > sq) --dist;
-      while ((dist + 1) * (dist + 1) <= sq) ++dist;
-      int F = wet + static_cast<int>(dist / 6) + static_cast<int>((5ull * seed) >> 32);
-      F = F > kMaxCover ? kMaxCover : F;
-      const size_t o = static_cast<size_t>(x) * 3;
-      for (int k = 0; k < 3; ++k) d[o + k] = static_cast<uint8_t>((F * d[o + k] + (100 - F) * c[o + k]) / 100);
-      seed = nextColumn.Apply(seed);
+  const uint32_t seed0 = RandomSeed;
+  // Rows are independent: each range of rows starts from its own first
+  // row's generator state, so large blobs are washed on the pool.
+  const auto washRows = [&](int first, int last) {
+    uint32_t rowSeed = RandomJumpOf(static_cast<uint64_t>(first - minY_) + 1).Apply(seed0);
+    for (int y = first; y < last; ++y) {
+      uint8_t* d = dst_[y];
+      const uint8_t* c = c_[y];
+      const int64_t dy2 = static_cast<int64_t>(y - y0) * (y - y0);
+      // dist = Floor(sqrt(dy^2 + dx^2)), followed along the row: it moves by
+      // at most one from one pixel to the next.
+      int64_t dx = minX_ - x0;
+      int64_t dist = static_cast<int64_t>(std::sqrt(static_cast<double>(dy2 + dx * dx)));
+      uint32_t seed = rowSeed;
+      for (int x = minX_; x <= maxX_; ++x, ++dx) {
+        const int64_t sq = dy2 + dx * dx;
+        while (dist * dist > sq) --dist;
+        while ((dist + 1) * (dist + 1) <= sq) ++dist;
+        int F = wet + static_cast<int>(dist / 6) + static_cast<int>((5ull * seed) >> 32);
+        F = F > kMaxCover ? kMaxCover : F;
+        const size_t o = static_cast<size_t>(x) * 3;
+        for (int k = 0; k < 3; ++k) d[o + k] = static_cast<uint8_t>((F * d[o + k] + (100 - F) * c[o + k]) / 100);
+        seed = nextColumn.Apply(seed);
+      }
+      rowSeed = nextRow.Apply(rowSeed);
     }
-    rowSeed = nextRow.Apply(rowSeed);
-  }
+  };
+  if (static_cast<int64_t>(rows) * cols >= kPoolFromPixels) ParallelFor(minY_, maxY_ + 1, kRowsPerRange, washRows);
+  else washRows(minY_, maxY_ + 1);
   SkipRandom(static_cast<uint64_t>(rows) * static_cast<uint64_t>(cols));
 }
 

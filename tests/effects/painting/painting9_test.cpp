@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "effects/painting/paper_textures.h"
 #include "imaging/colour.h"
+#include "imaging/parallel.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -169,6 +171,48 @@ TEST_F(Painting9Test, TinyPicturesAndZeroIterations) {
   const Bitmap once = Run(src, Bitmap(60, 40), 0);
   EXPECT_FALSE(AllWhite(once));
   EXPECT_TRUE(StatusFaceShown());
+}
+
+// Quiet pictures grow blobs whose boxes are washed and grained on the pool;
+// the pictures, the generator and the pumps are the same with any number
+// of threads, painting on a white page and over a drawing, run to the end
+// and stopped.
+TEST_F(Painting9Test, SameWithAnyNumberOfThreads) {
+  const Bitmap quiet = PictureOf(413, 297, [](int x, int y) {
+    return x < 260 ? RGB(90 + y / 60, 140, 200) : RGB(210, 180 - x / 100, 120);
+  });
+  const Bitmap drawing = MakeTestPicture(413, 297, 4);
+  struct Result {
+    uint64_t hash;
+    uint32_t seed;
+    int pumps;
+  };
+  std::vector<Result> first;
+  for (int threads : {1, 3, 8}) {
+    SetThreadCount(threads);
+    std::vector<Result> results;
+    for (bool erase : {true, false})
+      for (int stopAt : {0, 8}) {
+        rt::Form1.EraseBackground = erase;
+        rt::Form2.StopRequested = false;
+        rt::Form1.Busy = true;
+        host.pumps = 0;
+        host.StopOnPump(stopAt);
+        const Bitmap dst = Run(quiet, drawing, 1, 127, 60);
+        results.push_back({PixelHash(dst), rt::RandomSeed, host.pumps});
+      }
+    if (first.empty()) first = results;
+    for (size_t i = 0; i < results.size(); ++i) {
+      EXPECT_EQ(results[i].hash, first[i].hash) << threads << " threads, run " << i;
+      EXPECT_EQ(results[i].seed, first[i].seed) << threads << " threads, run " << i;
+      EXPECT_EQ(results[i].pumps, first[i].pumps) << threads << " threads, run " << i;
+    }
+  }
+  host.StopOnPump(0);
+  SetThreadCount(0);
+  // Today's pictures, pinned.
+  const uint64_t pinned[] = {0x4066819949d075d2, 0x5490d3b19742f048, 0xa62b1580c9836c9f, 0x2892b206132f4194};
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].hash, pinned[i]) << i << ": 0x" << std::hex << first[i].hash;
 }
 
 TEST_F(Painting9Test, SameHashInAnotherProcess) {
