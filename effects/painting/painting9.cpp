@@ -280,29 +280,33 @@ void Painter::Stroke(int j) {
 
 // Step 12, when painting over a drawing.
 void LightenAll(Bitmap& Dst, int Lighten) {
-  for (int y = 0; y < Dst.Height(); ++y) {
-    uint8_t* p = Dst.ScanLine(y);
-    for (int x = 0; x < Dst.Width(); ++x, p += 3) {
-      const TColor c = LightenPixel(RGB(p[2], p[1], p[0]), Lighten);
-      p[0] = static_cast<uint8_t>(GetBValue(c));
-      p[1] = static_cast<uint8_t>(GetGValue(c));
-      p[2] = static_cast<uint8_t>(GetRValue(c));
+  ParallelFor(0, Dst.Height(), kRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      uint8_t* p = Dst.ScanLine(y);
+      for (int x = 0; x < Dst.Width(); ++x, p += 3) {
+        const TColor c = LightenPixel(RGB(p[2], p[1], p[0]), Lighten);
+        p[0] = static_cast<uint8_t>(GetBValue(c));
+        p[1] = static_cast<uint8_t>(GetGValue(c));
+        p[2] = static_cast<uint8_t>(GetRValue(c));
+      }
     }
-  }
+  });
 }
 
 // Step 13: the edge layer darkens all but the last row and column.
 void DarkenWithEdges(Bitmap& Dst, const Bitmap& E, int EdgeIntensity) {
   const int W = std::min(Dst.Width(), E.Width()), H = std::min(Dst.Height(), E.Height());
-  for (int y = 0; y + 1 < H; ++y) {
-    uint8_t* p = Dst.ScanLine(y);
-    const uint8_t* e = E.ScanLine(y);
-    for (int x = 0; x + 1 < W; ++x, p += 3, e += 3) {
-      const int g = (std::max<int>(e[0], kEdgeFloor) + std::max<int>(e[1], kEdgeFloor) +
-                     std::max<int>(e[2], kEdgeFloor)) / 3;
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(EdgeDarkenChannel(p[c], g, EdgeIntensity));
+  ParallelFor(0, H - 1, kRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      uint8_t* p = Dst.ScanLine(y);
+      const uint8_t* e = E.ScanLine(y);
+      for (int x = 0; x + 1 < W; ++x, p += 3, e += 3) {
+        const int g = (std::max<int>(e[0], kEdgeFloor) + std::max<int>(e[1], kEdgeFloor) +
+                       std::max<int>(e[2], kEdgeFloor)) / 3;
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(EdgeDarkenChannel(p[c], g, EdgeIntensity));
+      }
     }
-  }
+  });
 }
 
 // After every stroke: progress, pumping and the picture so far every 25th
