@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imaging/canvas.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -24,6 +25,11 @@ constexpr int kDefectsUnit = 50;
 constexpr int kVignettePenWidth = 2;
 // The rings darken by 16/10 of a level step per ring.
 constexpr int kVignetteFalloffTenths = 16;
+
+// Columns one thread tones at a time, and the most ranges a batch between
+// two rounds of pumps holds.
+constexpr int kColumnsPerRange = 64;
+constexpr int kMostRangesPerBatch = 16;
 
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
@@ -118,27 +124,39 @@ void Tone(const Bitmap& Src, Bitmap& Dst, const Bitmap& Tile, const SepiaSliders
   // offset[t] = ((190 - t) * S2) div 50 for every paper value t.
   int offset[256];
   for (int t = 0; t < 256; ++t) offset[t] = ((kPaperMidGrey - t) * p.S2) / kDefectsUnit;
-  for (int x = 0; x < W; ++x) {
-    const int tx = x % kPaperPeriodX;
+  // Every pixel is toned on its own: a batch of columns is toned at once,
+  // each range of columns row by row, and then each column's pump and
+  // report follow in order, as column by column.
+  const auto toneColumns = [&](int first, int last) {
     for (int y = 0; y < H; ++y) {
-      const uint8_t* s = Src.ScanLine(y) + static_cast<size_t>(x) * 3;
-      uint8_t* d = Dst.ScanLine(y) + static_cast<size_t>(x) * 3;
-      const int e = offset[Tile.ScanLine(y % kPaperPeriodY)[static_cast<size_t>(tx) * 3 + 2]];
-      const int B = s[0], G = s[1], R = s[2];
-      const int r = Clamp255(R + e), g = Clamp255(G + e), b = Clamp255(B + e);
-      const int sr = std::min((420 * r + 769 * g + 189 * b) / 1000, 255);
-      const int sg = std::min((349 * r + 686 * g + 168 * b) / 1000, 255);
-      const int sb = std::min((272 * r + 534 * g + 131 * b) / 1000, 255);
-      const int v = (r + g + b) / 3;
-      const int toned[3] = {sb, sg, sr};
-      for (int ch = 0; ch < 3; ++ch) {
-        const int c = s[ch];
-        const int mixed = (toned[ch] * p.S0) / 255 + (c * (255 - p.S0)) / 255;
-        d[ch] = static_cast<uint8_t>(Clamp255((mixed * p.S3) / 255 + (v * (255 - p.S3)) / 255 + p.S4 - 127));
+      const uint8_t* tile = Tile.ScanLine(y % kPaperPeriodY);
+      const uint8_t* s = Src.ScanLine(y) + static_cast<size_t>(first) * 3;
+      uint8_t* d = Dst.ScanLine(y) + static_cast<size_t>(first) * 3;
+      for (int x = first; x < last; ++x, s += 3, d += 3) {
+        const int e = offset[tile[static_cast<size_t>(x % kPaperPeriodX) * 3 + 2]];
+        const int B = s[0], G = s[1], R = s[2];
+        const int r = Clamp255(R + e), g = Clamp255(G + e), b = Clamp255(B + e);
+        const int sr = std::min((420 * r + 769 * g + 189 * b) / 1000, 255);
+        const int sg = std::min((349 * r + 686 * g + 168 * b) / 1000, 255);
+        const int sb = std::min((272 * r + 534 * g + 131 * b) / 1000, 255);
+        const int v = (r + g + b) / 3;
+        const int toned[3] = {sb, sg, sr};
+        for (int ch = 0; ch < 3; ++ch) {
+          const int c = s[ch];
+          const int mixed = (toned[ch] * p.S0) / 255 + (c * (255 - p.S0)) / 255;
+          d[ch] = static_cast<uint8_t>(Clamp255((mixed * p.S3) / 255 + (v * (255 - p.S3)) / 255 + p.S4 - 127));
+        }
       }
     }
-    rt::host().ProcessMessages();
-    if (hidden) ShowProgress(x, W - 1, 2, 2);
+  };
+  const int batch = kColumnsPerRange * std::min(ThreadCount(), kMostRangesPerBatch);
+  for (int x0 = 0; x0 < W; x0 += batch) {
+    const int x1 = std::min(W, x0 + batch);
+    ParallelFor(x0, x1, kColumnsPerRange, toneColumns);
+    for (int x = x0; x < x1; ++x) {
+      rt::host().ProcessMessages();
+      if (hidden) ShowProgress(x, W - 1, 2, 2);
+    }
   }
 }
 

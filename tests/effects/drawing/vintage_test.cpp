@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "imaging/builtin_pictures.h"
+#include "imaging/parallel.h"
 #include "support/recording_host.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
 
@@ -200,6 +202,31 @@ TEST_F(VintageTest, NeverStopsAndPumpsOncePerPassAndColumn) {
   const Bitmap stopped = Run(src);
   EXPECT_EQ(host.pumps, 13 + 20);
   EXPECT_TRUE(SamePixels(running, stopped));
+}
+
+// The toning works batches of columns at once; the picture and the pumps
+// (one per pass and one per column, in order) are the same with any number
+// of threads, on pictures wider than a batch.
+TEST_F(VintageTest, SameWithAnyNumberOfThreads) {
+  LoadBuiltinPicturesForVintage();
+  SetRunMode(RunMode::FullSize);
+  Sliders(255, 127, 50, 220, 140);
+  const Bitmap src = MakeTestPicture(1031, 37, 3);
+  std::vector<int> firstShown;
+  for (int threads : {1, 3, 8}) {
+    SetThreadCount(threads);
+    host.pumps = 0;
+    // The percentage each pump finds on the status bar.
+    std::vector<int> shown;
+    host.on_pump = [&](int) { shown.push_back(rt::Form1.ProgressBar1.Position()); };
+    const Bitmap dst = Run(src);
+    EXPECT_EQ(HashText(dst), "59d61d87f5acaf79") << threads << " threads";
+    EXPECT_EQ(host.pumps, 13 + 1031) << threads << " threads";
+    if (firstShown.empty()) firstShown = shown;
+    EXPECT_EQ(shown, firstShown) << threads << " threads";
+    host.on_pump = nullptr;
+  }
+  SetThreadCount(0);
 }
 
 TEST_F(VintageTest, ModesAgreeWithoutTheVignette) {
