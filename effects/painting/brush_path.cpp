@@ -17,7 +17,8 @@ constexpr int kWeightDivisor = 7;
 
 void DrawBrushAlongPath(Bitmap& Canvas, const std::vector<TPoint>& Points, int LastIndex, int Radius, TColor Colour,
                         TColor Paper) {
-  // 1.
+  // The brush picks its colour up from the picture as it was before the
+  // stroke, not from what the stroke has laid.
   const Bitmap snapshot = Canvas;
   Bitmap brush = rt::Repository.PaintBrush3D;
   brush.SetPixelFormat(PixelFormat::pf32bit);
@@ -26,12 +27,12 @@ void DrawBrushAlongPath(Bitmap& Canvas, const std::vector<TPoint>& Points, int L
   if (bw == 0 || bh == 0 || W == 0 || H == 0) return;
   if (Radius >= bh) Radius = bh - 1;
   LastIndex = std::min(LastIndex, static_cast<int>(Points.size()) - 1);
-  // 2. Channels in the bitmap's byte order: blue, green, red.
+  // Channels in the bitmap's byte order: blue, green, red.
   int C[3] = {GetBValue(Colour), GetGValue(Colour), GetRValue(Colour)};
   const int P[3] = {GetBValue(Paper), GetGValue(Paper), GetRValue(Paper)};
   // No pixel lies within a negative radius.
   const int64_t r2 = Radius < 0 ? -1 : static_cast<int64_t>(Radius) * Radius;
-  // 3.
+  // Along each segment of the path, one dab per pixel of its length.
   for (int i = 1; i <= LastIndex; ++i) {
     const TPoint A = Points[static_cast<size_t>(i - 1)], B = Points[static_cast<size_t>(i)];
     const double dy = static_cast<double>(A.Y) - B.Y, dx = static_cast<double>(A.X) - B.X;

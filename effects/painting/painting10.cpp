@@ -439,14 +439,13 @@ class Painter {
 };
 
 void RunPainting10(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int P4, const Routine& routine) {
-  // 1-2.
+  // A fixed seed and a white page of the source's size.
   RandomSeed = kPainting10Seed;
   Dst.SetPixelFormat(PixelFormat::pf24bit);
   Dst.SetSize(Src.Width(), Src.Height());
   Dst.Fill(clWhite);
-  // 3.
   if (Form4.Visible) ClearPreviewToWhite();
-  // 4-6.
+  // The source's saturation and the brush's opacity from the sliders.
   ShowProgress(0, 100, 1, 1);
   const Painting10Plan plan = PlanPainting10(P0, P1, P2, P3, P4);
   AdjustSaturation(Src, plan.Saturation);

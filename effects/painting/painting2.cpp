@@ -226,7 +226,7 @@ bool DrawingShown() { return Form1.Busy && !Form1.ManualBrushMode; }
 // Frees nothing (the work bitmaps are locals); reports the stop.
 void ReportStop() { ShowProgress(101, 100, 1, 1); }
 
-// Stage-1 tint of the brush from the source colour s: every pixel its
+// The underpainting's tint of the brush from the source colour s: every pixel its
 // channel plus 15, or minus Random(10) when Random(bx + by) mod 3 is 0.
 void TintUnderpaintingBrush(Bitmap& Brush, const uint8_t* s) {
   for (int by = 0; by < Brush.Height(); ++by) {
@@ -239,7 +239,8 @@ void TintUnderpaintingBrush(Bitmap& Brush, const uint8_t* s) {
   }
 }
 
-// Stage 1 on the half canvas; false on a stop.
+// The underpainting: long bending strokes of the large brush on the half
+// canvas; false on a stop.
 bool Underpaint(const Bitmap& Src, Bitmap& Half, const std::vector<Direction>& field, int P4) {
   const int W = Src.Width(), H = Src.Height();
   const int HW = Half.Width(), HH = Half.Height();
@@ -346,7 +347,7 @@ int64_t TrialBoxError(const Bitmap& Trial, const Bitmap& Dst, const Bitmap& Src,
   return sum;
 }
 
-// Stage-2 colouring of the brush placed at (x0, y0): pixels whose target is
+// A single stroke's colouring of the brush placed at (x0, y0): pixels whose target is
 // inside the picture take the centre colour or the colour under them, plus
 // 25 or minus Random(20).
 void TintStrokeBrush(Bitmap& Brush, const Bitmap& Src, int x0, int y0, const uint8_t* centre, int bias, int C) {
@@ -384,7 +385,8 @@ void PassProgress(int k, const Bitmap& Dst) {
   host().ProcessMessages();
 }
 
-// Stage 2; false on a stop.
+// The single strokes along the colour gradient, pass after pass, each tried
+// on a copy; false on a stop.
 bool PaintStrokes(const Bitmap& Src, Bitmap& Dst, const std::vector<Direction>& field, const Painting2Plan& plan,
                   int P4) {
   const int W = Src.Width(), H = Src.Height();
@@ -465,23 +467,21 @@ int64_t Painting2Attempts(int A, int W, int H, int k) {
 }
 
 void ApplyPainting2(const Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int P4) {
-  // 1.
+  // A fixed seed: every run paints the same strokes.
   RandomSeed = kPainting2Seed;
   const Painting2Plan plan = PlanPainting2(P0, P1, P2, P3);
   const int W = Src.Width(), H = Src.Height();
-  // 2.
   if (Form4.Visible) {
     ClearPreviewToWhite();
   } else {
     ShowProgress(0, 100, 1, 1);
   }
-  // 3.
+  // A white page, and the direction of the colour gradient everywhere.
   Dst.SetPixelFormat(PixelFormat::pf24bit);
   Dst.SetSize(W, H);
   Dst.Fill(clWhite);
-  // 4.
   const std::vector<Direction> field = DirectionField(Src);
-  // 5-6.
+  // The underpainting on a half-size white page.
   {
     Bitmap Half(W / 2, H / 2);
     Half.Fill(clWhite);
@@ -489,7 +489,7 @@ void ApplyPainting2(const Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int 
       ReportStop();
       return;
     }
-    // 7.
+    // Stretched onto the page, and shown on the drawing at full size.
     if (!Half.Empty()) Dst.GetCanvas().StretchDraw(Rect(0, 0, W, H), Half);
     if (!Form4.Visible) {
       if (DrawingShown()) {
@@ -499,12 +499,10 @@ void ApplyPainting2(const Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int 
       host().ProcessMessages();
     }
   }
-  // 8.
   if (!PaintStrokes(Src, Dst, field, plan, P4)) {
     ReportStop();
     return;
   }
-  // 9.
   Sharpen3x3(Dst);
   AdjustSaturation(Dst, plan.Q);
   if (!Form4.Visible) ShowProgress(101, 100, 1, 1);

@@ -24,7 +24,7 @@ struct Painting2Plan {
 };
 Painting2Plan PlanPainting2(int P0, int P1, int P2, int P3);
 
-// Attempts made by stage-2 pass k (0..500) on a W x H picture with attempt
+// Attempts made by single-stroke pass k (0..500) on a W x H picture with attempt
 // factor A: ((A * W * H) div 40000) * m + 1, m = 8 from pass 401, else 1;
 // computed in 64 bits.
 int64_t Painting2Attempts(int A, int W, int H, int k);

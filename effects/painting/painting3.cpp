@@ -42,7 +42,7 @@ bool PumpAndStop() {
   return true;
 }
 
-// Step 7: the brightness offset, row 0 and column 0 left as they are.
+// The brightness offset, row 0 and column 0 left as they are.
 void ShiftBrightness(Bitmap& Bmp, int shift) {
   for (int y = 1; y < Bmp.Height(); ++y) {
     uint8_t* p = Bmp.ScanLine(y);
@@ -106,13 +106,14 @@ void MergeBlockPass(Bitmap& Bmp, int Offset, int Allowance, bool PumpPerRowPair)
 
 void ApplyPainting3(Bitmap& Source, Bitmap& Destination, int Pass, int Passes) {
   const Painting3Sliders t{Form4.TrackBar1.Position(), Form4.TrackBar5.Position(), Form4.TrackBar3.Position()};
-  // 1-2.
+  // A fixed seed and a white page of the source's size.
   RandomSeed = kPainting3Seed;
   host().SetBusyCursor(true);
   Destination.SetPixelFormat(PixelFormat::pf24bit);
   Destination.SetSize(Source.Width(), Source.Height());
   Destination.Fill(clWhite);
-  // 3-5.
+  // The source softened, more colourful and more detailed becomes the
+  // first state of the painting.
   SoftenBlur(Source);
   AdjustSaturation(Source, kSaturation);
   if (PumpAndStop()) return;
@@ -120,7 +121,8 @@ void ApplyPainting3(Bitmap& Source, Bitmap& Destination, int Pass, int Passes) {
   if (PumpAndStop()) return;
   CopyPicture(Source, Destination);
   host().SetBusyCursor(false);
-  // 6.
+  // Block merging, pass after pass, the blocks shifted by one every other
+  // pass.
   for (int p = 0; p <= t.T5; ++p) {
     if (!Form4.Visible) {
       ShowProgress(p, t.T5, Pass, Passes);
@@ -129,7 +131,8 @@ void ApplyPainting3(Bitmap& Source, Bitmap& Destination, int Pass, int Passes) {
     }
     MergeBlockPass(Destination, p % 2, t.T1 - kDarkAllowance, false);
   }
-  // 7-10.
+  // Brightness, then the finishing chosen in the parameters window around
+  // the sharpening.
   ShiftBrightness(Destination, t.T3 - 127);
   if (Form4.CheckBox2.Checked) SoftenBlur(Destination);
   for (int i = 0; i < kSharpenings; ++i) Sharpen3x3(Destination);

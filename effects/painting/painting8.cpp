@@ -27,26 +27,24 @@ ExpressivePaintingPlan PlanExpressivePainting(int T1, int T2, int T5, int T3, in
 }
 
 void ApplyExpressivePainting(Bitmap& Source, Bitmap& Destination) {
-  // 1-2. The engine's progress and preview hooks test for this effect,
+  // The engine's progress and preview hooks test for this effect,
   // whoever called.
   Form4.EffectIndex = kEffectIndex;
   if (!Form4.Visible) Form1.Busy = true;
   const ExpressivePaintingPlan p =
       PlanExpressivePainting(Form4.TrackBar1.Position(), Form4.TrackBar2.Position(), Form4.TrackBar5.Position(),
                              Form4.TrackBar3.Position(), Form4.TrackBar4.Position());
-  // 3-4.
   EnhanceDetail(Source, p.DetailBefore);
   Destination.CanvasSettings().Brush.Color = clWhite;
-  // 6-7. First pass.
+  // First pass.
   StrokeEngine(Source, Destination, p.BrushSize, p.StrokesPerCell, p.TestRange1, 1);
   if (Form2.StopRequested) {
     ShowProgress(101, 100, 4, 4);
     return;
   }
-  // 8-9. Sharpening, then the optional second pass with half-size strokes.
+  // Sharpening, then the optional second pass with half-size strokes.
   Sharpen3x3(Destination);
   if (p.SecondPass) StrokeEngine(Source, Destination, p.BrushSize2, p.StrokesPerCell, p.TestRange2, 2);
-  // 10-11.
   EnhanceDetail(Destination, p.DetailAfter);
   ShowProgress(101, 100, 4, 4);
 }

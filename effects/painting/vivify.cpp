@@ -26,7 +26,8 @@ inline uint8_t Flat(int c, int shift) {
   return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// Step 3 over columns x0 .. x1 - 1 (rows 0 .. H - 2): the pixels depend only
+// The main pass over columns x0 .. x1 - 1 (rows 0 .. H - 2): each pixel is
+// pushed by its gradient to the right and below; the pixels depend only
 // on Src, so a band of columns is worked row by row.
 void MainPassColumns(const RowTable<>& src, const RowTable<>& dst, int x0, int x1, int H, const VivifySliders& t) {
   const int shift = t.T3 - 127, divisor = 256 - t.T2;
@@ -51,7 +52,7 @@ void ApplyVivify(Bitmap& Src, Bitmap& Dst) {
   const VivifySliders t{Form4.TrackBar1.Position(), Form4.TrackBar2.Position(), Form4.TrackBar5.Position(),
                         Form4.TrackBar3.Position(), Form4.TrackBar4.Position()};
   const int W = Src.Width(), H = Src.Height();
-  // 1.
+  // A full-size run shows the drawing on a white page while it works.
   if (Form1.Busy && !Form1.ManualBrushMode) {
     Form1.Image2.Fill(clWhite);
     host().RefreshDrawing();
@@ -61,9 +62,8 @@ void ApplyVivify(Bitmap& Src, Bitmap& Dst) {
   Dst.SetSize(W, H);
   Dst.Fill(clWhite);
   ShowProgress(0, W, 1, 1);
-  // 2.
   if (t.T4 > 1) EnhanceDetail(Src, t.T4 / 2);
-  // 3. Progress after every column x with x mod 20 = 0, so the bands end there.
+  // Progress after every column x with x mod 20 = 0, so the bands end there.
   {
     const RowTable<> src(Src);
     const RowTable<> dst(Dst);
@@ -74,7 +74,7 @@ void ApplyVivify(Bitmap& Src, Bitmap& Dst) {
       if (last % kProgressEveryColumns == 0) ShowProgress(last, W, 1, 1);
       x = end;
     }
-    // 4. The last column, then the last row, always flat.
+    // The last column, then the last row, always flat.
     const int shift = t.T3 - 127;
     if (W > 0)
       for (int y = 0; y < H; ++y) {
@@ -84,10 +84,9 @@ void ApplyVivify(Bitmap& Src, Bitmap& Dst) {
     if (H > 0)
       for (size_t i = 0; i < static_cast<size_t>(W) * 3; ++i) dst[H - 1][i] = Flat(src[H - 1][i], shift);
   }
-  // 5.
+  // The colour slider: duller below the middle, livelier above.
   AdjustSaturation(Dst, (t.T5 - 50) * 2);
   if (t.T5 > 50) BoostSaturationLightness(Dst, Dst, 0, 0, 0, 0, 0);
-  // 6.
   ShowProgress(100, 100, 1, 1);
   if (Form1.Busy && !Form1.ManualBrushMode) {
     Canvas(Form1.Image2).Draw(0, 0, Dst);
