@@ -122,7 +122,7 @@ TEST(ParallelForTest, TheEnvironmentVariableSetsTheDefault) {
   }
   const struct {
     const char* value;
-    int expected;  // 0: the machine's cores
+    int expected;  // 0 stands for the machine's cores
   } cases[] = {{"1", 1}, {"3", 3}, {"0", 0}, {"-2", 0}, {"two", 0}, {"4x", 0}};
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (const auto& c : cases) {
