@@ -96,7 +96,7 @@ Planes SplitPlanes(const Bitmap& src) {
   return p;
 }
 
-// Start step 5: each interior pixel's distance from the mean of its eight
+// The edge map: each interior pixel's distance from the mean of its eight
 // neighbours, summed over the channels and divided by 3; the border stays 0.
 std::vector<uint8_t> EdgeMap(const Bitmap& src) {
   const int W = src.Width(), H = src.Height();
@@ -119,7 +119,8 @@ std::vector<uint8_t> EdgeMap(const Bitmap& src) {
   return e;
 }
 
-// Start step 6: the brush picture, into Form1.BrushImage.
+// The brush picture of the pass (or the user's own brush), into
+// Form1.BrushImage.
 void LoadBrushPicture(int pass) {
   if (Form4.CheckBox5.Checked) {
     Form1.BrushImage = Repository.CustomBrush;
@@ -139,7 +140,7 @@ inline size_t PaddedWindow(int S) {
   return (static_cast<size_t>(S) * static_cast<size_t>(S) + kMatchBlock - 1) / kMatchBlock * kMatchBlock;
 }
 
-// Start step 7: copy k is the brush picture resized to S x S and turned by
+// The ten brush copies: copy k is the brush picture resized to S x S and turned by
 // 18 k degrees; 0 and 90 are quarter turns (left and right), so no copy is
 // left unturned.
 std::array<BrushCopy, kCopies> MakeBrushCopies(int S) {
@@ -430,7 +431,7 @@ struct Engine {
     return sum;
   }
 
-  // Scan step 2.5: the ten copies matched at (x, y); the entry keeps the
+  // The ten copies matched at (x, y); the entry keeps the
   // first copy of the smallest error.
   void Match(int x, int y) {
     const size_t i = Index(x, y);
@@ -456,7 +457,7 @@ struct Engine {
     }
   }
 
-  // Scan step 2.6: the stroke of the entry dabbed at (x, y) moved by (dx, dy),
+  // The stroke of the entry dabbed at (x, y) moved by (dx, dy),
   // shrunk by |dx| and |dy| on each side.
   void Dab(const TMatch& m, int x, int y, int dx, int dy) {
     const BrushCopy& c = copies[m.Stroke];
@@ -511,7 +512,7 @@ struct Engine {
     return true;
   }
 
-  // Cell step 4: one stroke of rank `rank` (0 the best of its cell) laid at
+  // One stroke of rank `rank` (0 the best of its cell) laid at
   // (x, y) over the destination.
   void Lay(int x, int y, int rank) {
     const TMatch& m = Entry(x, y);
@@ -647,7 +648,8 @@ void TurnBrushQuietly(const Bitmap& SrcIn, Bitmap& Dst, int Degrees) {
 
 void StrokeEngine(const Bitmap& Source, Bitmap& Destination, int BrushSize, int StrokesPerCell, int TestRange,
                   int Pass) {
-  // Start 1-3.
+  // The brush size made even and kept within the engine's copies; the
+  // preview's progress pen and a fixed seed.
   if (Form2.StopRequested) return;
   int S = BrushSize;
   if (S % 2 != 0) ++S;
@@ -667,7 +669,7 @@ void StrokeEngine(const Bitmap& Source, Bitmap& Destination, int BrushSize, int 
   eng.effect = Form4.EffectIndex;
   eng.cool_down_length = kCoolDownBase - (Form4.TrackBar2.Position() >> 3);
 
-  // 4-5. The match table, twelve bytes per pixel, and the edge map.
+  // The match table, twelve bytes per pixel, and the edge map.
   const size_t pixels = static_cast<size_t>(W) * static_cast<size_t>(H);
   try {
     eng.table.reset(new TMatch[pixels]);
@@ -679,7 +681,7 @@ void StrokeEngine(const Bitmap& Source, Bitmap& Destination, int BrushSize, int 
   }
   host().ProcessMessages();
 
-  // 6-9. The brush, its ten copies and the acceptance threshold.
+  // The brush, its ten copies and the acceptance threshold.
   LoadBrushPicture(Pass);
   eng.copies = MakeBrushCopies(S);
   int64_t ink = 0;

@@ -53,7 +53,7 @@ void Posterize(Bitmap& Dst) {
   }
 }
 
-// Step 15: a 3 x 3 mean in place, so the pixels above and to the left are
+// A 3 x 3 mean in place, so the pixels above and to the left are
 // read already blurred; the one-pixel frame keeps the source.
 void BlurInPlace(Bitmap& B) {
   const int W = B.Width(), H = B.Height();
@@ -72,7 +72,8 @@ void BlurInPlace(Bitmap& B) {
   }
 }
 
-// Step 17.2: one outline column x of Dst from the blurred picture.
+// One outline column x of Dst from the blurred picture: the stronger the
+// blurred gradient, the darker.
 void OutlineColumn(const RowTable<>& blur, const RowTable<>& dst, int x, int H, int limit) {
   const size_t o = static_cast<size_t>(x) * 3;
   for (int y = 1; y + 1 < H; ++y) {
@@ -93,7 +94,7 @@ void OutlineColumn(const RowTable<>& blur, const RowTable<>& dst, int x, int H, 
   }
 }
 
-// Step 19: pixels still white take the source colour, capped at 254.
+// Pixels still white take the source colour, capped at 254.
 void FillWhiteFromSource(const Bitmap& Src, Bitmap& Dst) {
   for (int y = 0; y < Dst.Height(); ++y) {
     const uint8_t* s = Src.ScanLine(y);
@@ -129,7 +130,7 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
     EndRun(Dst);
     return;
   }
-  // 1.
+  // A white page, and a marker picture of the regions grown.
   Bitmap marker(W, H);
   if (DrawsOnDrawing()) {
     Form1.Image2.Fill(clWhite);
@@ -140,7 +141,7 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
   Dst.Fill(clWhite);
   if (Hidden()) ShowProgress(0, kGrowthSteps, 1, kPasses);
 
-  // Pass 1, steps 2-6.
+  // First pass: regions grown from the source in plain colours.
   region::GrowthRules rules;
   rules.colouring = region::GrowthRules::Colouring::Plain;
   rules.T1 = t.T1;
@@ -150,13 +151,14 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
   rules.drawOnlyHidden = true;
   rules.stopAfterColourPass = true;
   if (!region::GrowRegions(Src, Dst, marker, rules)) return;
-  // 7-9.
+  // Fewer colours.
   if (Hidden()) ShowProgress(100, 100, 1, kPasses);
   Posterize(Dst);
   if (Hidden()) ShowProgress(0, kSweeps - 1, 2, kPasses);
   if (Form2.StopRequested) return;
 
-  // Pass 2, steps 10-14.
+  // Second pass: neighbouring blocks merged, sweep after sweep, then the
+  // brightness.
   for (int j = 0; j < kSweeps; ++j) {
     if (Hidden()) ShowProgress(j, kSweeps - 1, 2, kPasses);
     MergeBlockPass(Dst, j % 2, kMergeAllowance, true);
@@ -165,7 +167,7 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
   if (Hidden()) ShowProgress(100, 100, 2, kPasses);
   AdjustBrightness(Dst, (t.T5 - 50) * 2);
 
-  // Pass 3, steps 15-18.
+  // Third pass: the outlines, from the source blurred in place.
   marker.GetCanvas().Draw(0, 0, Src);
   BlurInPlace(marker);
   if (Hidden()) ShowProgress(0, W, 3, kPasses);
@@ -186,7 +188,7 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
   }
   if (DrawsOnDrawing()) ShowOnDrawing(Dst);
 
-  // Finish, steps 19-21.
+  // Finish: the gaps take the source's colour, then contrast and saturation.
   FillWhiteFromSource(Src, Dst);
   if (StoppedLate()) return;
   LocalContrast(Dst, kLocalContrast);

@@ -50,7 +50,7 @@ struct Sliders {
   int T1, T2, T5, T3, T4;
 };
 
-// Step 4: the edge strokes of the source painted with the engine.
+// The ink layer: the edge strokes of the source painted with the engine.
 void MakeInkLayer(const Bitmap& Source, Bitmap& ink, const Sliders& t) {
   Bitmap edges;
   DrawEdgeStrokes(Source, edges, kEdgeThreshold, t.T2 / 20 + 180, t.T2 / 20 + 15);
@@ -64,7 +64,8 @@ void MakeInkLayer(const Bitmap& Source, Bitmap& ink, const Sliders& t) {
   host().ProcessMessages();
 }
 
-// Step 6.3.3: saturation raised by 2 percent through the 0..240 model.
+// A dab's colour now and then: saturation raised by 2 percent through the
+// 0..240 model.
 void NudgeSaturation(int& r, int& g, int& b) {
   uint16_t hue, lum, sat;
   ColorRGBToHLS(RGB(r, g, b), hue, lum, sat);
@@ -106,7 +107,8 @@ inline int Select(int mask, int a, int b) { return (a & mask) | (b & ~mask); }
 constexpr int kNeighbourL[kNeighbours] = {-1, -1, -1, 0, 0, 1, 1, 1};
 constexpr int kNeighbourM[kNeighbours] = {-1, 0, 1, -1, 1, -1, 0, 1};
 
-// Step 6: the dab passes; false when stopped. best and dy run on from pass
+// The dab passes: a walk over the picture that smears each pixel into its
+// nearest neighbour in colour; false when stopped. best and dy run on from pass
 // to pass.
 bool DabPasses(Bitmap& dst, const Sliders& t) {
   const int W = dst.Width(), H = dst.Height();
@@ -125,7 +127,7 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
     // counters.
     int nudge_phase = 0, pump_phase = 1;
     for (int64_t j = 0; j <= iterations; ++j) {
-      // 1. Walk on along the last direction, or jump.
+      // Walk on along the last direction, or jump.
       if (3 < best && best < t.T1) {
         x += dx;
         y += dy;
@@ -137,12 +139,12 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
         x = random(W - 2) + 1;
         y = random(H - 2) + 1;
       }
-      // 2-3.
+      // The pixel's colour, its saturation nudged every so many dabs.
       const uint8_t* p = rows[y] + static_cast<size_t>(x) * 3;
       int cb = p[0], cg = p[1], cr = p[2];
       if (nudge_phase == 0) NudgeSaturation(cr, cg, cb);
       if (++nudge_phase == nudge_period) nudge_phase = 0;
-      // 4. The nearest neighbour in colour, a little at random. The eight
+      // The nearest neighbour in colour, a little at random. The eight
       // draws come from the state as it stands; the next jump's rows are
       // fetched meanwhile (only a hint to the processor).
       const uint32_t s0 = random.seed;
@@ -169,7 +171,7 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
         dx = Select(take, l, dx);
         dy = Select(take, m, dy);
       }
-      // 5. The dab: smear the two pixels together, or carry the colour over.
+      // The dab: smear the two pixels together, or carry the colour over.
       if (best <= t.T1 + 15) {
         uint8_t* n = rows[y + dy] + static_cast<size_t>(x + dx) * 3;
         if (best > t.T1 / 5 + 5) {
@@ -186,7 +188,6 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
         n[1] = static_cast<uint8_t>(cg);
         n[2] = static_cast<uint8_t>(cr);
       }
-      // 6-7.
       if (Form2.StopRequested) {
         random.Store();
         return false;
@@ -213,7 +214,7 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
   return true;
 }
 
-// Step 8: every channel pushed 12 percent away from the pixel's grey.
+// Every channel pushed 12 percent away from the pixel's grey.
 void LiftSaturation(Bitmap& dst) {
   for (int y = 0; y < dst.Height(); ++y) {
     uint8_t* p = dst.ScanLine(y);
@@ -224,7 +225,7 @@ void LiftSaturation(Bitmap& dst) {
   }
 }
 
-// Step 10: the ink multiplied in with weight T2 / 255.
+// The ink multiplied in with weight T2 / 255.
 void MultiplyInk(Bitmap& dst, const Bitmap& ink, int T2) {
   for (int y = 0; y < dst.Height(); ++y) {
     uint8_t* p = dst.ScanLine(y);
@@ -239,7 +240,7 @@ void MultiplyInk(Bitmap& dst, const Bitmap& ink, int T2) {
   }
 }
 
-// Step 11: the watercolour paper's grain. Each channel of each pixel draws
+// The watercolour paper's grain. Each channel of each pixel draws
 // Random(1) twice, which is always 0: the offsets are 0 and the draws only
 // advance the generator, which is done in one step at the end.
 void AddPaperGrain(Bitmap& dst, int T4) {
@@ -263,24 +264,23 @@ void Paint(const Bitmap& Source, Bitmap& Destination) {
   const Sliders t{Form4.TrackBar1.Position(), Form4.TrackBar2.Position(), Form4.TrackBar5.Position(),
                   Form4.TrackBar3.Position(), Form4.TrackBar4.Position()};
   const int W = Source.Width(), H = Source.Height();
-  // 2-3.
+  // A white ink layer, inked only above the threshold of the ink slider.
   ShowProgress(0, 100, 1, 4);
   Bitmap ink;
   ink.CanvasSettings().Pen.Color = clWhite;
   ink.CanvasSettings().Brush.Color = clWhite;
   ink.SetSize(W, H);
-  // 4.
   if (t.T2 > kInkFrom) MakeInkLayer(Source, ink, t);
-  // 5. The destination becomes a copy of the source.
+  // The destination becomes a copy of the source.
   Destination.SetPixelFormat(PixelFormat::pf24bit);
   if (Destination.Width() != W || Destination.Height() != H) Destination.SetSize(W, H);
   Destination.GetCanvas().Draw(0, 0, Source);
-  // 6. The dab passes need a neighbour on every side of a pixel.
+  // The dab passes need a neighbour on every side of a pixel.
   if (W >= 3 && H >= 3 && !DabPasses(Destination, t)) {
     ShowProgress(101, 100, 4, 4);
     return;
   }
-  // 7-12.
+  // Brightness, saturation and detail, then the ink and the paper's grain.
   AdjustBrightness(Destination, (t.T3 - 127) / 3);
   LiftSaturation(Destination);
   EnhanceDetail(Destination, kFinalDetail);

@@ -1,7 +1,7 @@
 // Painting 10: the source painted anew on a white page with straight strokes
 // of round dabs textured by the 3-D brush, laid at right angles to the colour
-// gradient in the source colour, through levels that count down from about
-// 1800: large flat strokes on unpainted spots first, then smaller, more
+// gradient in the source colour, through levels that count down from
+// about 1800: large flat strokes on unpainted spots first, then smaller, more
 // numerous strokes where the edges are strong enough, each broken off when
 // too many of its pixels fall on clearly different colours. Three
 // sharpenings end it.

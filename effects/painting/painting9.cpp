@@ -135,7 +135,9 @@ class Painter {
   int minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
 };
 
-// Step 6; false when the stroke is skipped.
+// The seed of a stroke: a place where the painting differs enough from the
+// source (early strokes look for white first); false when the stroke is
+// skipped.
 bool Painter::ChooseSeed(int j, int& x0, int& y0, int& diff) {
   const int limit = Random(6 * w_) + 2 * w_;
   diff = 0;
@@ -156,7 +158,7 @@ bool Painter::ChooseSeed(int j, int& x0, int& y0, int& diff) {
   }
 }
 
-// Step 7: the 150 radii, the bounding box of the walks and the outline.
+// The 150 radii, the bounding box of the walks and the outline.
 void Painter::WalkRadii(int j, int x0, int y0, int R0, int G0, int B0) {
   minX_ = W;
   minY_ = H;
@@ -191,7 +193,7 @@ void Painter::WalkRadii(int j, int x0, int y0, int R0, int G0, int B0) {
   }
 }
 
-// Step 9: the paper grain on the blob's pixels, indexed with the seed red.
+// The paper grain on the blob's pixels, indexed with the seed red.
 void Painter::Grain(int R0, int G0, int B0) {
   const TextureTable& tex = WatercolorTexture;
   const auto grainRows = [&](int first, int last) {
@@ -214,8 +216,9 @@ void Painter::Grain(int R0, int G0, int B0) {
   else grainRows(minY_, maxY_ + 1);
 }
 
-// Step 10. The Random(5) draws run column by column (pixel (x, y) of the box
-// makes draw (x - minX) * rows + (y - minY)); the rows are worked with the
+// The wash of the blob into Dst, fading with the distance from its seed.
+// The Random(5) draws run column by column (pixel (x, y) of the box makes
+// draw (x - minX) * rows + (y - minY)); the rows are worked with the
 // generator jumped a column's draws from one pixel to the next.
 void Painter::Wash(int x0, int y0, int diff) {
   const int wet = Random(kWetRange - diff * kWetRange / kMaxDiff) + kWetBase;
@@ -261,7 +264,7 @@ void Painter::Stroke(int j) {
   const uint8_t* s = src_[y0] + static_cast<size_t>(x0) * 3;
   const int R0 = s[2], G0 = s[1], B0 = s[0];
   WalkRadii(j, x0, y0, R0, G0, B0);
-  // 8. The blob on the stroke copy, over Dst's box.
+  // The blob on the stroke copy, over Dst's box.
   Canvas cv(cBmp_);
   if (minX_ <= maxX_ && minY_ <= maxY_) {
     const TRect box = Rect(minX_, minY_, maxX_ + 1, maxY_ + 1);
@@ -273,12 +276,12 @@ void Painter::Stroke(int j) {
   cv.Brush().Color = RGB(R0, G0, B0);
   cv.Brush().Style = BrushStyle::bsSolid;
   cv.Polygon(outline_);
-  // 9-10.
+  // Grain on blobs of some size, then the wash.
   if (std::abs(minX_ - maxX_) + std::abs(minY_ - maxY_) >= kGrainFromSpan) Grain(R0, G0, B0);
   Wash(x0, y0, diff);
 }
 
-// Step 12, when painting over a drawing.
+// Lightening, when painting over a drawing.
 void LightenAll(Bitmap& Dst, int Lighten) {
   ParallelFor(0, Dst.Height(), kRowsPerRange, [&](int first, int last) {
     for (int y = first; y < last; ++y) {
@@ -293,7 +296,7 @@ void LightenAll(Bitmap& Dst, int Lighten) {
   });
 }
 
-// Step 13: the edge layer darkens all but the last row and column.
+// The edge layer darkens all but the last row and column.
 void DarkenWithEdges(Bitmap& Dst, const Bitmap& E, int EdgeIntensity) {
   const int W = std::min(Dst.Width(), E.Width()), H = std::min(Dst.Height(), E.Height());
   ParallelFor(0, H - 1, kRowsPerRange, [&](int first, int last) {
@@ -348,7 +351,8 @@ TColor LightenPixel(TColor c, int Lighten) {
 
 void ApplyPainting9(const Bitmap& Src, Bitmap& Dst, int Iterations, int BrushSize, int BrushPrecision,
                     int EdgeIntensity, int Lighten) {
-  // 1. (A drawing of another size cannot be painted over: a white page then.)
+  // The painting goes over the drawing, or over a white page when asked or
+  // when the drawing has another size (it cannot be painted over then).
   Form4.EffectIndex = kEffectIndex;
   Dst.SetPixelFormat(PixelFormat::pf24bit);
   if (Dst.Width() != Src.Width() || Dst.Height() != Src.Height()) {
@@ -356,9 +360,8 @@ void ApplyPainting9(const Bitmap& Src, Bitmap& Dst, int Iterations, int BrushSiz
     Dst.Fill(clWhite);
   }
   if (Form1.EraseBackground) Dst.Fill(clWhite);
-  // 2.
   if (Form4.Visible) ClearPreviewToWhite();
-  // 3-5.
+  // A fixed seed, the stroke copy and the edge layer.
   RandomSeed = kPainting9Seed;
   EnsurePaperTextures();
   Bitmap C = Dst;
@@ -366,7 +369,7 @@ void ApplyPainting9(const Bitmap& Src, Bitmap& Dst, int Iterations, int BrushSiz
   Bitmap E(Src.Width(), Src.Height());
   if (EdgeIntensity > 0) DrawEdgeStrokes(Src, E, kEdgeThresholdBase - EdgeIntensity / 8, kEdgeLength, kEdgeStrength);
   host().ProcessMessages();
-  // 6-11. The step count is the number of cycles, so the last cycle shows 100 %.
+  // The strokes, cycle after cycle. The step count is the number of cycles, so the last cycle shows 100 %.
   if (!Dst.Empty()) {
     Painter painter(Src, Dst, C, Iterations, BrushSize, BrushPrecision);
     const int64_t area = static_cast<int64_t>(Src.Width()) * Src.Height();
@@ -378,7 +381,7 @@ void ApplyPainting9(const Bitmap& Src, Bitmap& Dst, int Iterations, int BrushSiz
         if (Bookkeeping(j, cycles + 1, Dst)) return;
       }
   }
-  // 12-14.
+  // Lightening (over a drawing) and the edges.
   C.Clear();
   if (!Form1.EraseBackground) LightenAll(Dst, Lighten);
   DarkenWithEdges(Dst, E, EdgeIntensity);

@@ -349,8 +349,8 @@ struct Painter {
     L = (e0 >> 10) * plan.F;
   }
 
-  // Steps 6 to 10 for an even brush whose square lies strictly inside the
-  // picture, in the wide loops.
+  // One stroke (colour, errors, and the blend when it is kept) for an even
+  // brush whose square lies strictly inside the picture, in the wide loops.
   void WideFastStroke(int x, int y, bool opening) {
     const int x0 = x - hw, y0 = y - hh;
     int C[3];
@@ -361,7 +361,7 @@ struct Painter {
     MarkSquare(x0, y0, brush.Width(), brush.Height());
   }
 
-  // Steps 6 to 10 for an odd brush whose square lies strictly inside the
+  // One stroke for an odd brush whose square lies strictly inside the
   // picture: the trial is the painting's square shifted by one pixel, so the
   // new error is read from the painting directly and the trial is built only
   // for a kept stroke, or later from the same painting when another stroke
@@ -384,7 +384,7 @@ struct Painter {
     std::copy(C, C + 3, pending_C);
   }
 
-  // Step 7 as the trial stroke makes it: the painting's square copied in,
+  // The trial as a trial stroke makes it: the painting's square copied in,
   // the ink blended with the stroke colour.
   void BuildTrial(int x, int y, const int C[3]) {
     CopyIntoTrial(x, y);
@@ -575,7 +575,7 @@ struct Painter {
   void WideBlendIntoPainting(int, int, const int*) {}
 #endif
 
-  // Steps 6 to 10 for an even brush whose square lies strictly inside the
+  // One stroke for an even brush whose square lies strictly inside the
   // picture: the same sums without a trial picture. Mean colour and old
   // error in one pass, the new error (stopping once it passes the limit),
   // then, for a kept stroke, the blended ink written into the painting.
@@ -669,7 +669,7 @@ struct Painter {
     MarkSquare(x0, y0, brush.Width(), brush.Height());
   }
 
-  // Steps 6 to 10 with the trial picture, for brushes with an odd side: the
+  // One stroke with the trial picture, for brushes with an odd side: the
   // trial is the painting's square stretched by one pixel, and where its
   // source lies off the picture it keeps what it held, so it is kept exactly
   // as the canvas would leave it. Mean colour and old error in one pass; the
@@ -702,10 +702,10 @@ struct Painter {
     }
   }
 
-  // Main loop step 3: a place where the painting still differs in red.
+  // A place where the painting still differs in red.
   void Place(int& x, int& y) const { Search(RandomSeed, x, y); }
 
-  // Main loop step 5: a new brush, turned at a random angle.
+  // A new brush, turned at a random angle.
   void NewBrush(int s, int MaxSize, int MinSize) {
     Bitmap& picture = Form1.BrushImage;
     if (Form4.CheckBox5.Checked) {
@@ -738,7 +738,7 @@ struct Painter {
     if (!Form4.Visible && !Form1.SuppressProgress) ShowProgress(MaxSize - s, MaxSize - MinSize, 2, 2);
   }
 
-  // Main loop step 6: the mean source colour under the brush's ink, counting
+  // The stroke's colour: the mean source colour under the brush's ink, counting
   // only the picture's interior (blue, green, red).
   void StrokeColour(int x, int y, int C[3]) const {
     int64_t sum[3] = {0, 0, 0};
@@ -767,7 +767,7 @@ struct Painter {
     for (int c = 0; c < 3; ++c) C[c] = n > 0 ? static_cast<int>(sum[c] / n) : 0;
   }
 
-  // Main loop step 7: the trial takes the destination's square (stretched,
+  // The trial takes the destination's square (stretched,
   // as the canvas copies, when the square 2 hw x 2 hh is not the trial's
   // size; pixels whose source lies outside the picture keep what the trial
   // held), then the brush's ink is blended in with the stroke colour.
@@ -809,7 +809,8 @@ struct Painter {
     }
   }
 
-  // Main loop step 8: the old error, source against painting under the ink.
+  // The old error, source against painting under the ink: a stroke is kept
+  // only when it brings the painting closer to the source.
   int64_t OldError(int x, int y, bool opening) const {
     int64_t e = opening ? kOpeningError : static_cast<int64_t>(T4 - 255) * hw;
     const int x0 = x - hw, y0 = y - hh;
@@ -825,7 +826,7 @@ struct Painter {
     return e < 0 ? 0 : e;
   }
 
-  // Main loop step 10: the trial drawn on the painting at (x - hw, y - hh).
+  // A kept trial drawn on the painting at (x - hw, y - hh).
   void DrawTrial(int x, int y) {
     const int tw = trial.Width(), th = trial.Height();
     const int X0 = std::max(0, x - hw), X1 = std::min(W, x - hw + tw);
@@ -836,8 +837,8 @@ struct Painter {
     }
   }
 
-  // End step 2: the source's edges and the remaining difference darken the
-  // painting (all but the last row and column).
+  // After the strokes, the source's edges and the remaining difference
+  // darken the painting (all but the last row and column).
   void Darken(const Bitmap& edges) {
     if (T3 == 0) return;
     for (int y = 0; y <= H - 2; ++y) {
@@ -879,14 +880,16 @@ StrokeValues FrameStripStrokeValues(int StripWidth, bool Side) {
 }
 
 void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int T5, int T3, int T4) {
-  // Start 1-2. A frames preview while the parameters window is open shows the
+  // A frames preview while the parameters window is open shows the
   // plain strip colour.
   if (Form4.Visible && Form1.SuppressProgress) return;
   // An empty source has no place to paint.
   if (Source.Empty()) return;
   ShowProgress(0, 10, 1, 2);
   EnhanceDetail(Source, kDetail);
-  // 3-6.
+  // The plan from the sliders: stroke sizes from the largest down, and the
+  // number of strokes each size gets. Only this effect opens with a run of
+  // large unturned strokes; a fixed seed.
   bool opening = Form4.EffectIndex == kEffectIndex;
   RandomSeed = kSeed;
   Painter P(Source, Destination);
@@ -899,7 +902,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   int s = MaxSize;
   int64_t q = StrokeQuota(B, MaxSize);
 
-  // 7. The page.
+  // The page, in the paper colour (or the frame's fill colour).
   Source.SetPixelFormat(PixelFormat::pf24bit);
   Destination.SetPixelFormat(PixelFormat::pf24bit);
   const TColor page = Form4.EffectIndex == kEffectIndex ? Form4.ColorDialog1Color : Form4.FrameFillColor;
@@ -910,7 +913,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   P.W = Source.Width();
   P.H = Source.Height();
 
-  // 8-9. The edge layer (none while the frame is painted).
+  // The edge layer (none while the frame is painted).
   Bitmap edges;
   edges.CanvasSettings().Pen.Color = clWhite;
   edges.SetSize(P.W, P.H);
@@ -922,7 +925,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   // Smaller pictures stay in the caches: fetching ahead would only cost.
   const bool fetch_ahead = static_cast<int64_t>(P.W) * P.H >= kFetchFromPixels;
 
-  // 10-11. The opening brush: the sheet's first cell stretched to the largest
+  // The opening brush: the sheet's first cell stretched to the largest
   // size, unturned. The work picture is given the cell's size first, so the
   // brush does not depend on what an earlier run left in it.
   P.brush.SetSize(MaxSize, MaxSize);
@@ -934,14 +937,15 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   P.trial.SetSize(MaxSize, MaxSize);
   P.TakeBrush();
 
-  // 12.
+  // The strokes, size after size, until the smallest is reached.
   int j = 1;
   CanvasState& pen = Form4.Image2.CanvasSettings();
   pen.PenPos = Point(0, kPreviewPenY);
   pen.Pen.Color = kPreviewPen;
 
   while (s >= MinSize + kSmallestSizeMargin) {
-    // 1-2.
+    // During the opening a stroke counts only one time in six or so, so its
+    // large strokes go on for longer.
     if (opening) {
       if (Random(100) < kOpeningOdds) ++j;
     } else {
@@ -951,10 +955,9 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       ShowProgress(101, 100, 1, 1);
       return;
     }
-    // 3.
     int x, y;
     P.Place(x, y);
-    // 4. The quota of this size is used up: the next, smaller size.
+    // The quota of this size is used up: the next, smaller size.
     if (j >= q) {
       opening = false;
       s = NextStrokeSize(s);
@@ -964,12 +967,12 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       P.TakeBrush();
       j = 0;
     }
-    // 5.
+    // Every so many strokes a new brush.
     if (j % kBrushPeriod == 0) {
       opening = false;
       P.NewBrush(s, MaxSize, MinSize);
     }
-    // 6-10.
+    // The stroke, by the loop that fits the brush and the place.
     if (fetch_ahead) P.FetchNext(opening);
     const bool inside = P.SquareInside(x, y);
     if (P.wide && inside) {
@@ -982,14 +985,12 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
     } else {
       P.FastStrokeAtEdge(x, y, opening);
     }
-    // 11.
     if (j % kPumpPeriod == 0) {
       host().ProcessMessages();
       if (Form4.Visible && j % kPreviewPeriod == 0) ShowPreviewProgress(Destination, -1);
     }
   }
 
-  // End.
   ShowProgress(MaxSize, MaxSize, 2, 2);
   P.Darken(edges);
   Form1.Busy = false;

@@ -371,7 +371,7 @@ void CopyPicture(const Bitmap& Src, Bitmap& Dst) {
   Dst.CanvasSettings() = settings;
 }
 
-// Step 12: every pixel no patch reached takes its source colour through the
+// Every pixel no patch reached takes its source colour through the
 // texture at its own position.
 void FillUnpainted(const Bitmap& Src, Bitmap& Dst, const TextureTable& tex, int S) {
   const int M = TextureMean(tex);
@@ -386,7 +386,7 @@ void FillUnpainted(const Bitmap& Src, Bitmap& Dst, const TextureTable& tex, int 
   }
 }
 
-// Step 14: grain (watercolour only) and brightness. The draws run column by
+// Grain (watercolour only) and brightness. The draws run column by
 // column (pixel (x, y) makes draw number x * H + y), so the rows are worked
 // with the generator jumped H draws from one column to the next.
 void GrainAndBrightness(Bitmap& Dst, bool watercolour, int T3) {
@@ -418,7 +418,7 @@ void GrainAndBrightness(Bitmap& Dst, bool watercolour, int T3) {
   SkipRandom(static_cast<uint64_t>(W) * static_cast<uint64_t>(H));
 }
 
-// Step 15: darkening along the source's edges; the last row and column stay.
+// Darkening along the source's edges; the last row and column stay.
 void DarkenEdges(const Bitmap& Src, Bitmap& Dst) {
   const int W = Src.Width(), H = Src.Height();
   for (int y = 0; y + 1 < H; ++y) {
@@ -459,7 +459,8 @@ void ApplyRegionGrowing(const Bitmap& Src, Bitmap& Dst, const std::string& Mode)
     EndRun(Dst);
     return;
   }
-  // 1.
+  // The texture of the mode, a marker picture of the patches grown, and a
+  // white page.
   EnsurePaperTextures();
   const TextureTable& tex = watercolour ? WatercolorTexture : ImpastoTexture;
   Bitmap marker(W, H);
@@ -471,7 +472,7 @@ void ApplyRegionGrowing(const Bitmap& Src, Bitmap& Dst, const std::string& Mode)
   Dst.SetSize(W, H);
   Dst.Fill(clWhite);
   ShowProgress(0, kGrowthSteps, 1, 1);
-  // 2-11.
+  // Patches grown from the source, coloured through the texture.
   region::GrowthRules rules;
   rules.colouring = region::GrowthRules::Colouring::Textured;
   rules.watercolour = watercolour;
@@ -479,13 +480,12 @@ void ApplyRegionGrowing(const Bitmap& Src, Bitmap& Dst, const std::string& Mode)
   rules.T2 = t.T2;
   rules.S = 2 * t.T4;
   if (!region::GrowRegions(Src, Dst, marker, rules)) return;
-  // 12-16.
+  // The gaps filled, then grain, brightness, edges and saturation.
   FillUnpainted(Src, Dst, tex, rules.S);
   ShowProgress(kGrowthSteps, kGrowthSteps, 1, 1);
   GrainAndBrightness(Dst, watercolour, t.T3);
   DarkenEdges(Src, Dst);
   AdjustSaturation(Dst, (t.T5 - 50) * 2);
-  // 17.
   EndRun(Dst);
 }
 
