@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -19,10 +20,12 @@
 #include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cmath>
+#include <functional>
 
 #include "app/eventloop/pump.h"
 #include "app/main/qt_bitmap.h"
@@ -74,6 +77,8 @@ constexpr int kWidthBesideBrushButtons = 464;
 constexpr int kNarrowClientWidth = 527;
 constexpr int kStrengthRows = 3;
 constexpr int kSliderPageStep = 1;
+constexpr int kMaxButtonSide = 30;
+const char* const kMaxText = "MAX";
 const char* const kTextureWord = "Texture";
 
 QImage ViewOf(const Bitmap& b) {
@@ -198,9 +203,10 @@ TForm4::TForm4(QWidget* parent, TimerClock* clock)
   Params.Hooks.Changed = [this] { ShowModel(); };
 
   BuildWidgets();
+  BuildMenuBar();
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
   setFocusPolicy(Qt::StrongFocus);
-  setMinimumHeight(kClientHeight);
+  setMinimumHeight(MinimumWindowHeight());
   InitialiseParameterModel(Params);
   FillList();
   ShowModel();
@@ -251,6 +257,7 @@ void TForm4::BuildWidgets() {
   });
 
   auto* grid = new QGridLayout;
+  Grid = grid;
   left->addLayout(grid);
   for (int s = 0; s < rt::kSlotCount; ++s) {
     Captions[s] = new QLabel(this);
@@ -267,6 +274,13 @@ void TForm4::BuildWidgets() {
     Bind(new SliderBinding(Sliders[s], rt::Form4.SliderOfSlot(s)));
     Bind(new LabelBinding(Values[s], rt::Form4.ValueLabels[static_cast<size_t>(s)]));
   }
+  // The MAX button beside the value of the slot the effect gives it.
+  Image4 = new QToolButton(this);
+  Image4->setText(kMaxText);
+  Image4->setFixedSize(kMaxButtonSide, kMaxButtonSide);
+  Image4->setCursor(Qt::PointingHandCursor);
+  Image4->hide();
+  connect(Image4, &QToolButton::clicked, this, [this] { Image4Click(Params); });
 
   // The "X 2" options of the two effects that have one; the effect table
   // shows the one that belongs to the chosen effect.
@@ -291,7 +305,9 @@ void TForm4::BuildWidgets() {
 
   auto* texture = new QHBoxLayout;
   left->addLayout(texture);
-  CheckBox3 = new QCheckBox("Texture", this);
+  // The caption the activation gives it (with the tile number), so the
+  // window is laid out for it from the start.
+  CheckBox3 = new QCheckBox(TextureCaption(0), this);
   texture->addWidget(CheckBox3);
   Bind(new CheckBinding(CheckBox3, rt::Form4.CheckBox3));
   connect(CheckBox3, &QCheckBox::clicked, this, [this] { AddToTimer1(100, 500); });
@@ -361,6 +377,33 @@ void TForm4::BuildWidgets() {
   Image8->hide();
 }
 
+void TForm4::BuildMenuBar() {
+  auto* bar = new QMenuBar(this);
+  MainMenu1 = bar;
+  bar->setObjectName("MainMenu1");
+  layout()->setMenuBar(bar);
+  const auto item = [&](const char* name, const char* text, std::function<void()> command) {
+    QAction* a = bar->addAction(text);
+    a->setObjectName(name);
+    if (command) connect(a, &QAction::triggered, this, std::move(command));
+    return a;
+  };
+  item("Loadparameters1", "Load parameters", [this] { Loadparameters1Click(); });
+  item("Saveparameters1", "Save parameters", [this] { Saveparameters1Click(); });
+  item("Resetparameters1", "Reset parameters", [this] { Resetparameters1Click(Params); });
+  item("N1", "%", nullptr)->setVisible(false);
+}
+
+int TForm4::MinimumWindowHeight() const {
+  // The client area below the menu bar keeps the room the effect list needs.
+  return kClientHeight + (MainMenu1 ? MainMenu1->sizeHint().height() : 0);
+}
+
+// The parameter files are read and written by their own module, which the
+// program does not have yet: until then these commands open nothing.
+void TForm4::Loadparameters1Click() {}
+void TForm4::Saveparameters1Click() {}
+
 void TForm4::FillList() {
   ListBox1->clear();
   for (int row = 0; row < kListRowCount; ++row) {
@@ -390,7 +433,25 @@ void TForm4::ShowModel() {
     Values[s]->setVisible(shown);
     Sliders[s]->setTickInterval(Params.TickFrequency[static_cast<size_t>(s)]);
   }
+  ShowMaxButton();
   SyncFromState();
+}
+
+void TForm4::ShowMaxButton() {
+  const int beside = Params.Image4Visible ? Params.Extras.Image4BesideSlot : -1;
+  for (int s = 0; s < rt::kSlotCount; ++s) {
+    if (s == beside)
+      Values[s]->setCursor(Qt::PointingHandCursor);
+    else
+      Values[s]->unsetCursor();
+  }
+  if (beside < 0) {
+    Image4->hide();
+    return;
+  }
+  Grid->removeWidget(Image4);
+  Grid->addWidget(Image4, beside, 3);
+  Image4->show();
 }
 
 void TForm4::Bind(StateBinding* binding) {
@@ -519,18 +580,19 @@ void TForm4::Image8MouseEnter() {
   SetFrameless(false);
   Image8->hide();
   for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (w != Image8 && w != ListBox1) w->show();
+    if (w != Image8 && w != ListBox1 && w != Image4) w->show();
   }
+  // The effect's own controls only, before the window takes its size back.
+  ShowModel();
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  setMinimumHeight(kClientHeight);
+  setMinimumHeight(MinimumWindowHeight());
   const int w = saved_bounds_.width() < kTinyBound ? kRestoreWidth : saved_bounds_.width();
   const int h = saved_bounds_.height() < kTinyBound ? kRestoreHeight : saved_bounds_.height();
   resize(w, h);
   move(saved_bounds_.topLeft());
   setUpdatesEnabled(true);
   SetOpacity(this, 255);
-  ShowModel();
   // The wish to be collapsed stays until the main window's command clears it.
 }
 
@@ -728,6 +790,12 @@ void TForm4::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !restyling_) FormActivate();
 }
 
+int TForm4::IndexOf(const std::array<QLabel*, rt::kSlotCount>& labels, const QObject* widget) {
+  for (int s = 0; s < rt::kSlotCount; ++s)
+    if (widget == labels[static_cast<size_t>(s)]) return s;
+  return -1;
+}
+
 int TForm4::SlotOfSlider(const QObject* widget) const {
   for (int s = 0; s < rt::kSlotCount; ++s)
     if (widget == Sliders[static_cast<size_t>(s)]) return s;
@@ -783,6 +851,27 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
   // focus between controls.
   if (event->type() == QEvent::KeyPress && watched != this) {
     if (FormKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
+  }
+  // The captions: a click makes their slider the one the arrows move, a
+  // double-click brings back its factory value. The values of slots 1 and
+  // 2 are the MAX shortcuts of the effects that have one.
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+    const bool twice = event->type() == QEvent::MouseButtonDblClick;
+    if (const int caption = IndexOf(Captions, watched); caption >= 0) {
+      if (twice)
+        CaptionLabelDblClick(Params, caption);
+      else
+        CaptionLabelClick(Params, caption);
+      return true;
+    }
+    const int value = IndexOf(Values, watched);
+    if (value == 1 || value == 2) {
+      if (value == 1)
+        Label6Click(Params);
+      else
+        Label7Click(Params);
+      return true;
+    }
   }
   const int slot = SlotOfSlider(watched);
   if (slot >= 0 && event->type() == QEvent::FocusIn) {

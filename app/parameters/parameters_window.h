@@ -26,6 +26,9 @@ class QSlider;
 class QCheckBox;
 class QComboBox;
 class QSpinBox;
+class QToolButton;
+class QMenuBar;
+class QGridLayout;
 
 namespace quill::app {
 
@@ -137,6 +140,13 @@ class TForm4 : public QWidget {
   QPushButton* SpeedButton1 = nullptr;
   QPushButton* PageColour = nullptr;
   QLabel* Image8 = nullptr;  // the collapsed thumbnail
+  QToolButton* Image4 = nullptr;  // the MAX button
+  QMenuBar* MainMenu1 = nullptr;  // load, save and reset parameters
+
+  // The menu's parameter-file commands (nothing yet: the program cannot
+  // read or write parameter files so far).
+  void Loadparameters1Click();
+  void Saveparameters1Click();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -150,6 +160,14 @@ class TForm4 : public QWidget {
 
  private:
   void BuildWidgets();
+  void BuildMenuBar();
+  // The window's least height: the client area the effect list needs and
+  // the menu bar above it.
+  int MinimumWindowHeight() const;
+  // The MAX button beside the value of its slot, with the hand cursor on
+  // that value, while the chosen effect has one.
+  void ShowMaxButton();
+  static int IndexOf(const std::array<QLabel*, rt::kSlotCount>& labels, const QObject* widget);
   // The slot of one of the five parameter sliders; -1 for any other widget.
   int SlotOfSlider(const QObject* widget) const;
   void FillList();
@@ -175,6 +193,7 @@ class TForm4 : public QWidget {
   void AnimationStep(int d, double a, double c, int opacity);
   QPoint MainOrigin() const;
 
+  QGridLayout* Grid = nullptr;  // captions, sliders, values and the MAX button
   std::vector<StateBinding*> bindings_;
   QRect saved_bounds_;
   QImage snapshot_;

@@ -2,7 +2,10 @@
 // the list and sliders follow the model, Draw! hands over to the main
 // window, a close while rendering waits, the collapse and growing back.
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
+#include <QMenuBar>
+#include <QToolButton>
 #include <QComboBox>
 #include <QPushButton>
 #include <QLabel>
@@ -14,6 +17,7 @@
 #include <QtTest>
 
 #include "app/eventloop/armable_timer.h"
+#include "app/eventloop/dialogs.h"
 #include "app/main/styles.h"
 #include "app/parameters/loader_window.h"
 #include "app/parameters/parameters_window.h"
@@ -530,6 +534,118 @@ class ParametersWindowTest : public QObject {
     QCOMPARE(rt::Form4.Params[0][static_cast<size_t>(slot)], expected);
     for (int s = 0; s < rt::kSlotCount; ++s)
       if (s != slot) QCOMPARE(rt::Form4.SliderPositions()[static_cast<size_t>(s)], before[static_cast<size_t>(s)]);
+  }
+
+  // A click on a slot's caption makes its slider the one the arrows move; a
+  // double-click brings back that slot's factory value and leaves the
+  // other four as they were.
+  void captionClickAndDoubleClick() {
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.show();
+    StepToRow(w.Params, RowOfEffect(19));  // vintage photo: 255, 127, 50, 220, 140
+    for (int s : {0, 1, 3}) w.Sliders[static_cast<size_t>(s)]->setValue(60 + s);
+    QTest::mouseClick(w.Captions[2], Qt::LeftButton);
+    QCOMPARE(w.Params.ActiveSlot, 2);
+    QTest::keyClick(&w, Qt::Key_Left);
+    QCOMPARE(rt::Form4.TrackBar5.Position(), 49);
+
+    QTest::mouseDClick(w.Captions[3], Qt::LeftButton);  // Label8
+    QCOMPARE(w.Params.ActiveSlot, 3);
+    QCOMPARE(rt::Form4.TrackBar3.Position(), 220);
+    QCOMPARE(w.Sliders[3]->value(), 220);
+    QCOMPARE(w.Values[3]->text(), QString("220"));
+    const std::array<int, rt::kSlotCount> expected{60, 61, 49, 220, 140};
+    QCOMPARE(rt::Form4.Params[19], expected);
+    QCOMPARE(rt::Form4.EffectIndex, 19);
+  }
+
+  // The MAX shortcuts: the value of slot 1 for the two emergence mosaics,
+  // of slot 2 for painting 7, or the MAX button beside it, puts the slider
+  // at its top and the value reads "MAX" until the slider moves again.
+  // Other effects have no button and their values do nothing.
+  void maxShortcuts_data() {
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<int>("slot");  // -1: none
+    QTest::addColumn<int>("top");
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("emergence, value") << 22 << 1 << 255 << false;
+    QTest::newRow("emergence, button") << 22 << 1 << 255 << true;
+    QTest::newRow("emergence 2, value") << 25 << 1 << 255 << false;
+    QTest::newRow("emergence 2, button") << 25 << 1 << 255 << true;
+    QTest::newRow("painting 7, value") << 15 << 2 << 100 << false;
+    QTest::newRow("painting 7, button") << 15 << 2 << 100 << true;
+    QTest::newRow("pencil sketch 1") << 0 << -1 << 0 << false;
+  }
+  void maxShortcuts() {
+    QFETCH(int, effect);
+    QFETCH(int, slot);
+    QFETCH(int, top);
+    QFETCH(bool, byButton);
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.show();
+    StepToRow(w.Params, RowOfEffect(effect));
+    QCOMPARE(w.Image4->isVisibleTo(&w), slot >= 0);
+    const std::array<int, rt::kSlotCount> before = rt::Form4.SliderPositions();
+    w.Timer1.SetInterval(0);
+    rt::Form2.StopRequested = false;
+    if (slot < 0) {
+      QTest::mouseClick(w.Values[1], Qt::LeftButton);
+      QTest::mouseDClick(w.Values[2], Qt::LeftButton);
+      QCOMPARE(rt::Form4.SliderPositions(), before);
+      QCOMPARE(w.Values[1]->text(), QString::number(before[1]));
+      QCOMPARE(w.Timer1.Interval(), 0);
+      return;
+    }
+    QCOMPARE(w.Values[static_cast<size_t>(slot)]->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(w.Values[static_cast<size_t>(3 - slot)]->cursor().shape(), Qt::ArrowCursor);
+    // Beside the value it stands for.
+    QCOMPARE(w.Image4->geometry().center().y(), w.Values[static_cast<size_t>(slot)]->geometry().center().y());
+    if (byButton)
+      QTest::mouseClick(w.Image4, Qt::LeftButton);
+    else
+      QTest::mouseClick(w.Values[static_cast<size_t>(slot)], Qt::LeftButton);
+    QCOMPARE(rt::Form4.SliderOfSlot(slot).Position(), top);
+    QCOMPARE(rt::Form4.Params[static_cast<size_t>(effect)][static_cast<size_t>(slot)], top);
+    QCOMPARE(w.Values[static_cast<size_t>(slot)]->text(), QString("MAX"));
+    QVERIFY(rt::Form2.StopRequested);
+    QCOMPARE(w.Timer1.Interval(), 200);
+    w.Sliders[static_cast<size_t>(slot)]->setValue(top - 1);
+    QCOMPARE(w.Values[static_cast<size_t>(slot)]->text(), QString::number(top - 1));
+  }
+
+  // The window's menu bar: Load, Save and Reset parameters, and the hidden
+  // "%". Reset brings back every effect's factory values; the parameter-file
+  // commands open nothing yet and change nothing.
+  void menuBar() {
+    ScriptedDialogs dialogs;
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.show();
+    QStringList shown, hidden;
+    for (QAction* a : w.MainMenu1->actions()) (a->isVisible() ? shown : hidden) << a->text();
+    QCOMPARE(shown, (QStringList{"Load parameters", "Save parameters", "Reset parameters"}));
+    QCOMPARE(hidden, QStringList{"%"});
+    QVERIFY(w.MainMenu1->isVisibleTo(&w));
+    for (QAction* a : w.MainMenu1->actions()) QVERIFY(a->isEnabled() || !a->isVisible());
+
+    StepToRow(w.Params, RowOfEffect(26));
+    w.Sliders[1]->setValue(300);
+    StepToRow(w.Params, RowOfEffect(4));
+    w.Sliders[0]->setValue(7);
+    const auto params = rt::Form4.Params;
+    for (const char* name : {"Loadparameters1", "Saveparameters1"}) {
+      w.findChild<QAction*>(name)->trigger();
+      QCOMPARE(rt::Form4.Params, params);
+      QVERIFY(dialogs.messages.isEmpty());
+      QVERIFY(dialogs.save_suggestions.isEmpty());
+    }
+    const QRect item = w.MainMenu1->actionGeometry(w.findChild<QAction*>("Resetparameters1"));
+    QTest::mouseClick(w.MainMenu1, Qt::LeftButton, {}, item.center());
+    QCOMPARE(rt::Form4.Params, rt::Form4.DefaultParams);
+    QCOMPARE(rt::Form4.EffectIndex, 4);
+    QCOMPARE(w.Sliders[0]->value(), FactoryValues(4)[0]);
   }
 
   // Unless started silently, the window starts centred on the desktop.
