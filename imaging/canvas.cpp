@@ -56,6 +56,22 @@ void CopyRows(Bitmap& dst, int x0, int y0, int x1, int y1, const Bitmap& src, in
   }
 }
 
+// An unscaled draw of a 32-bit premultiplied picture: Composite's "over"
+// for each pixel of the one run of columns inside the source, row by row,
+// with the destination's pixel size fixed.
+template <int kDbpp>
+void BlendRows(Bitmap& dst, int x0, int y0, int x1, int y1, const Bitmap& src, int64_t dx, int64_t dy) {
+  const int64_t c0 = std::max<int64_t>(x0, -dx), c1 = std::min<int64_t>(x1, src.Width() - dx);
+  if (c0 >= c1) return;
+  for (int y = y0; y < y1; ++y) {
+    const int64_t sy = y + dy;
+    if (sy < 0 || sy >= src.Height()) continue;
+    uint8_t* d = dst.ScanLine(y) + static_cast<size_t>(c0) * kDbpp;
+    const uint8_t* s = src.ScanLine(static_cast<int>(sy)) + static_cast<size_t>(c0 + dx) * 4;
+    for (int64_t x = c0; x < c1; ++x, d += kDbpp, s += 4) Composite(d, kDbpp, s, 4, true);
+  }
+}
+
 // Copying a bitmap onto itself reads from a snapshot, so overlapping
 // rectangles come out as if the source had been taken first.
 void Blit(Bitmap& dst, const TRect& d, const Bitmap& src, const TRect& s, bool blend) {
@@ -79,6 +95,12 @@ void BlitRows(Bitmap& dst, const TRect& d, const Bitmap& src, const TRect& s, bo
   const bool same = dw == sw && dh == sh;
   if (same && dbpp == sbpp && (!blend || sbpp == 3)) {
     CopyRows(dst, x0, y0, x1, y1, src, static_cast<int64_t>(s.Left) - d.Left, static_cast<int64_t>(s.Top) - d.Top);
+    return;
+  }
+  if (same && blend && sbpp == 4) {
+    const int64_t dx = static_cast<int64_t>(s.Left) - d.Left, dy = static_cast<int64_t>(s.Top) - d.Top;
+    if (dbpp == 3) BlendRows<3>(dst, x0, y0, x1, y1, src, dx, dy);
+    else BlendRows<4>(dst, x0, y0, x1, y1, src, dx, dy);
     return;
   }
   std::vector<int> sx(static_cast<size_t>(x1 - x0));
