@@ -108,6 +108,20 @@ void TForm1::AddPictureCommands() {
              EnregistrerenfonddcranWindows1Click);
   AddCommand(*this, ActionMainMenuBar2->addMenu("File"), "Saveinprogress1", "Save current picture", nullptr,
              Saveinprogress1Click);
+  FillPanePopups();
+}
+
+void TForm1::FillPanePopups() {
+  // The items run the same commands as the menu bar's.
+  const auto item = [this](QMenu* menu, const char* name, const char* text, void (*command)(PictureWindow&)) {
+    QAction* a = menu->addAction(QString::fromUtf8(text));
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, [this, command] { command(*this); });
+  };
+  item(PopupActionBar1, "Ouvriruneimage", "Open a picture", Openpicture1Click);
+  item(PopupActionBar1, "Colleruneimage", "Paste image from clipboard", Colleruneimagedepuislepressepapier1Click);
+  item(PopupActionBar2, "Sauvegarderdessin", "Save the drawing as\u2026", Savepicture1Click);
+  item(PopupActionBar2, "Copierdanspp", "Copy drawing to clipboard", Copierledessindanslepressepapier1Click);
 }
 
 void TForm1::SyncHistoryCommands() {

@@ -296,6 +296,9 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   // The picture commands' menu items (main_menus.cpp) and dropped files on
   // the source pane (main_pane_mouse.cpp).
   void AddPictureCommands();
+  // The panes' pop-up menus: open and paste on the source, save and copy on
+  // the drawing.
+  void FillPanePopups();
   void AcceptDroppedFiles();
 
   // Shows or hides w only when that changes something; likewise the label's text.

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
 #include <QSlider>
 #include <QFile>
 #include <QLabel>
@@ -399,6 +400,61 @@ class PictureCommandsTest : public QObject {
     if (command == "copy") Copierledessindanslepressepapier1Click(form);
     QCOMPARE(waits_, expected);
     if (parametersShown) QVERIFY(rt::Form2.StopRequested);
+  }
+
+  // A right click on the source offers Open and Paste, on the drawing Save
+  // and Copy; each item runs its command.
+  void panePopupMenus() {
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    rt::Form1.Image1 = Ramp(40, 30);
+    rt::Form1.Image2 = Bitmap(50, 36);
+    rt::Form1.Image2.Fill(0x123456);
+    form.RefreshDrawing();
+    // The pop-up's item texts once a right click on the pane has opened it.
+    const auto popUp = [](PicturePane* pane, QMenu* menu) {
+      QTest::mousePress(pane, Qt::RightButton, {}, QPoint(3, 3));
+      QTest::mouseRelease(pane, Qt::RightButton, {}, QPoint(3, 3));
+      QStringList texts;
+      if (!QTest::qWaitFor([menu] { return menu->isVisible(); })) return texts;
+      for (QAction* a : menu->actions()) texts << a->text();
+      return texts;
+    };
+    // Clicks the item; true once the menu has closed.
+    const auto choose = [](QMenu* menu, const char* item) {
+      QAction* a = menu->findChild<QAction*>(item);
+      if (!a) return false;
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+      return QTest::qWaitFor([menu] { return !menu->isVisible(); });
+    };
+
+    QCOMPARE(popUp(form.Image1, form.PopupActionBar1),
+             (QStringList{"Open a picture", "Paste image from clipboard"}));
+    WriteFile(Path("popup.jpg"), Jpeg(Ramp(24, 18), 300));
+    dialogs.file_answers.push_back(Path("popup.jpg"));
+    QVERIFY(choose(form.PopupActionBar1, "Ouvriruneimage"));
+    QCOMPARE(form.Label1->text(), QString("popup.jpg - 24x18 - 300 dpi"));
+
+    QImage shot(33, 22, QImage::Format_RGB32);
+    shot.fill(QColor(200, 10, 10));
+    QApplication::clipboard()->setImage(shot);
+    if (!QApplication::clipboard()->image().isNull()) {
+      QCOMPARE(popUp(form.Image1, form.PopupActionBar1).size(), 2);
+      QVERIFY(choose(form.PopupActionBar1, "Colleruneimage"));
+      QCOMPARE(rt::Form1.Image1.Width(), 33);
+    }
+
+    QCOMPARE(popUp(form.Image2, form.PopupActionBar2),
+             (QStringList{QString::fromUtf8("Save the drawing as\u2026"), "Copy drawing to clipboard"}));
+    QVERIFY(choose(form.PopupActionBar2, "Sauvegarderdessin"));  // the dialog is cancelled
+    QCOMPARE(dialogs.save_suggestions.size(), 1);
+    rt::Form1.Image2.Fill(0x00FF00);
+    QCOMPARE(popUp(form.Image2, form.PopupActionBar2).size(), 2);
+    QVERIFY(choose(form.PopupActionBar2, "Copierdanspp"));
+    if (!QApplication::clipboard()->image().isNull())
+      QCOMPARE(QApplication::clipboard()->image().pixelColor(0, 0), QColor(0, 255, 0));
   }
 
   // A bitmap on the clipboard becomes the source; the drawing follows only
