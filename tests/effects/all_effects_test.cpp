@@ -1,11 +1,14 @@
 // Every effect of the numbering at its factory values on one generated
 // picture, called as the full-size run, the live preview and the retouch
 // brush call it: each gives a finished 24-bit picture of the source's size
-// that differs from the source. One row per effect id; an effect whose
-// routine is still to come has no row yet (the test lists the ids it misses).
+// that differs from the source; its pictures are pinned by hash, the whole
+// and the inside apart. One row per effect id (the last test lists the ids
+// that miss one).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -56,7 +59,6 @@ struct EffectRow {
   // Src -> Dst as the effect's callers run it (Dst enters as a white page of
   // Src's size); Src is the caller's own copy.
   std::function<void(Bitmap& Src, Bitmap& Dst)> run;
-  bool changes = true;  // effect 14 adds only frame, texture and text
 };
 
 int Slot(int s) { return rt::Form4.SliderPositions()[static_cast<size_t>(s)]; }
@@ -113,8 +115,7 @@ const std::map<int, EffectRow>& Effects() {
               InvertBitmap(d);
               ApplyAlphaBlend(s, d);
             }}},
-      {14, {"Frame, texture and text only", {200, 10, 60, 160, 70}, [](Bitmap& s, Bitmap& d) { ApplyFinishing(s, d); },
-            false}},
+      {14, {"Frame, texture and text only", {200, 10, 60, 160, 70}, [](Bitmap& s, Bitmap& d) { ApplyFinishing(s, d); }}},
       {15, {"Painting 7", {10, 200, 50, 30, 190},
             [](Bitmap& s, Bitmap& d) {
               d = s;
@@ -167,7 +168,11 @@ const std::map<int, EffectRow>& Effects() {
                 ApplyPainting10(s, d, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4));
             }}},
       {29, {"Abstract", {150, 15, 55, 127, 127},
-            [](Bitmap& s, Bitmap& d) { ApplyAbstract(s, d, Slot(0), Slot(1) + 1, Slot(2), Slot(3), Slot(4)); }}},
+            [](Bitmap& s, Bitmap& d) {
+              // Only the full-size run passes slot 1 plus one.
+              const int layers = rt::IsPreviewRun() || rt::IsRetouchRun() ? Slot(1) : Slot(1) + 1;
+              ApplyAbstract(s, d, Slot(0), layers, Slot(2), Slot(3), Slot(4));
+            }}},
       {30, {"Painting 11", {10, 100, 20, 0, 127},
             [](Bitmap& s, Bitmap& d) { ApplyPainting11(s, d, Slot(0), Slot(1), Slot(2), Slot(3), Slot(4)); }}},
   };
@@ -217,30 +222,227 @@ class AllEffectsTest : public ::testing::Test {
     rt::RandomSeed = 1969;
   }
 
+  // The effect's picture of a source in one form, finished as its callers
+  // finish it. Effect 14 adds nothing but the finishing, so it runs with the
+  // paper texture on (normal strength), as its thumbnail shows it.
+  Bitmap Run(int effect, RunMode mode, const Bitmap& source) {
+    Prepare(effect, mode);
+    if (effect == 14) {
+      rt::Form4.CheckBox3.Checked = true;
+      rt::Form4.TextureList.ItemIndex = 1;
+    }
+    Bitmap src = source;
+    Bitmap dst(source.Width(), source.Height());
+    Effects().at(effect).run(src, dst);
+    ApplyFinishing(dst, dst);
+    return dst;
+  }
+
   RecordingHost host;
 };
+
+struct Form {
+  RunMode mode;
+  const char* name;
+};
+constexpr Form kForms[] = {{RunMode::FullSize, "full size"}, {RunMode::Preview, "preview"}, {RunMode::Retouch, "retouch"}};
 AllEffectsTest::PictureSet* AllEffectsTest::pictures_ = nullptr;
 
 TEST_F(AllEffectsTest, EveryEffectFinishesInEveryForm) {
   const Bitmap source = MakeTestPicture(96, 72);
-  const struct {
-    RunMode mode;
-    const char* name;
-  } modes[] = {{RunMode::FullSize, "full size"}, {RunMode::Preview, "preview"}, {RunMode::Retouch, "retouch"}};
   for (const auto& [id, row] : Effects()) {
-    for (const auto& m : modes) {
-      Prepare(id, m.mode);
-      Bitmap src = source;
-      Bitmap dst(source.Width(), source.Height());
-      row.run(src, dst);
-      ApplyFinishing(dst, dst);
-      const std::string what = std::to_string(id) + " " + row.name + ", " + m.name;
+    for (const Form& f : kForms) {
+      const Bitmap dst = Run(id, f.mode, source);
+      const std::string what = std::to_string(id) + " " + row.name + ", " + f.name;
       ASSERT_EQ(dst.Width(), source.Width()) << what;
       ASSERT_EQ(dst.Height(), source.Height()) << what;
       EXPECT_EQ(dst.Format(), PixelFormat::pf24bit) << what;
-      EXPECT_EQ(!SamePixels(dst, source), row.changes) << what;
+      EXPECT_FALSE(SamePixels(dst, source)) << what;
     }
   }
+}
+
+// The pictures every effect draws in each form, pinned: a change of speed or
+// structure must leave them as they are, and a change of picture must say
+// so here. "inside" leaves out a margin of kInsideMargin pixels, so a mend of
+// the border shows as a change of the whole that keeps the inside.
+constexpr int kInsideMargin = 6;
+
+uint64_t InsideHash(const Bitmap& b) {
+  Bitmap inside(b.Width() - 2 * kInsideMargin, b.Height() - 2 * kInsideMargin);
+  for (int y = 0; y < inside.Height(); ++y)
+    std::copy_n(b.ScanLine(y + kInsideMargin) + kInsideMargin * 3, inside.Width() * 3, inside.ScanLine(y));
+  return PixelHash(inside);
+}
+
+struct Pinned {
+  uint64_t whole, inside;
+};
+
+struct GoldenRow {
+  int effect;
+  Pinned forms[3];  // full size, preview, retouch
+};
+
+// When a picture is meant to change, run the test with QUILL_PRINT_GOLDEN set:
+// it prints the table as it now stands.
+const GoldenRow kGolden[] = {
+    {0,  // Pencil sketch 1
+     {{0x9abe5300b807b670, 0x907fdebd61c0b7ef},
+      {0x9abe5300b807b670, 0x907fdebd61c0b7ef},
+      {0x9abe5300b807b670, 0x907fdebd61c0b7ef}}},
+    {1,  // Pencil sketch 2
+     {{0xac87c93b897af8fc, 0x8f092f3dbfc746a1},
+      {0xac87c93b897af8fc, 0x8f092f3dbfc746a1},
+      {0xac87c93b897af8fc, 0x8f092f3dbfc746a1}}},
+    {2,  // Pencil sketch 3
+     {{0x758f973c2aebae57, 0xafd27d1bbbe1f42c},
+      {0x758f973c2aebae57, 0xafd27d1bbbe1f42c},
+      {0x758f973c2aebae57, 0xafd27d1bbbe1f42c}}},
+    {3,  // Pen & Ink sketch 1
+     {{0x064e4a8079313328, 0x007c128a523c4b8c},
+      {0x064e4a8079313328, 0x007c128a523c4b8c},
+      {0x064e4a8079313328, 0x007c128a523c4b8c}}},
+    {4,  // Painting 1
+     {{0x197fec67cbfe3986, 0x89369ac128009526},
+      {0x197fec67cbfe3986, 0x89369ac128009526},
+      {0x197fec67cbfe3986, 0x89369ac128009526}}},
+    {5,  // Painting 2
+     {{0x7bb3fa08a16d36f7, 0x91f8c432aeeeb382},
+      {0x7bb3fa08a16d36f7, 0x91f8c432aeeeb382},
+      {0x7bb3fa08a16d36f7, 0x91f8c432aeeeb382}}},
+    {6,  // Painting 3
+     {{0x4d70744fb905ca6f, 0x29a5b641d3eee932},
+      {0x4d70744fb905ca6f, 0x29a5b641d3eee932},
+      {0x4d70744fb905ca6f, 0x29a5b641d3eee932}}},
+    {7,  // Painting 4
+     {{0x0d4a781f0f34b74d, 0xa67428994e1a5023},
+      {0xb516a25726e1f174, 0x3ef9c6f35b7ba8c8},
+      {0x47ff0fdd4b65f076, 0xd2690bd256b51892}}},
+    {8,  // Painting 5
+     {{0x134ac8114860ac8e, 0x03c7013b494d63fa},
+      {0x3ba5a1d79ab5f947, 0x12c685da292d8252},
+      {0x134ac8114860ac8e, 0x03c7013b494d63fa}}},
+    {9,  // Painting 6
+     {{0xe991ac562a82a71e, 0xcba15b2b76d26616},
+      {0xc3a69d9f5c478b07, 0xdd7900885d7f700d},
+      {0xe991ac562a82a71e, 0xcba15b2b76d26616}}},
+    {10,  // Pixelation
+     {{0x17ee758d79d6ced8, 0x42d4114c8cbaa1be},
+      {0x6dc082f98a78fbfd, 0xc1993e41da69b63b},
+      {0x17ee758d79d6ced8, 0x42d4114c8cbaa1be}}},
+    {11,  // Colored dots
+     {{0xc830b5052d8eb6b2, 0x6732378c0c5d38b7},
+      {0x43fc346697e28731, 0xd6c2797abd47ecc4},
+      {0xc830b5052d8eb6b2, 0x6732378c0c5d38b7}}},
+    {12,  // Vivify photo
+     {{0x7160a29de0a85789, 0xaa1a223707b43891},
+      {0x7160a29de0a85789, 0xaa1a223707b43891},
+      {0x7160a29de0a85789, 0xaa1a223707b43891}}},
+    {13,  // Merge source and result
+     {{0xa47996de291ff9d8, 0xee5e211fe8a8955f},
+      {0xa47996de291ff9d8, 0xee5e211fe8a8955f},
+      {0xa47996de291ff9d8, 0xee5e211fe8a8955f}}},
+    {14,  // Frame, texture and text only
+     {{0x766eb0cf0af2f8c5, 0xbe5b106ee2fe8607},
+      {0x766eb0cf0af2f8c5, 0xbe5b106ee2fe8607},
+      {0x766eb0cf0af2f8c5, 0xbe5b106ee2fe8607}}},
+    {15,  // Painting 7
+     {{0x2ac2c9b6164954d8, 0x7efdfc7e6f8f60d1},
+      {0x2ac2c9b6164954d8, 0x7efdfc7e6f8f60d1},
+      {0x2ac2c9b6164954d8, 0x7efdfc7e6f8f60d1}}},
+    {16,  // Oil pastel sketch
+     {{0x234d153a8a971091, 0x2cb89681f6f53892},
+      {0x234d153a8a971091, 0x2cb89681f6f53892},
+      {0x234d153a8a971091, 0x2cb89681f6f53892}}},
+    {17,  // Cartoon 1
+     {{0x07c8fd6e87ae1d47, 0xfb773364ef994fb4},
+      {0x07c8fd6e87ae1d47, 0xfb773364ef994fb4},
+      {0x07c8fd6e87ae1d47, 0xfb773364ef994fb4}}},
+    {18,  // Cartoon 2
+     {{0xaf2e7ca2f0898ff1, 0x70dcc848d42d344d},
+      {0xaf2e7ca2f0898ff1, 0x70dcc848d42d344d},
+      {0xaf2e7ca2f0898ff1, 0x70dcc848d42d344d}}},
+    {19,  // Vintage photo
+     {{0xc003e38e3c377bcc, 0xc5f18fb535c17a89},
+      {0xc7188ca2948075e3, 0x8013127e9715eabb},
+      {0xc003e38e3c377bcc, 0xc5f18fb535c17a89}}},
+    {20,  // Painting 8
+     {{0xd0d9e0f7e9b179d0, 0xb0829b56d3fcff63},
+      {0xd0d9e0f7e9b179d0, 0xb0829b56d3fcff63},
+      {0xd0d9e0f7e9b179d0, 0xb0829b56d3fcff63}}},
+    {21,  // Pen & Ink sketch 2
+     {{0x70b77043829cc206, 0x95aab5fced0d1a09},
+      {0x70b77043829cc206, 0x95aab5fced0d1a09},
+      {0x70b77043829cc206, 0x95aab5fced0d1a09}}},
+    {22,  // Emergence
+     {{0x5ce345de40332e1f, 0x775b1b02b38c954c},
+      {0xf9af7c001408320c, 0x3f837611720aaab7},
+      {0x5ce345de40332e1f, 0x775b1b02b38c954c}}},
+    {23,  // Pencil sketch 4
+     {{0x0fdc5da6f1adf664, 0xf23f073a508d0c3e},
+      {0x0fdc5da6f1adf664, 0xf23f073a508d0c3e},
+      {0x0fdc5da6f1adf664, 0xf23f073a508d0c3e}}},
+    {24,  // Pencil sketch 5
+     {{0x9cc9e939bc8fa6cf, 0xe1ef6feb3b989cf2},
+      {0x9cc9e939bc8fa6cf, 0xe1ef6feb3b989cf2},
+      {0x9cc9e939bc8fa6cf, 0xe1ef6feb3b989cf2}}},
+    {25,  // Emergence 2
+     {{0xfb388f6d86294151, 0xce59c7cc6721234c},
+      {0xfb388f6d86294151, 0xce59c7cc6721234c},
+      {0xfb388f6d86294151, 0xce59c7cc6721234c}}},
+    {26,  // Linear halftoning
+     {{0x124ac4e3b6347c8d, 0x78296b62532b19fc},
+      {0x124ac4e3b6347c8d, 0x78296b62532b19fc},
+      {0x4c1ef5be0a1499c5, 0xc0c5634b51215fe3}}},
+    {27,  // Painting 9
+     {{0xef7035a442f6f404, 0xfadeafc6099f8a58},
+      {0xef7035a442f6f404, 0xfadeafc6099f8a58},
+      {0xef7035a442f6f404, 0xfadeafc6099f8a58}}},
+    {28,  // Painting 10
+     {{0x1fb53ac0e6b4bc6b, 0x4f6137a57a12b9bd},
+      {0x38f1a61e1d38a646, 0xb34bf7e02f62b3db},
+      {0x38f1a61e1d38a646, 0xb34bf7e02f62b3db}}},
+    {29,  // Abstract
+     {{0xaeb97f0c10b076d3, 0x5fa6f0d3b46c622b},
+      {0xefaf604643d595b8, 0x0d3ddde0c02a67eb},
+      {0xefaf604643d595b8, 0x0d3ddde0c02a67eb}}},
+    {30,  // Painting 11
+     {{0x1d91925eb5bb370e, 0xc69e102303e2f425},
+      {0x1d91925eb5bb370e, 0xc69e102303e2f425},
+      {0x1d91925eb5bb370e, 0xc69e102303e2f425}}},
+};
+
+TEST_F(AllEffectsTest, EveryEffectDrawsItsPinnedPictures) {
+  const Bitmap source = MakeTestPicture(96, 72, 3);
+  std::string table, text;
+  for (const auto& [id, row] : Effects()) {
+    const GoldenRow* pinned = nullptr;
+    for (const GoldenRow& g : kGolden)
+      if (g.effect == id) pinned = &g;
+    std::string entry = "    {" + std::to_string(id) + ",  // " + row.name + "\n     {";
+    for (size_t k = 0; k < std::size(kForms); ++k) {
+      const Bitmap dst = Run(id, kForms[k].mode, source);
+      const uint64_t whole = PixelHash(dst), inside = InsideHash(dst);
+      char pair[64];
+      std::snprintf(pair, sizeof pair, "{0x%016llx, 0x%016llx}", static_cast<unsigned long long>(whole),
+                    static_cast<unsigned long long>(inside));
+      entry += std::string(k ? ",\n      " : "") + pair;
+      const std::string what = std::to_string(id) + " " + row.name + ", " + kForms[k].name;
+      if (!pinned) {
+        ADD_FAILURE() << what << " has no pinned row";
+      } else {
+        EXPECT_EQ(pinned->forms[k].inside, inside) << what << ": the inside changed";
+        EXPECT_EQ(pinned->forms[k].whole, whole) << what;
+      }
+      text += HashText(dst) + "\n";
+    }
+    table += entry + "}},\n";
+  }
+  if (std::getenv("QUILL_PRINT_GOLDEN")) std::printf("%s", table.c_str());
+  // The same pictures in a second process: nothing depends on addresses or
+  // on what ran before.
+  ExpectSameInAnotherProcess(text);
 }
 
 // Every effect of the numbering has its row.
@@ -386,7 +588,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {26, 0x66cfd8ff75ded656},
       {27, 0x07ce47dc6a70c1bc},
       {28, 0x93d5db7b46516168},
-      {29, 0xcf325351ccf6dde3},
+      {29, 0xc9271df4ca8d5b81},
       {30, 0x4ae40441de11702f},
   };
   for (int threads : {1, 3, 8}) {
