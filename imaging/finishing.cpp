@@ -41,13 +41,16 @@ void ApplyPaperTexture(Bitmap& Dst, const Bitmap& Tile, int Strength, TilePeriod
   const bool narrow = Strength >= -16384 && Strength <= 16384;
   std::vector<int16_t> rowOffsets(narrow ? static_cast<size_t>(std::min(ph, Dst.Height())) * pw * 3 : 0);
   std::vector<bool> made(rowOffsets.empty() ? 0 : static_cast<size_t>(std::min(ph, Dst.Height())), false);
-  for (int y = 1; y < Dst.Height(); ++y) {
+  // Every row and column takes the texture: leaving row 0 and column 0 out,
+  // as the step was first written, drew a smooth line along the top and
+  // left border of every textured picture.
+  for (int y = 0; y < Dst.Height(); ++y) {
     const int ty = y % ph;
     const uint8_t* trow = Tile.ScanLine(ty);
     uint8_t* d = Dst.ScanLine(y);
     if (!narrow || db != 3) {
-      int tx = 1 % pw;
-      for (int x = 1; x < Dst.Width(); ++x) {
+      int tx = 0;
+      for (int x = 0; x < Dst.Width(); ++x) {
         const uint8_t* t = trow + static_cast<size_t>(tx) * tb;
         uint8_t* v = d + static_cast<size_t>(x) * db;
         for (int ch = 0; ch < 3; ++ch) {
@@ -67,7 +70,7 @@ void ApplyPaperTexture(Bitmap& Dst, const Bitmap& Tile, int Strength, TilePeriod
     // Runs of the destination row against one period of offsets each.
     const size_t end = static_cast<size_t>(std::max(Dst.Width(), 0)) * 3;
     const size_t period = static_cast<size_t>(pw) * 3;
-    size_t i = 3, j = static_cast<size_t>(1 % pw) * 3;
+    size_t i = 0, j = 0;
     while (i < end) {
       const size_t run = std::min(end - i, period - j);
       uint8_t* dv = d + i;

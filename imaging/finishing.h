@@ -23,12 +23,12 @@ enum class TilePeriod { WithoutLastRowAndColumn, FullTile };
 int TextureStrengthOf(int ItemIndex, int Light = kLightTexture, int Normal = kNormalTexture,
                       int Heavy = kHeavyTexture);
 
-// Lays Tile over Dst in place: every channel v at row y >= 1, column x >= 1
-// becomes v + Strength - (t * ((Strength * 10) div 128)) div 10, clamped to
-// 0..255, with t the same channel of Tile at column x mod P, row y mod Q (P, Q
-// the tile's width and height, less one for WithoutLastRowAndColumn). Row 0
-// and column 0 stay as they are. A tile with no usable period (P or Q below 1)
-// or Strength 0 changes nothing. Tile may be 24- or 32-bit.
+// Lays Tile over Dst in place: every channel v at (x, y) becomes
+// v + Strength - (t * ((Strength * 10) div 128)) div 10, clamped to 0..255,
+// with t the same channel of Tile at column x mod P, row y mod Q (P, Q the
+// tile's width and height, less one for WithoutLastRowAndColumn). Row 0 and
+// column 0 are textured like the rest. A tile with no usable period (P or Q
+// below 1) or Strength 0 changes nothing. Tile may be 24- or 32-bit.
 void ApplyPaperTexture(Bitmap& Dst, const Bitmap& Tile, int Strength,
                        TilePeriod Period = TilePeriod::WithoutLastRowAndColumn);
 

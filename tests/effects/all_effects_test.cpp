@@ -346,9 +346,9 @@ const GoldenRow kGolden[] = {
       {0xa47996de291ff9d8, 0xee5e211fe8a8955f},
       {0xa47996de291ff9d8, 0xee5e211fe8a8955f}}},
     {14,  // Frame, texture and text only
-     {{0x766eb0cf0af2f8c5, 0xbe5b106ee2fe8607},
-      {0x766eb0cf0af2f8c5, 0xbe5b106ee2fe8607},
-      {0x766eb0cf0af2f8c5, 0xbe5b106ee2fe8607}}},
+     {{0xe16de9bc9dd0c754, 0xbe5b106ee2fe8607},
+      {0xe16de9bc9dd0c754, 0xbe5b106ee2fe8607},
+      {0xe16de9bc9dd0c754, 0xbe5b106ee2fe8607}}},
     {15,  // Painting 7
      {{0x2ac2c9b6164954d8, 0x7efdfc7e6f8f60d1},
       {0x2ac2c9b6164954d8, 0x7efdfc7e6f8f60d1},
@@ -512,7 +512,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
        })},
   };
   // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {0, 1, 2, 3, 4, 5, 6, 10, 14, 15, 18, 20, 21, 23, 25, 27, 29};
+  const std::set<int> kStillToMend = {0, 1, 2, 3, 4, 5, 6, 10, 15, 18, 20, 21, 23, 25, 27, 29};
   for (const auto& [id, row] : Effects()) {
     if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {

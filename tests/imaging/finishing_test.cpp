@@ -64,26 +64,25 @@ TEST_F(FinishingTest, TextureStrengthsOnAFlatPicture) {
     const int k = c.strength * 10 / 128;
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 5; ++x) {
-        int v = 100;
-        if (x > 0 && y > 0) v = std::min(255, std::max(0, 100 + c.strength - TileValue(x % 2, y % 2) * k / 10));
+        const int v = std::min(255, std::max(0, 100 + c.strength - TileValue(x % 2, y % 2) * k / 10));
         EXPECT_EQ(dst.Pixel(x, y), RGB(v, v, v)) << c.why << " at " << x << "," << y;
       }
   }
 }
 
 TEST_F(FinishingTest, NormalTextureByHand) {
-  // Tile values at period 2: (1,1) 50, (0,1) 40, (1,2 -> 1,0) 20, (0,0) 10.
+  // Tile values at period 2: (0,0) 10, (1,0) 20, (0,1) 40, (1,1) 50. Row 0
+  // and column 0 are textured like the rest, so the border draws no line.
   Form4.CheckBox3.Checked = true;
   Form4.TextureList.ItemIndex = 1;
   Bitmap bmp = test::FlatPicture(3, 3, RGB(200, 30, 100));
   ApplyFinishing(bmp, bmp);
-  EXPECT_EQ(bmp.Pixel(0, 0), RGB(200, 30, 100)) << "row 0 and column 0 stay";
-  EXPECT_EQ(bmp.Pixel(2, 0), RGB(200, 30, 100));
-  EXPECT_EQ(bmp.Pixel(0, 2), RGB(200, 30, 100));
-  EXPECT_EQ(bmp.Pixel(1, 1), RGB(255, 108, 178));  // 200 + 128 - 50 clamped, 30 + 78, 100 + 78
-  EXPECT_EQ(bmp.Pixel(2, 1), RGB(255, 118, 188));  // t 40
-  EXPECT_EQ(bmp.Pixel(1, 2), RGB(255, 138, 208));  // t 20
-  EXPECT_EQ(bmp.Pixel(2, 2), RGB(255, 148, 218));  // t 10
+  EXPECT_EQ(bmp.Pixel(0, 0), RGB(255, 148, 218));  // 200 + 128 - 10 clamped, 30 + 118, 100 + 118
+  EXPECT_EQ(bmp.Pixel(1, 0), RGB(255, 138, 208));  // t 20
+  EXPECT_EQ(bmp.Pixel(2, 0), RGB(255, 148, 218));  // t 10 again: column 2 mod 2
+  EXPECT_EQ(bmp.Pixel(0, 1), RGB(255, 118, 188));  // t 40
+  EXPECT_EQ(bmp.Pixel(1, 1), RGB(255, 108, 178));  // t 50
+  EXPECT_EQ(bmp.Pixel(0, 2), RGB(255, 148, 218));  // t 10
 }
 
 TEST_F(FinishingTest, SofteningComesFirst) {
@@ -109,8 +108,8 @@ TEST_F(FinishingTest, EffectVariantsWithOtherStrengthsAndTheFullTile) {
   // Strength 200: K = 15, so v + 200 - (15t) div 10; over the full 3 x 3 tile.
   Bitmap bmp = test::FlatPicture(4, 4, RGB(0, 0, 0));
   ApplyFinishingWith(bmp, bmp, false, 200, TilePeriod::FullTile);
-  for (int y = 1; y < 4; ++y)
-    for (int x = 1; x < 4; ++x) {
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
       const int v = std::max(0, 200 - TileValue(x % 3, y % 3) * 15 / 10);
       EXPECT_EQ(bmp.Pixel(x, y), RGB(v, v, v)) << x << "," << y;
     }
@@ -137,7 +136,6 @@ TEST_F(FinishingTest, TextureMatchesItsFormulaOnAPhoto) {
           for (int x = 0; x < photo.Width() && same; ++x) {
             const TColor t = tile->Pixel(x % pw, y % ph), v = photo.Pixel(x, y);
             auto channel = [&](int c, int tc) {
-              if (x == 0 || y == 0) return c;
               return static_cast<int>(std::min<int64_t>(255, std::max<int64_t>(0, c + strength - (tc * k) / 10)));
             };
             const TColor want = RGB(channel(GetRValue(v), GetRValue(t)), channel(GetGValue(v), GetGValue(t)),
@@ -163,8 +161,8 @@ TEST_F(FinishingTest, UnusableTilesAndTinyPictures) {
     EXPECT_TRUE(test::SamePixels(dst, soft));
   }
   Bitmap one = test::FlatPicture(1, 1, RGB(100, 100, 100));
-  ApplyPaperTexture(one, Bitmap(1, 1), 128, TilePeriod::FullTile);  // period 1 works
-  EXPECT_EQ(one.Pixel(0, 0), RGB(100, 100, 100));
+  ApplyPaperTexture(one, test::FlatPicture(1, 1, RGB(60, 60, 60)), 128, TilePeriod::FullTile);  // period 1 works
+  EXPECT_EQ(one.Pixel(0, 0), RGB(168, 168, 168));
   Form1.Image4 = Tile3();
   for (int size : {0, 1, 2}) {
     Bitmap dst;

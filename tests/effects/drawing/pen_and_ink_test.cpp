@@ -188,9 +188,10 @@ TEST_F(PenAndInkTest, OwnTextureStrengthsAndTheWholeTile) {
     EXPECT_EQ(dst.Pixel(1, 2), Grey(std::min(255, base + c.gain))) << c.name;
     EXPECT_EQ(dst.Pixel(3, 2), Grey(std::min(255, base + c.strength))) << c.name;
     EXPECT_EQ(dst.Pixel(7, 2), Grey(std::min(255, base + c.strength))) << c.name;
-    // Row 0 and column 0 stay as drawn (white in the brush variant).
-    EXPECT_EQ(dst.Pixel(0, 2), c.brush ? clWhite : Grey(base)) << c.name;
-    EXPECT_EQ(dst.Pixel(3, 0), c.brush ? clWhite : Grey(base)) << c.name;
+    // Row 0 and column 0 take the texture too (over white in the brush
+    // variant, which does not draw them).
+    EXPECT_EQ(dst.Pixel(0, 2), c.brush ? clWhite : Grey(std::min(255, base + c.gain))) << c.name;
+    EXPECT_EQ(dst.Pixel(3, 0), c.brush ? clWhite : Grey(std::min(255, base + c.strength))) << c.name;
   }
 }
 

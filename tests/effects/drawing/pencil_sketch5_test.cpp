@@ -94,7 +94,7 @@ TEST_F(PencilSketch5Test, FinishingOptions) {
   // Strength 128 over a tile of 100: v + 28; strength 400: v + 400 - 310.
   EXPECT_EQ(GetRValue(light.Pixel(5, 5)), std::min(255, GetRValue(plain.Pixel(5, 5)) + 28));
   EXPECT_EQ(GetRValue(heavy.Pixel(5, 5)), std::min(255, GetRValue(plain.Pixel(5, 5)) + 90));
-  EXPECT_EQ(light.Pixel(0, 5), plain.Pixel(0, 5));  // column 0 untextured
+  EXPECT_EQ(GetRValue(light.Pixel(0, 5)), std::min(255, GetRValue(plain.Pixel(0, 5)) + 28));  // column 0 too
 }
 
 TEST_F(PencilSketch5Test, StopAfterARowKeepsTheHatchingSoFar) {

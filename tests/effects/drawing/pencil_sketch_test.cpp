@@ -204,8 +204,8 @@ TEST_F(PencilSketchTest, PaperTextureRepeatsTheWholeTile) {
   EXPECT_EQ(dst.Pixel(2, 1), Grey(133));
   EXPECT_EQ(dst.Pixel(3, 1), Grey(183));
   EXPECT_EQ(dst.Pixel(5, 4), Grey(133));
-  EXPECT_EQ(dst.Pixel(0, 3), clWhite);  // column 0 and row 0 stay
-  EXPECT_EQ(dst.Pixel(4, 0), clWhite);
+  EXPECT_EQ(dst.Pixel(0, 3), Grey(183));  // column 0 and row 0 textured like the rest
+  EXPECT_EQ(dst.Pixel(4, 0), Grey(183));
 }
 
 TEST_F(PencilSketchTest, ReseedsOnEveryCallWhateverTheModeOrSeed) {

@@ -229,7 +229,7 @@ TEST_F(Painting3Test, FinishingOptionsAreAppliedHere) {
   Bitmap w2 = src, textured;
   ApplyPainting3(w2, textured, 1, 1);
   EXPECT_FALSE(SamePixels(plain, textured));
-  EXPECT_EQ(plain.Pixel(0, 0), textured.Pixel(0, 0));  // row 0 and column 0 keep their values
+  EXPECT_NE(plain.Pixel(0, 1), textured.Pixel(0, 1));  // column 0 is textured like the rest
 }
 
 TEST_F(Painting3Test, TinyPicturesAreSafe) {
