@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "effects/drawing/edge_strokes.h"
+#include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/filters.h"
 #include "imaging/finishing.h"
@@ -16,6 +17,10 @@ namespace {
 
 constexpr uint32_t kPencilSeed = 1969;
 constexpr int kTurnDegrees = 30;
+// The corners the turn adds meet the picture along its turned edges, which
+// the sketch draws as edges; turned back, they lie on the outer two rows and
+// columns of the result.
+constexpr int kTurnedEdgeLines = 2;
 // The strip holds the shade for brightness L at column 2 L.
 constexpr int kStripColumns = 2 * 255 + 1;
 constexpr int kStripMinRows = 4;
@@ -213,6 +218,9 @@ void RunPencilSketchChain(const Bitmap& Src, Bitmap& Dst, PencilSketchTurn Turn)
   }
   if (Stopped()) return;
   KeepCentre(turned, width, height, Dst);
+  // Those two lines would frame the sketch in dark strokes the inside does
+  // not have: they take the hatching just inside them instead.
+  MirrorBorderFromInside(Dst, kTurnedEdgeLines);
 }
 
 }  // namespace quill

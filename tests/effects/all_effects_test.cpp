@@ -290,9 +290,9 @@ struct GoldenRow {
 // it prints the table as it now stands.
 const GoldenRow kGolden[] = {
     {0,  // Pencil sketch 1
-     {{0x9abe5300b807b670, 0x907fdebd61c0b7ef},
-      {0x9abe5300b807b670, 0x907fdebd61c0b7ef},
-      {0x9abe5300b807b670, 0x907fdebd61c0b7ef}}},
+     {{0x24be57cea158b7b0, 0x907fdebd61c0b7ef},
+      {0x24be57cea158b7b0, 0x907fdebd61c0b7ef},
+      {0x24be57cea158b7b0, 0x907fdebd61c0b7ef}}},
     {1,  // Pencil sketch 2
      {{0xac87c93b897af8fc, 0x8f092f3dbfc746a1},
       {0xac87c93b897af8fc, 0x8f092f3dbfc746a1},
@@ -512,7 +512,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
        })},
   };
   // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {0, 1, 2, 3, 4, 5, 6, 10, 15, 18, 20, 21, 23, 25, 27, 29};
+  const std::set<int> kStillToMend = {1, 2, 3, 4, 5, 6, 10, 15, 18, 20, 21, 23, 25, 27, 29};
   for (const auto& [id, row] : Effects()) {
     if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {
@@ -638,7 +638,7 @@ uint64_t TextHash(const std::string& s) {
 TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
   const int id = GetParam();
   static const std::map<int, uint64_t> pinned = {
-      {0, 0x42d40a78bf0b4e19},
+      {0, 0xa06fbe844ff4cece},
       {1, 0x409719b19b0a48fb},
       {2, 0x0886029615c47ef4},
       {3, 0xe36b75d7cdc59895},
