@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effects/drawing/edge_strokes.h"
+#include "imaging/borders.h"
 #include "imaging/colour.h"
 #include "imaging/finishing.h"
 #include "imaging/progress.h"
@@ -95,14 +96,20 @@ bool DrawSketchLayer(const Bitmap& Src, Bitmap& Dst, const SketchParams& p, Vari
   return true;
 }
 
-// Screen blend towards multiply blend of the photograph under the layer, on
-// the interior; the outermost rows and columns keep the layer.
+// The outer rows and columns of the layer: no stroke starts on them and
+// none may end on the last ones, so they would stay nearly white, a pale
+// line around the sketch. They take the strokes of the line just inside.
+void MendLayerBorder(Bitmap& Dst) { MirrorBorderFromInside(Dst, 1); }
+
+// Screen blend towards multiply blend of the photograph under the layer,
+// over the whole picture (the outermost rows and columns too, so the colour
+// reaches the border).
 void BlendWithColours(const Bitmap& Src, Bitmap& Dst, int T4) {
   const int w = Dst.Width(), h = Dst.Height();
-  for (int y = 1; y <= h - 2; ++y) {
-    const uint8_t* s = Src.ScanLine(y) + 3;
-    uint8_t* d = Dst.ScanLine(y) + 3;
-    for (int i = 0; i < (w - 2) * 3; ++i) {
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* s = Src.ScanLine(y);
+    uint8_t* d = Dst.ScanLine(y);
+    for (int i = 0; i < w * 3; ++i) {
       const int sv = s[i], dv = d[i];
       const int screen = 255 - ((255 - sv) * (255 - dv)) / 256;
       const int multiply = (dv * sv) / 256;
@@ -119,6 +126,7 @@ void ApplySobelFilter(const Bitmap& Src, Bitmap& Dst) {
   const SketchParams p = ReadSliders();
   MakeWhitePage(Src, Dst);
   if (!DrawSketchLayer(Src, Dst, p, Variant::BlackAndWhite)) return;
+  MendLayerBorder(Dst);
   ApplyFinishing(Dst, Dst);
 }
 
@@ -126,6 +134,7 @@ void ApplyColourSobel(const Bitmap& Src, Bitmap& Dst) {
   const SketchParams p = ReadSliders();
   MakeWhitePage(Src, Dst);
   if (!DrawSketchLayer(Src, Dst, p, Variant::Colour)) return;
+  MendLayerBorder(Dst);
   BlendWithColours(Src, Dst, p.T4);
   AdjustSaturation(Dst, kSaturationBoost);
   // A stop during the saturation pass ends the run there, as in the layer.

@@ -294,13 +294,13 @@ const GoldenRow kGolden[] = {
       {0x24be57cea158b7b0, 0x907fdebd61c0b7ef},
       {0x24be57cea158b7b0, 0x907fdebd61c0b7ef}}},
     {1,  // Pencil sketch 2
-     {{0xac87c93b897af8fc, 0x8f092f3dbfc746a1},
-      {0xac87c93b897af8fc, 0x8f092f3dbfc746a1},
-      {0xac87c93b897af8fc, 0x8f092f3dbfc746a1}}},
+     {{0x8ef1e597e0418602, 0x8f092f3dbfc746a1},
+      {0x8ef1e597e0418602, 0x8f092f3dbfc746a1},
+      {0x8ef1e597e0418602, 0x8f092f3dbfc746a1}}},
     {2,  // Pencil sketch 3
-     {{0x758f973c2aebae57, 0xafd27d1bbbe1f42c},
-      {0x758f973c2aebae57, 0xafd27d1bbbe1f42c},
-      {0x758f973c2aebae57, 0xafd27d1bbbe1f42c}}},
+     {{0x31b71acb7ec5e227, 0xafd27d1bbbe1f42c},
+      {0x31b71acb7ec5e227, 0xafd27d1bbbe1f42c},
+      {0x31b71acb7ec5e227, 0xafd27d1bbbe1f42c}}},
     {3,  // Pen & Ink sketch 1
      {{0x064e4a8079313328, 0x007c128a523c4b8c},
       {0x064e4a8079313328, 0x007c128a523c4b8c},
@@ -512,7 +512,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
        })},
   };
   // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {1, 2, 3, 4, 5, 6, 10, 15, 18, 20, 21, 23, 25, 27, 29};
+  const std::set<int> kStillToMend = {3, 4, 5, 6, 10, 15, 18, 20, 21, 23, 25, 27, 29};
   for (const auto& [id, row] : Effects()) {
     if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {
@@ -639,8 +639,8 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
   const int id = GetParam();
   static const std::map<int, uint64_t> pinned = {
       {0, 0xa06fbe844ff4cece},
-      {1, 0x409719b19b0a48fb},
-      {2, 0x0886029615c47ef4},
+      {1, 0x87b2aa7b58ec0fe8},
+      {2, 0x44fbeba1b59023ec},
       {3, 0xe36b75d7cdc59895},
       {4, 0xfbad47fda8cd8d23},
       {5, 0xac1ab4bc65bf4bc8},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/colour.h"
 #include "imaging/progress.h"
 #include "support/recording_host.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
@@ -70,8 +71,11 @@ TEST_F(SobelSketchTest, HatchDarknessFollowsGreyAndLightness) {
     ApplySobelFilter(FlatPicture(12, 10, Grey(c.grey)), dst);
     EXPECT_EQ(dst.Pixel(5, 5), Grey(c.interior)) << c.why;
     EXPECT_TRUE(AllWhite(dst, 1, 1, 11, 9) == (c.interior == 255)) << c.why;
-    EXPECT_TRUE(AllWhite(dst, 0, 0, 12, 1) && AllWhite(dst, 0, 0, 1, 10)) << c.why;
-    EXPECT_TRUE(AllWhite(dst, 11, 0, 12, 10) && AllWhite(dst, 0, 9, 12, 10)) << c.why;
+    // The outer rows and columns take the strokes of the lines inside them:
+    // the page is even up to its border.
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 12; ++x)
+        if (x == 0 || y == 0 || x == 11 || y == 9) EXPECT_EQ(dst.Pixel(x, y), Grey(c.interior)) << c.why << " at " << x << "," << y;
   }
 }
 
@@ -154,10 +158,9 @@ TEST_F(SobelSketchTest, ColourBlendOfAWhitePicture) {
     Bitmap dst;
     ApplyColourSobel(FlatPicture(10, 8, clWhite), dst);
     EXPECT_EQ(dst.Pixel(4, 4), Grey(c.interior)) << c.why;
-    EXPECT_EQ(dst.Pixel(1, 1), Grey(c.interior)) << c.why;
-    // The outermost rows and columns keep the white layer.
-    EXPECT_TRUE(AllWhite(dst, 0, 0, 10, 1) && AllWhite(dst, 0, 7, 10, 8)) << c.why;
-    EXPECT_TRUE(AllWhite(dst, 0, 0, 1, 8) && AllWhite(dst, 9, 0, 10, 8)) << c.why;
+    // The blend reaches the outermost rows and columns too.
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 10; ++x) EXPECT_EQ(dst.Pixel(x, y), Grey(c.interior)) << c.why << " at " << x << "," << y;
   }
 }
 
@@ -251,9 +254,22 @@ TEST_F(SobelSketchTest, TinyPicturesGiveAPageOfTheirSize) {
         fn(MakeTestPicture(w, h, 11), dst);
         EXPECT_EQ(dst.Width(), w);
         EXPECT_EQ(dst.Height(), h);
-        if (w < 3 || h < 3) {
-        EXPECT_TRUE(AllWhite(dst)) << w << "x" << h;
-      }
+        if (w >= 3 && h >= 3) continue;
+        // No stroke: a white layer, which the colour sketch blends with the
+        // photograph everywhere.
+        Bitmap want = FlatPicture(w, h, clWhite);
+        if (fn == ApplyColourSobel) {
+          const Bitmap src = MakeTestPicture(w, h, 11);
+          const int t4 = rt::Form4.TrackBar4.Position();
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+              const TColor c = src.Pixel(x, y);
+              auto blend = [&](int s) { return (255 * (255 - t4) + (255 * s / 256) * t4) / 256; };
+              want.SetPixel(x, y, RGB(blend(GetRValue(c)), blend(GetGValue(c)), blend(GetBValue(c))));
+            }
+          AdjustSaturation(want, 25);
+        }
+        EXPECT_TRUE(SamePixels(dst, want)) << w << "x" << h;
       }
     }
   }
