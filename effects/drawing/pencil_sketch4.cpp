@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effects/drawing/edge_strokes.h"
+#include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/filters.h"
 #include "imaging/progress.h"
@@ -53,6 +54,8 @@ constexpr int kHatchFreeBelow = 15;
 constexpr int kHatchRedScale = 138;
 // A stamp pixel is painted only where the stroke picture is dark.
 constexpr int kDarkAtMost = 240;
+// How far in from the border the page is lighter than inside.
+constexpr int kThinBorderLines = 3;
 
 // How a stroke kind is mixed in: page weight k, offset base and divisor.
 struct EdgePaint {
@@ -404,6 +407,11 @@ void ApplyNewPencilSketch(const Bitmap& Src, Bitmap& Dst, int S0, int S1, int S2
       host().ProcessMessages();
     }
   }
+
+  // Strokes are centred off the border and never reach the last row and
+  // column, so the page lightens towards its edges, to white at the last
+  // ones: the outer lines take the strokes of the lines inside them.
+  MirrorBorderFromInside(Dst, kThinBorderLines);
 
   ShowProgress(101, 100, 1, 1);
   if (Form4.Visible) ShowPreviewProgress(Dst, -1);

@@ -382,9 +382,9 @@ const GoldenRow kGolden[] = {
       {0xf9af7c001408320c, 0x3f837611720aaab7},
       {0x5ce345de40332e1f, 0x775b1b02b38c954c}}},
     {23,  // Pencil sketch 4
-     {{0x0fdc5da6f1adf664, 0xf23f073a508d0c3e},
-      {0x0fdc5da6f1adf664, 0xf23f073a508d0c3e},
-      {0x0fdc5da6f1adf664, 0xf23f073a508d0c3e}}},
+     {{0xb141a1d3019f33a4, 0xf23f073a508d0c3e},
+      {0xb141a1d3019f33a4, 0xf23f073a508d0c3e},
+      {0xb141a1d3019f33a4, 0xf23f073a508d0c3e}}},
     {24,  // Pencil sketch 5
      {{0x9cc9e939bc8fa6cf, 0xe1ef6feb3b989cf2},
       {0x9cc9e939bc8fa6cf, 0xe1ef6feb3b989cf2},
@@ -512,7 +512,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
        })},
   };
   // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {3, 4, 5, 6, 10, 15, 18, 20, 21, 23, 25, 27, 29};
+  const std::set<int> kStillToMend = {3, 4, 5, 6, 10, 15, 18, 20, 21, 25, 27, 29};
   for (const auto& [id, row] : Effects()) {
     if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {
@@ -661,7 +661,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {20, 0xb1a62a1e8a717fd6},
       {21, 0x9111cf90f1c05fcf},
       {22, 0x983dfe90b2aa3845},
-      {23, 0xda654bd1334f44da},
+      {23, 0x2a82008a1cfcf39a},
       {24, 0x56a64343ac8a0195},
       {25, 0x49e28d1de1624f4c},
       {26, 0x66cfd8ff75ded656},

@@ -111,9 +111,16 @@ TEST_F(PencilSketch4Test, FirstRunAndLaterRunsAndModesGiveTheSameDrawing) {
   EXPECT_EQ(first.Height(), 48);
   EXPECT_FALSE(AllWhite(first));
   EXPECT_EQ(rt::Form4.EffectIndex, 23);
-  // The last row and column are never painted.
-  EXPECT_TRUE(AllWhite(first, 63, 0, 64, 48));
-  EXPECT_TRUE(AllWhite(first, 0, 47, 64, 48));
+  // The outer three rows and columns mirror the three inside them, so the
+  // page does not lighten to white at its last row and column.
+  for (int k = 0; k < 3; ++k) {
+    for (int x = 0; x < 64; ++x) {
+      EXPECT_EQ(first.Pixel(x, k), first.Pixel(x, 5 - k)) << x << "," << k;
+      EXPECT_EQ(first.Pixel(x, 47 - k), first.Pixel(x, 42 + k)) << x << "," << 47 - k;
+    }
+    for (int y = 0; y < 48; ++y) EXPECT_EQ(first.Pixel(63 - k, y), first.Pixel(58 + k, y)) << 63 - k << "," << y;
+  }
+  EXPECT_FALSE(AllWhite(first, 63, 0, 64, 48));
 }
 
 TEST_F(PencilSketch4Test, SlidersChooseTheStrokeKinds) {
