@@ -8,12 +8,16 @@
 
 namespace quill {
 
-// Redraws the outer `Lines` rows and columns of a picture as the
-// mirror image of the lines just inside them: row k takes row 2 Lines - 1 - k
-// and row H - 1 - k takes row H - 2 Lines + k, columns alike (rows first, so
-// the corners mirror both ways). Every other pixel is left as it is. A
-// direction of fewer than 2 Lines + 1 pixels keeps its lines; Lines <= 0 or an
-// empty picture changes nothing.
-void MirrorBorderFromInside(Bitmap& Bmp, int Lines);
+// Which sides of the picture a mend redraws.
+enum class BorderSides { All, RightAndBottom };
+
+// Redraws the outer `Lines` rows and columns of a picture as the mirror
+// image of the lines just inside them: row k takes row 2 Lines - 1 - k and
+// row H - 1 - k takes row H - 2 Lines + k, columns alike (rows first, so the
+// corners mirror both ways); with RightAndBottom only the last rows and
+// columns. Every other pixel is left as it is. A direction of fewer than
+// 2 Lines + 1 pixels keeps its lines; Lines <= 0 or an empty picture changes
+// nothing.
+void MirrorBorderFromInside(Bitmap& Bmp, int Lines, BorderSides Sides = BorderSides::All);
 
 }  // namespace quill

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -606,6 +607,11 @@ void ApplyRandomPolygons(Bitmap& Src, Bitmap& Dst) { EmergenceRun(Src, Dst, Emer
 
 void ApplyShadedTriangles(Bitmap& Src, Bitmap& Dst) {
   EmergenceRun(Src, Dst, EmergenceShape::ShadedTriangle).Run();
+  // A shaded triangle never fills the row of its lowest corner nor the
+  // column its right edge ends on, and corners stay inside the picture, so
+  // the page's black would stay in the last row and column: they take the
+  // row and column just inside them.
+  MirrorBorderFromInside(Dst, 1, BorderSides::RightAndBottom);
 }
 
 }  // namespace quill

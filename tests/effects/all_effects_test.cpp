@@ -390,9 +390,9 @@ const GoldenRow kGolden[] = {
       {0x9cc9e939bc8fa6cf, 0xe1ef6feb3b989cf2},
       {0x9cc9e939bc8fa6cf, 0xe1ef6feb3b989cf2}}},
     {25,  // Emergence 2
-     {{0xfb388f6d86294151, 0xce59c7cc6721234c},
-      {0xfb388f6d86294151, 0xce59c7cc6721234c},
-      {0xfb388f6d86294151, 0xce59c7cc6721234c}}},
+     {{0x6c48bef4cf3a3dfe, 0xce59c7cc6721234c},
+      {0x6c48bef4cf3a3dfe, 0xce59c7cc6721234c},
+      {0x6c48bef4cf3a3dfe, 0xce59c7cc6721234c}}},
     {26,  // Linear halftoning
      {{0x124ac4e3b6347c8d, 0x78296b62532b19fc},
       {0x124ac4e3b6347c8d, 0x78296b62532b19fc},
@@ -512,7 +512,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
        })},
   };
   // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {3, 4, 5, 6, 10, 15, 18, 20, 21, 25, 27, 29};
+  const std::set<int> kStillToMend = {3, 4, 5, 6, 10, 15, 18, 20, 21, 27, 29};
   for (const auto& [id, row] : Effects()) {
     if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {
@@ -663,7 +663,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {22, 0x983dfe90b2aa3845},
       {23, 0x2a82008a1cfcf39a},
       {24, 0x56a64343ac8a0195},
-      {25, 0x49e28d1de1624f4c},
+      {25, 0xabfb90736165442e},
       {26, 0x66cfd8ff75ded656},
       {27, 0x07ce47dc6a70c1bc},
       {28, 0x93d5db7b46516168},

@@ -18,25 +18,27 @@ Bitmap Numbered(int w, int h) {
 TEST(MirrorBorderFromInside, OuterLinesMirrorTheLinesInside) {
   struct Case {
     int w, h, lines;
+    BorderSides sides;
     const char* why;
   };
   const Case cases[] = {
-      {9, 7, 1, "one line: the border takes its neighbour"},
-      {12, 10, 3, "three lines mirrored across the third"},
-      {6, 9, 3, "too narrow for three: columns stay, rows mirror"},
-      {5, 5, 2, "2 lines + 1 is just enough"},
-      {4, 4, 2, "too small both ways: nothing changes"},
-      {8, 8, 0, "no lines: nothing changes"},
+      {9, 7, 1, BorderSides::All, "one line: the border takes its neighbour"},
+      {12, 10, 3, BorderSides::All, "three lines mirrored across the third"},
+      {6, 9, 3, BorderSides::All, "too narrow for three: columns stay, rows mirror"},
+      {5, 5, 2, BorderSides::All, "2 lines + 1 is just enough"},
+      {4, 4, 2, BorderSides::All, "too small both ways: nothing changes"},
+      {8, 8, 0, BorderSides::All, "no lines: nothing changes"},
+      {9, 7, 2, BorderSides::RightAndBottom, "the last two lines only"},
   };
   for (const Case& c : cases) {
     auto from = [&](int i, int n) {
       if (c.lines <= 0 || n <= 2 * c.lines) return i;
-      if (i < c.lines) return 2 * c.lines - 1 - i;
+      if (i < c.lines) return c.sides == BorderSides::All ? 2 * c.lines - 1 - i : i;
       if (i >= n - c.lines) return n - 2 * c.lines + (n - 1 - i);
       return i;
     };
     Bitmap b = Numbered(c.w, c.h);
-    MirrorBorderFromInside(b, c.lines);
+    MirrorBorderFromInside(b, c.lines, c.sides);
     for (int y = 0; y < c.h; ++y)
       for (int x = 0; x < c.w; ++x)
         ASSERT_EQ(b.Pixel(x, y), RGB(from(x, c.w), from(y, c.h), 7)) << c.why << " at " << x << "," << y;

@@ -39,13 +39,13 @@ TEST(EmergenceGolden, BothShapesInEveryForm) {
       {"polygons, retouch", ApplyRandomPolygons, RunMode::Retouch, 47, 33, {100, 80, 30, 25, 130},
        0x02050054442ff843},
       {"triangles, full size", ApplyShadedTriangles, RunMode::FullSize, 160, 120, {130, 100, 10, 15, 180},
-       0x919e5b6f3875b541},
+       0xe741f586b9eb528d},
       {"triangles, odd size", ApplyShadedTriangles, RunMode::FullSize, 131, 97, {70, 30, 2, 40, 60},
-       0xd5c3b024686d6d59},
+       0x55749f85e0f600b3},
       {"triangles, preview", ApplyShadedTriangles, RunMode::Preview, 110, 110, {130, 100, 10, 15, 180},
-       0xc45e94eddb72c030},
+       0xb166a025979bf775},
       {"triangles, retouch", ApplyShadedTriangles, RunMode::Retouch, 47, 33, {130, 100, 10, 15, 180},
-       0xca1ef257e4f9c446},
+       0x590481cf75f8f4ce},
   };
   for (const Case& c : cases) {
     RuntimeFixtureGuard guard;

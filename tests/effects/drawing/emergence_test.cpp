@@ -153,13 +153,6 @@ class EmergenceTest : public ::testing::TestWithParam<EmergenceCase> {
     return dst;
   }
 
-  // A triangle's row ends before the column of its right edge and the row of
-  // its lowest corner is never drawn; the corners lie on the picture, so the
-  // triangles never reach its last column and last row.
-  static bool NeverShaded(int x, int y, int w, int h) {
-    return GetParam().effect == 25 && (x == w - 1 || y == h - 1);
-  }
-
   RuntimeFixtureGuard guard_;
   RecordingHost host_;
 };
@@ -267,7 +260,7 @@ TEST_P(EmergenceTest, LargestSpreadBelowTheSmallestIsRaisedSilently) {
   EXPECT_TRUE(host_.armed_intervals.empty());
   int black = 0;
   for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 64; ++x) black += dst.Pixel(x, y) == clBlack && !NeverShaded(x, y, 64, 48);
+    for (int x = 0; x < 64; ++x) black += dst.Pixel(x, y) == clBlack;
   EXPECT_LT(black, 30);
   EXPECT_LT(MeanError(prepared, dst), 30.0);
 }
@@ -285,10 +278,10 @@ TEST_P(EmergenceTest, EightHundredRejectionsStopTheRun) {
     const Bitmap dst = Run(src);
     EXPECT_TRUE(rt::Form2.StopRequested);
     EXPECT_EQ(host.parameter_window_shows, mode == RunMode::FullSize ? 1 : 0);
-    // Covered with the flat colour, except where no triangle ever reaches.
+    // Covered with the flat colour up to the border: the last row and column,
+    // which no shaded triangle reaches, take the row and column inside them.
     for (int y = 0; y < 40; ++y)
-      for (int x = 0; x < 60; ++x)
-        ASSERT_EQ(dst.Pixel(x, y), NeverShaded(x, y, 60, 40) ? clBlack : src.Pixel(x, y)) << x << "," << y;
+      for (int x = 0; x < 60; ++x) ASSERT_EQ(dst.Pixel(x, y), src.Pixel(x, y)) << x << "," << y;
   }
 }
 
