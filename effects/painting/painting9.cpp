@@ -8,6 +8,7 @@
 
 #include "effects/drawing/edge_strokes.h"
 #include "effects/painting/paper_textures.h"
+#include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/parallel.h"
@@ -48,6 +49,8 @@ constexpr int kEdgeFloor = 20;
 // of this many rows; smaller ones cost less than waking the threads.
 constexpr int64_t kPoolFromPixels = 1 << 16;
 constexpr int kRowsPerRange = 16;
+// How far in from the border the washes are thinner than inside.
+constexpr int kThinBorderLines = 2;
 
 inline bool IsWhite(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
 inline int ColourDistance(const uint8_t* p, int R0, int G0, int B0) {
@@ -385,6 +388,11 @@ void ApplyPainting9(const Bitmap& Src, Bitmap& Dst, int Iterations, int BrushSiz
   C.Clear();
   if (!Form1.EraseBackground) LightenAll(Dst, Lighten);
   DarkenWithEdges(Dst, E, EdgeIntensity);
+  // Washes seldom reach the outermost two rows and columns (their walks stop
+  // at the border, their seeds never lie on the last ones) and the edge
+  // layer never darkens the last: they would stay a light line around the
+  // painting. They take the paint of the lines just inside them.
+  MirrorBorderFromInside(Dst, kThinBorderLines);
   ShowProgress(101, 100, 2, 2);
   host().RefreshDrawing();
 }

@@ -398,9 +398,9 @@ const GoldenRow kGolden[] = {
       {0x124ac4e3b6347c8d, 0x78296b62532b19fc},
       {0x4c1ef5be0a1499c5, 0xc0c5634b51215fe3}}},
     {27,  // Painting 9
-     {{0xef7035a442f6f404, 0xfadeafc6099f8a58},
-      {0xef7035a442f6f404, 0xfadeafc6099f8a58},
-      {0xef7035a442f6f404, 0xfadeafc6099f8a58}}},
+     {{0xc28703bc4e368953, 0xfadeafc6099f8a58},
+      {0xc28703bc4e368953, 0xfadeafc6099f8a58},
+      {0xc28703bc4e368953, 0xfadeafc6099f8a58}}},
     {28,  // Painting 10
      {{0x1fb53ac0e6b4bc6b, 0x4f6137a57a12b9bd},
       {0x38f1a61e1d38a646, 0xb34bf7e02f62b3db},
@@ -512,7 +512,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
        })},
   };
   // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {3, 4, 5, 6, 10, 15, 18, 20, 21, 27, 29};
+  const std::set<int> kStillToMend = {3, 4, 5, 6, 10, 15, 18, 20, 21, 29};
   for (const auto& [id, row] : Effects()) {
     if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {
@@ -665,7 +665,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {24, 0x56a64343ac8a0195},
       {25, 0xabfb90736165442e},
       {26, 0x66cfd8ff75ded656},
-      {27, 0x07ce47dc6a70c1bc},
+      {27, 0xb06b17ce61d90f01},
       {28, 0x93d5db7b46516168},
       {29, 0xc9271df4ca8d5b81},
       {30, 0x4ae40441de11702f},

@@ -211,7 +211,7 @@ TEST_F(Painting9Test, SameWithAnyNumberOfThreads) {
   host.StopOnPump(0);
   SetThreadCount(0);
   // Today's pictures, pinned.
-  const uint64_t pinned[] = {0x4066819949d075d2, 0x5490d3b19742f048, 0xa62b1580c9836c9f, 0x2892b206132f4194};
+  const uint64_t pinned[] = {0x72e1def2d282200f, 0x5490d3b19742f048, 0xc2d86d1de988b571, 0x2892b206132f4194};
   for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].hash, pinned[i]) << i << ": 0x" << std::hex << first[i].hash;
 }
 
