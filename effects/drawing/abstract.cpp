@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -25,6 +26,8 @@ constexpr int kMostShapes = 100;
 constexpr int kSizeShrinkPerLayer = 4;
 constexpr int kPumpEveryShapes = 50;
 constexpr int kBrightnessZero = 127;
+// How far in from the border the detail enhancement's window reaches past it.
+constexpr int kDetailReach = 4;
 
 // Per-channel sums of the layers, bytes in pixel order (blue, green, red).
 // 16 bits suffice: at most 257 layers of 255 each.
@@ -133,6 +136,10 @@ void ApplyAbstract(const Bitmap& Src, Bitmap& Dst, int P0, int P1, int /*P2*/, i
   EnhanceDetail(Dst, Form4.TrackBar4.Position() / 2);
   ShowProgress(67, 100, 3, 3);
   AdjustSaturation(Dst, Form4.TrackBar5.Position() * 2 - 100);
+  // The detail enhancement sees white past the bottom and right and leaves
+  // the last row and column alone, which drew a dark line inside a light one
+  // there: those lines take the picture just inside them.
+  MirrorBorderFromInside(Dst, kDetailReach, BorderSides::RightAndBottom);
   ShowProgress(101, 100, 3, 3);
 }
 

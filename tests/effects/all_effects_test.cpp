@@ -406,9 +406,9 @@ const GoldenRow kGolden[] = {
       {0x38f1a61e1d38a646, 0xb34bf7e02f62b3db},
       {0x38f1a61e1d38a646, 0xb34bf7e02f62b3db}}},
     {29,  // Abstract
-     {{0xaeb97f0c10b076d3, 0x5fa6f0d3b46c622b},
-      {0xefaf604643d595b8, 0x0d3ddde0c02a67eb},
-      {0xefaf604643d595b8, 0x0d3ddde0c02a67eb}}},
+     {{0xc3868d87e048ac5d, 0x5fa6f0d3b46c622b},
+      {0xa5f4e6a9b88319d9, 0x0d3ddde0c02a67eb},
+      {0xa5f4e6a9b88319d9, 0x0d3ddde0c02a67eb}}},
     {30,  // Painting 11
      {{0x1d91925eb5bb370e, 0xc69e102303e2f425},
       {0x1d91925eb5bb370e, 0xc69e102303e2f425},
@@ -512,7 +512,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
        })},
   };
   // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {3, 4, 5, 6, 10, 15, 18, 20, 21, 29};
+  const std::set<int> kStillToMend = {3, 4, 5, 6, 10, 15, 18, 20, 21};
   for (const auto& [id, row] : Effects()) {
     if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {
@@ -667,7 +667,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {26, 0x66cfd8ff75ded656},
       {27, 0xb06b17ce61d90f01},
       {28, 0x93d5db7b46516168},
-      {29, 0xc9271df4ca8d5b81},
+      {29, 0x01cb117ba24b8e28},
       {30, 0x4ae40441de11702f},
   };
   for (int threads : {1, 3, 8}) {
