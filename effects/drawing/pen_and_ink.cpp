@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "imaging/borders.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
 #include "imaging/finishing.h"
@@ -218,6 +219,9 @@ constexpr int kCleanupQuietPass = 20;  // a pass with fewer changes is the last
 constexpr int kThresholdPumpRows = 50;
 constexpr int kThresholdProgressRows = 25;
 constexpr int kCleanupReportRows = 50;
+// How far in from the border the threshold's window and the cleanup's see
+// their margins, white at the bottom and right.
+constexpr int kInkBorderLines = 5;
 
 // Draws Src onto Dst with its top-left corner at (ox, oy), clipped.
 void DrawAt(Bitmap& Dst, const Bitmap& Src, int ox, int oy) {
@@ -334,6 +338,14 @@ void SharpeningTest(Bitmap& Bmp, const Bitmap& Soft, int T1) {
   }
 }
 
+// The threshold's window sees white past the bottom and right border and
+// shifted copies past the top and left, and the cleanup's sees white all
+// round: near the border that drew black lines and white ones the inside
+// does not have. The cleanup's end (the end of the effect) gives the outer
+// lines the ink just inside them; done any earlier it would change what
+// the cleanup decides inside.
+void MendInkBorder(Bitmap& Bmp) { MirrorBorderFromInside(Bmp, kInkBorderLines); }
+
 // Green and blue take the red decision of the cleanup.
 void GreyFromRed(Bitmap& Bmp) {
   for (int y = 0; y < Bmp.Height(); ++y) {
@@ -400,6 +412,7 @@ void PenAndInkThreshold(Bitmap& Bmp) {
 void PenAndInkCleanup(Bitmap& Bmp) {
   const int T5 = rt::Form4.TrackBar5.Position();
   if (T5 == 0 || rt::Form2.StopRequested) {
+    if (!rt::Form2.StopRequested) MendInkBorder(Bmp);
     ShowProgress(101, 100, 2, 2);
     return;
   }
@@ -458,6 +471,7 @@ void PenAndInkCleanup(Bitmap& Bmp) {
     if (changes < kCleanupQuietPass) break;
   }
   GreyFromRed(Bmp);
+  MendInkBorder(Bmp);
   ShowProgress(101, 100, 2, 2);
 }
 

@@ -374,9 +374,9 @@ const GoldenRow kGolden[] = {
       {0xd0d9e0f7e9b179d0, 0xb0829b56d3fcff63},
       {0xd0d9e0f7e9b179d0, 0xb0829b56d3fcff63}}},
     {21,  // Pen & Ink sketch 2
-     {{0x70b77043829cc206, 0x95aab5fced0d1a09},
-      {0x70b77043829cc206, 0x95aab5fced0d1a09},
-      {0x70b77043829cc206, 0x95aab5fced0d1a09}}},
+     {{0x27ab35b9013667cf, 0x95aab5fced0d1a09},
+      {0x27ab35b9013667cf, 0x95aab5fced0d1a09},
+      {0x27ab35b9013667cf, 0x95aab5fced0d1a09}}},
     {22,  // Emergence
      {{0x5ce345de40332e1f, 0x775b1b02b38c954c},
       {0xf9af7c001408320c, 0x3f837611720aaab7},
@@ -512,7 +512,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
        })},
   };
   // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {3, 4, 5, 6, 10, 15, 18, 20, 21};
+  const std::set<int> kStillToMend = {3, 4, 5, 6, 10, 15, 18, 20};
   for (const auto& [id, row] : Effects()) {
     if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {
@@ -659,7 +659,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {18, 0x46ad4b4cbbef69ec},
       {19, 0xbe3ef1a830a37b78},
       {20, 0xb1a62a1e8a717fd6},
-      {21, 0x9111cf90f1c05fcf},
+      {21, 0xae54c487e835d6b6},
       {22, 0x983dfe90b2aa3845},
       {23, 0x2a82008a1cfcf39a},
       {24, 0x56a64343ac8a0195},
