@@ -906,7 +906,10 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
     Image8MouseEnter();
     return false;
   }
-  if (watched == Image2) {
+  const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+                     event->type() == QEvent::MouseButtonRelease;
+  if (watched == Image2 && mouse) {
+    // Only a mouse event is one: the preview gets paint and other events too.
     auto* me = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
       case QEvent::MouseButtonPress:
