@@ -24,6 +24,12 @@ TextTable TextTable::FromUtf8(const QByteArray& bytes) {
   return t;
 }
 
+TextTable TextTable::FromLines(const QStringList& lines) {
+  TextTable t;
+  t.lines_ = lines;
+  return t;
+}
+
 TextTable TextTable::Embedded(const QString& language) { return FromResource(":/lang/" + language + ".txt"); }
 
 TextTable TextTable::FromResource(const QString& path) {

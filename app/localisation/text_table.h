@@ -22,6 +22,8 @@ class TextTable {
   // The embedded table of a language ("English", "French", ...); empty when
   // the program carries none.
   static TextTable Embedded(const QString& language);
+  // A table holding these lines.
+  static TextTable FromLines(const QStringList& lines);
   // Any embedded text file (":/donation/French.txt", ...); empty when the
   // program carries none.
   static TextTable FromResource(const QString& path);

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include "app/eventloop/idle_hook.h"
+#include "app/localisation/languages.h"
 #include "app/main/dispatcher.h"
 #include "app/parameters/parameters_window.h"
 #include "imaging/runtime.h"
@@ -43,6 +44,9 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent)
   AddPictureCommands();
   AcceptDroppedFiles();
   BuildToolbar(*this);
+  KeepLanguageNameIn(this, &Model.LanguageName);
+  RegisterWindowTexts(this, TextStep::MainWindow,
+                      [this](const TextTable& t, const QString& name) { ApplyTexts(t, name); });
 
   FormCreate();
 }

@@ -17,6 +17,7 @@
 //   main_status.cpp      status panel and the stop-percentage marker
 //   main_timers.cpp      the timers: rendering (the dispatcher), full-screen
 //                        cool-down, start-up maximise
+//   main_texts.cpp       the window's texts in the active language
 #pragma once
 
 #include <QMainWindow>
@@ -28,6 +29,7 @@
 #include <string>
 
 #include "app/eventloop/armable_timer.h"
+#include "app/localisation/text_table.h"
 #include "app/main/history.h"
 #include "app/main/main_model.h"
 #include "app/main/pane_layout.h"
@@ -153,6 +155,13 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   // ---- Menus (main_menus.cpp) ----
   void PopupActionBar1Popup();
   void Quit1Click();
+
+  // ---- Language (main_texts.cpp) ----
+  // Writes the window's lines of a language table: menus and actions (by
+  // the names of their menu item and action, so a command gets its caption
+  // as soon as its entry exists), tool-bar hints, pop-up menus and, by the
+  // language's name, the style entries.
+  void ApplyTexts(const TextTable& Memo, const QString& LanguageName);
 
   // ---- Timers (main_timers.cpp) ----
   // The effect dispatcher (Timer1's handler).

@@ -16,6 +16,7 @@
 
 #include "app/eventloop/dialogs.h"
 #include "app/eventloop/pump.h"
+#include "app/localisation/interface_texts.h"
 #include "app/main/download.h"
 #include "app/main/fullscreen_window.h"
 #include "app/main/history.h"
@@ -212,7 +213,7 @@ bool WriteWithQuestion(const QString& Name, const std::vector<uint8_t>& Bytes,
                        const std::function<void()>& BeforeQuestion) {
   if (QFileInfo::exists(Name)) {
     if (BeforeQuestion) BeforeQuestion();
-    if (!Dialogs().Confirm(kOverwriteFileMsg, "?", MessageIcon::Warning)) return true;
+    if (!Dialogs().Confirm(Messages().OverwriteFileMsg, "?", MessageIcon::Warning)) return true;
   }
   std::string error;
   if (!WriteFileAtomically(Name.toStdString(), Bytes, &error)) {

@@ -17,7 +17,6 @@ const char* const kPictureOpenFilter = "Image files (*.bmp, *.jpg, *.jpeg, *.png
 const char* const kPictureSaveFilter =
     "JPG Image files (*.jpg, *.jpeg)|*.jpg; *.jpeg|PNG Image files (*.png)|*.png;|BMP Image files (*.bmp)|*.bmp";
 const char* const kSaveDefaultExtension = "jpg";
-const char* const kOverwriteFileMsg = "A file with this name already exists. Do you wish to overwrite it?";
 const char* const kWallpaperFileName = "Quillography.bmp";
 constexpr int kSaveJpegQuality = 95;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/eventloop/dialogs.h"
+#include "app/localisation/languages.h"
 #include "app/main/main_window.h"
 #include "app/main/picture_commands.h"
 #include "imaging/codecs.h"
@@ -44,8 +45,8 @@ bool OpenPictureFile(TForm1& form, const QString& path) {
 void InstallStartupServices(TForm1& form) {
   StartupServices& s = form.Services;
   s.LoadIniFile = [](TForm1&, int&, int&, int&, int&) {};
-  s.DetectDefaultLanguage = [](TForm1& f) { f.Model.LanguageName = "English"; };
-  s.ApplyStoredLanguage = [](TForm1&) {};
+  s.DetectDefaultLanguage = [](TForm1&) { DetectDefaultLanguage(); };
+  s.ApplyStoredLanguage = [](TForm1&) { ApplyStoredLanguage(); };
   s.LoadImageatStartup = [](TForm1& f, const QString& argument) { LoadImageatStartup(f, argument); };
   s.SaveIniFile = [](TForm1&) {};
 }

@@ -1,6 +1,6 @@
 // The services the first idle uses, as they stand in the program now: no
-// settings file is read or written yet, the interface is English, and a
-// picture file named on the command line is opened. Their owners replace
+// settings file is read or written yet, the language is the user's locale's
+// (or the one stored) and a picture file named on the command line is opened. Their owners replace
 // them as they land (settings, languages, the full opening commands).
 #pragma once
 

@@ -28,6 +28,8 @@
 #include <functional>
 
 #include "app/eventloop/pump.h"
+#include "app/localisation/interface_texts.h"
+#include "app/localisation/languages.h"
 #include "app/main/qt_bitmap.h"
 #include "app/main/styles.h"
 #include "app/parameters/loader_window.h"
@@ -79,7 +81,6 @@ constexpr int kStrengthRows = 3;
 constexpr int kSliderPageStep = 1;
 constexpr int kMaxButtonSide = 30;
 const char* const kMaxText = "MAX";
-const char* const kTextureWord = "Texture";
 
 QImage ViewOf(const Bitmap& b) {
   if (b.Empty() || b.Format() != PixelFormat::pf24bit) return {};
@@ -153,7 +154,7 @@ int SkinNumberOfStyle(const QString& style) {
 
 }  // namespace
 
-QString TextureCaption(int tile) { return QString("%1 %2  ").arg(kTextureWord).arg(tile + 1); }
+QString TextureCaption(int tile) { return QString("%1 %2  ").arg(Messages().TextureText).arg(tile + 1); }
 
 ParametersMainWindow* TForm4::MainWindow = nullptr;
 
@@ -212,6 +213,7 @@ TForm4::TForm4(QWidget* parent, TimerClock* clock)
   ShowModel();
   SetOpacity(this, kCreatedOpacity);
   PlaceAtCreation();
+  RegisterWindowTexts(this, TextStep::Parameters, [this](const TextTable& t, const QString&) { ApplyTexts(t); });
 }
 
 void TForm4::PlaceAtCreation() {
@@ -232,7 +234,8 @@ void TForm4::BuildWidgets() {
   auto* left = new QVBoxLayout;
   root->addLayout(left);
 
-  left->addWidget(new QLabel("Drawing style", this));
+  Label10 = new QLabel("Drawing style", this);
+  left->addWidget(Label10);
   Edit1 = new QLineEdit(this);
   Edit1->setReadOnly(true);
   Edit1->installEventFilter(this);
@@ -407,8 +410,7 @@ void TForm4::Saveparameters1Click() {}
 void TForm4::FillList() {
   ListBox1->clear();
   for (int row = 0; row < kListRowCount; ++row) {
-    const std::string& t = Params.RowTexts[static_cast<size_t>(row)];
-    auto* item = new QListWidgetItem(QString::fromStdString(IsCategoryRow(row) ? t : "     >  " + t), ListBox1);
+    auto* item = new QListWidgetItem(RowDisplayText(row), ListBox1);
     if (IsCategoryRow(row)) {
       QFont f = item->font();
       f.setBold(true);
@@ -416,6 +418,33 @@ void TForm4::FillList() {
       item->setFlags(Qt::ItemIsEnabled);
     }
   }
+}
+
+QString TForm4::RowDisplayText(int row) const {
+  const QString t = QString::fromStdString(Params.RowTexts[static_cast<size_t>(row)]);
+  return IsCategoryRow(row) ? t : "     >  " + t;
+}
+
+void TForm4::ApplyTexts(const TextTable& Memo) {
+  ApplySliderCaptions(Memo, Params.ParamLabels);
+  Label10->setText(Memo.Line(75));
+  CheckBox2->setText(Memo.Line(76));
+  CheckBox3->setText(TextureNumber < 0 ? Messages().TextureText : TextureCaption(TextureNumber));
+  SpeedButton1->setText(DrawButtonText(Memo));
+  for (int row = 0; row < kListRowCount; ++row) {
+    Params.RowTexts[static_cast<size_t>(row)] = EffectListRowText(Memo, row).toStdString();
+    if (QListWidgetItem* item = ListBox1->item(row)) item->setText(RowDisplayText(row));
+  }
+  for (int i = 0; i < kStrengthRows; ++i) {
+    const QString strength = Memo.Line(108 + i);
+    rt::Form4.TextureList.Items[static_cast<size_t>(i)] = strength.toStdString();
+    if (i < TextureList->count()) TextureList->setItemText(i, strength);
+  }
+  // The chosen effect's captions come back from the new table, and its
+  // name from its row.
+  Edit1Change(Params);
+  if (Params.ListItemIndex >= 0) Params.Edit1 = Params.RowTexts[static_cast<size_t>(Params.ListItemIndex)];
+  ShowModel();
 }
 
 void TForm4::ShowModel() {

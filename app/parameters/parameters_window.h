@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/eventloop/armable_timer.h"
+#include "app/localisation/text_table.h"
 #include "app/parameters/effect_table.h"
 #include "app/parameters/parameters_main_window.h"
 #include "app/parameters/preview_model.h"
@@ -122,7 +123,14 @@ class TForm4 : public QWidget {
   // The chosen texture strength row (0..2).
   void TextureListClick(int row);
 
+  // The window's texts from a language table: the slider captions of every
+  // effect, the labels and options, the effect list's rows (in place, the
+  // selection kept), the draw button and the texture strengths; then the
+  // chosen effect's captions and name again from them.
+  void ApplyTexts(const TextTable& Memo);
+
   // Widgets tests reach.
+  QLabel* Label10 = nullptr;  // "Drawing style"
   QListWidget* ListBox1 = nullptr;
   QLineEdit* Edit1 = nullptr;
   std::array<QSlider*, rt::kSlotCount> Sliders{};
@@ -171,6 +179,9 @@ class TForm4 : public QWidget {
   // The slot of one of the five parameter sliders; -1 for any other widget.
   int SlotOfSlider(const QObject* widget) const;
   void FillList();
+  // The text a list row shows: category rows as they are, effect rows
+  // indented behind a marker.
+  QString RowDisplayText(int row) const;
   void ShowModel();
   void AddToTimer1(int ms, int cap);
   // The window's own first place: centred on the desktop, unless the

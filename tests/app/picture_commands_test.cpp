@@ -17,6 +17,7 @@
 
 #include "app/eventloop/dialogs.h"
 #include "app/eventloop/pump.h"
+#include "app/localisation/interface_texts.h"
 #include "app/main/download.h"
 #include "app/main/main_window.h"
 #include "app/main/picture_commands.h"
@@ -362,7 +363,7 @@ class PictureCommandsTest : public QObject {
     dialogs.filter_answers.push_back(3);
     dialogs.confirm_answers.push_back(answer);
     Savepicture1Click(form);
-    QCOMPARE(dialogs.questions, QStringList({kOverwriteFileMsg}));
+    QCOMPARE(dialogs.questions, QStringList({Messages().OverwriteFileMsg}));
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll().startsWith("BM"), answer);
