@@ -1,5 +1,7 @@
 #include "app/parameters/parameters_window.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -439,6 +441,25 @@ void TForm4::ApplyTexts(const TextTable& Memo) {
     const QString strength = Memo.Line(108 + i);
     rt::Form4.TextureList.Items[static_cast<size_t>(i)] = strength.toStdString();
     if (i < TextureList->count()) TextureList->setItemText(i, strength);
+  }
+  // Controls reached by name, as they come with the window's features: the
+  // parameter menu, the brush buttons, hints.
+  struct Named {
+    const char* name;
+    int line;
+    bool hint;
+  };
+  static const Named kNamed[] = {
+      {"Loadparameters1", 111, false}, {"Saveparameters1", 112, false}, {"Resetparameters1", 113, false},
+      {"spSkinButton1", 176, false},   {"spSkinButton2", 177, false},   {"Button6", 176, false},
+      {"Button7", 177, false},         {"Button4", 203, false},         {"Image10", 208, true},
+      {"Label3", 41, true},
+  };
+  for (const Named& n : kNamed) {
+    const QString name = QString::fromLatin1(n.name);
+    if (auto* a = findChild<QAction*>(name)) a->setText(Memo.Line(n.line));
+    if (auto* b = findChild<QAbstractButton*>(name)) b->setText(Memo.Line(n.line));
+    if (auto* w = findChild<QWidget*>(name); w && n.hint) w->setToolTip(Memo.Line(n.line));
   }
   // The chosen effect's captions come back from the new table, and its
   // name from its row.
