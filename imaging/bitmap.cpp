@@ -1,7 +1,9 @@
 #include "imaging/bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
 
 #include "imaging/canvas.h"
 
@@ -20,6 +22,55 @@ int64_t g_pixel_budget = 400LL * 1000 * 1000;
 constexpr int64_t kMaxSide = 1 << 20;
 }  // namespace
 
+namespace {
+std::atomic<int64_t> g_picture_memory{0};
+std::atomic<int64_t> g_picture_memory_peak{0};
+}  // namespace
+
+int64_t PictureMemoryInUse() { return g_picture_memory.load(std::memory_order_relaxed); }
+int64_t PictureMemoryPeak() { return g_picture_memory_peak.load(std::memory_order_relaxed); }
+void ResetPictureMemoryPeak() { g_picture_memory_peak.store(PictureMemoryInUse(), std::memory_order_relaxed); }
+
+void ChargePictureMemory(int64_t bytes) {
+  const int64_t now = g_picture_memory.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+  int64_t peak = g_picture_memory_peak.load(std::memory_order_relaxed);
+  while (now > peak && !g_picture_memory_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+}
+
+PixelMemory::PixelMemory(const PixelMemory& other) : bytes_(other.bytes_) {
+  ChargePictureMemory(static_cast<int64_t>(bytes_.size()));
+}
+
+PixelMemory::PixelMemory(PixelMemory&& other) noexcept { bytes_.swap(other.bytes_); }
+
+PixelMemory& PixelMemory::operator=(const PixelMemory& other) {
+  if (this != &other) {
+    PixelMemory copy(other);
+    swap(copy);
+  }
+  return *this;
+}
+
+PixelMemory& PixelMemory::operator=(PixelMemory&& other) noexcept {
+  if (this != &other) {
+    Release();
+    bytes_.swap(other.bytes_);
+  }
+  return *this;
+}
+
+void PixelMemory::resize(size_t n) {
+  const size_t before = bytes_.size();
+  bytes_.resize(n);
+  ChargePictureMemory(static_cast<int64_t>(n) - static_cast<int64_t>(before));
+}
+
+void PixelMemory::Release() {
+  ChargePictureMemory(-static_cast<int64_t>(bytes_.size()));
+  std::vector<uint8_t>().swap(bytes_);
+}
+
 int64_t PixelBudget() { return g_pixel_budget; }
 void SetPixelBudget(int64_t pixels) { g_pixel_budget = pixels; }
 
@@ -31,6 +82,35 @@ bool FitsPixelBudget(int64_t w, int64_t h) {
 
 Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) { SetSize(width, height); }
 
+void Bitmap::BeginRows(int width, int height, PixelFormat format) {
+  Clear();
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  if (!FitsPixelBudget(width, height)) throw OutOfMemoryError();
+  format_ = format;
+  const size_t stride = (static_cast<size_t>(width) * BytesPerPixel() + 3) & ~static_cast<size_t>(3);
+  try {
+    data_.reserve(stride * static_cast<size_t>(height));
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError();
+  }
+  width_ = width;
+  height_ = 0;
+  stride_ = stride;
+  pending_rows_ = height;
+}
+
+uint8_t* Bitmap::AddRow() {
+  if (pending_rows_ <= 0) return nullptr;
+  try {
+    data_.resize(data_.size() + stride_);
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError();
+  }
+  --pending_rows_;
+  return ScanLine(height_++);
+}
+
 void Bitmap::SetSize(int width, int height) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
@@ -40,7 +120,7 @@ void Bitmap::SetSize(int width, int height) {
   // The same number of bytes again (a work bitmap given its size anew) keeps
   // its pixel memory: no fresh pages to fault in, the fill below repaints it.
   if (bytes != data_.size()) {
-    std::vector<uint8_t> data;
+    PixelMemory data;
     try {
       data.resize(bytes);
     } catch (const std::bad_alloc&) {
@@ -48,6 +128,7 @@ void Bitmap::SetSize(int width, int height) {
     }
     data_.swap(data);
   }
+  pending_rows_ = 0;
   width_ = width;
   height_ = height;
   stride_ = stride;
@@ -85,10 +166,10 @@ void Bitmap::SetPixelFormat(PixelFormat format) {
 }
 
 void Bitmap::Clear() {
-  data_.clear();
-  data_.shrink_to_fit();
+  data_.Release();
   width_ = height_ = 0;
   stride_ = 0;
+  pending_rows_ = 0;
 }
 
 void Bitmap::Fill(TColor color) {

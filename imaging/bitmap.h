@@ -31,6 +31,44 @@ void SetPixelBudget(int64_t pixels);
 // True when a bitmap of w x h pixels passes the size check.
 bool FitsPixelBudget(int64_t w, int64_t h);
 
+// Picture memory: the bytes of pixels all bitmaps hold now, and the most
+// they have held at once since the mark was last reset. A decoder charges
+// the buffers it holds outside bitmaps (a library's chunk buffers, index
+// tables) here too, and gives them back when it frees them. Tests read the
+// mark to show how much reading a file has tied up.
+int64_t PictureMemoryInUse();
+int64_t PictureMemoryPeak();
+void ResetPictureMemoryPeak();
+void ChargePictureMemory(int64_t bytes);  // negative: given back
+
+// The pixel bytes of one bitmap, counted in the picture memory while they
+// exist. Bytes set aside for rows still to come are not counted: only what
+// has been handed out (and so written) is.
+class PixelMemory {
+ public:
+  PixelMemory() = default;
+  PixelMemory(const PixelMemory& other);
+  PixelMemory(PixelMemory&& other) noexcept;
+  PixelMemory& operator=(const PixelMemory& other);
+  PixelMemory& operator=(PixelMemory&& other) noexcept;
+  ~PixelMemory() { Release(); }
+
+  uint8_t* data() { return bytes_.data(); }
+  const uint8_t* data() const { return bytes_.data(); }
+  size_t size() const { return bytes_.size(); }
+  // A new size, zero-filled; reallocates unless room was set aside.
+  void resize(size_t n);
+  // Sets room aside for n bytes without writing or counting any.
+  void reserve(size_t n) { bytes_.reserve(n); }
+  size_t capacity() const { return bytes_.capacity(); }
+  // Frees everything, the room set aside included.
+  void Release();
+  void swap(PixelMemory& other) noexcept { bytes_.swap(other.bytes_); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
 // Pen, brush and font of a bitmap's canvas; they persist between calls, as
 // the effects expect (set the brush colour once, fill several rectangles).
 enum class BrushStyle { bsSolid, bsClear };
@@ -82,6 +120,19 @@ class Bitmap {
   uint8_t* Bits() { return data_.data(); }
   const uint8_t* Bits() const { return data_.data(); }
 
+  // For decoders: a bitmap of width x height with no row yet (Height() 0).
+  // Memory for every row is set aside but not written, so a file claiming a
+  // large picture that runs out early ties up only the rows it really held;
+  // AddRow hands out the rows in order, and row pointers stay valid until
+  // the picture is complete. Throws OutOfMemoryError over the pixel budget
+  // or when the memory cannot be set aside; the bitmap is then empty.
+  void BeginRows(int width, int height, PixelFormat format);
+  // The next row, zero-filled, and one row more in Height(); nullptr once
+  // every row set aside by BeginRows has been handed out.
+  uint8_t* AddRow();
+  // True while rows set aside by BeginRows are still to come.
+  bool RowsPending() const { return pending_rows_ > 0; }
+
   // Gives the bitmap a new size; the whole picture is filled with the canvas
   // brush colour. Throws OutOfMemoryError, leaving the bitmap as it was, when
   // the size is over the pixel budget.
@@ -109,7 +160,8 @@ class Bitmap {
   int height_ = 0;
   PixelFormat format_ = PixelFormat::pf24bit;
   size_t stride_ = 0;
-  std::vector<uint8_t> data_;
+  int pending_rows_ = 0;
+  PixelMemory data_;
   CanvasState canvas_;
 };
 

@@ -24,6 +24,7 @@ namespace quill {
 namespace {
 
 constexpr const char* kReadPrefix = "cannot read picture: ";
+constexpr const char* kNotAPictureReason = "the file is not a JPEG, PNG, BMP or GIF picture";
 constexpr const char* kWritePrefix = "cannot write picture: ";
 
 bool Fail(std::string* error, const std::string& prefix, const std::string& reason) {
@@ -76,33 +77,70 @@ void FinishStraightAlpha(const Bitmap& bgra, bool keepAlpha, Bitmap& result) {
 // ---------------------------------------------------------------------------
 // JPEG. libjpeg reports errors through error_exit, which by default prints
 // and exits the process; ours jumps back to the call with the message.
+//
+// Its warnings sort damaged files from truncated ones. Data that ends
+// without the end marker is only a warning: the mem source then supplies the
+// marker, and the file is whole when nothing more is needed (a file missing
+// only its last two bytes). When a scan's data ends before the scan is done
+// ("premature end of data segment" at the end marker or the next scan's),
+// the rows still to come would be made up: the file is truncated and
+// refused, whether its end marker is missing or not. Corrupt entropy data
+// that the library gets past (a bad code, a stray restart marker, bytes
+// left over) is damage: the picture opens and the caller is told.
+
+constexpr const char* kTruncated = "the file is truncated";
 
 struct JpegError {
   jpeg_error_mgr mgr;
   jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-  // Set while the picture data is read (multi-scan files are read whole at
-  // the start of decompression): running out of data then means the file is
-  // truncated. After the last scanline a missing end marker is harmless.
-  bool readingPicture;
+  char message[JMSG_LENGTH_MAX + 64];
+  bool reachedEnd;  // the data ended without an end marker
+  bool damaged;     // corrupt data the library got past
 };
 
 [[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
   JpegError* err = reinterpret_cast<JpegError*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, err->message);
+  if (err->reachedEnd) {
+    std::snprintf(err->message, sizeof err->message, "%s", kTruncated);
+  } else {
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    std::snprintf(err->message, sizeof err->message, "the JPEG data cannot be decoded (%s)", text);
+  }
   longjmp(err->jump, 1);
 }
 
 void JpegEmitMessage(j_common_ptr cinfo, int level) {
   JpegError* err = reinterpret_cast<JpegError*>(cinfo->err);
   if (level >= 0) return;  // trace messages: nothing
-  // Warnings are silent, except running out of data inside the picture,
-  // which the library would otherwise paper over with grey rows.
-  if (err->readingPicture && cinfo->err->msg_code == JWRN_JPEG_EOF) {
-    std::snprintf(err->message, sizeof err->message, "the file is truncated");
-    longjmp(err->jump, 1);
-  }
   cinfo->err->num_warnings++;
+  switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
+      err->reachedEnd = true;
+      break;
+    case JWRN_HIT_MARKER:
+      // A scan's data ended at the next marker before the scan was done: at
+      // the end marker (the file's own or the one supplied after it) or at
+      // the next scan, the rows still to come would be made up. Only a
+      // restart marker is damage the decoder resyncs at.
+      if (err->reachedEnd || !cinfo->is_decompressor ||
+          reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker < JPEG_RST0 ||
+          reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker > JPEG_RST0 + 7) {
+        std::snprintf(err->message, sizeof err->message, "%s", kTruncated);
+        longjmp(err->jump, 1);
+      }
+      err->damaged = true;
+      break;
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+      err->damaged = true;
+      break;
+    default:  // an unknown JFIF revision, an Adobe transform code, a bad ICC marker: the pixels are fine
+      break;
+  }
 }
 
 void JpegOutputMessage(j_common_ptr) {}
@@ -113,7 +151,8 @@ void InitJpegError(JpegError& err) {
   err.mgr.emit_message = JpegEmitMessage;
   err.mgr.output_message = JpegOutputMessage;
   err.message[0] = '\0';
-  err.readingPicture = false;
+  err.reachedEnd = false;
+  err.damaged = false;
 }
 
 // Adobe CMYK JPEGs store inverted ink values; others store them plainly.
@@ -127,10 +166,38 @@ void CmykRowToBgr(const uint8_t* s, uint8_t* d, int w, bool inverted) {
   }
 }
 
+// Huffman-coded data spends at least one bit on every 8 x 8 block of every
+// component (a block's DC code). A file with fewer bits than its header's
+// blocks cannot hold the picture the header claims: it is cut short or its
+// header lies, and no picture memory is given to it. (Arithmetic coding can
+// spend less than a bit on a block, so it is not held to this.)
+bool HoldsEnoughDataForItsBlocks(const jpeg_decompress_struct& cinfo, size_t size) {
+  if (cinfo.arith_code) return true;
+  uint64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c)
+    blocks += static_cast<uint64_t>(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+  return static_cast<uint64_t>(size) * 8 >= blocks;
+}
+
+// After the whole input of a progressive file: every coefficient of every
+// component has reached its final bit. A file that ended early at a scan's
+// edge has coefficients still coarse or missing.
+bool ProgressionComplete(const jpeg_decompress_struct& cinfo) {
+  if (!cinfo.progressive_mode || !cinfo.coef_bits) return true;
+  for (int c = 0; c < cinfo.num_components; ++c)
+    for (int k = 0; k < DCTSIZE2; ++k)
+      if (cinfo.coef_bits[c][k] != 0) return false;
+  return true;
+}
+
 // The libjpeg part of the decoder. No C++ object is created between setjmp
-// and a possible longjmp: the bitmap is passed in and only its rows are used.
+// and a possible longjmp: the bitmap and the scratch row are passed in, and
+// the bitmap's rows are set aside before decoding starts, so handing them
+// out allocates nothing. The picture's memory is set aside only after the
+// headers, the tables and (for multi-scan files) all the data have been
+// read, and rows are written as they are decoded.
 bool DecodeJpegInto(const uint8_t* data, size_t size, Bitmap& bmp, std::vector<uint8_t>& cmykRow,
-                    std::string* error) {
+                    bool* damaged, std::string* error) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   InitJpegError(err);
@@ -147,36 +214,41 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, Bitmap& bmp, std::vector<u
     jpeg_destroy_decompress(&cinfo);
     return ReadFail(error, kNotEnoughMemoryMsg);
   }
+  if (!HoldsEnoughDataForItsBlocks(cinfo, size)) {
+    jpeg_destroy_decompress(&cinfo);
+    return ReadFail(error, "the file is far too short for the picture size its header gives");
+  }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   cinfo.dct_method = JDCT_ISLOW;
-  jpeg_calc_output_dimensions(&cinfo);
+  jpeg_start_decompress(&cinfo);
+  if (err.reachedEnd && !ProgressionComplete(cinfo)) {
+    jpeg_destroy_decompress(&cinfo);
+    return ReadFail(error, kTruncated);
+  }
   const int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
   if (w <= 0 || h <= 0) {
     jpeg_destroy_decompress(&cinfo);
     return ReadFail(error, "the picture has no pixels");
   }
-  // Allocation may throw; it must not happen inside the jump's reach, so the
-  // caller's buffers are sized here, before decoding starts, and any throw
-  // is caught at the caller after the library's memory is released.
+  // Allocation may throw; the throw is caught here, inside the jump's reach
+  // but with nothing of the jump's to skip.
   try {
-    bmp = Bitmap(w, h);
+    bmp.BeginRows(w, h, PixelFormat::pf24bit);
     if (cmyk) cmykRow.resize(static_cast<size_t>(w) * 4);
   } catch (...) {
     jpeg_destroy_decompress(&cinfo);
     return ReadFail(error, kNotEnoughMemoryMsg);
   }
-  err.readingPicture = true;
-  jpeg_start_decompress(&cinfo);
   while (cinfo.output_scanline < cinfo.output_height) {
-    const int y = static_cast<int>(cinfo.output_scanline);
-    JSAMPROW row = cmyk ? cmykRow.data() : bmp.ScanLine(y);
+    uint8_t* dest = bmp.AddRow();
+    JSAMPROW row = cmyk ? cmykRow.data() : dest;
     jpeg_read_scanlines(&cinfo, &row, 1);
-    if (cmyk) CmykRowToBgr(cmykRow.data(), bmp.ScanLine(y), w, cinfo.saw_Adobe_marker);
+    if (cmyk) CmykRowToBgr(cmykRow.data(), dest, w, cinfo.saw_Adobe_marker);
   }
-  err.readingPicture = false;
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
+  if (damaged) *damaged = err.damaged;
   return true;
 }
 
@@ -219,66 +291,150 @@ struct PngMemoryReader {
   size_t pos;
 };
 
-void PngReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
-  auto* r = static_cast<PngMemoryReader*>(png_get_io_ptr(png));
-  if (count > r->size - r->pos) png_error(png, "the file is truncated");
-  std::memcpy(out, r->data + r->pos, count);
-  r->pos += count;
-}
-
 struct PngMessages {
   char text[200];
+  bool ours;  // our own text, shown as it is; the library's is wrapped
 };
 
 [[noreturn]] void PngErrorFn(png_structp png, png_const_charp msg) {
   auto* m = static_cast<PngMessages*>(png_get_error_ptr(png));
-  std::snprintf(m->text, sizeof m->text, "%s", msg ? msg : "broken PNG data");
+  if (!m->ours) std::snprintf(m->text, sizeof m->text, "the PNG data cannot be decoded (%s)", msg ? msg : "?");
   png_longjmp(png, 1);
+}
+
+[[noreturn]] void PngOwnError(png_structp png, const char* text) {
+  auto* m = static_cast<PngMessages*>(png_get_error_ptr(png));
+  std::snprintf(m->text, sizeof m->text, "%s", text);
+  m->ours = true;
+  png_error(png, text);
 }
 
 void PngWarningFn(png_structp, png_const_charp) {}
 
-// Reads the PNG as 8-bit straight-alpha BGRA rows into `bgra`; palette,
-// grey, 16-bit and transparency chunks are all expanded to that form.
-bool DecodePngInto(const uint8_t* data, size_t size, Bitmap& bgra, bool& hasAlpha, std::string* error) {
+void PngReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
+  auto* r = static_cast<PngMemoryReader*>(png_get_io_ptr(png));
+  if (count > r->size - r->pos) PngOwnError(png, kTruncated);
+  std::memcpy(out, r->data + r->pos, count);
+  r->pos += count;
+}
+
+// libpng's own buffers, counted in the picture memory while it holds them.
+constexpr size_t kPngAllocHeader = alignof(std::max_align_t) > sizeof(size_t) ? alignof(std::max_align_t) : sizeof(size_t);
+
+png_voidp PngCountedMalloc(png_structp, png_alloc_size_t n) {
+  if (n > SIZE_MAX - kPngAllocHeader) return nullptr;
+  auto* p = static_cast<uint8_t*>(std::malloc(n + kPngAllocHeader));
+  if (!p) return nullptr;
+  std::memcpy(p, &n, sizeof n);
+  ChargePictureMemory(static_cast<int64_t>(n));
+  return p + kPngAllocHeader;
+}
+
+void PngCountedFree(png_structp, png_voidp ptr) {
+  if (!ptr) return;
+  uint8_t* p = static_cast<uint8_t*>(ptr) - kPngAllocHeader;
+  size_t n;
+  std::memcpy(&n, p, sizeof n);
+  ChargePictureMemory(-static_cast<int64_t>(n));
+  std::free(p);
+}
+
+// No chunk the reader keeps needs more than this (a palette is 768 bytes).
+constexpr png_alloc_size_t kPngChunkMemoryLimit = png_alloc_size_t{1} << 20;
+// Deflate turns one byte into at most 1032: a file whose remaining bytes
+// could not inflate to the rows its header gives is cut short or lies.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
+// One row of straight-alpha BGRA as the result keeps it: over white in a
+// 24-bit result, premultiplied in a 32-bit one. True when some pixel of the
+// row is not opaque.
+bool StraightRowToResult(const uint8_t* s, uint8_t* d, int w, bool keepAlpha) {
+  bool clear = false;
+  if (keepAlpha) {
+    for (int x = 0; x < w; ++x, s += 4, d += 4) {
+      const int a = s[3];
+      clear |= a != 255;
+      d[0] = Premultiply(s[0], a);
+      d[1] = Premultiply(s[1], a);
+      d[2] = Premultiply(s[2], a);
+      d[3] = static_cast<uint8_t>(a);
+    }
+  } else {
+    for (int x = 0; x < w; ++x, s += 4, d += 3) {
+      d[0] = OverWhite(s[0], s[3]);
+      d[1] = OverWhite(s[1], s[3]);
+      d[2] = OverWhite(s[2], s[3]);
+    }
+  }
+  return clear;
+}
+
+// Reads the PNG into `result`: palette, grey, 16-bit and transparency
+// chunks are all expanded to 8-bit straight BGRA, then each row goes to the
+// result as it is decoded (32-bit premultiplied when the alpha is kept and
+// the file carries transparency, else 24-bit over white). Interlaced files
+// need every row at once and pass through a whole straight-alpha picture.
+// Chunks other than the header, palette, transparency, data and end are
+// skipped unread into memory, and libpng may hold no chunk above a small
+// limit, so a text chunk claiming gigabytes ties up nothing. `clearPixels`
+// says whether some pixel is not opaque.
+bool DecodePngInto(const uint8_t* data, size_t size, bool keepAlpha, Bitmap& result, Bitmap& whole,
+                   std::vector<uint8_t>& scratch, std::vector<png_bytep>& rows, bool& clearPixels,
+                   std::string* error) {
   PngMessages msg;
   msg.text[0] = '\0';
+  msg.ours = false;
   PngMemoryReader reader{data, size, 0};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &msg, PngErrorFn, PngWarningFn);
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &msg, PngErrorFn, PngWarningFn, nullptr,
+                                             PngCountedMalloc, PngCountedFree);
   if (!png) return ReadFail(error, kNotEnoughMemoryMsg);
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
     return ReadFail(error, kNotEnoughMemoryMsg);
   }
-  // Filled before decoding; freed by the caller's vector (no C++ object is
-  // created below the setjmp).
-  std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     return ReadFail(error, msg.text[0] ? msg.text : "broken PNG data");
   }
   png_set_read_fn(png, &reader, PngReadFromMemory);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_chunk_malloc_max(png, kPngChunkMemoryLimit);
+  png_set_chunk_cache_max(png, 64);
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   if (!FitsPixelBudget(w, h)) {
     png_destroy_read_struct(&png, &info, nullptr);
     return ReadFail(error, kNotEnoughMemoryMsg);
   }
+  const uint64_t filtered = (static_cast<uint64_t>(png_get_rowbytes(png, info)) + 1) * h;
+  if (filtered > static_cast<uint64_t>(size - reader.pos) * kDeflateMaxRatio + kDeflateMaxRatio) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ReadFail(error, "the file is far too short for the picture size its header gives");
+  }
   const int colorType = png_get_color_type(png, info);
   const bool alphaInFile = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
   png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
   png_set_scale_16(png);
   if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
   png_set_bgr(png);
   png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // opaque alpha where the file has none
-  png_set_interlace_handling(png);
+  if (interlaced) png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unexpected PNG layout");
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) PngOwnError(png, "the PNG has an unexpected layout");
+  const bool keep = keepAlpha && alphaInFile;
+  const int width = static_cast<int>(w), height = static_cast<int>(h);
   bool allocated = true;
   try {
-    bgra = Bitmap(static_cast<int>(w), static_cast<int>(h), PixelFormat::pf32bit);
-    rows.resize(h);
+    if (interlaced) {
+      whole.BeginRows(width, height, PixelFormat::pf32bit);
+      rows.resize(h);
+      for (png_uint_32 y = 0; y < h; ++y) rows[y] = whole.AddRow();
+    } else {
+      scratch.resize(static_cast<size_t>(w) * 4);
+      result.BeginRows(width, height, keep ? PixelFormat::pf32bit : PixelFormat::pf24bit);
+    }
   } catch (...) {
     allocated = false;
   }
@@ -286,16 +442,23 @@ bool DecodePngInto(const uint8_t* data, size_t size, Bitmap& bgra, bool& hasAlph
     png_destroy_read_struct(&png, &info, nullptr);
     return ReadFail(error, kNotEnoughMemoryMsg);
   }
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = bgra.ScanLine(static_cast<int>(y));
-  png_read_image(png, rows.data());
+  clearPixels = false;
+  if (interlaced) {
+    png_read_image(png, rows.data());
+  } else {
+    for (png_uint_32 y = 0; y < h; ++y) {
+      png_read_row(png, scratch.data(), nullptr);
+      clearPixels |= StraightRowToResult(scratch.data(), result.AddRow(), width, keep);
+    }
+  }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-  // Transparency means a pixel that is not opaque, not just an alpha channel.
-  hasAlpha = false;
-  for (png_uint_32 y = 0; y < h && alphaInFile && !hasAlpha; ++y) {
-    const uint8_t* p = rows[y];
-    for (png_uint_32 x = 0; x < w; ++x)
-      if (p[4 * x + 3] != 255) { hasAlpha = true; break; }
+  if (interlaced && alphaInFile) {
+    for (png_uint_32 y = 0; y < h && !clearPixels; ++y) {
+      const uint8_t* p = rows[y];
+      for (png_uint_32 x = 0; x < w; ++x)
+        if (p[4 * x + 3] != 255) { clearPixels = true; break; }
+    }
   }
   return true;
 }
@@ -374,7 +537,68 @@ inline void PutLe32(std::vector<uint8_t>& v, uint32_t x) {
 }
 
 constexpr size_t kBmpFileHeader = 14;
-constexpr uint32_t kBiRgb = 0, kBiBitfields = 3, kBiAlphaBitfields = 6;
+constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
+
+// Walks the run-length stream of an 8-bit (RLE8) or 4-bit (RLE4) BMP,
+// calling paint(x, y, index) for every pixel it sets, with y the row in the
+// file's order (0 at the bottom). Runs past a row's end or the picture's top
+// are cut off. The stream ends at its end-of-picture code, or at the end of
+// the data once the last row has been reached; data that ends sooner is a
+// truncated file. Pixels no code sets keep palette entry 0.
+template <class Paint>
+bool WalkBmpRuns(const uint8_t* p, size_t n, int bits, int w, int h, Paint paint, const char** reason) {
+  int x = 0, y = 0;
+  size_t i = 0;
+  const auto Put = [&](int index) {
+    if (x < w && y < h) paint(x, y, index);
+    ++x;
+  };
+  for (;;) {
+    if (n - i < 2) {
+      if (y >= h - 1) return true;
+      *reason = kTruncated;
+      return false;
+    }
+    const int count = p[i], value = p[i + 1];
+    i += 2;
+    if (count > 0) {  // a run of one index (RLE4: two alternating)
+      for (int k = 0; k < count && x < w; ++k) Put(bits == 8 ? value : (k & 1) ? (value & 15) : (value >> 4));
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) {  // end of picture
+      return true;
+    } else if (value == 2) {  // move right and up
+      if (n - i < 2) {
+        *reason = kTruncated;
+        return false;
+      }
+      x += p[i];
+      y += p[i + 1];
+      i += 2;
+    } else {  // `value` indices stored as they are, padded to a 16-bit boundary
+      const size_t bytes = bits == 8 ? static_cast<size_t>(value) : (static_cast<size_t>(value) + 1) / 2;
+      const size_t padded = (bytes + 1) & ~static_cast<size_t>(1);
+      if (n - i < padded) {
+        *reason = kTruncated;
+        return false;
+      }
+      for (int k = 0; k < value && x < w; ++k)
+        Put(bits == 8 ? p[i + k] : (k & 1) ? (p[i + k / 2] & 15) : (p[i + k / 2] >> 4));
+      i += padded;
+    }
+    if (y > h) y = h;  // a run of codes above the picture changes nothing
+  }
+}
+
+// Index of pixel x in a row of 1-, 4- or 8-bit palette indices.
+inline int PaletteIndex(const uint8_t* row, int x, int bits) {
+  if (bits == 8) return row[x];
+  if (bits == 4) return (x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4);
+  return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
 
 // One 8-bit channel of a 32-bit pixel, as a mask gives it.
 struct Channel {
@@ -393,6 +617,18 @@ struct Channel {
 
 // ---------------------------------------------------------------------------
 // GIF: the first picture of the file, LZW-decoded.
+
+// A buffer outside bitmaps counted in the picture memory while it lives.
+class ChargedMemory {
+ public:
+  explicit ChargedMemory(int64_t bytes) : bytes_(bytes) { ChargePictureMemory(bytes_); }
+  ~ChargedMemory() { ChargePictureMemory(-bytes_); }
+  ChargedMemory(const ChargedMemory&) = delete;
+  ChargedMemory& operator=(const ChargedMemory&) = delete;
+
+ private:
+  int64_t bytes_;
+};
 
 constexpr int kLzwMaxCodes = 4096;
 
@@ -496,12 +732,15 @@ PictureFormat FormatFromFileName(const std::string& path) {
   return PictureFormat::Unknown;
 }
 
-bool DecodeJpeg(const uint8_t* data, size_t size, Bitmap& out, std::string* error) {
+bool DecodeJpeg(const uint8_t* data, size_t size, Bitmap& out, std::string* error, PictureNotes* notes) {
+  if (notes) *notes = PictureNotes();
   if (!data || size < 4) return ReadFail(error, "the file is empty or truncated");
   try {
     Bitmap bmp;
     std::vector<uint8_t> cmykRow;
-    if (!DecodeJpegInto(data, size, bmp, cmykRow, error)) return false;
+    bool damaged = false;
+    if (!DecodeJpegInto(data, size, bmp, cmykRow, &damaged, error)) return false;
+    if (notes) notes->damaged = damaged;
     Deliver(bmp, out);
     return true;
   } catch (const std::exception&) {
@@ -513,11 +752,16 @@ bool DecodePng(const uint8_t* data, size_t size, Bitmap& out, std::string* error
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (!data || size < 8 || std::memcmp(data, kSignature, 8) != 0) return ReadFail(error, "not a PNG file");
   try {
-    Bitmap bgra;
-    bool hasAlpha = false;
-    if (!DecodePngInto(data, size, bgra, hasAlpha, error)) return false;
-    Bitmap result;
-    FinishStraightAlpha(bgra, keepAlpha && hasAlpha, result);
+    Bitmap result, whole;
+    std::vector<uint8_t> scratch;
+    std::vector<png_bytep> rows;
+    bool clearPixels = false;
+    if (!DecodePngInto(data, size, keepAlpha, result, whole, scratch, rows, clearPixels, error)) return false;
+    if (!whole.Empty()) {
+      FinishStraightAlpha(whole, keepAlpha && clearPixels, result);
+    } else if (result.Format() == PixelFormat::pf32bit && !clearPixels) {
+      result.SetPixelFormat(PixelFormat::pf24bit);  // an alpha channel with nothing clear: opaque
+    }
     Deliver(result, out);
     return true;
   } catch (const std::exception&) {
@@ -533,7 +777,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Bitmap& out, std::string* error
   const uint32_t headerSize = Le32(data + kBmpFileHeader);
   if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
       headerSize != 124) {
-    return ReadFail(error, "unknown BMP header");
+    return ReadFail(error, "the BMP header is of an unknown kind");
   }
   if (kBmpFileHeader + headerSize > size) return ReadFail(error, "the BMP header is truncated");
   const uint8_t* h = data + kBmpFileHeader;
@@ -553,8 +797,12 @@ bool DecodeBmp(const uint8_t* data, size_t size, Bitmap& out, std::string* error
   const bool topDown = height < 0;
   if (topDown) height = -height;
   if (width <= 0 || height <= 0) return ReadFail(error, "the BMP has no pixels");
-  if (bits != 8 && bits != 24 && bits != 32) return ReadFail(error, "only 8-, 24- and 32-bit BMP files are read");
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+    return ReadFail(error, "only 1-, 4-, 8-, 24- and 32-bit BMP files are read");
   if (!FitsPixelBudget(width, height)) return ReadFail(error, kNotEnoughMemoryMsg);
+  const bool runs = compression == kBiRle8 || compression == kBiRle4;
+  if (runs && (bits != (compression == kBiRle8 ? 8u : 4u) || topDown))
+    return ReadFail(error, "the BMP's compression does not match its kind");
 
   // 32-bit masks: standard order unless bit fields say otherwise.
   Channel red, green, blue, alpha;
@@ -564,7 +812,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Bitmap& out, std::string* error
   alpha.Set(0xFF000000u);
   size_t paletteStart = kBmpFileHeader + headerSize;
   if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
-    if (bits != 32) return ReadFail(error, "unsupported BMP bit fields");
+    if (bits != 32) return ReadFail(error, "only 32-bit BMP files with bit fields are read");
     // Masks follow a 40-byte header; larger headers hold them inside.
     const size_t at = kBmpFileHeader + 40;
     const size_t count = compression == kBiAlphaBitfields ? 4 : 3;
@@ -573,23 +821,23 @@ bool DecodeBmp(const uint8_t* data, size_t size, Bitmap& out, std::string* error
     const uint32_t am = (count == 4 || headerSize >= 56) ? Le32(data + at + 12) : 0;
     if (!red.Set(Le32(data + at)) || !green.Set(Le32(data + at + 4)) || !blue.Set(Le32(data + at + 8)) ||
         !alpha.Set(am)) {
-      return ReadFail(error, "unsupported BMP bit fields");
+      return ReadFail(error, "the BMP's bit fields are of a kind that is not read");
     }
     if (am == 0) alpha = Channel();
-  } else if (compression != kBiRgb) {
-    return ReadFail(error, "compressed BMP files are not read");
+  } else if (compression != kBiRgb && !runs) {
+    return ReadFail(error, "the BMP's compression is of a kind that is not read");
   }
 
-  // Palette of 8-bit pictures.
+  // Palette of 1-, 4- and 8-bit pictures.
   uint8_t palette[256][3] = {};
-  if (bits == 8) {
+  if (bits <= 8) {
     const size_t entry = headerSize == 12 ? 3 : 4;
     if (colorsUsed > 256) return ReadFail(error, "the BMP palette is too large");
     if (pixelOffset > size || pixelOffset < paletteStart) return ReadFail(error, "the BMP palette is truncated");
-    // A stated count must fit before the pixels; an unstated one (256) is
-    // cut to the entries that do.
+    // A stated count must fit before the pixels; an unstated one (all the
+    // indices the depth allows) is cut to the entries that do.
     const size_t room = (pixelOffset - paletteStart) / entry;
-    size_t count = colorsUsed == 0 ? std::min<size_t>(256, room) : colorsUsed;
+    const size_t count = colorsUsed == 0 ? std::min<size_t>(size_t{1} << bits, room) : colorsUsed;
     if (count > room) return ReadFail(error, "the BMP palette is truncated");
     for (size_t i = 0; i < count; ++i) {
       const uint8_t* p = data + paletteStart + i * entry;
@@ -598,15 +846,39 @@ bool DecodeBmp(const uint8_t* data, size_t size, Bitmap& out, std::string* error
       palette[i][2] = p[2];
     }
   }
+  if (pixelOffset < kBmpFileHeader + headerSize || pixelOffset > size)
+    return ReadFail(error, "the BMP pixel data is truncated");
+  const int w = static_cast<int>(width), hgt = static_cast<int>(height);
+  const uint8_t* pixels = data + pixelOffset;
+  const size_t pixelBytes = size - pixelOffset;
+
+  if (runs) {
+    // The whole stream is checked before the picture is made.
+    const char* reason = nullptr;
+    if (!WalkBmpRuns(pixels, pixelBytes, static_cast<int>(bits), w, hgt, [](int, int, int) {}, &reason))
+      return ReadFail(error, reason);
+    try {
+      Bitmap result(w, hgt);
+      result.Fill(RGB(palette[0][2], palette[0][1], palette[0][0]));
+      WalkBmpRuns(
+          pixels, pixelBytes, static_cast<int>(bits), w, hgt,
+          [&](int x, int y, int index) {
+            uint8_t* d = result.ScanLine(hgt - 1 - y) + static_cast<size_t>(x) * 3;
+            d[0] = palette[index][0];
+            d[1] = palette[index][1];
+            d[2] = palette[index][2];
+          },
+          &reason);
+      Deliver(result, out);
+      return true;
+    } catch (const std::exception&) {
+      return ReadFail(error, kNotEnoughMemoryMsg);
+    }
+  }
 
   const uint64_t stride = ((static_cast<uint64_t>(width) * bits + 31) / 32) * 4;
-  const uint64_t need = stride * static_cast<uint64_t>(height);
-  if (pixelOffset < kBmpFileHeader + headerSize || pixelOffset > size || need > size - pixelOffset) {
-    return ReadFail(error, "the BMP pixel data is truncated");
-  }
+  if (stride * static_cast<uint64_t>(height) > pixelBytes) return ReadFail(error, "the BMP pixel data is truncated");
   try {
-    const int w = static_cast<int>(width), hgt = static_cast<int>(height);
-    const uint8_t* pixels = data + pixelOffset;
     auto SourceRow = [&](int y) { return pixels + stride * static_cast<uint64_t>(topDown ? y : hgt - 1 - y); };
     // A 32-bit BMP whose alpha bytes are all 0 carries no alpha: opaque.
     // Without keepAlpha the colour is taken as stored and alpha dropped, as
@@ -635,10 +907,10 @@ bool DecodeBmp(const uint8_t* data, size_t size, Bitmap& out, std::string* error
       }
       FinishStraightAlpha(bgra, true, result);
     } else {
-      result = Bitmap(w, hgt);
+      result.BeginRows(w, hgt, PixelFormat::pf24bit);
       for (int y = 0; y < hgt; ++y) {
         const uint8_t* s = SourceRow(y);
-        uint8_t* d = result.ScanLine(y);
+        uint8_t* d = result.AddRow();
         if (bits == 24) {
           std::memcpy(d, s, static_cast<size_t>(w) * 3);
         } else if (bits == 32) {
@@ -651,7 +923,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Bitmap& out, std::string* error
         } else {
           // Indices past the palette read as black (the palette is zeroed).
           for (int x = 0; x < w; ++x, d += 3) {
-            const uint8_t* c = palette[s[x]];
+            const uint8_t* c = palette[PaletteIndex(s, x, static_cast<int>(bits))];
             d[0] = c[0];
             d[1] = c[1];
             d[2] = c[2];
@@ -729,7 +1001,13 @@ bool DecodeGif(const uint8_t* data, size_t size, Bitmap& out, std::string* error
       lzw.insert(lzw.end(), data + pos, data + pos + len);
       pos += len;
     }
+    // Each LZW code gives at most one table string of up to 4096 indices
+    // and takes at least two bits: data that could not fill the frame is cut
+    // short, or its sizes lie, and gets no picture memory.
+    if (static_cast<uint64_t>(fw) * static_cast<uint64_t>(fh) > (static_cast<uint64_t>(lzw.size()) * 4 + 1) * kLzwMaxCodes)
+      return ReadFail(error, "the file is far too short for the picture size its header gives");
     std::vector<uint8_t> indices(static_cast<size_t>(fw) * static_cast<size_t>(fh));
+    const ChargedMemory chargeIndices(static_cast<int64_t>(indices.size()));
     if (!LzwDecode(lzw.data(), lzw.size(), minCodeSize, indices.data(), indices.size())) {
       return ReadFail(error, "broken or truncated GIF data");
     }
@@ -767,23 +1045,44 @@ bool DecodeGif(const uint8_t* data, size_t size, Bitmap& out, std::string* error
   }
 }
 
-bool DecodePicture(const uint8_t* data, size_t size, Bitmap& out, std::string* error, bool keepAlpha) {
+bool DecodePicture(const uint8_t* data, size_t size, Bitmap& out, std::string* error, bool keepAlpha,
+                   PictureNotes* notes) {
+  if (notes) *notes = PictureNotes();
   if (!data || size == 0) return ReadFail(error, "the file is empty");
   switch (SniffPictureFormat(data, size)) {
-    case PictureFormat::Jpeg: return DecodeJpeg(data, size, out, error);
+    case PictureFormat::Jpeg: return DecodeJpeg(data, size, out, error, notes);
     case PictureFormat::Png: return DecodePng(data, size, out, error, keepAlpha);
     case PictureFormat::Bmp: return DecodeBmp(data, size, out, error, keepAlpha);
     case PictureFormat::Gif: return DecodeGif(data, size, out, error, keepAlpha);
     case PictureFormat::Unknown: break;
   }
-  return ReadFail(error, "not a JPEG, PNG or BMP picture");
+  return ReadFail(error, kNotAPictureReason);
 }
 
-bool ReadPictureFile(const std::string& path, Bitmap& out, std::string* error, bool keepAlpha) {
-  std::vector<uint8_t> bytes;
+std::string PictureReadMessage(const std::string& path, const std::string& error) {
+  std::string reason = error;
+  if (reason.rfind(kReadPrefix, 0) == 0) reason.erase(0, std::strlen(kReadPrefix));
+  const std::string head = "The picture \"" + path + "\" cannot be opened";
+  if (reason.empty()) return head + ".";
+  // A reason that is a sentence of its own follows as one.
+  if (reason.back() == '.') return head + ". " + reason;
+  return head + ": " + reason + ".";
+}
+
+bool ReadPictureFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
   std::string reason;
-  if (!ReadWhole(path, bytes, &reason)) return ReadFail(error, reason);
-  return DecodePicture(bytes.data(), bytes.size(), out, error, keepAlpha);
+  if (ReadWhole(path, bytes, &reason)) return true;
+  if (error) *error = PictureReadMessage(path, reason);
+  return false;
+}
+
+bool ReadPictureFile(const std::string& path, Bitmap& out, std::string* error, bool keepAlpha, PictureNotes* notes) {
+  std::vector<uint8_t> bytes;
+  if (!ReadPictureFileBytes(path, bytes, error)) return false;
+  std::string reason;
+  if (DecodePicture(bytes.data(), bytes.size(), out, &reason, keepAlpha, notes)) return true;
+  if (error) *error = PictureReadMessage(path, reason);
+  return false;
 }
 
 bool EncodeJpeg(const Bitmap& bmp, int quality, std::vector<uint8_t>& out, std::string* error) {
@@ -949,31 +1248,34 @@ bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& out, std::string* reason) {
   auto Failed = [&](const std::string& what, int err) {
-    if (reason) *reason = path + ": " + what + (err ? std::string(": ") + std::strerror(err) : "");
+    if (reason) *reason = what + (err ? std::string(" (") + std::strerror(err) + ")" : "");
     return false;
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Failed("cannot open the file", errno);
+  std::string why;
+  int err = 0;
+  const int fd = OpenRegularFile(path, &why, &err);
+  if (fd < 0) return Failed(why, err);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
     ::close(fd);
-    return Failed("not a regular file", 0);
+    return Failed("the file cannot be read", e);
   }
   std::vector<uint8_t> bytes;
   try {
     bytes.resize(static_cast<size_t>(st.st_size));
   } catch (const std::exception&) {
     ::close(fd);
-    return Failed("the file is too large", 0);
+    return Failed("the file is too large to be read", 0);
   }
   size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t k = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (k < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
+      const int e = errno;
       ::close(fd);
-      return Failed("reading failed", err);
+      return Failed("the file cannot be read", e);
     }
     if (k == 0) break;  // the file shrank meanwhile: keep what is there
     got += static_cast<size_t>(k);
@@ -995,7 +1297,36 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string* error) {
   std::string reason;
   if (ReadWhole(path, out, &reason)) return true;
-  return Fail(error, "cannot read ", reason);
+  return Fail(error, "cannot read " + path + ": ", reason);
+}
+
+int OpenRegularFile(const std::string& path, std::string* reason, int* err) {
+  auto Failed = [&](const char* what, int e) {
+    if (reason) *reason = what;
+    if (err) *err = e;
+    return -1;
+  };
+  // Looked at before it is opened: opening a FIFO waits for a writer, a
+  // device may do anything.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    const int e = errno;
+    if (e == ENOENT) return Failed("the file does not exist", 0);
+    return Failed("the file cannot be opened", e);
+  }
+  if (S_ISDIR(st.st_mode)) return Failed("it is a folder, not a file", 0);
+  if (!S_ISREG(st.st_mode)) return Failed("it is not a regular file", 0);
+  // Without blocking, in case it was swapped for something else meanwhile;
+  // then looked at again through the descriptor itself.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return Failed("the file cannot be opened", errno);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Failed("it is not a regular file", 0);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
 }
 
 bool WritePictureFile(const std::string& path, const Bitmap& bmp, std::string* error, int jpegQuality) {

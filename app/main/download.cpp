@@ -53,25 +53,28 @@ bool DownloadImage(const QString& URL, Bitmap& Out, QString* error, const Downlo
   if (!reply->isFinished()) loop.exec();
   overall.stop();
 
-  if (tooLarge) return fail("The download is larger than " + QString::number(limits.maxBytes) + " bytes.");
+  const QString of = "The download of " + URL;
+  const QString cap = limits.maxBytes % (1 << 20) == 0 ? QString::number(limits.maxBytes >> 20) + " MB"
+                                                       : QString::number(limits.maxBytes) + " bytes";
+  if (tooLarge) return fail(of + " was stopped: it is larger than " + cap + ".");
   if (timedOut || reply->error() == QNetworkReply::OperationCanceledError ||
       reply->error() == QNetworkReply::TimeoutError)
-    return fail("The download timed out: " + URL);
+    return fail(of + " timed out.");
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (reply->error() != QNetworkReply::NoError && status == 0) return fail(reply->errorString());
+  if (reply->error() != QNetworkReply::NoError && status == 0) return fail(of + " failed: " + reply->errorString() + ".");
   if (status < 200 || status > 299)
-    return fail("The server answered " + QString::number(status) + " " +
-                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString() + ": " + URL);
+    return fail(of + " failed: the server answered " + QString::number(status) + " " +
+                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString() + ".");
   const QByteArray body = reply->readAll();
-  if (body.size() > limits.maxBytes) return fail("The download is larger than " + QString::number(limits.maxBytes) + " bytes.");
-  if (SniffPictureFormat(reinterpret_cast<const uint8_t*>(body.constData()), static_cast<size_t>(body.size())) ==
-      PictureFormat::Unknown)
-    return fail(kUnrecognizedFormatMsg);
+  if (body.size() > limits.maxBytes) return fail(of + " was stopped: it is larger than " + cap + ".");
+  const auto* bytes = reinterpret_cast<const uint8_t*>(body.constData());
+  const auto size = static_cast<size_t>(body.size());
+  if (SniffPictureFormat(bytes, size) == PictureFormat::Unknown)
+    return fail(QString(kUnrecognizedFormatMsg) + "\n" + URL + " gave no JPEG, PNG, BMP or GIF picture.");
   Bitmap picture;
   std::string decodeError;
-  if (!DecodePicture(reinterpret_cast<const uint8_t*>(body.constData()), static_cast<size_t>(body.size()), picture,
-                     &decodeError))
-    return fail(QString::fromStdString(decodeError));
+  if (!DecodePicture(bytes, size, picture, &decodeError))
+    return fail(QString::fromStdString(PictureReadMessage(URL.toStdString(), decodeError)));
   picture.SetPixelFormat(PixelFormat::pf24bit);
   Out = std::move(picture);
   return true;

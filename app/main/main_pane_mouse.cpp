@@ -17,17 +17,28 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QUrl>
+#include <string>
+#include <vector>
 
 #include "imaging/runtime.h"
 
 namespace quill::app {
 
 namespace {
+
+// The path of a dropped file as the bytes the system gave: the address
+// keeps bytes that are not UTF-8 percent-encoded, where the local-file
+// string would have replaced them.
+std::string LocalFileBytes(const QUrl& u) {
+  if (!u.host().isEmpty()) return QFile::encodeName(u.toLocalFile()).toStdString();
+  return QByteArray::fromPercentEncoding(u.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
 
 // Drops on the source pane.
 class DropFilter : public QObject {
@@ -43,9 +54,9 @@ class DropFilter : public QObject {
     }
     if (event->type() == QEvent::Drop) {
       auto* e = static_cast<QDropEvent*>(event);
-      QStringList files;
+      std::vector<std::string> files;
       for (const QUrl& u : e->mimeData()->urls())
-        if (u.isLocalFile()) files << u.toLocalFile();
+        if (u.isLocalFile()) files.push_back(LocalFileBytes(u));
       e->acceptProposedAction();
       HandleDropFiles(form_, files);
       return true;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -91,8 +92,11 @@ void ForgetStrokesOfOldPicture() {
   rt::RecordedStrokes.clear();
 }
 
+// Said after the status label of a picture opened from a damaged file.
+const char* const kDamagedPictureNote = " - the file is damaged: parts of the picture may be grey";
+
 // Source and drawing become Picture; sizes, names and the status label.
-void TakeNewSource(PictureWindow& form, Bitmap&& Picture, const std::string& StatusName) {
+void TakeNewSource(PictureWindow& form, Bitmap&& Picture, const std::string& StatusName, bool Damaged = false) {
   MainWindowModel& m = form.WindowModel();
   rt::TForm1State& f = rt::Form1;
   f.Image2 = Picture;
@@ -102,6 +106,7 @@ void TakeNewSource(PictureWindow& form, Bitmap&& Picture, const std::string& Sta
   f.DrawingWidth = f.Image2.Width();
   f.DrawingHeight = f.Image2.Height();
   f.Label1.Caption = StatusLabelText(StatusName, m.SourceWidth, m.SourceHeight, f.ImageDPI);
+  if (Damaged) f.Label1.Caption += kDamagedPictureNote;
 }
 
 void MarkDrawingUnprocessed(PictureWindow& form) {
@@ -312,7 +317,8 @@ void Openpicture1Click(PictureWindow& form) {
     Bitmap picture;
     int dpi = kDefaultJpegDpi;
     std::string error;
-    if (!ReadSourcePicture(name.toStdString(), picture, &dpi, &error)) {
+    PictureNotes notes;
+    if (!ReadSourcePicture(QFile::encodeName(name).toStdString(), picture, &dpi, &error, &notes)) {
       // The pictures, their names, the density and the history stay; the
       // view is refitted as after a cancelled dialog.
       FitZoomAndCentre(form);
@@ -323,7 +329,7 @@ void Openpicture1Click(PictureWindow& form) {
     f.ImageDPI = dpi;
     m.SourceName = QFileInfo(name).fileName().toStdString();
     m.SourcePath = name.toStdString();
-    TakeNewSource(form, std::move(picture), m.SourceName);
+    TakeNewSource(form, std::move(picture), m.SourceName, notes.damaged);
     SetZoom100(form);
     ResetPreviewCorner(kPreviewClearSide);
     m.ImageFolder = FolderOf(name).toStdString();
@@ -338,18 +344,23 @@ void Openpicture1Click(PictureWindow& form) {
 }
 
 bool LoadImageFile(PictureWindow& form, const QString& FileName) {
+  return LoadImageFile(form, QFile::encodeName(FileName).toStdString());
+}
+
+bool LoadImageFile(PictureWindow& form, const std::string& FileName) {
   rt::Form2.StopRequested = true;
   CloseIfShown(Form13);
   Bitmap picture;
   std::string error;
-  if (!ReadSourcePicture(FileName.toStdString(), picture, nullptr, &error)) {
+  PictureNotes notes;
+  if (!ReadSourcePicture(FileName, picture, nullptr, &error, &notes)) {
     Report(error);
     return false;
   }
   SetZoom100AtNaturalSize(form);
   ForgetStrokesOfOldPicture();
   CloseIfShown(Form9);
-  TakeNewSource(form, std::move(picture), FileName.toStdString());
+  TakeNewSource(form, std::move(picture), FileName, notes.damaged);
   ProcessMessages();
   MarkDrawingUnprocessed(form);
   PushBoth(form);
@@ -393,15 +404,25 @@ void LoadImageatStartup(PictureWindow& form, const QString& Argument) {
 }
 
 void HandleDropFiles(PictureWindow& form, const QStringList& Files) {
+  std::vector<std::string> names;
+  for (const QString& f : Files) names.push_back(QFile::encodeName(f).toStdString());
+  HandleDropFiles(form, names);
+}
+
+void HandleDropFiles(PictureWindow& form, const std::vector<std::string>& Files) {
   MainWindowModel& m = form.WindowModel();
-  if (rt::Form1.Busy || Files.isEmpty()) return;
+  if (rt::Form1.Busy || Files.empty()) return;
   PushToHistory(form, 1);
-  if (!LoadImageFile(form, Files.first())) {
+  if (!LoadImageFile(form, Files.front())) {
     form.SyncHistoryCommands();
     return;
   }
   m.SourceName = kDefaultSourceName;
-  rt::Form1.Label1.Caption = StatusLabelText(m.SourceName, m.SourceWidth, m.SourceHeight, rt::Form1.ImageDPI);
+  std::string& label = rt::Form1.Label1.Caption;
+  const std::string note(kDamagedPictureNote);
+  const bool damaged = label.size() >= note.size() && label.compare(label.size() - note.size(), note.size(), note) == 0;
+  label = StatusLabelText(m.SourceName, m.SourceWidth, m.SourceHeight, rt::Form1.ImageDPI);
+  if (damaged) label += note;
   if (rt::Form4.Visible && Form4) Form4->Timer1.SetInterval(kPreviewRearmMs);
   HideStrokeButtons();
   form.SyncStatusBar();

@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <vector>
 
 #include "app/main/history.h"
 #include "app/main/main_model.h"
@@ -56,7 +58,10 @@ void Rtablir1Click(PictureWindow& window);
 // The Open command with its dialog and its translucent cover.
 void Openpicture1Click(PictureWindow& window);
 // Loads a .jpg, .jpeg, .bmp or .png file as source and drawing, with the full
-// path in the status label; the density is kept. True when loaded.
+// path in the status label; the density is kept. True when loaded. The
+// name is the path's bytes as the system gives them (valid UTF-8 or not);
+// the QString form encodes its name for the file system.
+bool LoadImageFile(PictureWindow& window, const std::string& FileName);
 bool LoadImageFile(PictureWindow& window, const QString& FileName);
 // The first command-line argument: an http:// address (any case) is
 // downloaded, a picture file loaded, a parameter file handed on.
@@ -64,7 +69,9 @@ void LoadImageatStartup(PictureWindow& window, const QString& Argument);
 // The parameter-file road of the command line: not available yet, it says
 // so (or "File not found" when the file is missing).
 void LoadParameterFileAtStartup(PictureWindow& window, const QString& FileName);
-// Loads the first of the dropped files; nothing while Busy is set.
+// Loads the first of the dropped files (paths as bytes, as LoadImageFile
+// takes them); nothing while Busy is set.
+void HandleDropFiles(PictureWindow& window, const std::vector<std::string>& Files);
 void HandleDropFiles(PictureWindow& window, const QStringList& Files);
 // Paste: a bitmap on the clipboard becomes the source.
 void Colleruneimagedepuislepressepapier1Click(PictureWindow& window);

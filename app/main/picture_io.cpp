@@ -31,19 +31,23 @@ std::string DropLastFour(const std::string& s) { return s.size() > 4 ? s.substr(
 
 }  // namespace
 
-bool ReadSourcePicture(const std::string& FileName, Bitmap& Out, int* Dpi, std::string* error) {
+bool ReadSourcePicture(const std::string& FileName, Bitmap& Out, int* Dpi, std::string* error, PictureNotes* notes) {
   const PictureFormat format = FormatFromFileName(FileName);
-  const bool jpeg = format == PictureFormat::Jpeg;
   if (format == PictureFormat::Unknown) {
-    if (error) *error = "cannot read picture: " + FileName + " is not a JPEG, PNG or BMP file";
+    if (error) *error = PictureReadMessage(FileName, "its name does not end in .jpg, .jpeg, .png or .bmp");
     return false;
   }
+  // The file is read once: the density comes from the same bytes.
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(FileName, bytes, error)) return false;
+  if (!ReadPictureFileBytes(FileName, bytes, error)) return false;
+  std::string reason;
   Bitmap picture;
-  if (!DecodePicture(bytes.data(), bytes.size(), picture, error)) return false;
+  if (!DecodePicture(bytes.data(), bytes.size(), picture, &reason, false, notes)) {
+    if (error) *error = PictureReadMessage(FileName, reason);
+    return false;
+  }
   picture.SetPixelFormat(PixelFormat::pf24bit);
-  if (jpeg && Dpi) *Dpi = ReadJpegDensityBytes(bytes.data(), bytes.size());
+  if (format == PictureFormat::Jpeg && Dpi) *Dpi = ReadJpegDensityBytes(bytes.data(), bytes.size());
   Out = std::move(picture);
   return true;
 }

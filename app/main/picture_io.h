@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/bitmap.h"
+#include "imaging/codecs.h"
 
 namespace quill::app {
 
@@ -24,8 +25,12 @@ constexpr int kSaveJpegQuality = 95;
 // a 24-bit picture, transparent areas of a PNG over white. For JPEG files
 // *Dpi receives the density of the JFIF header (300 without one); for the
 // others it is left alone. False with a message for any other extension or
-// a file that cannot be read or decoded; Out and *Dpi then stay.
-bool ReadSourcePicture(const std::string& FileName, Bitmap& Out, int* Dpi, std::string* error);
+// a file that cannot be read or decoded, the message a sentence naming the
+// file; Out and *Dpi then stay. FileName is the path's bytes as the system
+// gave them (UTF-8 or not). *notes, when given, says whether the picture
+// was damaged.
+bool ReadSourcePicture(const std::string& FileName, Bitmap& Out, int* Dpi, std::string* error,
+                       PictureNotes* notes = nullptr);
 
 // The Save command's suggested name. SourceName "" or "Quillography image"
 // counts as no name. Values are the five slider positions in slot order.

@@ -5,7 +5,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QSlider>
 #include <QFile>
 #include <QLabel>
@@ -13,7 +16,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 #include <zlib.h>
+
+#include <cstdio>
 
 #include "app/eventloop/dialogs.h"
 #include "app/eventloop/pump.h"
@@ -172,11 +178,20 @@ class PictureCommandsTest : public QObject {
     QTest::newRow("truncated JPEG") << "cut.jpg" << jpeg.left(jpeg.size() / 2);
     QTest::newRow("text named .png") << "text.png" << QByteArray("just some words\n");
     QTest::newRow("100000 x 100000 PNG header") << "huge.png" << HugePngHeader();
+    QTest::newRow("FIFO named .jpg") << "pipe.jpg" << QByteArray("FIFO");
+    QTest::newRow("folder named .bmp") << "folder.bmp" << QByteArray("FOLDER");
   }
   void refusedPicturesChangeNothing() {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
-    WriteFile(Path(name), bytes);
+    const QByteArray path = QFile::encodeName(Path(name));
+    if (bytes == "FIFO") {
+      QCOMPARE(mkfifo(path.constData(), 0600), 0);
+    } else if (bytes == "FOLDER") {
+      QVERIFY(QDir().mkpath(Path(name)));
+    } else {
+      WriteFile(Path(name), bytes);
+    }
     ScriptedDialogs dialogs;
     TForm1 form({});
     rt::Form1.ImageDPI = 600;
@@ -189,14 +204,75 @@ class PictureCommandsTest : public QObject {
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY(!LoadImageFile(form, Path(name)));
     QCOMPARE(dialogs.messages.size(), 2);
-    HandleDropFiles(form, {Path(name)});
+    HandleDropFiles(form, QStringList{Path(name)});
     QCOMPARE(dialogs.messages.size(), 3);
+    // Each message is a sentence that names the file.
+    for (const QString& m : dialogs.messages) {
+      QVERIFY2(m.startsWith("The picture \"" + Path(name) + "\" cannot be opened"), qPrintable(m));
+      QVERIFY2(m.endsWith('.'), qPrintable(m));
+    }
 
     QVERIFY(BitmapsEqual(rt::Form1.Image1, source));
     QVERIFY(BitmapsEqual(rt::Form1.Image2, drawing));
     QCOMPARE(rt::Form1.ImageDPI, 600);
     QCOMPARE(rt::Form1.Label1.Caption, label);
     QCOMPARE(form.History.HistoryPos - pos, 1);  // only the drop's own push of the source it keeps
+  }
+
+  // A JPEG with damaged entropy data opens, and the status bar says the
+  // file is damaged; a whole one opens without the note.
+  void damagedJpegOpensWithANote() {
+    std::vector<uint8_t> jpeg;
+    QVERIFY(EncodeJpeg(Ramp(64, 48), 95, jpeg, nullptr));
+    const std::vector<uint8_t> whole = jpeg;
+    jpeg[jpeg.size() / 2] = 0xFF;
+    jpeg[jpeg.size() / 2 + 1] = 0xD3;  // a restart marker where none belongs
+    WriteFile(Path("damaged.jpg"), Bytes(jpeg));
+    WriteFile(Path("whole.jpg"), Bytes(whole));
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    dialogs.file_answers.push_back(Path("damaged.jpg"));
+    Openpicture1Click(form);
+    QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("; ")));
+    QCOMPARE(rt::Form1.Image1.Width(), 64);
+    QCOMPARE(form.Label1->text(),
+             QString("damaged.jpg - 64x48 - 300 dpi - the file is damaged: parts of the picture may be grey"));
+    // Dropped, it keeps the note under the name a drop gives.
+    HandleDropFiles(form, QStringList{Path("damaged.jpg")});
+    QVERIFY2(form.Label1->text().endsWith("- the file is damaged: parts of the picture may be grey"),
+             qPrintable(form.Label1->text()));
+    dialogs.file_answers.push_back(Path("whole.jpg"));
+    Openpicture1Click(form);
+    QCOMPARE(form.Label1->text(), QString("whole.jpg - 64x48 - 300 dpi"));
+  }
+
+  // A file whose name is not valid UTF-8 opens when dropped: its bytes come
+  // from the dropped address, not from a string that would replace them.
+  void droppedFileWithANameThatIsNotUtf8Opens() {
+    std::vector<uint8_t> png;
+    QVERIFY(EncodePng(Ramp(21, 13), png, nullptr));
+    const std::string name = QFile::encodeName(dir_.path()).toStdString() + "/caf\xe9.png";
+    FILE* f = std::fopen(name.c_str(), "wb");
+    QVERIFY(f);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    form.ScrollBox1->setAcceptDrops(true);  // as the first idle makes it
+    QMimeData mime;
+    // The address spells é as %E9, the byte of the file's name.
+    QUrl url = QUrl::fromEncoded(QByteArray("file://") + QByteArray(name.c_str()).toPercentEncoding("/"));
+    mime.setUrls({url});
+    // The pane is entered, then dropped on, as a drag from a file manager does.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.ScrollBox1->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.ScrollBox1->viewport(), &drop);
+    QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("; ")));
+    QCOMPARE(rt::Form1.Image1.Width(), 21);
+    QCOMPARE(rt::Form1.Image2.Height(), 13);
+    std::remove(name.c_str());  // a name the temporary folder's own clean-up cannot spell
   }
 
   // The download road against a server in this process.

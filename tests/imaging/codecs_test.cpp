@@ -56,7 +56,7 @@ Bytes MakeBmp(int32_t width, int32_t height, int bits, const Bytes& rows, const 
   Put16(v, 28, static_cast<uint32_t>(bits));
   Put32(v, 30, compression);
   Put32(v, 34, static_cast<uint32_t>(rows.size()));
-  Put32(v, 46, bits == 8 ? static_cast<uint32_t>(palette.size() / 4) : 0);
+  Put32(v, 46, bits <= 8 ? static_cast<uint32_t>(palette.size() / 4) : 0);
   std::copy(palette.begin(), palette.end(), v.begin() + 54);
   std::copy(rows.begin(), rows.end(), v.begin() + 54 + static_cast<long>(palette.size()));
   return v;
@@ -429,6 +429,46 @@ TEST(BmpRead, PaletteTopDownAnd32Bit) {
   EXPECT_EQ(b.Pixel(0, 0), RGB(100, 100, 100));
 }
 
+// 1- and 4-bit palettes, and the two run-length codings with each of their
+// codes (runs, stored runs with their padding, line ends, moves, the end).
+TEST(BmpRead, PaletteDepthsAndRunLengths) {
+  const Bytes palette = {0, 0, 255, 0, /* red */ 255, 0, 0, 0, /* blue */ 0, 255, 0, 0, /* lime */ 255, 255, 255, 0};
+  const TColor R = clRed, B = clBlue, L = clLime, W = clWhite;
+  struct Case {
+    const char* why;
+    int w, h, bits;
+    uint32_t compression;
+    Bytes data;
+    std::vector<std::vector<TColor>> rows;  // top row first
+  };
+  const Case cases[] = {
+      {"1-bit, a row across a byte's end", 10, 2, 1, 0,
+       {0x00, 0x40, 0, 0, /* bottom: 0000000001 */ 0xB1, 0x80, 0, 0 /* top: 1011000110 */},
+       {{B, R, B, B, R, R, R, B, B, R}, {R, R, R, R, R, R, R, R, R, B}}},
+      {"4-bit", 3, 2, 4, 0, {0x32, 0x10, 0, 0, /* bottom: 3 2 1 */ 0x01, 0x20, 0, 0 /* top: 0 1 2 */},
+       {{R, B, L}, {W, L, B}}},
+      {"RLE8: run, stored run, move, end", 4, 3, 8, 1,
+       {3, 1, 0, 0, /* bottom: three blue, line end */
+        0, 3, 2, 0, 1, 0, /* stored lime red blue, padded */ 0, 0,
+        0, 2, 1, 0, /* one to the right */ 2, 3, /* two white */ 0, 1},
+       {{R, W, W, R}, {L, R, B, R}, {B, B, B, R}}},
+      {"RLE4: alternating run", 5, 1, 4, 2, {5, 0x12, 0, 1}, {{B, L, B, L, B}}},
+      {"RLE4: stored nibbles, padded", 5, 1, 4, 2, {0, 5, 0x01, 0x23, 0x30, 0, 0, 1}, {{R, B, L, W, W}}},
+      {"RLE8: a run past the row's end is cut off, no end code", 2, 1, 8, 1, {5, 2}, {{L, L}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const Bytes f = MakeBmp(k.w, k.h, k.bits, k.data, palette, k.compression);
+    Bitmap b;
+    std::string err;
+    ASSERT_TRUE(DecodePicture(f.data(), f.size(), b, &err)) << err;
+    ASSERT_EQ(b.Width(), k.w);
+    ASSERT_EQ(b.Height(), k.h);
+    for (int y = 0; y < k.h; ++y)
+      for (int x = 0; x < k.w; ++x) EXPECT_EQ(b.Pixel(x, y), k.rows[y][x]) << x << "," << y;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // GIF: first picture, with a real LZW encoder here to make the files.
 
@@ -675,7 +715,12 @@ TEST(CodecBadInput, EachRefusedCleanly) {
   Put32(bmpBadHeader, 14, 0x7FFFFFFF);
   Bytes bmpPalette = MakeBmp(2, 2, 8, Bytes(8, 0), Bytes(16, 0));
   Put32(bmpPalette, 46, 200);  // says 200 colours, holds 4
-  Bytes bmpRle = MakeBmp(2, 2, 8, Bytes(8, 0), Bytes(16, 0), 1);
+  const Bytes fourColours(16, 0);
+  Bytes bmpRleCut = MakeBmp(4, 2, 8, Bytes{0, 4, 1, 2}, fourColours, 1);  // absolute run of 4, 2 bytes given
+  Bytes bmpRleShort = MakeBmp(4, 3, 8, Bytes{4, 1, 0, 0}, fourColours, 1);  // one row of three, no end code
+  Bytes bmpRle24 = MakeBmp(2, 2, 24, Bytes(16, 0), {}, 1);
+  Bytes bmpRleTopDown = MakeBmp(2, -2, 8, Bytes{0, 1}, fourColours, 1);
+  Bytes bmp16 = MakeBmp(2, 2, 16, Bytes(8, 0));
 
   struct Case {
     const char* why;
@@ -699,7 +744,11 @@ TEST(CodecBadInput, EachRefusedCleanly) {
       {"BMP pixel offset past the end", bmpBadOffset},
       {"BMP header size nonsense", bmpBadHeader},
       {"BMP palette longer than the file holds", bmpPalette},
-      {"BMP run-length compressed", bmpRle},
+      {"run-length BMP cut inside an absolute run", bmpRleCut},
+      {"run-length BMP ending before its last row", bmpRleShort},
+      {"run-length compression on a 24-bit BMP", bmpRle24},
+      {"top-down run-length BMP", bmpRleTopDown},
+      {"16-bit BMP", bmp16},
       {"BMP just the signature", {'B', 'M'}},
       {"GIF header only", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}},
       {"random garbage", Garbage(4000, 7)},
@@ -889,7 +938,7 @@ TEST_F(CodecFiles, ReadingMissingFoldersAndFiles) {
   EXPECT_EQ(out, (Bytes{1}));
   Bitmap pic = Sentinel();
   EXPECT_FALSE(ReadPictureFile(dir + "/none.jpg", pic, &err));
-  EXPECT_EQ(err.rfind("cannot read picture: ", 0), 0u) << err;
+  EXPECT_EQ(err, "The picture \"" + dir + "/none.jpg\" cannot be opened: the file does not exist.");
   EXPECT_TRUE(test::SamePixels(pic, Sentinel()));
 }
 
