@@ -1206,25 +1206,50 @@ namespace {
 
 // The two file routines below, with the reason for a failure given as
 // "<path>: <what>[: <system message>]" for the callers to prefix.
+// The file a save of `path` writes: a symbolic link is followed to its
+// target (a chain of them too, relative ones from their own folder), so the
+// link stays and the file it names is replaced. A link to nothing names the
+// file to create.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> buf(4096);
+    const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return path;
+    const std::string link(buf.data(), static_cast<size_t>(n));
+    path = link[0] == '/' ? link : FolderOf(path) + "/" + link;
+  }
+  return path;
+}
+
+// The reasons below are fragments for "cannot write <path>: <reason>".
 bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* reason) {
   auto Failed = [&](const std::string& what, int err) {
-    if (reason) *reason = path + ": " + what + (err ? std::string(": ") + std::strerror(err) : "");
+    if (reason) *reason = what + (err ? std::string(" (") + std::strerror(err) + ")" : "");
     return false;
   };
-  if (path.empty() || path.back() == '/') return Failed("no file name", 0);
-  std::string temp = FolderOf(path) + "/.quill-XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return Failed("cannot create a file in its folder", errno);
-  temp.assign(name.data());
+  if (path.empty() || path.back() == '/') return Failed("no file name is given", 0);
+  const std::string target = FollowLinks(path);
+  std::string why;
+  if (!CheckSaveTarget(target, &why)) return Failed(why, 0);
+  // A temporary left behind by a save that was killed has this same name:
+  // it goes first.
+  const std::string temp = TemporaryFileFor(target);
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) return Failed("its folder does not exist", 0);
+    return Failed("no file can be made in its folder", err);
+  }
   auto Abandon = [&](const std::string& what) {
     const int err = errno;
     ::close(fd);
     ::unlink(temp.c_str());
     return Failed(what, err);
   };
-  if (::fchmod(fd, ModeForNewFile(path)) != 0) return Abandon("cannot set the file's mode");
+  if (::fchmod(fd, ModeForNewFile(target)) != 0) return Abandon("its mode cannot be set");
   if (!WriteAll(fd, bytes.data(), bytes.size())) return Abandon("writing failed");
   if (::fsync(fd) != 0) return Abandon("writing failed");
   if (::close(fd) != 0) {
@@ -1232,13 +1257,13 @@ bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
     ::unlink(temp.c_str());
     return Failed("writing failed", err);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
-    return Failed("cannot replace the file", err);
+    return Failed("the old file cannot be replaced", err);
   }
   // Make the rename itself durable; a failure here leaves a complete file.
-  const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -1291,7 +1316,45 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& out, std::string* 
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
   std::string reason;
   if (WriteAtomically(path, bytes, &reason)) return true;
-  return Fail(error, "cannot write ", reason);
+  return Fail(error, "cannot write " + path + ": ", reason);
+}
+
+std::string TemporaryFileFor(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  constexpr size_t kRoom = 255 - 12;  // a name of at most 255 bytes with "." and ".quill-part"
+  if (base.size() > kRoom) {
+    // Cut to fit the folder's name limit, told apart from other long names
+    // with the same beginning by a hash of the whole name.
+    uint32_t h = 2166136261u;
+    for (const unsigned char c : base) h = (h ^ c) * 16777619u;
+    char tail[10];
+    std::snprintf(tail, sizeof tail, "-%08x", h);
+    base = base.substr(0, kRoom - 9) + tail;
+  }
+  return folder + "." + base + ".quill-part";
+}
+
+bool CheckSaveTarget(const std::string& path, std::string* reason) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return true;  // nothing there yet, or the write will say why
+  const char* why = nullptr;
+  if (S_ISDIR(st.st_mode)) why = "a folder of that name is in the way";
+  else if (!S_ISREG(st.st_mode)) why = "a special file of that name is in the way";
+  if (!why) return true;
+  if (reason) *reason = why;
+  return false;
+}
+
+std::string SaveFailureMessage(const std::string& path, const std::string& error) {
+  std::string reason = error;
+  for (const std::string& prefix : {std::string("cannot write ") + path + ": ", std::string(kWritePrefix)})
+    if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
+  const std::string head = "The picture cannot be saved as \"" + path + "\"";
+  if (reason.empty()) return head + ".";
+  if (reason.back() == '.') return head + ". " + reason;
+  return head + ": " + reason + ".";
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string* error) {
@@ -1340,7 +1403,7 @@ bool WritePictureFile(const std::string& path, const Bitmap& bmp, std::string* e
   }
   if (!ok) return false;
   std::string reason;
-  if (!WriteAtomically(path, bytes, &reason)) return WriteFail(error, reason);
+  if (!WriteAtomically(path, bytes, &reason)) return WriteFail(error, path + ": " + reason);
   return true;
 }
 

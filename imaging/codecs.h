@@ -71,8 +71,23 @@ bool EncodePng(const Bitmap& bmp, std::vector<uint8_t>& out, std::string* error)
 bool EncodeBmp(const Bitmap& bmp, std::vector<uint8_t>& out, std::string* error);
 
 // Writes bytes to a file through a temporary file in the same folder and a
-// rename, so a failure never leaves half a file behind.
+// rename, so a failure never leaves half a file behind ("cannot write
+// <path>: <why>" on failure). A symbolic link is followed: the file it names
+// is written and the link stays. A folder or special file of that name is
+// refused. The temporary's name comes from the target's (TemporaryFileFor),
+// so one left behind by a save that was killed is removed by the next save
+// of the same file.
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+// The hidden temporary a save of `path` writes first: ".<name>.quill-part"
+// beside it (a long name is cut, with a hash of the whole, to fit).
+std::string TemporaryFileFor(const std::string& path);
+// False, with the reason, when a folder or a special file (a FIFO, a
+// device) of that name, or one a link of that name leads to, would be
+// replaced: saves refuse it before asking whether to overwrite.
+bool CheckSaveTarget(const std::string& path, std::string* reason);
+// The message for a save that failed: "The picture cannot be saved as
+// "path": <why>." from a writer's error or a CheckSaveTarget reason.
+std::string SaveFailureMessage(const std::string& path, const std::string& error);
 // Reads a whole regular file ("cannot read <path>: <why>" on failure).
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string* error);
 // Opens a regular file for reading and returns its descriptor, or -1 with

@@ -47,10 +47,23 @@ void PictureHistory::Clear() {
   RedoEnabled = false;
 }
 
+namespace {
+
+// JPEG stores at most 65500 pixels a side.
+constexpr int kJpegMaxSide = 65500;
+
+// The snapshot of a picture: a JPEG, or a PNG for a picture JPEG cannot hold.
+bool Snapshot(const Bitmap& Picture, std::vector<uint8_t>& out, std::string* error) {
+  if (Picture.Width() > kJpegMaxSide || Picture.Height() > kJpegMaxSide) return EncodePng(Picture, out, error);
+  return EncodeJpeg(Picture, kHistoryJpegQuality, out, error);
+}
+
+}  // namespace
+
 bool PictureHistory::SaveToHistory(int Kind, const Bitmap& Picture, const std::string& Name, std::string* error) {
   if (Kind != 1 && Kind != 2) return true;
   std::vector<uint8_t> jpeg;
-  if (!EncodeJpeg(Picture, kHistoryJpegQuality, jpeg, error)) return false;
+  if (!Snapshot(Picture, jpeg, error)) return false;
   if (HistoryPos >= kHistoryTrimPosition) CleanHistory();
   Stack s = StackOf(*this, Kind);
   HistoryPos += 1;
@@ -134,7 +147,8 @@ bool Restore(const PictureHistory::Step& step, MainWindowModel& m, std::string* 
   if (step.kind == 0) return true;
   rt::TForm1State& f = rt::Form1;
   Bitmap picture;
-  if (!DecodeJpeg(step.snapshot->data(), step.snapshot->size(), picture, error)) return false;
+  // JPEG or PNG, as the snapshot was made.
+  if (!DecodePicture(step.snapshot->data(), step.snapshot->size(), picture, error)) return false;
   if (step.kind == 1) {
     f.Image1 = std::move(picture);
     m.SourceName = *step.name;

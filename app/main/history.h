@@ -1,7 +1,9 @@
 // The undo and redo history of the main window, with no widget inside: one
 // time line of entries saying which picture changed (1 the source, 2 the
 // drawing) and one stack of JPEG snapshots (quality 95) per picture, with the
-// display name of each. Undone snapshots stay stored for Redo until a push of
+// display name of each. A picture wider or taller than JPEG can hold is kept
+// as a PNG snapshot instead, so every picture the program can open can be
+// undone (exactly, for those). Undone snapshots stay stored for Redo until a push of
 // their kind replaces them. The time line holds at most 510 entries: a push
 // at that position drops the oldest entry with its snapshot first.
 #pragma once

@@ -216,13 +216,19 @@ void ShowCover(PictureWindow& form, bool shown) {
 // Cancel to the question writes nothing and is no failure.
 bool WriteWithQuestion(const QString& Name, const std::vector<uint8_t>& Bytes,
                        const std::function<void()>& BeforeQuestion) {
+  const std::string path = QFile::encodeName(Name).toStdString();
+  std::string error;
+  // A folder of that name cannot be overwritten: no question about it.
+  if (!CheckSaveTarget(path, &error)) {
+    Report(SaveFailureMessage(path, error));
+    return false;
+  }
   if (QFileInfo::exists(Name)) {
     if (BeforeQuestion) BeforeQuestion();
     if (!Dialogs().Confirm(Messages().OverwriteFileMsg, "?", MessageIcon::Warning)) return true;
   }
-  std::string error;
-  if (!WriteFileAtomically(Name.toStdString(), Bytes, &error)) {
-    Report(error);
+  if (!WriteFileAtomically(path, Bytes, &error)) {
+    Report(SaveFailureMessage(path, error));
     return false;
   }
   return true;
@@ -237,7 +243,7 @@ bool SaveDrawingAs(const QString& Chosen, int FilterIndex, const std::function<v
   std::vector<uint8_t> bytes;
   std::string error;
   if (!EncodeSavedPicture(rt::Form1.Image2, format, rt::Form1.ImageDPI, bytes, &error)) {
-    Report(error);
+    Report(SaveFailureMessage(QFile::encodeName(name).toStdString(), error));
     return false;
   }
   return WriteWithQuestion(name, bytes, BeforeQuestion);
@@ -513,8 +519,9 @@ void EnregistrerenfonddcranWindows1Click(PictureWindow&) {
   const QString path = folder + "/" + kWallpaperFileName;
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!EncodeBmp(rt::Form1.Image2, bytes, &error) || !WriteFileAtomically(path.toStdString(), bytes, &error)) {
-    Report(error);
+  if (!EncodeBmp(rt::Form1.Image2, bytes, &error) ||
+      !WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes, &error)) {
+    Report(SaveFailureMessage(QFile::encodeName(path).toStdString(), error));
     return;
   }
   Delay(kWallpaperWaitMs);

@@ -109,6 +109,32 @@ class HistoryTest : public QObject {
     QCOMPARE(*step.name, std::string("598"));
   }
 
+  // A picture taller or wider than JPEG's 65500 pixels enters the history
+  // as a lossless snapshot: undo and redo give it back exactly.
+  void picturesJpegCannotHoldAreKeptLosslessly() {
+    rt::InitialiseRuntime();
+    MainWindowModel m;
+    PictureHistory h;
+    rt::TForm1State& f = rt::Form1;
+    const Bitmap tall = Ramp(2, 70000), wide = Ramp(65501, 1), small = Ramp(30, 20);
+    for (const Bitmap* pic : {&tall, &wide, &small}) {
+      f.Image1 = *pic;
+      std::string error;
+      QVERIFY2(PushPicture(h, m, 1, "", &error), error.c_str());
+    }
+    const std::vector<uint8_t>& first = h.SourceHistory[0];
+    QVERIFY(first.size() > 8 && std::memcmp(first.data(), "\x89PNG", 4) == 0);
+    QVERIFY(UndoPictures(h, m, nullptr));
+    QVERIFY(Same(f.Image1, wide));
+    QVERIFY(UndoPictures(h, m, nullptr));
+    QVERIFY(Same(f.Image1, tall));
+    QCOMPARE(m.SourceHeight, 70000);
+    QVERIFY(RedoPictures(h, m, nullptr));
+    QVERIFY(RedoPictures(h, m, nullptr));
+    QVERIFY(!Same(f.Image1, small));  // an ordinary picture stays a JPEG snapshot, lossy
+    QCOMPARE(f.Image1.Width(), 30);
+  }
+
   // Restores are the JPEG-decoded pictures; undoing a source change brings
   // back its mean colour and name; the drawing's effect name returns with
   // three blanks on the label.

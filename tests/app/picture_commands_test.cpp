@@ -421,6 +421,49 @@ class PictureCommandsTest : public QObject {
     QCOMPARE(QString::fromStdString(form.Model.LastSavedFile), dir.filePath(typed));
   }
 
+  // A folder of the chosen name is refused with a message naming it, before
+  // any overwrite question; nothing is written.
+  void saveOntoAFolderRefusedBeforeTheQuestion() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("taken.bmp");
+    QVERIFY(QDir().mkpath(target));
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    dialogs.file_answers.push_back(target);
+    dialogs.filter_answers.push_back(3);
+    Savepicture1Click(form);
+    QVERIFY(dialogs.questions.isEmpty());
+    QCOMPARE(dialogs.messages,
+             QStringList({"The picture cannot be saved as \"" + target + "\": a folder of that name is in the way."}));
+    QVERIFY(QFileInfo(target).isDir());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"taken.bmp"}));
+  }
+
+  // A picture taller than JPEG can hold opens without a message and can be
+  // undone: its history snapshots are lossless.
+  void pictureTallerThanJpegOpensAndUndoes() {
+    const Bitmap tall = Ramp(1, 70000);
+    std::vector<uint8_t> bmp;
+    QVERIFY(EncodeBmp(tall, bmp, nullptr));
+    WriteFile(Path("tall.bmp"), Bytes(bmp));
+    WriteFile(Path("small.bmp"), [] {
+      std::vector<uint8_t> v;
+      EncodeBmp(Ramp(8, 6), v, nullptr);
+      return Bytes(v);
+    }());
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    QVERIFY(LoadImageFile(form, Path("tall.bmp")));
+    QVERIFY(LoadImageFile(form, Path("small.bmp")));
+    QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("; ")));
+    Annuler1Click(form);  // the drawing
+    Annuler1Click(form);  // the source
+    QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("; ")));
+    QVERIFY(BitmapsEqual(rt::Form1.Image1, tall));
+    QCOMPARE(form.Label1->text(), QString("Quillography image - 1x70000 - 300 dpi"));  // the name the file road keeps
+  }
+
   // An existing file is replaced only on OK; either answer ends the
   // command normally (folder and last file recorded).
   void overwriteQuestion_data() {

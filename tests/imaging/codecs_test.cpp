@@ -929,6 +929,76 @@ TEST_F(CodecFiles, AtomicWriteFailuresLeaveNothingBehind) {
   EXPECT_EQ(back, (Bytes{7}));
 }
 
+// A temporary left by a save that was killed is removed by the next save of
+// that file; a symbolic link is followed to the file it names, which is
+// replaced while the link stays; a folder or FIFO of the name is refused.
+TEST_F(CodecFiles, SavesClearStaleTemporariesFollowLinksAndRefuseFolders) {
+  Bytes back;
+  std::string err;
+  const std::string out = dir + "/out.png";
+  const std::string stale = TemporaryFileFor(out);
+  EXPECT_EQ(stale, dir + "/.out.png.quill-part");
+  ASSERT_TRUE(WriteFileAtomically(stale, {6, 6, 6}, nullptr));  // as a killed save leaves it
+  ASSERT_TRUE(WriteFileAtomically(out, {1, 2}, &err)) << err;
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"out.png"}));
+
+  // Links: relative, in a chain, and one to a file not there yet.
+  ASSERT_EQ(mkdir((dir + "/real").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteFileAtomically(dir + "/real/picture.bmp", {1}, nullptr));
+  ASSERT_EQ(symlink("real/picture.bmp", (dir + "/link.bmp").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/link.bmp").c_str(), (dir + "/chain.bmp").c_str()), 0);
+  ASSERT_EQ(symlink("real/new.bmp", (dir + "/dangling.bmp").c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomically(dir + "/link.bmp", {2}, &err)) << err;
+  ASSERT_TRUE(ReadWholeFile(dir + "/real/picture.bmp", back, nullptr));
+  EXPECT_EQ(back, Bytes{2});
+  ASSERT_TRUE(WriteFileAtomically(dir + "/chain.bmp", {3}, &err)) << err;
+  ASSERT_TRUE(ReadWholeFile(dir + "/real/picture.bmp", back, nullptr));
+  EXPECT_EQ(back, Bytes{3});
+  ASSERT_TRUE(WriteFileAtomically(dir + "/dangling.bmp", {4}, &err)) << err;
+  ASSERT_TRUE(ReadWholeFile(dir + "/real/new.bmp", back, nullptr));
+  EXPECT_EQ(back, Bytes{4});
+  for (const char* link : {"/link.bmp", "/chain.bmp", "/dangling.bmp"}) {
+    struct stat st;
+    ASSERT_EQ(lstat((dir + link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+  }
+  std::vector<std::string> real = Entries(dir + "/real");
+  std::sort(real.begin(), real.end());
+  EXPECT_EQ(real, (std::vector<std::string>{"new.bmp", "picture.bmp"}));
+
+  // A folder, a link to one and a FIFO in the way.
+  ASSERT_EQ(mkdir((dir + "/folder.jpg").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("folder.jpg", (dir + "/to-folder.jpg").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir + "/pipe.jpg").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    const char* why;
+  } refused[] = {{"/folder.jpg", "a folder of that name is in the way"},
+                 {"/to-folder.jpg", "a folder of that name is in the way"},
+                 {"/pipe.jpg", "a special file of that name is in the way"}};
+  for (const auto& r : refused) {
+    std::string why;
+    EXPECT_FALSE(CheckSaveTarget(dir + r.name, &why)) << r.name;
+    EXPECT_EQ(why, r.why);
+    EXPECT_FALSE(WriteFileAtomically(dir + r.name, {5}, &err));
+    EXPECT_EQ(err, "cannot write " + dir + r.name + ": " + r.why);
+    EXPECT_EQ(SaveFailureMessage(dir + r.name, err),
+              "The picture cannot be saved as \"" + dir + r.name + "\": " + r.why + ".");
+  }
+  EXPECT_TRUE(Entries(dir + "/folder.jpg").empty());
+  EXPECT_TRUE(CheckSaveTarget(dir + "/out.png", nullptr));
+  EXPECT_TRUE(CheckSaveTarget(dir + "/not-there-yet.png", nullptr));
+
+  // A name near the folder's limit still has a temporary name that fits.
+  const std::string longName = dir + "/" + std::string(250, 'n') + ".png";
+  const std::string longTemp = TemporaryFileFor(longName);
+  EXPECT_LE(longTemp.size() - dir.size() - 1, 255u);
+  EXPECT_NE(longTemp, TemporaryFileFor(dir + "/" + std::string(249, 'n') + "x.png"));
+  ASSERT_TRUE(WriteFileAtomically(longName, {7}, &err)) << err;
+  ASSERT_TRUE(ReadWholeFile(longName, back, nullptr));
+  EXPECT_EQ(back, Bytes{7});
+}
+
 TEST_F(CodecFiles, ReadingMissingFoldersAndFiles) {
   Bytes out = {1};
   std::string err;
