@@ -266,14 +266,15 @@ TEST_F(AllEffectsTest, EveryEffectFinishesInEveryForm) {
 
 // The pictures every effect draws in each form, pinned: a change of speed or
 // structure must leave them as they are, and a change of picture must say
-// so here. "inside" leaves out a margin of kInsideMargin pixels, so a mend of
-// the border shows as a change of the whole that keeps the inside.
+// so here. "inside" leaves out a margin of kInsideMargin pixels (more for an
+// effect whose border reaches further in), so a mend of the border shows as
+// a change of the whole that keeps the inside.
 constexpr int kInsideMargin = 6;
 
-uint64_t InsideHash(const Bitmap& b) {
-  Bitmap inside(b.Width() - 2 * kInsideMargin, b.Height() - 2 * kInsideMargin);
+uint64_t InsideHash(const Bitmap& b, int margin) {
+  Bitmap inside(b.Width() - 2 * margin, b.Height() - 2 * margin);
   for (int y = 0; y < inside.Height(); ++y)
-    std::copy_n(b.ScanLine(y + kInsideMargin) + kInsideMargin * 3, inside.Width() * 3, inside.ScanLine(y));
+    std::copy_n(b.ScanLine(y + margin) + margin * 3, inside.Width() * 3, inside.ScanLine(y));
   return PixelHash(inside);
 }
 
@@ -284,6 +285,7 @@ struct Pinned {
 struct GoldenRow {
   int effect;
   Pinned forms[3];  // full size, preview, retouch
+  int margin = kInsideMargin;
 };
 
 // When a picture is meant to change, run the test with QUILL_PRINT_GOLDEN set:
@@ -362,9 +364,10 @@ const GoldenRow kGolden[] = {
       {0x07c8fd6e87ae1d47, 0xfb773364ef994fb4},
       {0x07c8fd6e87ae1d47, 0xfb773364ef994fb4}}},
     {18,  // Cartoon 2
-     {{0xaf2e7ca2f0898ff1, 0x70dcc848d42d344d},
-      {0xaf2e7ca2f0898ff1, 0x70dcc848d42d344d},
-      {0xaf2e7ca2f0898ff1, 0x70dcc848d42d344d}}},
+     {{0xaf2e7ca2f0898ff1, 0x8bc81e9394b4b534},
+      {0xaf2e7ca2f0898ff1, 0x8bc81e9394b4b534},
+      {0xaf2e7ca2f0898ff1, 0x8bc81e9394b4b534}},
+     26},
     {19,  // Vintage photo
      {{0xc003e38e3c377bcc, 0xc5f18fb535c17a89},
       {0xc7188ca2948075e3, 0x8013127e9715eabb},
@@ -425,7 +428,8 @@ TEST_F(AllEffectsTest, EveryEffectDrawsItsPinnedPictures) {
     std::string entry = "    {" + std::to_string(id) + ",  // " + row.name + "\n     {";
     for (size_t k = 0; k < std::size(kForms); ++k) {
       const Bitmap dst = Run(id, kForms[k].mode, source);
-      const uint64_t whole = PixelHash(dst), inside = InsideHash(dst);
+      const int margin = pinned ? pinned->margin : kInsideMargin;
+      const uint64_t whole = PixelHash(dst), inside = InsideHash(dst, margin);
       char pair[64];
       std::snprintf(pair, sizeof pair, "{0x%016llx, 0x%016llx}", static_cast<unsigned long long>(whole),
                     static_cast<unsigned long long>(inside));
@@ -439,7 +443,8 @@ TEST_F(AllEffectsTest, EveryEffectDrawsItsPinnedPictures) {
       }
       text += HashText(dst) + "\n";
     }
-    table += entry + "}},\n";
+    const int margin = pinned ? pinned->margin : kInsideMargin;
+    table += entry + (margin == kInsideMargin ? "}},\n" : "},\n     " + std::to_string(margin) + "},\n");
   }
   if (std::getenv("QUILL_PRINT_GOLDEN")) std::printf("%s", table.c_str());
   // The same pictures in a second process: nothing depends on addresses or
