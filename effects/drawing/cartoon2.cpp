@@ -60,30 +60,38 @@ void TextureIfTicked(Bitmap& Dst) {
                       TilePeriod::WithoutLastRowAndColumn);
 }
 
+// The picture's rows and columns continued past its border by its edge
+// pixels, so a window near the border reads what is next to it instead of
+// leaving the border out.
+inline int ClampIndex(int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
+
 // One smoothing pass from Src (the means) into Dst: a pixel near its mean
-// takes the mean, any other keeps the softened photograph of Saved.
+// takes the mean, any other keeps the softened photograph of Saved. Every
+// pixel is smoothed; past the border the window reads the edge rows and
+// columns (a border left out kept the photograph, darker than the smoothed
+// inside, and the passes carried that into a dark frame).
 void SmoothingPass(const Bitmap& Src, const Bitmap& Saved, Bitmap& Dst, int tolerance) {
   const int w = Src.Width(), h = Src.Height();
-  if (w < 4 || h < 4) return;  // no pixel has rows and columns 2 .. size - 2
-  // Three-row column sums, one column more than the picture: the window of
-  // the last column reaches past the right edge, where the edge column
-  // itself stands in.
-  std::vector<int> col(static_cast<size_t>(w + 1) * 3);
-  for (int y = 2; y <= h - 2; ++y) {
-    const uint8_t* up = Src.ScanLine(y - 1);
+  if (w < 1 || h < 1) return;
+  // Three-row column sums, two columns more on each side than the picture.
+  std::vector<int> col(static_cast<size_t>(w + 4) * 3);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* up = Src.ScanLine(ClampIndex(y - 1, h));
     const uint8_t* mid = Src.ScanLine(y);
-    const uint8_t* down = Src.ScanLine(y + 1);
-    for (size_t i = 0; i < static_cast<size_t>(w) * 3; ++i) col[i] = up[i] + mid[i] + down[i];
-    for (int ch = 0; ch < 3; ++ch) col[static_cast<size_t>(w) * 3 + ch] = col[static_cast<size_t>(w - 1) * 3 + ch];
+    const uint8_t* down = Src.ScanLine(ClampIndex(y + 1, h));
+    for (int x = -2; x < w + 2; ++x) {
+      const size_t from = static_cast<size_t>(ClampIndex(x, w)) * 3, to = static_cast<size_t>(x + 2) * 3;
+      for (int ch = 0; ch < 3; ++ch) col[to + ch] = up[from + ch] + mid[from + ch] + down[from + ch];
+    }
     const uint8_t* saved = Saved.ScanLine(y);
     uint8_t* out = Dst.ScanLine(y);
-    for (int x = 2; x <= w - 2; ++x) {
+    for (int x = 0; x < w; ++x) {
       const size_t i = static_cast<size_t>(x) * 3;
       int mean[3];
       int e = 0;
       for (int ch = 0; ch < 3; ++ch) {
-        const size_t c = i + ch;
-        const int sum = col[c - 6] + col[c - 3] + col[c] + col[c + 3] + col[c + 6] - mid[c];
+        const size_t c = i + ch;  // col[c] is column x - 2
+        const int sum = col[c] + col[c + 3] + col[c + 6] + col[c + 9] + col[c + 12] - mid[c];
         mean[ch] = sum / kWindowPixels;
         e = std::max(e, std::abs(mean[ch] - mid[c]));
       }
@@ -101,19 +109,20 @@ void SmoothingPass(const Bitmap& Src, const Bitmap& Saved, Bitmap& Dst, int tole
 }
 
 // Edges of the softened photograph drawn slightly darker; flat areas of the
-// smoothed picture shifted by the brightness.
+// smoothed picture shifted by the brightness. Row 0 and column 0 compare
+// with themselves where they have no row above or column to the left.
 void OutlineStep(const Bitmap& Soft, Bitmap& Dst, int T2, int T3) {
   const int w = Soft.Width(), h = Soft.Height();
   const int limit = 255 - T2, shift = T3 - 127;
-  for (int y = 1; y < h; ++y) {
-    const uint8_t* above = Soft.ScanLine(y - 1);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* above = Soft.ScanLine(ClampIndex(y - 1, h));
     const uint8_t* s = Soft.ScanLine(y);
     uint8_t* d = Dst.ScanLine(y);
-    for (int x = 1; x < w; ++x) {
-      const size_t i = static_cast<size_t>(x) * 3;
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(x) * 3, l = static_cast<size_t>(ClampIndex(x - 1, w)) * 3;
       int d1 = 0, d2 = 0;
       for (int ch = 0; ch < 3; ++ch) {
-        d1 += std::abs(s[i - 3 + ch] - s[i + ch]);
+        d1 += std::abs(s[l + ch] - s[i + ch]);
         d2 += std::abs(s[i + ch] - above[i + ch]);
       }
       if (d1 >= limit || d2 >= limit) {
@@ -136,26 +145,30 @@ void HLSToColourLimited(int H, int S, int L, uint8_t* bgr) {
 }
 
 // Black ink where the sharpening test of the softened photograph is low, the
-// other pixels lightened in HLS.
+// other pixels lightened in HLS. Every pixel is tested; past the border the
+// 5 x 5 window reads the edge rows and columns (the two outer lines, left
+// out, stayed unlightened: a dark frame).
 void InkStep(const Bitmap& Soft, Bitmap& Dst, int T2) {
   const int w = Soft.Width(), h = Soft.Height();
-  if (w < 5 || h < 5) return;
+  if (w < 1 || h < 1) return;
   const int limit = T2 - kInkOffset;
-  std::vector<int> colTotal(static_cast<size_t>(w));
-  for (int y = 2; y <= h - 3; ++y) {
-    for (int x = 0; x < w; ++x) {
+  // Five-row column totals, two columns more on each side than the picture.
+  std::vector<int> colTotal(static_cast<size_t>(w + 4));
+  for (int y = 0; y < h; ++y) {
+    for (int x = -2; x < w + 2; ++x) {
+      const size_t from = static_cast<size_t>(ClampIndex(x, w)) * 3;
       int s = 0;
       for (int dy = -2; dy <= 2; ++dy) {
-        const uint8_t* p = Soft.ScanLine(y + dy) + static_cast<size_t>(x) * 3;
+        const uint8_t* p = Soft.ScanLine(ClampIndex(y + dy, h)) + from;
         s += p[0] + p[1] + p[2];
       }
-      colTotal[static_cast<size_t>(x)] = s;
+      colTotal[static_cast<size_t>(x + 2)] = s;
     }
     const uint8_t* c = Soft.ScanLine(y);
-    const uint8_t* below = Soft.ScanLine(y + 2);
+    const uint8_t* below = Soft.ScanLine(ClampIndex(y + 2, h));
     uint8_t* d = Dst.ScanLine(y);
     int box = colTotal[0] + colTotal[1] + colTotal[2] + colTotal[3] + colTotal[4];
-    for (int x = 2; x <= w - 3; ++x) {
+    for (int x = 0; x < w; ++x) {
       const size_t i = static_cast<size_t>(x) * 3;
       const int s = kSharpenCentreExtra * (c[i] + c[i + 1] + c[i + 2]) -
                     kSharpenBelowExtra * (below[i] + below[i + 1] + below[i + 2]) - box;
@@ -168,7 +181,7 @@ void InkStep(const Bitmap& Soft, Bitmap& Dst, int T2) {
         lum = std::clamp(lum - sat / 10 + kLightnessLift, kLightnessMin, kLightnessMax);
         HLSToColourLimited(hue, sat, lum, d + i);
       }
-      if (x + 3 < w) box += colTotal[static_cast<size_t>(x + 3)] - colTotal[static_cast<size_t>(x - 2)];
+      if (x + 1 < w) box += colTotal[static_cast<size_t>(x + 5)] - colTotal[static_cast<size_t>(x)];
     }
   }
 }

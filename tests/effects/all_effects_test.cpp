@@ -364,9 +364,9 @@ const GoldenRow kGolden[] = {
       {0x07c8fd6e87ae1d47, 0xfb773364ef994fb4},
       {0x07c8fd6e87ae1d47, 0xfb773364ef994fb4}}},
     {18,  // Cartoon 2
-     {{0xaf2e7ca2f0898ff1, 0x8bc81e9394b4b534},
-      {0xaf2e7ca2f0898ff1, 0x8bc81e9394b4b534},
-      {0xaf2e7ca2f0898ff1, 0x8bc81e9394b4b534}},
+     {{0x342f605102defb59, 0x8bc81e9394b4b534},
+      {0x342f605102defb59, 0x8bc81e9394b4b534},
+      {0x342f605102defb59, 0x8bc81e9394b4b534}},
      26},
     {19,  // Vintage photo
      {{0xc003e38e3c377bcc, 0xc5f18fb535c17a89},
@@ -517,7 +517,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
        })},
   };
   // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {3, 4, 5, 6, 10, 15, 18, 20};
+  const std::set<int> kStillToMend = {3, 4, 5, 6, 10, 15, 20};
   for (const auto& [id, row] : Effects()) {
     if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {
@@ -661,7 +661,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {15, 0xd010133bd6c9ea7b},
       {16, 0x11a577f521f5629e},
       {17, 0x5bc4d9e46e8e445e},
-      {18, 0x46ad4b4cbbef69ec},
+      {18, 0x20d436c51e2a6dda},
       {19, 0xbe3ef1a830a37b78},
       {20, 0xb1a62a1e8a717fd6},
       {21, 0xae54c487e835d6b6},

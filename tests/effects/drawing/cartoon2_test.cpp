@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "imaging/filters.h"
 #include "imaging/progress.h"
 #include "support/recording_host.h"
@@ -78,11 +80,11 @@ TEST_F(Cartoon2Test, InkLimitOnFlatGreys) {
     Sliders(30, c.t2, 0, 127);
     const Bitmap dst = Run(FlatPicture(30, 30, Grey(c.grey)));
     EXPECT_EQ(dst.Pixel(15, 15) == clBlack, c.black) << c.why;
-    // The outermost two rows and columns skip the ink step.
-    if (c.black) {
-      EXPECT_NE(dst.Pixel(1, 15), clBlack) << c.why;
-      EXPECT_NE(dst.Pixel(15, 1), clBlack) << c.why;
-    }
+    // The outermost rows and columns take the ink step too, reading the
+    // edge pixels past the border: a flat picture comes out flat.
+    for (int k = 0; k < 30; ++k)
+      for (const auto& [x, y] : {std::pair{0, k}, std::pair{1, k}, std::pair{29, k}, std::pair{k, 0}, std::pair{k, 29}})
+        ASSERT_EQ(dst.Pixel(x, y), dst.Pixel(15, 15)) << c.why << " at " << x << "," << y;
   }
 }
 
