@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "imaging/borders.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
 #include "imaging/finishing.h"
@@ -42,11 +43,12 @@ bool PumpAndStop() {
   return true;
 }
 
-// The brightness offset, row 0 and column 0 left as they are.
+// The brightness offset, over every pixel (row 0 and column 0 left out
+// stood as a darker line along the top and left).
 void ShiftBrightness(Bitmap& Bmp, int shift) {
-  for (int y = 1; y < Bmp.Height(); ++y) {
+  for (int y = 0; y < Bmp.Height(); ++y) {
     uint8_t* p = Bmp.ScanLine(y);
-    for (size_t i = 3; i < static_cast<size_t>(Bmp.Width()) * 3; ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(Bmp.Width()) * 3; ++i) {
       const int v = p[i] + shift;
       p[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
     }
@@ -136,6 +138,9 @@ void ApplyPainting3(Bitmap& Source, Bitmap& Destination, int Pass, int Passes) {
   ShiftBrightness(Destination, t.T3 - 127);
   if (Form4.CheckBox2.Checked) SoftenBlur(Destination);
   for (int i = 0; i < kSharpenings; ++i) Sharpen3x3(Destination);
+  // The detail enhancement leaves the source's last row and column as they
+  // were, a lighter line the blocks keep: they take the painting inside them.
+  MirrorBorderFromInside(Destination, 1, BorderSides::RightAndBottom);
   if (Form4.CheckBox3.Checked)
     ApplyPaperTexture(Destination, Form1.Image4, TextureStrengthOf(Form4.TextureList.ItemIndex));
 }

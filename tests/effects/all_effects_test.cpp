@@ -316,9 +316,9 @@ const GoldenRow kGolden[] = {
       {0x7bb3fa08a16d36f7, 0x91f8c432aeeeb382},
       {0x7bb3fa08a16d36f7, 0x91f8c432aeeeb382}}},
     {6,  // Painting 3
-     {{0x4d70744fb905ca6f, 0x29a5b641d3eee932},
-      {0x4d70744fb905ca6f, 0x29a5b641d3eee932},
-      {0x4d70744fb905ca6f, 0x29a5b641d3eee932}}},
+     {{0x82191a723db2bfbf, 0x29a5b641d3eee932},
+      {0x82191a723db2bfbf, 0x29a5b641d3eee932},
+      {0x82191a723db2bfbf, 0x29a5b641d3eee932}}},
     {7,  // Painting 4
      {{0x0d4a781f0f34b74d, 0xa67428994e1a5023},
       {0xb516a25726e1f174, 0x3ef9c6f35b7ba8c8},
@@ -517,7 +517,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
        })},
   };
   // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {3, 4, 5, 6, 10, 15, 20};
+  const std::set<int> kStillToMend = {3, 4, 5, 10, 15, 20};
   for (const auto& [id, row] : Effects()) {
     if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {
@@ -649,7 +649,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {3, 0xe36b75d7cdc59895},
       {4, 0xfbad47fda8cd8d23},
       {5, 0xac1ab4bc65bf4bc8},
-      {6, 0x1a4dc047a66807bf},
+      {6, 0x9d1b439fed78b5ab},
       {7, 0x2bf485c3ee42ee5d},
       {8, 0x4e1b3fd76310f35b},
       {9, 0x3a733ea23c6c7ad1},

@@ -125,7 +125,8 @@ TEST_F(Painting3Test, OddPassesShiftTheGridAndSmallPicturesGetNoBlock) {
 }
 
 // The whole stage against its steps: softening, saturation, detail, merge
-// passes, brightness outside row 0 and column 0, three sharpenings.
+// passes, brightness over every pixel, three sharpenings, the last row and
+// column taking the painting inside them.
 TEST_F(Painting3Test, StageFollowsItsSteps) {
   const Bitmap src = MakeTestPicture(40, 30);
   Bitmap work = src;
@@ -137,12 +138,14 @@ TEST_F(Painting3Test, StageFollowsItsSteps) {
   EnhanceDetail(expected, 25);
   EXPECT_TRUE(SamePixels(work, expected));  // the source is changed in place
   for (int p = 0; p <= 30; ++p) MergeBlockPass(expected, p % 2, 35 - 25, false);
-  for (int y = 1; y < 30; ++y)
-    for (int x = 1; x < 40; ++x) {
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
       uint8_t* q = expected.ScanLine(y) + x * 3;
       for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(std::min(255, q[c] + 13));
     }
   for (int i = 0; i < 3; ++i) Sharpen3x3(expected);
+  for (int y = 0; y < 30; ++y) std::copy_n(expected.ScanLine(y) + 38 * 3, 3, expected.ScanLine(y) + 39 * 3);
+  std::copy_n(expected.ScanLine(28), 40 * 3, expected.ScanLine(29));
   EXPECT_TRUE(SamePixels(dst, expected));
   EXPECT_EQ(rt::RandomSeed, 1969u);
 }
