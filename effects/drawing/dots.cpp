@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/finishing.h"
@@ -383,6 +384,10 @@ void ApplyMosaic(const Bitmap& Src, Bitmap& Dst, MosaicShape shape) {
     if (!Form4.Visible && IsFullSizeRun()) ShowOnDrawing(Dst);
   }
 
+  // Shapes cover the outermost rows and columns from one side only (the
+  // last ones are never centres), so on a small picture the page's white
+  // stays there more often than inside: they take the shapes inside them.
+  MirrorBorderFromInside(Dst, 1);
   // The colours brightened or dulled by the last slider.
   AdjustSaturation(Dst, (Form4.TrackBar5.Position() - 50) * 2);
   ShowProgress(100, 100, 1, 1);

@@ -332,13 +332,13 @@ const GoldenRow kGolden[] = {
       {0xc3a69d9f5c478b07, 0xdd7900885d7f700d},
       {0xe991ac562a82a71e, 0xcba15b2b76d26616}}},
     {10,  // Pixelation
-     {{0x17ee758d79d6ced8, 0x42d4114c8cbaa1be},
-      {0x6dc082f98a78fbfd, 0xc1993e41da69b63b},
-      {0x17ee758d79d6ced8, 0x42d4114c8cbaa1be}}},
+     {{0xa93012d910606850, 0x42d4114c8cbaa1be},
+      {0x3d76806808d936dc, 0xc1993e41da69b63b},
+      {0xa93012d910606850, 0x42d4114c8cbaa1be}}},
     {11,  // Colored dots
-     {{0xc830b5052d8eb6b2, 0x6732378c0c5d38b7},
-      {0x43fc346697e28731, 0xd6c2797abd47ecc4},
-      {0xc830b5052d8eb6b2, 0x6732378c0c5d38b7}}},
+     {{0xb4f13290b3f32ce9, 0x6732378c0c5d38b7},
+      {0x4194077b66f3173d, 0xd6c2797abd47ecc4},
+      {0xb4f13290b3f32ce9, 0x6732378c0c5d38b7}}},
     {12,  // Vivify photo
      {{0x7160a29de0a85789, 0xaa1a223707b43891},
       {0x7160a29de0a85789, 0xaa1a223707b43891},
@@ -517,7 +517,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
        })},
   };
   // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {3, 4, 5, 10, 15, 20};
+  const std::set<int> kStillToMend = {3, 4, 5, 15, 20};
   for (const auto& [id, row] : Effects()) {
     if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {
@@ -653,8 +653,8 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {7, 0x2bf485c3ee42ee5d},
       {8, 0x4e1b3fd76310f35b},
       {9, 0x3a733ea23c6c7ad1},
-      {10, 0x86c521f43af90fbb},
-      {11, 0x42959610b7e55122},
+      {10, 0xfd1b23d86eb25045},
+      {11, 0x79e99742a600d381},
       {12, 0x8cc6c229da572b09},
       {13, 0x4bb13b4c7d487e02},
       {14, 0x39db2eecd1a59e80},

@@ -148,7 +148,9 @@ TEST_P(ColouredMosaicTest, ShapeSizesStayWithinTheSliderBounds) {
     if (dst.Empty()) return;
     if (before.Width() == dst.Width()) {
       const TRect box = ChangedBox(before, dst);
-      if (box.Right > box.Left) {
+      // The mend of the outermost lines at the end spans the whole page.
+      const bool border = box.Width() == dst.Width() && box.Height() == dst.Height();
+      if (box.Right > box.Left && !border) {
         ++shapes;
         EXPECT_LE(box.Width(), 2 * smax);
         EXPECT_LE(box.Height(), 2 * smax);
