@@ -46,6 +46,9 @@ void LocalContrast(Bitmap& Bmp, int Strength);
 // hourglass cursor while it runs; pumps messages every 25 rows while
 // Form1.Busy is set; no stop check. Percent 0 changes nothing.
 void EnhanceDetail(Bitmap& Bmp, int Percent);
+// How many rows and columns in from the picture's border EnhanceDetail's
+// window reaches past it.
+constexpr int kEnhanceDetailReach = 4;
 
 // Contrast-adaptive sharpen over a 5 x 5 window, Src -> Dst: each channel c
 // becomes c + ((c - Mean) * D) div (256 - Strength), clamped, where Mean is the

@@ -26,8 +26,6 @@ constexpr int kMostShapes = 100;
 constexpr int kSizeShrinkPerLayer = 4;
 constexpr int kPumpEveryShapes = 50;
 constexpr int kBrightnessZero = 127;
-// How far in from the border the detail enhancement's window reaches past it.
-constexpr int kDetailReach = 4;
 
 // Per-channel sums of the layers, bytes in pixel order (blue, green, red).
 // 16 bits suffice: at most 257 layers of 255 each.
@@ -139,7 +137,7 @@ void ApplyAbstract(const Bitmap& Src, Bitmap& Dst, int P0, int P1, int /*P2*/, i
   // The detail enhancement sees white past the bottom and right and leaves
   // the last row and column alone, which drew a dark line inside a light one
   // there: those lines take the picture just inside them.
-  MirrorBorderFromInside(Dst, kDetailReach, BorderSides::RightAndBottom);
+  MirrorBorderFromInside(Dst, kEnhanceDetailReach, BorderSides::RightAndBottom);
   ShowProgress(101, 100, 3, 3);
 }
 

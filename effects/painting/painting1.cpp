@@ -7,6 +7,7 @@
 #include "effects/drawing/edge_strokes.h"
 #include "effects/painting/brush_engine.h"
 #include "effects/painting/paper_textures.h"
+#include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -286,6 +287,10 @@ void Paint(const Bitmap& Source, Bitmap& Destination) {
   EnhanceDetail(Destination, kFinalDetail);
   if (t.T2 > kInkFrom) MultiplyInk(Destination, ink, t.T2);
   AddPaperGrain(Destination, t.T4);
+  // The detail enhancement sees white past the bottom and right and leaves
+  // the last row and column alone (where the ink never reaches either): a
+  // dark line inside a light one. Those lines take the painting inside them.
+  MirrorBorderFromInside(Destination, kEnhanceDetailReach, BorderSides::RightAndBottom);
   ShowProgress(101, 100, 4, 4);
   Form1.Busy = false;
 }

@@ -1,6 +1,7 @@
 #include "effects/painting/painting8.h"
 
 #include "effects/painting/brush_engine.h"
+#include "imaging/borders.h"
 #include "imaging/filters.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
@@ -46,6 +47,10 @@ void ApplyExpressivePainting(Bitmap& Source, Bitmap& Destination) {
   Sharpen3x3(Destination);
   if (p.SecondPass) StrokeEngine(Source, Destination, p.BrushSize2, p.StrokesPerCell, p.TestRange2, 2);
   EnhanceDetail(Destination, p.DetailAfter);
+  // The detail enhancement sees white past the bottom and right and leaves
+  // the last row and column alone: a dark line inside a light one. Those
+  // lines take the painting inside them.
+  MirrorBorderFromInside(Destination, kEnhanceDetailReach, BorderSides::RightAndBottom);
   ShowProgress(101, 100, 4, 4);
 }
 

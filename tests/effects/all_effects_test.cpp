@@ -308,9 +308,9 @@ const GoldenRow kGolden[] = {
       {0x064e4a8079313328, 0x007c128a523c4b8c},
       {0x064e4a8079313328, 0x007c128a523c4b8c}}},
     {4,  // Painting 1
-     {{0x197fec67cbfe3986, 0x89369ac128009526},
-      {0x197fec67cbfe3986, 0x89369ac128009526},
-      {0x197fec67cbfe3986, 0x89369ac128009526}}},
+     {{0x3d7fa684006e3732, 0x89369ac128009526},
+      {0x3d7fa684006e3732, 0x89369ac128009526},
+      {0x3d7fa684006e3732, 0x89369ac128009526}}},
     {5,  // Painting 2
      {{0x7bb3fa08a16d36f7, 0x91f8c432aeeeb382},
       {0x7bb3fa08a16d36f7, 0x91f8c432aeeeb382},
@@ -373,9 +373,9 @@ const GoldenRow kGolden[] = {
       {0xc7188ca2948075e3, 0x8013127e9715eabb},
       {0xc003e38e3c377bcc, 0xc5f18fb535c17a89}}},
     {20,  // Painting 8
-     {{0xd0d9e0f7e9b179d0, 0xb0829b56d3fcff63},
-      {0xd0d9e0f7e9b179d0, 0xb0829b56d3fcff63},
-      {0xd0d9e0f7e9b179d0, 0xb0829b56d3fcff63}}},
+     {{0x3a54b5d4788996e4, 0xb0829b56d3fcff63},
+      {0x3a54b5d4788996e4, 0xb0829b56d3fcff63},
+      {0x3a54b5d4788996e4, 0xb0829b56d3fcff63}}},
     {21,  // Pen & Ink sketch 2
      {{0x27ab35b9013667cf, 0x95aab5fced0d1a09},
       {0x27ab35b9013667cf, 0x95aab5fced0d1a09},
@@ -517,7 +517,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
        })},
   };
   // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {3, 4, 5, 15, 20};
+  const std::set<int> kStillToMend = {3, 5, 15};
   for (const auto& [id, row] : Effects()) {
     if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {
@@ -647,7 +647,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {1, 0x87b2aa7b58ec0fe8},
       {2, 0x44fbeba1b59023ec},
       {3, 0xe36b75d7cdc59895},
-      {4, 0xfbad47fda8cd8d23},
+      {4, 0x6edbbd2d242f2d97},
       {5, 0xac1ab4bc65bf4bc8},
       {6, 0x9d1b439fed78b5ab},
       {7, 0x2bf485c3ee42ee5d},
@@ -663,7 +663,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {17, 0x5bc4d9e46e8e445e},
       {18, 0x20d436c51e2a6dda},
       {19, 0xbe3ef1a830a37b78},
-      {20, 0xb1a62a1e8a717fd6},
+      {20, 0x2ab72e6b15dc4ffc},
       {21, 0xae54c487e835d6b6},
       {22, 0x983dfe90b2aa3845},
       {23, 0x2a82008a1cfcf39a},

@@ -73,13 +73,13 @@ TEST_F(PaintingGoldenTest, EngineAndPaintings1And8) {
   Check({"engine", 0xa729f7818c05faed}, dst);
   dst = src;
   ApplyExpressivePaintingOnCopy(src, dst);
-  Check({"painting 8", 0xbfaaf843d570247d}, dst);
+  Check({"painting 8", 0x9c4a58a760237972}, dst);
   rt::Form4.EffectIndex = 4;
   SetSliders(90, 110, 3, 140, 50);
   rt::Form1.Watercolor_Texture = SyntheticTexture(3);
   Bitmap p1;
   ApplyPainting(src, p1);
-  Check({"painting 1", 0xe2fca58a4c6ab5c8}, p1);
+  Check({"painting 1", 0xf12071cbe028692f}, p1);
 }
 
 
@@ -177,24 +177,24 @@ TEST_F(PaintingGoldenTest, EveryRunModeOnEvenAndOddPictures) {
       {Member::Engine2, RunMode::Preview, 77, 53, 0xbd80eefe1ab3aef0, 0x2c78b082650ebe2a, 0xbda63f21},
       {Member::Engine2, RunMode::Retouch, 96, 64, 0x126422a761cae5a2, 0x47fe0d7eaf8e51e3, 0x8795e71f},
       {Member::Engine2, RunMode::Retouch, 77, 53, 0xbd80eefe1ab3aef0, 0x47fe0d7eaf8e51e3, 0xbda63f21},
-      {Member::Painting1, RunMode::FullSize, 96, 64, 0x547e189eea830956, 0x47fe0d7eaf8e51e3, 0xc100a4ff},
-      {Member::Painting1, RunMode::FullSize, 77, 53, 0x5f5567122b2fe163, 0x47fe0d7eaf8e51e3, 0x5956c045},
-      {Member::Painting1, RunMode::Preview, 96, 64, 0x547e189eea830956, 0x10e3bbec05d81523, 0xc100a4ff},
-      {Member::Painting1, RunMode::Preview, 77, 53, 0x5f5567122b2fe163, 0x60ac85c933a02bac, 0x5956c045},
-      {Member::Painting1, RunMode::Retouch, 96, 64, 0x547e189eea830956, 0x47fe0d7eaf8e51e3, 0xc100a4ff},
-      {Member::Painting1, RunMode::Retouch, 77, 53, 0x5f5567122b2fe163, 0x47fe0d7eaf8e51e3, 0x5956c045},
+      {Member::Painting1, RunMode::FullSize, 96, 64, 0xc207c7bb88ac3d29, 0x47fe0d7eaf8e51e3, 0xc100a4ff},
+      {Member::Painting1, RunMode::FullSize, 77, 53, 0xb54bcff7cf14511d, 0x47fe0d7eaf8e51e3, 0x5956c045},
+      {Member::Painting1, RunMode::Preview, 96, 64, 0xc207c7bb88ac3d29, 0x10e3bbec05d81523, 0xc100a4ff},
+      {Member::Painting1, RunMode::Preview, 77, 53, 0xb54bcff7cf14511d, 0x60ac85c933a02bac, 0x5956c045},
+      {Member::Painting1, RunMode::Retouch, 96, 64, 0xc207c7bb88ac3d29, 0x47fe0d7eaf8e51e3, 0xc100a4ff},
+      {Member::Painting1, RunMode::Retouch, 77, 53, 0xb54bcff7cf14511d, 0x47fe0d7eaf8e51e3, 0x5956c045},
       {Member::Painting7, RunMode::FullSize, 96, 64, 0xfa47c9560d28ec4c, 0x47fe0d7eaf8e51e3, 0xf2931d02},
       {Member::Painting7, RunMode::FullSize, 77, 53, 0x95f64fa82c12be60, 0x47fe0d7eaf8e51e3, 0xceb8a938},
       {Member::Painting7, RunMode::Preview, 96, 64, 0xfa47c9560d28ec4c, 0x7e6e3730fc72548f, 0xf2931d02},
       {Member::Painting7, RunMode::Preview, 77, 53, 0x95f64fa82c12be60, 0xa9cab0a8e65b20e3, 0xceb8a938},
       {Member::Painting7, RunMode::Retouch, 96, 64, 0xfa47c9560d28ec4c, 0x47fe0d7eaf8e51e3, 0xf2931d02},
       {Member::Painting7, RunMode::Retouch, 77, 53, 0x95f64fa82c12be60, 0x47fe0d7eaf8e51e3, 0xceb8a938},
-      {Member::Painting8, RunMode::FullSize, 96, 64, 0x81fb0b727045c6bd, 0x47fe0d7eaf8e51e3, 0xa12201eb},
-      {Member::Painting8, RunMode::FullSize, 77, 53, 0xdc87587d8d625957, 0x47fe0d7eaf8e51e3, 0x6905a6a3},
-      {Member::Painting8, RunMode::Preview, 96, 64, 0x81fb0b727045c6bd, 0x8eb956e8dcac1208, 0xa12201eb},
-      {Member::Painting8, RunMode::Preview, 77, 53, 0xdc87587d8d625957, 0x0df16d27e34f130d, 0x6905a6a3},
-      {Member::Painting8, RunMode::Retouch, 96, 64, 0x81fb0b727045c6bd, 0x47fe0d7eaf8e51e3, 0xa12201eb},
-      {Member::Painting8, RunMode::Retouch, 77, 53, 0xdc87587d8d625957, 0x47fe0d7eaf8e51e3, 0x6905a6a3},
+      {Member::Painting8, RunMode::FullSize, 96, 64, 0x12fdbeb720e4f7a5, 0x47fe0d7eaf8e51e3, 0xa12201eb},
+      {Member::Painting8, RunMode::FullSize, 77, 53, 0x5da356ff271457fc, 0x47fe0d7eaf8e51e3, 0x6905a6a3},
+      {Member::Painting8, RunMode::Preview, 96, 64, 0x12fdbeb720e4f7a5, 0x8eb956e8dcac1208, 0xa12201eb},
+      {Member::Painting8, RunMode::Preview, 77, 53, 0x5da356ff271457fc, 0x0df16d27e34f130d, 0x6905a6a3},
+      {Member::Painting8, RunMode::Retouch, 96, 64, 0x12fdbeb720e4f7a5, 0x47fe0d7eaf8e51e3, 0xa12201eb},
+      {Member::Painting8, RunMode::Retouch, 77, 53, 0x5da356ff271457fc, 0x47fe0d7eaf8e51e3, 0x6905a6a3},
       {Member::Painting7Fine, RunMode::FullSize, 200, 150, 0x1f6c0c0e47606ef5, 0x47fe0d7eaf8e51e3, 0x1a90ecca},
       {Member::Painting7Fine, RunMode::FullSize, 183, 141, 0x6758e08a6a56246c, 0x47fe0d7eaf8e51e3, 0xf0dc91c6},
       {Member::Painting7Fine, RunMode::Preview, 200, 150, 0x1f6c0c0e47606ef5, 0xf59f1f41442799ca, 0x1a90ecca},

@@ -74,10 +74,12 @@ TEST_F(WatercolourPaintingTest, PaperGrainFollowsTheTable) {
   SetSliders(90, 110, 1, 127, 255);
   const Bitmap grained = Run(src);
   EXPECT_FALSE(SamePixels(grained, flat));
-  // Where the texture is at its mean, the pixel keeps its ungrained value.
+  // Where the texture is at its mean, the pixel keeps its ungrained value
+  // (inside the last four rows and columns, which mirror the lines before
+  // them, grain and all).
   const int mean = TextureMean(WatercolorTexture);
-  for (int y = 1; y < 48; ++y)
-    for (int x = 1; x < 58; ++x)
+  for (int y = 1; y < 46; ++y)
+    for (int x = 1; x < 56; ++x)
       if (WatercolorTexture[static_cast<size_t>(x)][static_cast<size_t>(y)] == mean)
         EXPECT_EQ(grained.Pixel(x, y), flat.Pixel(x, y)) << x << "," << y;
 }
