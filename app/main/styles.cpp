@@ -60,6 +60,7 @@ QMenu::item:selected { background: %accent%; color: %accentText%; }
 QMenu::item:disabled { color: %dimText%; }
 QMenu::separator { height: 1px; background: %border%; margin: 4px 10px; }
 QMenu::indicator { width: 14px; height: 14px; margin-left: 8px; }
+QMenu::icon { padding-left: 8px; }
 QMenu::right-arrow { width: 8px; height: 8px; margin-right: 8px; }
 QToolTip { color: %hintText%; background: %hintBack%; border: 1px solid %hintBorder%; padding: 3px; }
 QStatusBar, QFrame#Panel2 { background: %panel%; border-top: 1px solid %border%; }
@@ -320,10 +321,12 @@ class QuillStyle : public QProxyStyle {
   static bool Hot(const QStyleOption* o) { return (o->state & (State_MouseOver | State_HasFocus)) != 0; }
 
   // The frame of an empty check box or radio mark: a step away from the
-  // field's colour, lighter on the dark styles and darker on the light one.
+  // field's colour, lighter on the dark styles and darker on the light one
+  // (told by the text, which the style sheets leave alone where they make a
+  // control's background transparent).
   static QColor MarkFrame(const QPalette& p) {
     const QColor mid = p.color(QPalette::Mid);
-    return p.color(QPalette::Base).lightness() < 128 ? mid.lighter(150) : mid.darker(150);
+    return p.color(QPalette::Text).lightness() > 128 ? mid.lighter(150) : mid.darker(150);
   }
 
   static QRectF Square(const QRect& r, int side) {

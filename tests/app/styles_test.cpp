@@ -190,15 +190,18 @@ class StylesTest : public QObject {
   void controlsAreVisibleInEveryStyle() {
     QFETCH(QString, style);
     QVERIFY(SetApplicationStyle(style));
-    const QRgb window = QApplication::palette().color(QPalette::Window).rgb();
+    const QRgb windowColour = QApplication::palette().color(QPalette::Window).rgb();
     const QRgb base = QApplication::palette().color(QPalette::Base).rgb();
 
-    QCheckBox box("Soften edges");
+    // Inside a window, as the parameters window holds its options.
+    QWidget window;
+    QCheckBox box("Soften edges", &window);
     box.resize(box.sizeHint());
-    const QImage empty = box.grab().toImage();
-    QVERIFY2(StrongestContrast(empty, QRect(0, 0, 18, box.height()), window) > 60, "the empty check box disappears");
+    window.show();
+    const QImage empty = window.grab(box.geometry()).toImage();
+    QVERIFY2(StrongestContrast(empty, QRect(0, 0, 18, box.height()), windowColour) > 150, "the empty check box disappears");
     box.setChecked(true);
-    const QImage checked = box.grab().toImage();
+    const QImage checked = window.grab(box.geometry()).toImage();
     QVERIFY(checked != empty);
 
     QSpinBox spin;
