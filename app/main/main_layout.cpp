@@ -9,7 +9,7 @@
 #include <QPainter>
 
 #include "app/eventloop/pump.h"
-#include "app/main/styles.h"
+#include "app/main/style_model.h"
 #include "imaging/runtime.h"
 
 namespace quill::app {
@@ -18,17 +18,19 @@ namespace {
 
 constexpr int kToolbarHeight = 50;
 
-// A one-pixel outline around a control (clear inside, grey 91).
+// A one-pixel outline around a control (clear inside, grey 91 until a
+// style gives its pen).
 class FrameShape : public QWidget {
  public:
   explicit FrameShape(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
+  QColor Pen{91, 91, 91};
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter g(this);
-    g.setPen(QColor(91, 91, 91));
+    g.setPen(Pen);
     g.setBrush(Qt::NoBrush);
     g.drawRect(0, 0, width() - 1, height() - 1);
   }
@@ -40,12 +42,19 @@ void Place(QWidget* w, const PaneRect& r) {
 
 PaneRect RectOf(const QWidget* w) { return {w->x(), w->y(), w->width(), w->height()}; }
 
+// The panes take their colours from the checked style item.
 PaneStyle StyleOfPanes() {
-  const QString style = ActiveStyleName();
-  if (style == kStyleObsidian) return PaneStyle::Obsidian;
-  if (style == kStyleCharcoal) return PaneStyle::Charcoal;
-  return PaneStyle::Slate;
+  switch (PaneSkin(TheStyleChecks())) {
+    case kSkinObsidian: return PaneStyle::Obsidian;
+    case kSkinCharcoal: return PaneStyle::Charcoal;
+    default: return PaneStyle::Slate;
+  }
 }
+
+// The right-hand reflection of each style starts a little left of the
+// zoom-out icon: 2 pixels for Charcoal, 0 for Slate, 1 to the right for
+// Obsidian.
+constexpr int kRightReflectionShift[3] = {-2, 0, 1};
 
 }  // namespace
 
@@ -89,6 +98,16 @@ void TForm1::BuildPanes() {
   menu_container_->raise();
 }
 
+void TForm1::SetShapePens(const QColor& Pen) {
+  for (QWidget* w : {Shape1, Shape2, Shape3, Shape4}) {
+    auto* shape = static_cast<FrameShape*>(w);
+    if (shape->Pen != Pen) {
+      shape->Pen = Pen;
+      shape->update();
+    }
+  }
+}
+
 PaneBackgroundInput TForm1::DescribeBackground(bool source) const {
   const PicturePane* image = source ? Image1 : Image2;
   PaneBackgroundInput in;
@@ -123,6 +142,9 @@ void TForm1::FormResize() {
   if (icon17) icon17->move(r.icon17Left, icon17->y() ? icon17->y() : iconTop);
   if (icon16) icon16->move(r.icon16Left, icon16->y() ? icon16->y() : iconTop);
   if (icon15) icon15->move(r.icon15Left, icon15->y() ? icon15->y() : iconTop);
+  for (int pair = 0; pair < 3; ++pair)
+    if (QWidget* right = Reflections[static_cast<size_t>(2 * pair + 1)])
+      right->move(r.icon15Left + kRightReflectionShift[pair], 0);
   const int textTop = (Panel1->height() - SkinEdit1->sizeHint().height()) / 2;
   SkinEdit1->move(r.SkinEdit1Left, textTop);
   Label2->adjustSize();

@@ -51,9 +51,6 @@ void TForm1::FormCreate() {
   if (!f.Image3.Empty()) f.Image3.SetPixelFormat(PixelFormat::pf24bit);
   if (!f.PencilImage.Empty()) f.PencilImage.SetPixelFormat(PixelFormat::pf24bit);
 
-  RotLeft1->setShortcut(QKeySequence(Qt::Key_L));
-  RotRight1->setShortcut(QKeySequence(Qt::Key_R));
-
   PaintBox1Pen = QPen(Qt::black, 1, Qt::DotLine);
   PaintBox2Pen = QPen(Qt::black, 1, Qt::DotLine);
 
@@ -154,7 +151,7 @@ void TForm1::FirstIdle() {
   }
   if (Services.ApplyStoredLanguage) Services.ApplyStoredLanguage(*this);
 
-  ApplyStyleOfSkin(Model.SkinNumber);
+  StyleCommand(Model.SkinNumber);
   Image1->update();
   Image2->update();
 

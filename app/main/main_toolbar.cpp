@@ -7,11 +7,13 @@
 #include <QAction>
 #include <QCursor>
 #include <QFrame>
+#include <QLabel>
 #include <QToolTip>
 #include <climits>
 
 #include "app/localisation/text_table.h"
 #include "app/main/picture_commands.h"
+#include "app/main/style_pictures.h"
 #include "app/main/toolbar.h"
 #include "imaging/runtime.h"
 
@@ -31,10 +33,10 @@ struct IconPlace {
 };
 
 const IconPlace kIconPlaces[] = {
-    {&TForm1::icon1, IconGlyph::Open, false, 5, "Openpicture1"},
-    {&TForm1::icon2, IconGlyph::Save, false, 43, "Savepicture1"},
-    {&TForm1::icon3, IconGlyph::Copy, false, 81, "Copierledessindanslepressepapier1"},
-    {&TForm1::icon4, IconGlyph::Paste, false, 119, "Colleruneimagedepuislepressepapier1"},
+    {&TForm1::icon1, IconGlyph::Open, false, 5, "Ouvrir"},
+    {&TForm1::icon2, IconGlyph::Save, false, 43, "Savedrawing1"},
+    {&TForm1::icon3, IconGlyph::Copy, false, 81, "Copierpressepapier1"},
+    {&TForm1::icon4, IconGlyph::Paste, false, 119, "Collerpressepapier1"},
     {&TForm1::icon5, IconGlyph::Undo, false, 155, "Cancel1"},
     {&TForm1::icon5off, IconGlyph::Undo, true, 155, "Cancel1"},
     {&TForm1::icon6, IconGlyph::Redo, false, 193, "Retablir1"},
@@ -59,6 +61,18 @@ ToolbarIcon* MakeIcon(TForm1& form, IconGlyph glyph, bool disabledLook, int left
 }  // namespace
 
 void BuildToolbar(TForm1& form) {
+  // The reflections lie under the icons; the style command shows its pair.
+  for (int n = 1; n <= 6; ++n) {
+    auto* r = new QLabel(form.Panel1);
+    r->setObjectName(QString("Reflection%1").arg(n));
+    r->setPixmap(QPixmap::fromImage(ReflectionImage(n)));
+    r->setAttribute(Qt::WA_TransparentForMouseEvents);
+    r->adjustSize();
+    r->move(0, 0);
+    r->lower();
+    r->hide();
+    form.Reflections[static_cast<size_t>(n - 1)] = r;
+  }
   for (const IconPlace& p : kIconPlaces) {
     const auto* action = form.findChild<QAction*>(p.command);
     const QString hint = action ? action->text() : QString();

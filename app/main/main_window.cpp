@@ -41,7 +41,6 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent)
 
   ConnectTimers();
   SaveToHistory = [this](int kind) { PushToHistory(*this, kind); };
-  AddPictureCommands();
   AcceptDroppedFiles();
   BuildToolbar(*this);
   KeepLanguageNameIn(this, &Model.LanguageName);

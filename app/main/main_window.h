@@ -6,8 +6,11 @@
 // One class, implemented by concern in the files beside this one:
 //   main_window.cpp      building the window, routing its events
 //   main_startup.cpp     creation steps, splash, first idle, idle, closing
-//   main_menus.cpp       menu bars, the picture commands' items, Undo and Redo
-//                        states, pop-up menus, menu font, window styles
+//   main_menus.cpp       menu bars with every command's action and shortcut,
+//                        Undo and Redo states, pop-up menus, menu font,
+//                        the language entries
+//   main_styles.cpp      the three style commands
+//   main_launchers.cpp   the commands that open the other windows, and help
 //   main_toolbar.cpp     the tool bar's icons, hints and clicks
 //   main_layout.cpp      pane layout and painting, centring, refreshes
 //   main_zoom_pan.cpp    zoom (slider, label, edit, wheel, icons), panning, inertia
@@ -24,9 +27,11 @@
 #include <QPen>
 #include <QPoint>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/eventloop/armable_timer.h"
 #include "app/localisation/text_table.h"
@@ -37,6 +42,7 @@
 #include "app/main/picture_pane.h"
 #include "app/parameters/parameters_main_window.h"
 
+class QActionGroup;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -67,6 +73,9 @@ struct StartupServices {
   // Writes the settings file when the window closes (errors ignored).
   // Default: nothing is written.
   std::function<void(TForm1&)> SaveIniFile;
+  // The language menu's routine: switches the interface to the named
+  // language. Default: the name is stored and the texts stay English.
+  std::function<void(TForm1&, const QString& LanguageName)> SwitchLanguage;
 };
 
 // The main window is what the picture commands and the parameters window
@@ -88,16 +97,58 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
 
   // ---- Menus (main_menus.cpp) ----
   // Menu bars: the normal one and the cancel bar shown while a process runs.
+  // Every command is one QAction, named as the action of the menu table,
+  // with its shortcut; the tool bar, the panes' pop-up menus and the other
+  // windows reuse these actions (or call the routine an action runs), so a
+  // command has one caption, one shortcut and one enabled state.
   QMenuBar* ActionMainMenuBar1;
   QMenuBar* ActionMainMenuBar2;
   QMenu* FileMenu;
   QMenu* EditMenu;
   QMenu* HelpMenu;
-  QAction* Quitter1;   // Quit, Ctrl+Q
-  QAction* Cancel1;    // Undo, Ctrl+Z
-  QAction* Retablir1;  // Redo, Ctrl+Alt+Z
-  QAction* RotLeft1;   // rotate left, plain L
-  QAction* RotRight1;  // rotate right, plain R
+  QMenu* Changelangage1;      // Help > the 25 languages
+  QMenu* Changewindowstyle1;  // Help > the three styles
+  // File
+  QAction* Ouvrir;        // Open a picture, Ctrl+O
+  QAction* Savedrawing1;  // Save the drawing, Ctrl+S
+  QAction* Impression1;   // Print, Ctrl+P
+  QAction* Quitter1;      // Quit, Ctrl+Q
+  // Edit
+  QAction* Cancel1;              // Undo, Ctrl+Z
+  QAction* Retablir1;            // Redo, Ctrl+Alt+Z
+  QAction* Copierpressepapier1;  // Copy the drawing, Ctrl+C
+  QAction* Collerpressepapier1;  // Paste a picture, Ctrl+V
+  QAction* Intervertir1;         // Swap the pictures, F12
+  QAction* papierpeint1;         // Wallpaper, Ctrl+W
+  QAction* ModifySource1;        // Modify source picture, F9
+  QAction* ResizeSource1;        // Resize source picture, Ctrl+R
+  QAction* RotRight1;            // Rotate right (no shortcut)
+  QAction* RotLeft1;             // Rotate left (no shortcut)
+  QAction* AutoContrast1;        // Automatic contrast, Ctrl+A
+  QAction* Invert1;              // Invert both pictures, Ctrl+I
+  QAction* Dessin1;              // Drawing parameters, F10
+  QAction* AjouterTexte1;        // Add text, Ctrl+T
+  QAction* Batch1;               // Batch processing, Ctrl+B
+  QAction* Scripting1;           // Script, F5
+  // Help
+  QAction* Onlinehelp1;    // Online help, F1
+  QAction* Check4update1;  // Check for update, Ctrl+U
+  QAction* Thx1;           // Credits
+  QAction* Apropos1;       // About
+  QAction* Coffee1;        // Donation, F2
+  // The style actions, one exclusive group; the checked one is the style
+  // in use (style_model.h keeps it for the settings and the panes).
+  QAction* Carbon2;
+  QAction* Slate2;
+  QAction* Obsidian2;
+  QActionGroup* StyleActions;
+  // The language actions in the menu's order, one exclusive group; each
+  // runs LanguageCommand with its language's name.
+  std::vector<QAction*> LanguageActions;
+  QActionGroup* LanguageGroup;
+  // The cancel bar: stop the running process, save the picture so far.
+  QAction* CancelProcess1;
+  QAction* Savecurrentimage1;
   // The panes' pop-up menus (source, drawing).
   QMenu* PopupActionBar1;
   QMenu* PopupActionBar2;
@@ -142,7 +193,6 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
 
   // ---- Timers (main_timers.cpp) ----
   ArmableTimer Timer1;         // starts every full-size rendering
-  QAction* CancelProcess1;     // the cancel command on the cancel bar
   ArmableTimer Timer2;         // full-screen cool-down, one shot
   ArmableTimer MaxForm1Timer;  // maximises the window at start-up
 
@@ -155,6 +205,47 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   // ---- Menus (main_menus.cpp) ----
   void PopupActionBar1Popup();
   void Quit1Click();
+  // A language entry: hands the language's name to Services.SwitchLanguage.
+  void LanguageCommand(const QString& LanguageName);
+
+  // ---- Window styles (main_styles.cpp) ----
+  // The three style commands (menu, first idle, the Insert keys): the
+  // popup and the parameters window out of the way, the style applied to
+  // every window with the style's pictures and pens, its item checked,
+  // the panes repainted, drop targets and stay-on-top windows kept.
+  void Carbon1Click();
+  void Slate1Click();
+  void Obsidian1Click();
+  // The command of a style number (1, 2, 3; others do nothing).
+  void StyleCommand(int skin);
+
+  // ---- Window launchers and help (main_launchers.cpp) ----
+  // Each does nothing while Busy is set (Sketchit1Click still clears the
+  // collapsed wish), else shows its window and brings it to the front.
+  void Imprimer1Click();
+  void ModifySourceImage1Click();
+  void Redimensionnerlimagesource1Click();
+  void Sketchit1Click();
+  void Ajoutdetexte1Click();
+  void Batchprocessing1Click();
+  void Script1Click();
+  // Help: the online-help question, the update check (also while busy),
+  // the credits, about and donation windows.
+  void Aideenligne1Click();
+  void CheckforupdateClick();
+  void Remerciements1Click();
+  void About2Click();
+  void Unpetitcaf1Click();
+
+  // ---- Picture edits (main_picture_edits.cpp) ----
+  // Swap the pictures, turn both a quarter turn, invert both, and the
+  // automatic contrast of the source; nothing while Busy is set.
+  void Swap1Click();
+  void Rotateleft1Click();
+  void Rotateright1Click();
+  void Invert1Execute();
+  void NegativeImages();
+  void Automaticcontrast1Click();
 
   // ---- Language (main_texts.cpp) ----
   // Writes the window's lines of a language table: menus and actions (by
@@ -256,7 +347,7 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
 
   // ---- What the picture commands and the parameters window see ----
   // The rest of PictureWindow and ParametersMainWindow (main_window.cpp;
-  // ArmRendering in main_timers.cpp, StyleSwitched in main_menus.cpp).
+  // ArmRendering in main_timers.cpp, SwitchStyle in main_styles.cpp).
   MainWindowModel& WindowModel() override { return Model; }
   PictureHistory& WindowHistory() override { return History; }
   QRect CoverGeometry() const override { return geometry(); }
@@ -265,7 +356,7 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   QPoint FrameOrigin() const override { return frameGeometry().topLeft(); }
   void ActivateMainWindow() override { activateWindow(); }
   void BringMainWindowForward() override;
-  void StyleSwitched(int skinNumber) override;
+  void SwitchStyle(int skinNumber) override;
 
   // ---- Tool bar (main_toolbar.cpp) ----
   // Open, save, copy, paste, undo and redo; the undo and redo icons have
@@ -278,6 +369,9 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   QWidget* icon5off = nullptr;
   QWidget* icon6 = nullptr;
   QWidget* icon6off = nullptr;
+  // Reflection1 ... Reflection6: the glossy strips over the tool bar, two
+  // shown per style (the left group and the one over the zoom icons).
+  std::array<QWidget*, 6> Reflections{};
 
   // The status label's text for a picture.
   static QString StatusText(const std::string& name, int width, int height, int dpi);
@@ -302,13 +396,19 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   void BuildStatusPanel();
   void BuildZoomControls();
   void ConnectTimers();
-  // The picture commands' menu items (main_menus.cpp) and dropped files on
-  // the source pane (main_pane_mouse.cpp).
-  void AddPictureCommands();
+  // Dropped files on the source pane (main_pane_mouse.cpp).
   // The panes' pop-up menus: open and paste on the source, save and copy on
-  // the drawing.
+  // the drawing (main_menus.cpp).
   void FillPanePopups();
   void AcceptDroppedFiles();
+  // The menus' icons drawn in Ink (main_menus.cpp).
+  void ShowMenuIcons(const QColor& Ink);
+  // The style's pictures and pens on this window and the parameters
+  // window (main_styles.cpp); the outline shapes' pen (main_layout.cpp).
+  void ShowStylePictures(int skin);
+  void SetShapePens(const QColor& Pen);
+  // Rotate left (-90) or right (90) (main_picture_edits.cpp).
+  void RotateBoth(int degrees);
 
   // Shows or hides w only when that changes something; likewise the label's text.
   static void SetShown(QWidget* w, bool visible);
@@ -324,7 +424,6 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   void SplashAnimation();
   void ApplyMenuFont();
   void PointerChecks();
-  void ApplyStyleOfSkin(int skin);
   // The key presses and releases of every widget of this window (zoom keys,
   // split keys, Esc while busy); true when the event was used.
   bool FilterKeys(QObject* watched, QEvent* event);

@@ -149,6 +149,21 @@ void HoverFrame::leaveEvent(QEvent* event) {
   if (OnMouseLeave) OnMouseLeave();
 }
 
+QIcon GlyphIcon(IconGlyph Glyph, const QColor& Ink) {
+  QIcon icon;
+  for (int side : {16, 32}) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter g(&pixmap);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.scale(side / double(kToolbarIconSize), side / double(kToolbarIconSize));
+    DrawGlyph(g, Glyph, Ink, Qt::transparent);
+    g.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
 int IconAtPointer(int X, int Icon15Left) {
   if (X > Icon15Left) return (X - Icon15Left) / kToolbarIconPitch + kFirstZoomIcon;
   return (X - kFirstIconLeft) / kToolbarIconPitch + 1;

@@ -6,6 +6,8 @@
 // available. The main window places and binds them (main_toolbar.cpp).
 #pragma once
 
+#include <QColor>
+#include <QIcon>
 #include <QPoint>
 #include <QWidget>
 #include <functional>
@@ -59,6 +61,9 @@ class HoverFrame : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
 };
+
+// A glyph as a menu icon (16 and 32 pixels) in Ink, on a clear ground.
+QIcon GlyphIcon(IconGlyph Glyph, const QColor& Ink);
 
 // The icon number under a pointer at X in the main window's client
 // coordinates, with Icon15Left the zoom-out icon's left on the tool bar:

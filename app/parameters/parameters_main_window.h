@@ -23,8 +23,9 @@ class ParametersMainWindow {
   virtual void BringMainWindowForward() = 0;
   // The split between the panes back in the middle.
   virtual void SplitToMiddle() = 0;
-  // The window style was switched here: its number for the settings.
-  virtual void StyleSwitched(int skinNumber) = 0;
+  // Runs the main window's style command for a style number (the Insert
+  // key's next style).
+  virtual void SwitchStyle(int skinNumber) = 0;
 };
 
 }  // namespace quill::app

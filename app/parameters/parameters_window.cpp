@@ -33,7 +33,7 @@
 #include "app/localisation/interface_texts.h"
 #include "app/localisation/languages.h"
 #include "app/main/qt_bitmap.h"
-#include "app/main/styles.h"
+#include "app/main/style_model.h"
 #include "app/parameters/loader_window.h"
 #include "app/parameters/thumbnail_window.h"
 #include "app/tools/script_window.h"
@@ -100,8 +100,7 @@ class EffectRowDelegate : public QStyledItemDelegate {
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const int row = index.row();
     const bool selected = row == list_->currentRow();
-    const QString style = ActiveStyleName();
-    const bool light = style == kStyleEmerald || style == kStyleObsidian;
+    const bool light = LightListRows(TheStyleChecks());
     QColor back, text;
     if (light) {
       back = selected ? QColor(255, 233, 150) : QColor(255, 250, 255);
@@ -137,24 +136,6 @@ int ClientWidthOfEffect(int effect) {
     default: return kNarrowClientWidth;
   }
 }
-
-namespace {
-
-// The style that follows in the window-style cycle of the Insert key.
-QString NextWindowStyle(const QString& current) {
-  if (current == kStyleCharcoal) return kStyleObsidian;
-  if (current == kStyleObsidian) return kStyleEmerald;
-  return kStyleCharcoal;
-}
-
-// The main window's number of a style (what its settings keep).
-int SkinNumberOfStyle(const QString& style) {
-  if (style == kStyleCharcoal) return 1;
-  if (style == kStyleEmerald) return 2;
-  return 3;
-}
-
-}  // namespace
 
 QString TextureCaption(int tile) { return QString("%1 %2  ").arg(Messages().TextureText).arg(tile + 1); }
 
@@ -241,7 +222,16 @@ void TForm4::BuildWidgets() {
   Edit1 = new QLineEdit(this);
   Edit1->setReadOnly(true);
   Edit1->installEventFilter(this);
-  left->addWidget(Edit1);
+  // The name box with the style's list arrow at its right end.
+  auto* nameRow = new QHBoxLayout;
+  nameRow->setSpacing(0);
+  left->addLayout(nameRow);
+  nameRow->addWidget(Edit1);
+  Image5 = new QLabel(this);
+  Image5->setFixedSize(17, 19);
+  Image5->setCursor(Qt::PointingHandCursor);
+  Image5->installEventFilter(this);
+  nameRow->addWidget(Image5, 0, Qt::AlignVCenter);
   // The drop-down list lies over the controls below the name box.
   ListBox1 = new QListWidget(this);
   ListBox1->setItemDelegate(new EffectRowDelegate(ListBox1));
@@ -362,6 +352,11 @@ void TForm4::BuildWidgets() {
   Image2->setCursor(Qt::OpenHandCursor);
   Image2->installEventFilter(this);
   previewRow->addWidget(Image2);
+  // The style's inner shadow lies over the preview and lets the mouse
+  // through to it.
+  InnerShadow = new QLabel(Image2);
+  InnerShadow->setGeometry(0, 0, kPreviewSide, kPreviewSide);
+  InnerShadow->setAttribute(Qt::WA_TransparentForMouseEvents);
   TrackBar6 = new QSlider(Qt::Vertical, this);
   TrackBar6->setRange(kPreviewMinZoom, kPreviewMaxZoom);
   TrackBar6->setValue(kPreviewMinZoom);
@@ -507,6 +502,12 @@ void TForm4::ShowMaxButton() {
 void TForm4::Bind(StateBinding* binding) {
   binding->setParent(this);
   bindings_.push_back(binding);
+}
+
+void TForm4::ShowStylePictures(const QImage& Arrow, const QImage& Shadow) {
+  Image5->setPixmap(QPixmap::fromImage(Arrow));
+  InnerShadow->setPixmap(QPixmap::fromImage(Shadow));
+  InnerShadow->raise();
 }
 
 void TForm4::SyncFromState() {
@@ -871,8 +872,7 @@ bool TForm4::FormKeyDown(int key) {
   }
   if (key == Qt::Key_Insert && !rt::Form1.Busy) {
     CloseList();
-    const QString next = NextWindowStyle(ActiveStyleName());
-    if (SetApplicationStyle(next) && MainWindow) MainWindow->StyleSwitched(SkinNumberOfStyle(next));
+    if (MainWindow) MainWindow->SwitchStyle(NextSkinOnInsert(TheStyleChecks()));
     ListBox1->viewport()->update();
     used = true;
   }
@@ -948,7 +948,7 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  if (watched == Edit1 && event->type() == QEvent::MouseButtonPress) {
+  if ((watched == Edit1 || watched == Image5) && event->type() == QEvent::MouseButtonPress) {
     Edit1Click();
     return true;
   }

@@ -118,6 +118,9 @@ class TForm4 : public QWidget {
   // Places the thumbnail popup beside the list at the mouse's height and
   // shows the selected row's thumbnail in it.
   void PlaceThumbnail(int mouseY);
+  // The window style's pictures: the list arrow beside the name box and the
+  // inner shadow framing the preview.
+  void ShowStylePictures(const QImage& Arrow, const QImage& InnerShadow);
   // The texture tile (0..9) copied into the tile in use.
   void SelectTextureTile(int tile);
   // The chosen texture strength row (0..2).
@@ -133,6 +136,8 @@ class TForm4 : public QWidget {
   QLabel* Label10 = nullptr;  // "Drawing style"
   QListWidget* ListBox1 = nullptr;
   QLineEdit* Edit1 = nullptr;
+  QLabel* Image5 = nullptr;       // the list arrow (its picture is the style's)
+  QLabel* InnerShadow = nullptr;  // the frame over the preview
   std::array<QSlider*, rt::kSlotCount> Sliders{};
   std::array<QLabel*, rt::kSlotCount> Captions{};
   std::array<QLabel*, rt::kSlotCount> Values{};

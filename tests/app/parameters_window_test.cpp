@@ -18,6 +18,7 @@
 
 #include "app/eventloop/armable_timer.h"
 #include "app/eventloop/dialogs.h"
+#include "app/main/style_model.h"
 #include "app/main/styles.h"
 #include "app/parameters/loader_window.h"
 #include "app/parameters/parameters_window.h"
@@ -220,7 +221,9 @@ class ParametersWindowTest : public QObject {
     QFETCH(QString, style);
     QFETCH(QColor, selected);
     QFETCH(QColor, other);
+    // The rows follow the style item the style command checked.
     QVERIFY(SetApplicationStyle(style));
+    CheckStyleItem(TheStyleChecks(), SkinOfStyleName(style.toStdString()));
     FakeTimerClock clock;
     TForm4 w(nullptr, &clock);
     w.show();
@@ -449,7 +452,8 @@ class ParametersWindowTest : public QObject {
     QCOMPARE(w.Timer2.Interval(), 0);
   }
 
-  // Insert steps through the three window styles, never while busy.
+  // Insert asks the main window for the next of the three window styles,
+  // never while busy.
   void insertCyclesTheWindowStyle_data() {
     QTest::addColumn<QString>("from");
     QTest::addColumn<bool>("busy");
@@ -463,14 +467,26 @@ class ParametersWindowTest : public QObject {
     QFETCH(QString, from);
     QFETCH(bool, busy);
     QFETCH(QString, to);
-    QVERIFY(SetApplicationStyle(from));
+    CheckStyleItem(TheStyleChecks(), SkinOfStyleName(from.toStdString()));
+    // A main window that runs the style command it is asked for.
+    struct StyleMainWindow : ParametersMainWindow {
+      bool SilentStart() const override { return false; }
+      void ArmRendering(int) override {}
+      QPoint FrameOrigin() const override { return {}; }
+      void ActivateMainWindow() override {}
+      void BringMainWindowForward() override {}
+      void SplitToMiddle() override {}
+      void SwitchStyle(int skin) override { CheckStyleItem(TheStyleChecks(), skin); }
+    } main;
+    TForm4::MainWindow = &main;
     FakeTimerClock clock;
     TForm4 w(nullptr, &clock);
     w.show();
     rt::Form1.Busy = busy;
     QTest::keyClick(&w, Qt::Key_Insert);
-    QCOMPARE(ActiveStyleName(), to);
-    SetApplicationStyle(kStyleCharcoal);
+    QCOMPARE(QString(StyleOfSkin(PaneSkin(TheStyleChecks())).PlatformName), to);
+    TForm4::MainWindow = nullptr;
+    TheStyleChecks() = StyleChecks{};
   }
 
   // The window sees the keys of its controls first: with a check box

@@ -126,8 +126,8 @@ class StartupTest : public QObject {
     QVERIFY(m.ImageFolder.empty() && m.CustomBrushFolder.empty() && m.SaveFolder.empty());
     QCOMPARE(QString::fromStdString(m.SourceName), QString("Quillography image"));
     QVERIFY(m.SourcePath.empty() && m.LastSavedFile.empty() && m.DrawingEffectName.empty());
-    QCOMPARE(Form1->RotLeft1->shortcut(), QKeySequence(Qt::Key_L));
-    QCOMPARE(Form1->RotRight1->shortcut(), QKeySequence(Qt::Key_R));
+    // The rotations keep no shortcut: a plain letter would turn the pictures.
+    QVERIFY(Form1->RotLeft1->shortcut().isEmpty() && Form1->RotRight1->shortcut().isEmpty());
     QVERIFY(!m.ZoomKeyHeld && !m.CropMode && !m.CropSelecting);
     QCOMPARE(Form1->PaintBox1Pen.style(), Qt::DotLine);
     QCOMPARE(Form1->PaintBox2Pen.color(), QColor(Qt::black));

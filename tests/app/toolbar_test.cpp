@@ -116,7 +116,7 @@ class ToolbarTest : public QObject {
     QVERIFY(!form.highlight->isHidden());
     QCOMPARE(form.highlight->pos(), QPoint(43 - 8, -2));
     QCOMPARE(form.highlight->size(), QSize(48, 48));
-    QCOMPARE(form.Panel1->toolTip(), form.findChild<QAction*>("Savepicture1")->text());
+    QCOMPARE(form.Panel1->toolTip(), form.findChild<QAction*>("Savedrawing1")->text());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(form.highlight, &leave);
     QVERIFY(form.highlight->isHidden());
