@@ -132,7 +132,7 @@ class RenderingWindowsTest : public QObject {
     QCOMPARE(Form1->Label4->text(), name + "   ");
 
     Form1->Model.ParamsInFileName = true;
-    Command("Savepicture1")->trigger();  // the dialog is cancelled
+    Command("Savedrawing1")->trigger();  // the dialog is cancelled
     QCOMPARE(s.dialogs.save_suggestions.size(), 1);
     // A source without a name: the name's own ".jpg" makes the extension
     // rule cut the last four characters of the values.
