@@ -237,14 +237,10 @@ struct TRepositoryState {
   Bitmap BrushImage;                // 256 x 256 work cell
 };
 
-// Message texts of the active language, which fills them: the core reads
-// the stop question, the windows the others.
+// Language texts the core reads (the active language fills them).
 struct MessageTexts {
   std::string StopProcessMsg = "Do you really wish to stop the process?";
   std::string CancelOperationCaption = "Cancel operation";
-  std::string OnlineHelpMsg = "Do you wish to go to quillography.example for online help?";
-  std::string UpToDateMsg = "Quillography is up to date";
-  std::string DownloadVersionMsg = "Go to quillography.example to download version";
 };
 
 extern TForm1State Form1;

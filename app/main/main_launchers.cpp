@@ -12,6 +12,7 @@
 #include "app/localisation/about_window.h"
 #include "app/localisation/credits_window.h"
 #include "app/localisation/donation_window.h"
+#include "app/localisation/interface_texts.h"
 #include "app/main/update_check.h"
 #include "app/main/web_site.h"
 #include "app/parameters/parameters_window.h"
@@ -93,7 +94,7 @@ void TForm1::Script1Click() {
 
 void TForm1::Aideenligne1Click() {
   if (rt::Form1.Busy) return;
-  if (Dialogs().Confirm(QString::fromStdString(rt::Texts.OnlineHelpMsg), QString(), MessageIcon::Question))
+  if (Dialogs().Confirm(Messages().OnlineHelpMsg, QString(), MessageIcon::Question))
     OpenInBrowser(WebSiteAddress(kHelpPath));
 }
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/localisation/languages.h"
 #include "app/localisation/text_table.h"
 #include "app/main/style_model.h"
 #include "app/main/toolbar.h"
@@ -262,11 +263,8 @@ void TForm1::SyncHistoryCommands() {
 }
 
 void TForm1::LanguageCommand(const QString& LanguageName) {
-  if (Services.SwitchLanguage) {
-    Services.SwitchLanguage(*this, LanguageName);
-  } else {
-    Model.LanguageName = LanguageName.toStdString();
-  }
+  for (const LanguageRow& row : LanguageTable())
+    if (LanguageName == QLatin1String(row.name)) row.routine();
 }
 
 void TForm1::ApplyMenuFont() {

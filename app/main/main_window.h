@@ -73,9 +73,6 @@ struct StartupServices {
   // Writes the settings file when the window closes (errors ignored).
   // Default: nothing is written.
   std::function<void(TForm1&)> SaveIniFile;
-  // The language menu's routine: switches the interface to the named
-  // language. Default: the name is stored and the texts stay English.
-  std::function<void(TForm1&, const QString& LanguageName)> SwitchLanguage;
 };
 
 // The main window is what the picture commands and the parameters window
@@ -143,7 +140,7 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   QAction* Obsidian2;
   QActionGroup* StyleActions;
   // The language actions in the menu's order, one exclusive group; each
-  // runs LanguageCommand with its language's name.
+  // runs LanguageCommand with its language's name (languages.h).
   std::vector<QAction*> LanguageActions;
   QActionGroup* LanguageGroup;
   // The cancel bar: stop the running process, save the picture so far.
@@ -205,7 +202,7 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   // ---- Menus (main_menus.cpp) ----
   void PopupActionBar1Popup();
   void Quit1Click();
-  // A language entry: hands the language's name to Services.SwitchLanguage.
+  // A language entry: runs the language routine of that name.
   void LanguageCommand(const QString& LanguageName);
 
   // ---- Window styles (main_styles.cpp) ----

@@ -8,8 +8,8 @@
 #include <QNetworkRequest>
 
 #include "app/eventloop/dialogs.h"
+#include "app/localisation/interface_texts.h"
 #include "app/main/web_site.h"
-#include "imaging/runtime.h"
 
 namespace quill::app {
 
@@ -117,15 +117,14 @@ UpdateTarget& Target() {
 }
 
 void Report(const UpdateAnswer& answer) {
-  const rt::MessageTexts& t = rt::Texts;
+  const LanguageMessages& t = Messages();
   switch (answer.Verdict) {
     case UpdateVerdict::NewerAvailable:
-      if (Dialogs().Confirm(QString::fromStdString(t.DownloadVersionMsg) + " " + QString::fromStdString(answer.Version) +
-                                " ?",
-                            QString(), MessageIcon::Question))
+      if (Dialogs().Confirm(t.DownloadVersionMsg + " " + QString::fromStdString(answer.Version) + " ?", QString(),
+                            MessageIcon::Question))
         OpenInBrowser(WebSiteAddress(kDownloadPath));
       break;
-    case UpdateVerdict::UpToDate: Dialogs().ShowMessage(QString::fromStdString(t.UpToDateMsg)); break;
+    case UpdateVerdict::UpToDate: Dialogs().ShowMessage(t.UpToDateMsg); break;
     case UpdateVerdict::CouldNotCheck: Dialogs().ShowMessage(CouldNotCheckMessage(answer)); break;
   }
 }

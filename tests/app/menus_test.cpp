@@ -20,6 +20,7 @@
 #include "app/localisation/about_window.h"
 #include "app/localisation/credits_window.h"
 #include "app/localisation/donation_window.h"
+#include "app/localisation/text_table.h"
 #include "app/main/main_window.h"
 #include "app/main/picture_pane.h"
 #include "app/main/qt_bitmap.h"
@@ -76,7 +77,7 @@ struct Started {
     program->Start({});
     RunMainLoopFor(50);
     Form1->activateWindow();
-    QTest::qWaitForWindowActive(Form1);
+    if (!QTest::qWaitForWindowActive(Form1)) qWarning("the main window did not become active");
     SetBrowserOpener([this](const QUrl& u) { opened << u.toString(); });
   }
   ~Started() {
@@ -173,8 +174,9 @@ class MenusTest : public QObject {
                                                   "Changewindowstyle1", "Thx1", "Apropos1", "Coffee1"}));
     QCOMPARE(EntryNames(w.Changewindowstyle1), (QStringList{"Carbon2", "Slate2", "Obsidian2"}));
     QCOMPARE(w.ActionMainMenuBar2->actions(), (QList<QAction*>{w.CancelProcess1, w.Savecurrentimage1}));
-    // The captions the English table gives.
-    QCOMPARE(w.Ouvrir->text(), QString("Open a picture"));
+    // The captions the English table gives (the language widens the File
+    // menu with blanks after its first entry).
+    QCOMPARE(w.Ouvrir->text().trimmed(), QString("Open a picture"));
     QCOMPARE(w.Savedrawing1->text(), QString("Save the drawing as…"));
     QCOMPARE(w.Intervertir1->text(), QString("Swap left and right images"));
     QCOMPARE(w.Invert1->text(), QString("Invert colors"));
@@ -226,22 +228,20 @@ class MenusTest : public QObject {
                                "&Latviešu valoda", "&Magyar", "&Nederlands ", "&Polski", "Português", "Română",
                                "&Русский", "Serbian", "Slovenian", "&Suomen", "Svenska", "&Türkçe"};
     for (int i = 0; i < 25; ++i) QCOMPARE(w.LanguageActions[static_cast<size_t>(i)]->text(), captions[i]);
-    // Each entry hands its language's name to the language routine.
-    QStringList asked;
-    w.Services.SwitchLanguage = [&](TForm1&, const QString& name) { asked << name; };
+    // Each entry runs its language's routine: the name stored, the texts
+    // of its table on the menus.
     ClickInMenu(w.ActionMainMenuBar1, w.HelpMenu, w.Changelangage1->menuAction());
     QMenu* languages = w.Changelangage1;
     QTest::mouseClick(languages, Qt::LeftButton, {}, languages->actionGeometry(w.findChild<QAction*>("Deutsch1")).center());
     QTRY_VERIFY(!languages->isVisible());
-    w.findChild<QAction*>("Hangul")->trigger();
-    w.findChild<QAction*>("Slovenian1")->trigger();
-    QCOMPARE(asked, (QStringList{"German", "Hangul", "Slovenian"}));
-    QVERIFY(w.findChild<QAction*>("Slovenian1")->isChecked());
+    QCOMPARE(w.Model.LanguageName, std::string("German"));
+    QCOMPARE(w.FileMenu->title(), TextTable::Embedded("German").Line(0));
+    QVERIFY(w.findChild<QAction*>("Deutsch1")->isChecked());
+    for (const char* entry : {"Hangul", "Slovenian1", "English1"}) w.findChild<QAction*>(entry)->trigger();
+    QCOMPARE(w.Model.LanguageName, std::string("English"));
+    QCOMPARE(w.EditMenu->title(), QString("Edit"));
+    QVERIFY(w.findChild<QAction*>("English1")->isChecked());
     QVERIFY(!w.findChild<QAction*>("Hangul")->isChecked());
-    // Without a language routine the name is still stored.
-    w.Services.SwitchLanguage = nullptr;
-    w.findChild<QAction*>("Franais1")->trigger();
-    QCOMPARE(w.Model.LanguageName, std::string("French"));
   }
 
   // Every command through its menu entry and through its shortcut: what
