@@ -6,10 +6,12 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include "app/eventloop/dialogs.h"
 #include "app/localisation/interface_texts.h"
 #include "app/main/web_site.h"
+#include "imaging/runtime.h"
 
 namespace quill::app {
 
@@ -129,6 +131,28 @@ void Report(const UpdateAnswer& answer) {
   }
 }
 
+// How often an answer that came during a run looks whether the run ended.
+constexpr int kRunEndPollMs = 100;
+
+// True while an answer waits for the end of a run to be shown.
+bool& AnswerWaiting() {
+  static bool waiting = false;
+  return waiting;
+}
+
+// An answer that comes while an effect runs waits until the run ends: a
+// message box opened inside the effect's message pump would hold the
+// effect until the user closed it.
+void ReportWhenNotBusy(const UpdateAnswer& answer) {
+  if (rt::Form1.Busy) {
+    AnswerWaiting() = true;
+    QTimer::singleShot(kRunEndPollMs, QCoreApplication::instance(), [answer] { ReportWhenNotBusy(answer); });
+    return;
+  }
+  AnswerWaiting() = false;
+  Report(answer);
+}
+
 }  // namespace
 
 UpdateCheck& TheUpdateCheck() {
@@ -137,7 +161,7 @@ UpdateCheck& TheUpdateCheck() {
   static QPointer<UpdateCheck> check;
   if (!check) {
     check = new UpdateCheck(QCoreApplication::instance());
-    check->OnFinished = Report;
+    check->OnFinished = ReportWhenNotBusy;
   }
   return *check;
 }
@@ -147,7 +171,14 @@ void SetUpdateAddress(const QUrl& Address, int TimeoutMs) {
   Target().timeoutMs = TimeoutMs;
 }
 
-void Check4Update() { TheUpdateCheck().Start(Target().address, Target().timeoutMs); }
+void Check4Update() {
+  // One question at a time: a click while the last answer still waits to
+  // be shown is ignored, like one while the request runs.
+  if (AnswerWaiting()) return;
+  TheUpdateCheck().Start(Target().address, Target().timeoutMs);
+}
+
+bool UpdateAnswerWaiting() { return AnswerWaiting(); }
 
 QString CouldNotCheckMessage(const UpdateAnswer& Answer) {
   return "Could not check for a newer version: " + QString::fromStdString(Answer.Reason) + ".";

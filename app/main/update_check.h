@@ -54,7 +54,11 @@ class UpdateCheck : public QObject {
 // one runs is ignored) and, when it ends, offers the download page for a
 // newer version (DownloadVersionMsg, a blank, the version and " ?"), says
 // that the program is up to date, or says that the check could not be made.
+// An answer that comes while an effect runs is shown when the run has
+// ended; until then a second click is ignored too.
 void Check4Update();
+// True while an answer waits for the end of a run.
+bool UpdateAnswerWaiting();
 
 // The update check the command uses (tests point it elsewhere with
 // SetUpdateAddress).

@@ -333,7 +333,8 @@ class MenusTest : public QObject {
           PressKeys(c.action->shortcut());
         }
         QVERIFY2(LoopUntil(c.happened, 3000), qPrintable(what + ": " + s.dialogs.messages.join(" / ")));
-        if (c.action == w.Check4update1) QTRY_VERIFY_WITH_TIMEOUT(!TheUpdateCheck().Running(), 10000);
+        if (c.action == w.Check4update1)
+          QTRY_VERIFY_WITH_TIMEOUT(!TheUpdateCheck().Running() && !UpdateAnswerWaiting(), 10000);
       }
     }
     CloseToolWindows();
@@ -361,7 +362,7 @@ class MenusTest : public QObject {
     w.Check4update1->trigger();
     QVERIFY(TheUpdateCheck().Running());
     rt::Form1.Busy = false;
-    QTRY_VERIFY_WITH_TIMEOUT(!TheUpdateCheck().Running(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!TheUpdateCheck().Running() && !UpdateAnswerWaiting(), 10000);
   }
 
   // The Edit menu's picture commands on the pictures themselves.
@@ -479,6 +480,38 @@ class MenusTest : public QObject {
     RunMainLoopFor(50);
     QVERIFY(!w.ActionMainMenuBar1->isHidden() && w.ActionMainMenuBar2->isHidden());
     if (!answer) QCOMPARE(rt::Form1.StopPercentEdit.Caption, std::string("100"));
+  }
+
+  // Ctrl+U while an effect runs: the request goes out at once, the run
+  // goes on to its end, and what the check found is said after it.
+  void updateCheckDuringARun() {
+    Started s;
+    TForm1& w = *Form1;
+    SetUpdateAddress(QUrl("http://127.0.0.1:1/currentversion.txt"), 5000);
+    SetPictures(Ramp(900, 700), Ramp(900, 700));
+    ListBox1Click(TheParameterModel(), RowOfEffect(8));
+    bool pressed = false, answerWaitedForTheRun = false, shownWhileBusy = false;
+    s.dialogs.on_message = [&](const QString&) { shownWhileBusy = shownWhileBusy || rt::Form1.Busy; };
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (rt::Form1.Busy && UpdateAnswerWaiting()) answerWaitedForTheRun = true;
+      if (pressed || !rt::Form1.Busy || w.ActionMainMenuBar2->isHidden()) return;
+      pressed = true;
+      PressKeys(w.Check4update1->shortcut());
+    });
+    watch.start();
+    rt::Form2.StopRequested = false;
+    w.Timer1.SetInterval(10);
+    QVERIFY(LoopUntil([&] { return pressed; }, 20000));
+    QVERIFY(LoopUntil([&] { return !rt::Form1.Busy && w.Timer1.Interval() == 0; }, 60000));
+    QVERIFY(LoopUntil([&] { return !s.dialogs.messages.isEmpty(); }, 10000));
+    watch.stop();
+    QVERIFY(answerWaitedForTheRun);
+    QVERIFY(!shownWhileBusy);
+    QCOMPARE(s.dialogs.messages.size(), 1);
+    QVERIFY2(s.dialogs.messages[0].startsWith("Could not check for a newer version: "), qPrintable(s.dialogs.messages[0]));
+    QVERIFY(!BitmapsEqual(rt::Form1.Image2, Ramp(900, 700)));
   }
 
   // The style commands through their menu entries: what each sets.

@@ -229,11 +229,19 @@ class UpdateCheckTest : public QObject {
     SetBrowserOpener([&](const QUrl& u) { pages << u.toString(); });
     LocalSite site(response);
     SetUpdateAddress(site.Address(), 5000);
-    // Not refused while an effect runs: the check never waits on one.
+    // Not refused while an effect runs: the check never waits on one, and
+    // its answer waits for the run's end (a box inside the effect's pump
+    // would hold the effect); a second click meanwhile is ignored.
     rt::Form1.Busy = true;
     Check4Update();
     QTRY_VERIFY_WITH_TIMEOUT(!TheUpdateCheck().Running(), 10000);
+    QVERIFY(UpdateAnswerWaiting());
+    Check4Update();
+    QVERIFY(!TheUpdateCheck().Running());
+    QTest::qWait(250);
+    QVERIFY(dialogs.questions.isEmpty() && dialogs.messages.isEmpty());
     rt::Form1.Busy = false;
+    QTRY_VERIFY(!UpdateAnswerWaiting());
     QCOMPARE(dialogs.questions, question.isEmpty() ? QStringList() : QStringList{question});
     QCOMPARE(dialogs.messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(pages, opened.isEmpty() ? QStringList() : QStringList{opened});
