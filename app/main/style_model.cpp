@@ -8,11 +8,11 @@ constexpr uint32_t kDarkShapePen = 0x5B5B5B;
 constexpr uint32_t kLightShapePen = 0xEBEBEB;
 
 const StyleRow kStyles[] = {
-    {kSkinCharcoal, "Charcoal Dark Slate", "Charcoal", true, true, "Obsidian", ArrowPicture::Image5,
+    {kSkinCharcoal, "Charcoal Dark Slate", "Charcoal", ArrowPicture::Image5,
      InnerShadowPicture::InnerShadowdark, 1, 2, kDarkShapePen, true},
-    {kSkinSlate, "Emerald Light Slate", "Slate", false, false, nullptr, ArrowPicture::Image3,
+    {kSkinSlate, "Emerald Light Slate", "Slate", ArrowPicture::Image3,
      InnerShadowPicture::InnerShadowLightest, 3, 4, kLightShapePen, false},
-    {kSkinObsidian, "Obsidian", "Obsidian", false, false, "Obsidian", ArrowPicture::Image9,
+    {kSkinObsidian, "Obsidian", "Obsidian", ArrowPicture::Image9,
      InnerShadowPicture::InnerShadowLighter, 5, 6, kDarkShapePen, false},
 };
 

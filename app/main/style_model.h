@@ -24,10 +24,9 @@ struct StyleRow {
   int Skin;
   const char* PlatformName;  // the application style's name
   const char* MenuCaption;   // "Charcoal", "Slate", "Obsidian"
-  bool LightMenuIcons;       // the menus' icon pictures are the light (negative) set
-  bool PopupOwnerDrawn;      // the source pane's pop-up menu draws itself
-  // The effect list's own style name, or nullptr where the style leaves it.
-  const char* EffectListStyle;
+  // The menus' icons and pop-up menus need no entry here: they are drawn in
+  // the palette's colours (light on both dark styles); the effect list
+  // takes its rows from the checked item (LightListRows).
   ArrowPicture Arrow;
   InnerShadowPicture InnerShadow;
   // The toolbar reflections shown (numbers 1 to 6: left group, right group).
