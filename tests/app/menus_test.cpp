@@ -220,6 +220,10 @@ class MenusTest : public QObject {
   void theLanguageEntries() {
     Started s;
     TForm1& w = *Form1;
+    // From the first start on, the language and the style in use carry
+    // the group's one check (a first start: English, Obsidian).
+    QCOMPARE(w.LanguageGroup->checkedAction(), w.findChild<QAction*>("English1"));
+    QCOMPARE(w.StyleActions->checkedAction(), w.Obsidian2);
     QCOMPARE(w.LanguageActions.size(), size_t{25});
     QCOMPARE(w.Changelangage1->actions().size(), 25);
     QVERIFY(w.LanguageGroup->isExclusive());
@@ -480,6 +484,36 @@ class MenusTest : public QObject {
     RunMainLoopFor(50);
     QVERIFY(!w.ActionMainMenuBar1->isHidden() && w.ActionMainMenuBar2->isHidden());
     if (!answer) QCOMPARE(rt::Form1.StopPercentEdit.Caption, std::string("100"));
+  }
+
+  // The cancel bar's second command saves the drawing as it stands and
+  // lets the run go on.
+  void saveFromTheCancelBar() {
+    Started s;
+    TForm1& w = *Form1;
+    QTemporaryDir dir;
+    SetPictures(Ramp(900, 700), Ramp(900, 700));
+    ListBox1Click(TheParameterModel(), RowOfEffect(8));
+    s.dialogs.file_answers.push_back(dir.filePath("so far"));
+    bool clicked = false, savedInRun = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (clicked || !rt::Form1.Busy || w.ActionMainMenuBar2->isHidden()) return;
+      clicked = true;
+      watch.stop();
+      QTest::mouseClick(w.ActionMainMenuBar2, Qt::LeftButton, {},
+                        w.ActionMainMenuBar2->actionGeometry(w.Savecurrentimage1).center());
+      savedInRun = rt::Form1.Busy && QFile::exists(dir.filePath("so far.jpg"));
+    });
+    watch.start();
+    rt::Form2.StopRequested = false;
+    w.Timer1.SetInterval(10);
+    QVERIFY(LoopUntil([&] { return clicked; }, 20000));
+    QVERIFY(LoopUntil([&] { return !rt::Form1.Busy && w.Timer1.Interval() == 0; }, 60000));
+    QVERIFY2(savedInRun, qPrintable(s.dialogs.messages.join(" / ")));
+    QVERIFY(s.dialogs.questions.isEmpty());
+    QCOMPARE(rt::Form1.StopPercentEdit.Caption, std::string("100"));
   }
 
   // Ctrl+U while an effect runs: the request goes out at once, the run
