@@ -5,6 +5,7 @@
 
 #include "app/eventloop/dialogs.h"
 #include "app/localisation/languages.h"
+#include "app/main/main_settings.h"
 #include "app/main/main_window.h"
 #include "app/main/picture_commands.h"
 #include "imaging/codecs.h"
@@ -44,11 +45,11 @@ bool OpenPictureFile(TForm1& form, const QString& path) {
 
 void InstallStartupServices(TForm1& form) {
   StartupServices& s = form.Services;
-  s.LoadIniFile = [](TForm1&, int&, int&, int&, int&) {};
+  s.LoadIniFile = [](TForm1& f, int& l, int& t, int& w, int& h) { LoadIniFile(f, l, t, w, h); };
   s.DetectDefaultLanguage = [](TForm1&) { DetectDefaultLanguage(); };
   s.ApplyStoredLanguage = [](TForm1&) { ApplyStoredLanguage(); };
   s.LoadImageatStartup = [](TForm1& f, const QString& argument) { LoadImageatStartup(f, argument); };
-  s.SaveIniFile = [](TForm1&) {};
+  s.SaveIniFile = [](TForm1& f) { SaveIniFile(f); };
 }
 
 }  // namespace quill::app

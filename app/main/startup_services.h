@@ -1,7 +1,6 @@
-// The services the first idle uses, as they stand in the program now: no
-// settings file is read or written yet, the language is the user's locale's
-// (or the one stored) and a picture file named on the command line is opened. Their owners replace
-// them as they land (settings, languages, the full opening commands).
+// The services the first idle and the close use: the settings file read and
+// written, the language of the user's locale (or the one stored) and the
+// picture named on the command line opened.
 #pragma once
 
 #include <QString>

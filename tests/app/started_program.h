@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -36,8 +37,12 @@ inline bool RunMainLoopUntil(const std::function<bool()>& Done, int TimeoutMs) {
   return true;
 }
 
+// Each start reads and writes its settings in a configuration folder of its
+// own (a fresh empty one unless ConfigHome names one), never the user's.
 struct Started {
-  explicit Started(const QStringList& args = {}, std::function<void(Program&)> adjust = {}) {
+  explicit Started(const QStringList& args = {}, std::function<void(Program&)> adjust = {},
+                   const QString& ConfigHome = {}) {
+    qputenv("XDG_CONFIG_HOME", (ConfigHome.isEmpty() ? config.path() : ConfigHome).toUtf8());
     rt::ResetRuntimeState();
     program = std::make_unique<Program>(ProgramOptions{false});
     program->firstWindows = FirstWindowMakers(args);
@@ -49,6 +54,7 @@ struct Started {
     program.reset();
     rt::ResetRuntimeState();
   }
+  QTemporaryDir config;
   ScriptedDialogs dialogs;
   std::unique_ptr<Program> program;
 };
