@@ -1,11 +1,17 @@
 // The main window's keyboard: the numeric keypad's zoom keys (press and
-// hold), the split keys, and Esc while an effect runs. The window sees the
+// hold), the split keys, the style cycle, long file names, and Esc while an
+// effect runs. The window sees the
 // keys of all its widgets first, through its event filter.
 #include "app/main/main_window.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "app/eventloop/dialogs.h"
+#include "app/eventloop/pump.h"
+#include "app/main/style_model.h"
+#include "app/parameters/parameters_window.h"
+#include "app/windows.h"
 #include "imaging/runtime.h"
 
 namespace quill::app {
@@ -39,7 +45,25 @@ bool TForm1::FormKeyDown(int key, bool keypad) {
     Timer3.SetInterval(kKeyZoomTickMs);
     return true;
   }
+  if (key == Qt::Key_Insert && !rt::Form1.Busy) {
+    CycleStyle();
+    return true;
+  }
   return false;
+}
+
+void TForm1::CycleStyle() {
+  // The windows are out of sight while the style changes under them.
+  hide();
+  if (Form4) Form4->hide();
+  ProcessMessages();
+  switch (NextSkinOnInsert(TheStyleChecks())) {
+    case kSkinObsidian: Obsidian1Click(); break;
+    case kSkinSlate: Slate1Click(); break;
+    default: Carbon1Click(); break;
+  }
+  ProcessMessages();
+  show();
 }
 
 bool TForm1::FormKeyUp(int key, bool keypad) {
@@ -57,6 +81,11 @@ bool TForm1::FormKeyUp(int key, bool keypad) {
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_Space: SplitToMiddle(); return true;
+    case Qt::Key_End:
+      if (rt::Form1.Busy) return false;
+      Model.ParamsInFileName = !Model.ParamsInFileName;
+      Dialogs().ShowMessage(Model.ParamsInFileName ? "Long filenames ON" : "Long filenames OFF");
+      return true;
     default: return false;
   }
 }

@@ -12,6 +12,7 @@
 
 #include "app/eventloop/dialogs.h"
 #include "app/main/main_window.h"
+#include "app/main/style_model.h"
 #include "app/parameters/parameters_window.h"
 #include "app/parameters/thumbnail_window.h"
 #include "app/windows.h"
@@ -87,7 +88,8 @@ std::vector<SettingsLine> SettingsLinesOf(TForm1& form, StoredWindowRect& Rect) 
     l.Read = [&m](const std::string& text) {
       if (text == "1" || text == "2" || text == "3") m.SkinNumber = text[0] - '0';
     };
-    l.Write = [&m] { return Number(m.SkinNumber); };
+    // The style in use is the one whose item is checked.
+    l.Write = [] { return SkinSettingsLine(TheStyleChecks()); };
     add(l);
   }
 

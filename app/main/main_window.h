@@ -15,7 +15,8 @@
 //   main_layout.cpp      pane layout and painting, centring, refreshes
 //   main_zoom_pan.cpp    zoom (slider, label, edit, wheel, icons), panning, inertia
 //   main_split.cpp       the split bar and the split keys
-//   main_keyboard.cpp    key presses and releases, Esc while busy
+//   main_keyboard.cpp    key presses and releases, Esc while busy, the style
+//                        cycle
 //   main_pane_mouse.cpp  the panes' mouse handlers, files dropped on the source
 //   main_status.cpp      status panel and the stop-percentage marker
 //   main_timers.cpp      the timers: rendering (the dispatcher), full-screen
@@ -327,11 +328,16 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   void Image2MouseUp(Qt::MouseButton button);
 
   // ---- Keyboard (main_keyboard.cpp) ----
-  // The numeric keypad's zoom keys (press and hold); true when handled.
+  // Key down: the numeric keypad's zoom keys (press and hold), Insert; key
+  // up: the zoom keys again, the split keys, End (long file names on and
+  // off). True when handled.
   bool FormKeyDown(int key, bool keypad);
   bool FormKeyUp(int key, bool keypad);
   // Esc while an effect runs: the stop question.
   void EscapeWhileBusy();
+  // Insert: the next style (Charcoal, Obsidian, Slate, round again) through
+  // its style command, the main window hidden meanwhile.
+  void CycleStyle();
 
   // Pushes the source (kind 1) or the drawing (kind 2) to the undo history.
   // The history itself is kept by the history commands.

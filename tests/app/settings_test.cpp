@@ -487,8 +487,7 @@ class SettingsTest : public QObject {
       QCOMPARE(ActiveStyleName(), QString(kStyleObsidian));
       Form1->resize(790, 480);
       Form1->move(3, 4);
-      Form1->Model.SkinNumber = 2;
-      SetApplicationStyle(kStyleEmerald);
+      Form1->Slate2->trigger();
       Form1->Quitter1->trigger();
     }
     StartedWith again(home);
@@ -496,6 +495,7 @@ class SettingsTest : public QObject {
     QCOMPARE(Form1->pos(), QPoint(3, 4));
     QCOMPARE(Form1->Model.SkinNumber, 2);
     QCOMPARE(ActiveStyleName(), QString(kStyleEmerald));
+    QVERIFY(Form1->Slate2->isChecked());
   }
 };
 
