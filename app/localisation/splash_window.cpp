@@ -68,6 +68,41 @@ QImage PaintEmblem(int side, bool coloured) {
   return img;
 }
 
+QImage PaintNamedEmblem() {
+  QImage img(380, 105, QImage::Format_RGB32);
+  img.fill(Qt::black);
+  QPainter g(&img);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.drawImage(8, 4, PaintEmblem(96, true));
+  g.setFont(QFont("DejaVu Sans", 26));
+  g.setPen(QColor(0xF0, 0xF0, 0xF0));
+  g.drawText(QRect(112, 0, 268, 105), Qt::AlignVCenter | Qt::AlignLeft, "Quillography");
+  return img;
+}
+
+int WindowsVersionCode(const PlatformVersion& v) {
+  if (v.PlatformId == 1) {
+    if (v.Major == 4 && v.Minor == 0) return 1;
+    if (v.Major == 4 && v.Minor == 10) return v.ServicePack.size() > 1 && v.ServicePack[1] == 'A' ? 3 : 2;
+    if (v.Major == 4 && v.Minor == 90) return 5;
+    return 0;
+  }
+  if (v.PlatformId == 2) {
+    if (v.Major <= 4) return 4;
+    if (v.Major == 5 && v.Minor == 0) return 6;
+    if (v.Major == 5 && v.Minor == 1) return 7;
+    if (v.Major >= 6) return 8;
+  }
+  return 0;
+}
+
+int GetWindowsVersion() {
+  // This platform has no such version query: the answer of a failed one.
+  return 0;
+}
+
+bool SplashDropShadow(int VersionCode) { return VersionCode == 7 || VersionCode == 8; }
+
 void PictureControl::paintEvent(QPaintEvent*) {
   QPainter g(this);
   g.drawImage(0, 0, Picture);
@@ -109,6 +144,8 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent) {
   pal.setColor(QPalette::Window, QColor::fromRgb(kSplashBackground));
   setPalette(pal);
   setWindowOpacity(kWindowAlpha / 255.0);
+  // No drop shadow is asked for here (SplashDropShadow(GetWindowsVersion())
+  // is false): the desktop's compositor draws window shadows itself.
 
   Image2 = new PictureControl(this);
   Image2->setGeometry(0, 0, 327, 315);
@@ -125,16 +162,7 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent) {
     g.drawText(QRect(0, 178, 327, 40), Qt::AlignHCenter | Qt::AlignVCenter, "Quillography");
   }
   Image3 = PaintEmblem(124, true);
-  Image4 = QImage(380, 105, QImage::Format_RGB32);
-  Image4.fill(Qt::black);
-  {
-    QPainter g(&Image4);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.drawImage(8, 4, PaintEmblem(96, true));
-    g.setFont(QFont("DejaVu Sans", 26));
-    g.setPen(QColor(0xF0, 0xF0, 0xF0));
-    g.drawText(QRect(112, 0, 268, 105), Qt::AlignVCenter | Qt::AlignLeft, "Quillography");
-  }
+  Image4 = PaintNamedEmblem();
 
   Image1 = new BusyStrip(this);
   Image1->setGeometry(80, 290, 176, 22);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+#include <string>
 
 namespace quill::app {
 
@@ -64,5 +65,24 @@ class TSplashForm : public QWidget {
 
 // The coloured emblem at a given side length (the about window uses it too).
 QImage PaintEmblem(int side, bool coloured);
+// The splash window's Image4: the coloured emblem with the product name
+// lettered beside it, 380 x 105 on black (the about window's banner).
+QImage PaintNamedEmblem();
+
+// The splash window's drop shadow: asked for on the platform versions that
+// did not draw one themselves. WindowsVersionCode gives the code of a
+// version report (platform id 1: the old consumer family, 2: the NT
+// family); GetWindowsVersion the code of this platform, which has no such
+// report (0, as for a failed query); SplashDropShadow is true for codes 7
+// and 8.
+struct PlatformVersion {
+  int PlatformId = 0;
+  int Major = 0;
+  int Minor = 0;
+  std::string ServicePack;
+};
+int WindowsVersionCode(const PlatformVersion& Version);
+int GetWindowsVersion();
+bool SplashDropShadow(int VersionCode);
 
 }  // namespace quill::app

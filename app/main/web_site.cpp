@@ -21,6 +21,8 @@ QUrl WebSiteAddress(const QString& Path) {
   return url;
 }
 
+QUrl MailAddress(const QString& Mailbox) { return QUrl("mailto:" + Mailbox + "@" + kWebSiteHost); }
+
 void OpenInBrowser(const QUrl& Address) {
   if (Opener()) {
     Opener()(Address);
