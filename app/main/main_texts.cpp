@@ -128,6 +128,10 @@ void TForm1::ApplyTexts(const TextTable& Memo, const QString& LanguageName) {
   SetPopupItem(form.PopupActionBar2, 1, Memo.Line(14));
   SetPopupItem(form.PopupActionBar2, 2, Memo.Line(217));
 
+  // The menu bar takes the height of its new texts (the CJK fonts are
+  // taller), which the layout pass reads.
+  FormResize();
+
   const QStringList styles = StyleNames(LanguageName);
   const char* const styleEntries[3][2] = {{"Carbon1", "Carbon2"}, {"Obsidian1", "Obsidian2"}, {"Slate1", "Slate2"}};
   for (int i = 0; i < 3; ++i)

@@ -308,6 +308,9 @@ void TForm4::BuildWidgets() {
   connect(CheckBox3, &QCheckBox::clicked, this, [this] { AddToTimer1(100, 500); });
   UpDown1 = new QSpinBox(this);
   UpDown1->setRange(1, kTileCount);
+  // Two digits: the room beside it is the strength list's, whose texts
+  // differ in length from language to language.
+  UpDown1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   texture->addWidget(UpDown1);
   connect(UpDown1, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
     rt::Form4.CheckBox3.Checked = true;
@@ -317,6 +320,8 @@ void TForm4::BuildWidgets() {
   });
   UpDown1->setValue(1);
   TextureList = new QComboBox(this);
+  // As wide as the longest strength in the language in use.
+  TextureList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   for (const auto& item : rt::Form4.TextureList.Items) TextureList->addItem(QString::fromStdString(item));
   TextureList->setCurrentIndex(std::max(0, rt::Form4.TextureList.ItemIndex));
   texture->addWidget(TextureList);

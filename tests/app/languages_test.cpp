@@ -14,6 +14,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -104,6 +107,50 @@ QStringList LeftOver(const TextTable& from, const TextTable& to) {
   for (const QString& t : ShownTexts())
     if (stale.contains(t) && !current.contains(t)) found << t;
   return found;
+}
+
+// The texts a window shows cut off: labels, buttons and check boxes
+// narrower than their text, combo items wider than the box, menu-bar
+// entries pushed out of the bar, effect-list rows wider than the list.
+QStringList CutTexts(QWidget* window) {
+  QStringList cut;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (w->window() != window || !w->isVisibleTo(window)) continue;
+    const QString where = w->metaObject()->className() + QString(" ");
+    if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty() && !l->wordWrap() && l->pixmap().isNull())
+      if (l->width() < l->sizeHint().width()) cut << where + l->text();
+    if (auto* b = qobject_cast<QCheckBox*>(w); b && !b->text().isEmpty())
+      if (b->width() < b->sizeHint().width()) cut << where + b->text();
+    // A push button may be narrower than the style's wish, not than its text.
+    if (auto* b = qobject_cast<QPushButton*>(w); b && !b->text().isEmpty())
+      if (b->width() < b->fontMetrics().horizontalAdvance(b->text()) + 8) cut << where + b->text();
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+      // The text area: the box less its frame and arrow.
+      QStyleOptionComboBox option;
+      option.initFrom(c);
+      const int room = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c).width();
+      for (int i = 0; i < c->count(); ++i)
+        if (c->fontMetrics().horizontalAdvance(c->itemText(i)) > room) cut << where + c->itemText(i);
+    }
+    if (auto* bar = qobject_cast<QMenuBar*>(w))
+      for (QAction* a : bar->actions()) {
+        const QRect r = bar->actionGeometry(a);
+        if (a->isVisible() && (r.isEmpty() || !bar->rect().contains(r))) cut << where + a->text();
+      }
+    if (auto* list = qobject_cast<QListWidget*>(w))
+      for (int i = 0; i < list->count(); ++i) {
+        // Rows are drawn at 11 pixels, categories in bold; the last row's
+        // blanks are there to reach past the list.
+        QFont f = list->font();
+        f.setPixelSize(11);
+        f.setBold(!(list->item(i)->flags() & Qt::ItemIsSelectable));
+        const QString text = list->item(i)->text();
+        QString shown = text;
+        while (shown.endsWith(' ')) shown.chop(1);
+        if (QFontMetrics(f).horizontalAdvance(shown) > list->viewport()->width()) cut << where + text;
+      }
+  }
+  return cut;
 }
 
 QString Caption(const char* instance) {
@@ -273,6 +320,24 @@ class LanguagesTest : public QObject {
     QCOMPARE(main->layoutDirection(), Qt::LeftToRight);
     QCOMPARE(main->FileMenu->title(), QString("File"));
     QCOMPARE(parameters->SpeedButton1->text(), QString("       Draw!"));
+  }
+
+  // Every language fits: nothing on the parameters window or the main
+  // window's menu bar is cut off.
+  void everyLanguageFitsItsWindows() {
+    Started s;
+    auto* parameters = qobject_cast<TForm4*>(s.program->Registry().Find("Form4"));
+    parameters->show();
+    QStringList cut;
+    for (const LanguageRow& row : LanguageTable()) {
+      row.routine();
+      parameters->Edit1Click();  // the list open
+      QApplication::processEvents();
+      for (const QString& t : CutTexts(parameters) + CutTexts(Form1)) cut << QString(row.name) + ": " + t;
+      parameters->CloseList();
+    }
+    SetLanguageEnglish();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
   }
 
   void switchingTwiceIsSwitchingOnce() {
