@@ -1,7 +1,7 @@
 // The main window's keyboard: the numeric keypad's zoom keys (press and
 // hold), the split keys, the style cycle, long file names, and Esc while an
-// effect runs. The window sees the
-// keys of all its widgets first, through its event filter.
+// effect runs. The window sees the keys of all its widgets first, through
+// its event filter.
 #include "app/main/main_window.h"
 
 #include <QKeyEvent>

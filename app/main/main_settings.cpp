@@ -80,6 +80,8 @@ std::vector<SettingsLine> SettingsLinesOf(TForm1& form, StoredWindowRect& Rect) 
   std::vector<SettingsLine> lines;
   const auto add = [&lines](SettingsLine l) { lines.push_back(std::move(l)); };
   const auto marker = [&lines](const char* text) { lines.push_back(MarkerLine(text)); };
+  // The number of the line added next, counted from 1.
+  const auto next = [&lines] { return static_cast<int>(lines.size()) + 1; };
 
   marker("[Skin number]");
   {
@@ -122,29 +124,30 @@ std::vector<SettingsLine> SettingsLinesOf(TForm1& form, StoredWindowRect& Rect) 
   add(Text(m.CustomBrushFolder));
 
   marker("[Frames]");
-  add(Kept(14, "1"));  // frame type (a row of the frames list)
-  add(Kept(15, "1"));  // realistic frame number
-  add(Kept(16, "1"));  // coloured frame number
-  add(Kept(17, "1"));
-  add(Kept(18, "0"));  // red, green and blue shifts of the coloured frame
-  add(Kept(19, "0"));
-  add(Kept(20, "0"));
+  add(Kept(next(), "1"));  // frame type (a row of the frames list)
+  add(Kept(next(), "1"));  // realistic frame number
+  add(Kept(next(), "1"));  // coloured frame number
+  add(Kept(next(), "1"));
+  add(Kept(next(), "0"));  // red, green and blue shifts of the coloured frame
+  add(Kept(next(), "0"));
+  add(Kept(next(), "0"));
   {
     // The frame's fill colour, which the final composition reads.
-    SettingsLine l = Kept(21, "0");
-    l.SetDefault = [] {
-      g_kept[21].reset();
+    const int line = next();
+    SettingsLine l = Kept(line, "0");
+    l.SetDefault = [line] {
+      g_kept[line].reset();
       rt::Form4.FrameFillColor = clBlack;
     };
-    l.Read = [](const std::string& text) {
-      g_kept[21] = text;
+    l.Read = [line](const std::string& text) {
+      g_kept[line] = text;
       rt::Form4.FrameFillColor = static_cast<TColor>(SettingsInt(text, 0));
     };
     add(l);
   }
-  add(Kept(22, "16777215"));  // the frame's line colour, white
-  add(Kept(23, "150"));       // margin
-  add(Kept(24, "75"));        // panel distance
+  add(Kept(next(), "16777215"));  // the frame's line colour, white
+  add(Kept(next(), "150"));       // margin
+  add(Kept(next(), "75"));        // panel distance
   {
     // The add-a-frame option: written, never read (the option starts off).
     SettingsLine l;
@@ -153,18 +156,18 @@ std::vector<SettingsLine> SettingsLinesOf(TForm1& form, StoredWindowRect& Rect) 
   }
 
   marker("[Text]");
-  add(Kept(27, "Quillography"));  // the text
-  add(Kept(28, "9"));             // placement preset
-  add(Kept(29, "0"));             // position of a placement of the user's own
-  add(Kept(30, "0"));
-  add(Kept(31, "DejaVu Sans"));  // font name, size, style words, colour
-  add(Kept(32, "12"));
-  add(Kept(33, ""));
-  add(Kept(34, "16777215"));
+  add(Kept(next(), "Quillography"));  // the text
+  add(Kept(next(), "9"));             // placement preset
+  add(Kept(next(), "0"));             // position of a placement of the user's own
+  add(Kept(next(), "0"));
+  add(Kept(next(), "DejaVu Sans"));  // font name, size, style words, colour
+  add(Kept(next(), "12"));
+  add(Kept(next(), ""));
+  add(Kept(next(), "16777215"));
 
   marker("[Texture]");
-  add(TextureValue(&TForm4::TextureNumber, kTextureTiles, 36, "-1"));
-  add(TextureValue(&TForm4::TextureStrength, kTextureStrengths, 37, "-1"));
+  add(TextureValue(&TForm4::TextureNumber, kTextureTiles, next(), "-1"));
+  add(TextureValue(&TForm4::TextureStrength, kTextureStrengths, next(), "-1"));
 
   marker("[Update]");
   {
@@ -175,16 +178,17 @@ std::vector<SettingsLine> SettingsLinesOf(TForm1& form, StoredWindowRect& Rect) 
 
   marker("[Preview]");
   {
-    SettingsLine l = Kept(41, "True");
-    l.SetDefault = [] {
-      g_kept[41].reset();
+    const int line = next();
+    SettingsLine l = Kept(line, "True");
+    l.SetDefault = [line] {
+      g_kept[line].reset();
       if (Form16) Form16->ShowPreview = true;
     };
-    l.Read = [](const std::string& text) {
-      g_kept[41] = Truth(text == "True");
+    l.Read = [line](const std::string& text) {
+      g_kept[line] = Truth(text == "True");
       if (Form16) Form16->ShowPreview = text == "True";
     };
-    l.Write = [] { return Form16 ? Truth(Form16->ShowPreview) : g_kept[41].value_or("True"); };
+    l.Write = [line] { return Form16 ? Truth(Form16->ShowPreview) : g_kept[line].value_or("True"); };
     add(l);
   }
 
