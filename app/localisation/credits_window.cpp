@@ -14,7 +14,8 @@ namespace quill::app {
 namespace {
 
 constexpr int kClientWidth = 507, kClientHeight = 596;
-constexpr int kLabelLeft = 24, kLabelTop = 18, kLabelPitch = 21;
+constexpr int kLabelLeft = 24, kLabelTop = 16, kLabelGap = 3;
+constexpr int kLabelWidth = kClientWidth - 2 * kLabelLeft;
 
 struct CreditLink {
   int label;
@@ -23,7 +24,7 @@ struct CreditLink {
 };
 const CreditLink kLinks[] = {{5, "it", true}, {6, "pl", true}, {8, "ro", true}, {9, "es", false}, {15, "hu", true}};
 
-const char* const kSecurityThanks = "Many thanks for the advice on web security to the Quillography security team:";
+const char* const kSecurityThanks = "Thanks for the advice on web security to the security team:";
 
 }  // namespace
 
@@ -42,7 +43,9 @@ TForm12::TForm12(QWidget* parent) : QDialog(parent) {
   for (int i = 0; i < kCreditLabels; ++i) {
     auto* l = new QLabel(this);
     l->setObjectName(QString("Label%1").arg(i + 1));
-    l->setGeometry(kLabelLeft, kLabelTop + i * kLabelPitch, kClientWidth - 2 * kLabelLeft, 18);
+    // A line with the translator's address takes two rows where one is
+    // too narrow.
+    l->setWordWrap(true);
     Labels[static_cast<size_t>(i)] = l;
   }
   for (const CreditLink& link : kLinks) {
@@ -53,13 +56,10 @@ TForm12::TForm12(QWidget* parent) : QDialog(parent) {
     }
     l->installEventFilter(this);
   }
-  const int below = kLabelTop + kCreditLabels * kLabelPitch + 12;
   Label24 = new QLabel(kSecurityThanks, this);
   Label24->setObjectName("Label24");
-  Label24->setGeometry(kLabelLeft, below, kClientWidth - 2 * kLabelLeft, 18);
   Label25 = new QLabel(MailAddress(kSecurityMailbox).path(), this);
   Label25->setObjectName("Label25");
-  Label25->setGeometry(kLabelLeft, below + 20, kClientWidth - 2 * kLabelLeft, 18);
   Label25->setStyleSheet("color: #ff8c00; background: transparent;");
   Label25->setCursor(Qt::PointingHandCursor);
   Label25->installEventFilter(this);
@@ -76,6 +76,24 @@ TForm12::TForm12(QWidget* parent) : QDialog(parent) {
 
 void TForm12::ApplyTexts(const TextTable& Memo) {
   for (int i = 0; i < kCreditLabels; ++i) Labels[static_cast<size_t>(i)]->setText(CreditLabelText(Memo, i + 1));
+  LayOutLabels();
+}
+
+void TForm12::LayOutLabels() {
+  // One under the other, each as tall as its text needs at the window's
+  // width; the thanks and the e-mail address after a gap.
+  int y = kLabelTop;
+  for (QLabel* l : Labels) {
+    const int h = l->heightForWidth(kLabelWidth);
+    l->setGeometry(kLabelLeft, y, kLabelWidth, h);
+    y += h + kLabelGap;
+  }
+  y += 10;
+  for (QLabel* l : {Label24, Label25}) {
+    const int h = l->sizeHint().height();
+    l->setGeometry(kLabelLeft, y, kLabelWidth, h);
+    y += h + kLabelGap;
+  }
 }
 
 bool TForm12::eventFilter(QObject* watched, QEvent* e) {

@@ -31,6 +31,7 @@ class TForm12 : public QDialog {
   QPushButton* Button1;  // OK
 
   void ApplyTexts(const TextTable& Memo);
+  void LayOutLabels();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include "app/eventloop/pump.h"
 #include "app/localisation/languages.h"
@@ -23,6 +25,7 @@ namespace {
 constexpr int kClientWidth = 489, kClientHeight = 333;
 constexpr int kButtonWidth = 136, kButtonHeight = 60;
 constexpr int kButtonLeft = (kClientWidth - kButtonWidth) / 2, kButtonTop = 254;
+constexpr double kBlankLinePoints = 4.0;
 constexpr int kCaptionLine = 136, kCancelLine = 137, kFirstAmountLine = 183, kAmounts = 7;
 
 // A coffee cup with its steam, in a box of side 1.
@@ -115,7 +118,11 @@ TForm8::TForm8(QWidget* parent) : QDialog(parent) {
   // The donation card keeps its own light look in every window style.
   setStyleSheet(
       "QDialog#Form8 { background: #e9e9e9; }"
-      "QPlainTextEdit { background: #eeeeee; color: #202020; border: 1px solid #c8c8c8; }"
+      "QPlainTextEdit { background: #eeeeee; color: #202020; border: 1px solid #c8c8c8; font-size: 11px; }"
+      "QScrollBar:vertical { background: #e4e4e4; width: 12px; margin: 0; }"
+      "QScrollBar::handle { background: #b8b8b8; border-radius: 4px; min-height: 24px; margin: 2px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"
       "QPushButton { background: #f7f7f7; color: #202020; border: 1px solid #aaaaaa; border-radius: 3px;"
       " padding: 4px 14px; }"
       "QPushButton:hover { border-color: #e07a0a; }"
@@ -177,6 +184,16 @@ void TForm8::ApplyTexts(const TextTable& Memo) {
 void TForm8::showEvent(QShowEvent* e) {
   const QString language = LanguageName();
   Memo2->setPlainText(DonationMemo(language).Lines().join('\n'));
+  // The blank lines part the paragraphs at less than a line's height, so
+  // the whole text fits the box.
+  QTextCursor cursor(Memo2->document());
+  QTextCharFormat blank;
+  blank.setFontPointSize(kBlankLinePoints);
+  for (QTextBlock b = Memo2->document()->begin(); b.isValid(); b = b.next())
+    if (b.text().isEmpty()) {
+      cursor.setPosition(b.position());
+      cursor.setBlockCharFormat(blank);
+    }
   const bool french = language == QLatin1String("French");
   Image1->setVisible(!french);
   Image2->setVisible(french);
