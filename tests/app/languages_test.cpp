@@ -4,6 +4,7 @@
 // showing a text of another language.
 #include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +31,7 @@
 #include "app/main/main_window.h"
 #include "app/parameters/parameters_window.h"
 #include "app/program_main.h"
+#include "tests/app/started_program.h"
 #include "imaging/runtime.h"
 
 using namespace quill;
@@ -39,28 +41,13 @@ namespace {
 
 const char* const kDetectArgument = "--print-detected-language";
 
-void RunMainLoopFor(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-// The program as it starts, its first idle run.
-struct Started {
-  Started() {
-    rt::ResetRuntimeState();
-    program = std::make_unique<Program>(ProgramOptions{false});
-    program->firstWindows = FirstWindowMakers({});
-    program->lastWindows = LastWindowMakers();
-    program->Start({});
+// The program as it starts, its first idle run, with a configuration
+// folder of its own (or Home's, to see what a restart reads).
+struct StartedLang : Started {
+  explicit StartedLang(const QString& Home = {}) : Started({}, {}, Home) {
+    RunMainLoopUntil([] { return Form1 && !Form1->Model.StartupPending; }, 3000);
     RunMainLoopFor(50);
   }
-  ~Started() {
-    program.reset();
-    rt::ResetRuntimeState();
-  }
-  ScriptedDialogs dialogs;
-  std::unique_ptr<Program> program;
 };
 
 // Every text a user can read on the program's windows: captions, labels,
@@ -248,7 +235,7 @@ class LanguagesTest : public QObject {
   }
 
   void switchingChecksItsEntryAndStoresTheName() {
-    Started s;
+    StartedLang s;
     TForm1* f = Form1;
     QVERIFY(f);
     f->Model.LanguageName = "German";
@@ -269,7 +256,7 @@ class LanguagesTest : public QObject {
   // Every language, then back: each window shows the new table's lines and
   // none of the old language's.
   void switchingToEveryLanguageAndBack() {
-    Started s;
+    StartedLang s;
     TForm1* main = Form1;
     auto* parameters = qobject_cast<TForm4*>(s.program->Registry().Find("Form4"));
     QVERIFY(main && parameters && Repository);
@@ -325,7 +312,7 @@ class LanguagesTest : public QObject {
   // Every language fits: nothing on the parameters window or the main
   // window's menu bar is cut off.
   void everyLanguageFitsItsWindows() {
-    Started s;
+    StartedLang s;
     auto* parameters = qobject_cast<TForm4*>(s.program->Registry().Find("Form4"));
     parameters->show();
     QStringList cut;
@@ -341,7 +328,7 @@ class LanguagesTest : public QObject {
   }
 
   void switchingTwiceIsSwitchingOnce() {
-    Started s;
+    StartedLang s;
     SetLanguageGreek();
     const QStringList once = ShownTexts();
     SetLanguageGreek();
@@ -353,7 +340,7 @@ class LanguagesTest : public QObject {
   // back to Latin ones; a visible parameters window is shown again, a
   // hidden one stays hidden.
   void switchSideEffects() {
-    Started s;
+    StartedLang s;
     auto* parameters = qobject_cast<TForm4*>(s.program->Registry().Find("Form4"));
     SetLanguageArabic();
     QCOMPARE(Form1->layoutDirection(), Qt::RightToLeft);
@@ -385,8 +372,30 @@ class LanguagesTest : public QObject {
   }
 
   // A window made after a switch starts in the language in use.
+  // The language chosen in the menu is the one the next start shows,
+  // through the settings file written at the close.
+  void theChosenLanguageSurvivesARestart() {
+    QTemporaryDir home;
+    {
+      StartedLang s(home.path());
+      auto* german = Form1->findChild<QAction*>("Deutsch1");
+      QVERIFY(german);
+      german->trigger();
+      QCOMPARE(Form1->FileMenu->title(), Repository->GermanText.Line(0));
+      Form1->close();
+    }
+    {
+      StartedLang s(home.path());
+      QCOMPARE(LanguageName(), QString("German"));
+      QCOMPARE(Form1->FileMenu->title(), Repository->GermanText.Line(0));
+      QVERIFY(Form1->LanguageGroup->checkedAction());
+      QCOMPARE(Form1->LanguageGroup->checkedAction()->objectName(), QString("Deutsch1"));
+      SetLanguageEnglish();
+    }
+  }
+
   void aWindowMadeLaterStartsInTheLanguage() {
-    Started s;
+    StartedLang s;
     SetLanguageHungarian();
     QWidget late;
     QString seen;
