@@ -13,6 +13,8 @@ namespace rt {
 TForm1State Form1;
 TForm2State Form2;
 TForm4State Form4;
+TForm5State Form5;
+TForm9State Form9;
 TLoaderFormState LoaderForm;
 TCustBrushFormState CustBrushForm;
 TForm17State Form17;
@@ -156,6 +158,17 @@ void ResetRuntimeState() {
   Form2 = TForm2State{};
   Form4.~TForm4State();
   new (&Form4) TForm4State();
+  {
+    // The frame pictures are built in and never change: they stay painted.
+    TForm5State fresh;
+    for (auto field : {&TForm5State::Frame1, &TForm5State::Frame2, &TForm5State::Frame3, &TForm5State::Frame4,
+                       &TForm5State::Frame5, &TForm5State::Frame6, &TForm5State::Frame7, &TForm5State::Frame8,
+                       &TForm5State::Frame9, &TForm5State::Frame10, &TForm5State::Frame11, &TForm5State::frame12,
+                       &TForm5State::frame13, &TForm5State::frame14})
+      fresh.*field = std::move(Form5.*field);
+    Form5 = std::move(fresh);
+  }
+  Form9 = TForm9State{};
   LoaderForm = TLoaderFormState{};
   CustBrushForm = TCustBrushFormState{};
   Form17.~TForm17State();

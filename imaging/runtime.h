@@ -52,6 +52,33 @@ struct ListBox {
   std::vector<std::string> Items;
 };
 
+// An up-down, scroll bar or plain track bar: a position kept inside its
+// range, with no change handler (the window that owns it reacts).
+struct RangeControl {
+  int Min = 0;
+  int Max = 100;
+  int Position = 0;
+  bool Visible = true;
+  void SetPosition(int p) { Position = p < Min ? Min : (p > Max ? Max : p); }
+  // A new range keeps the position inside it.
+  void SetRange(int min, int max) {
+    Min = min;
+    Max = max < min ? min : max;
+    SetPosition(Position);
+  }
+};
+
+// A font as the text window and the drawing's canvas hold it.
+struct TextFont {
+  std::string Name = "DejaVu Sans";
+  int Size = 8;  // points
+  bool Bold = false;
+  bool Italic = false;
+  bool Underline = false;
+  bool Strikeout = false;
+  TColor Color = clBlack;
+};
+
 // A parameter slider with the platform's track-bar behaviour: setting the
 // position it already has does nothing; a change runs OnChange, whether it
 // came from the user or from code.
@@ -99,6 +126,9 @@ struct TForm1State {
   // There is no taskbar progress interface on this platform.
   bool TaskbarProgressAvailable = false;
   bool Visible = false;
+  // The frame type in use (a row of the frames window's list); that window
+  // shows it again whenever it is activated.
+  int FrameStyle = 1;
 
   Bitmap Image1;              // the source
   Bitmap Image2;              // the drawing
@@ -110,6 +140,9 @@ struct TForm1State {
   Bitmap Watercolor_Texture;  // 1024 x 768 greyscale
   Bitmap impasto_texture;     // 1024 x 768 greyscale
   std::vector<std::string> SVGMemo;
+  // The custom frame picture, 32-bit with alpha: the built-in one (painted
+  // on first use) until the user picks a picture for the rest of the run.
+  Bitmap TransparentFrame;
 
   // Status bar: the status face and the progress face.
   Label Label1;                    // picture name, size and resolution
@@ -176,7 +209,10 @@ struct TForm4State {
   CheckBox CheckBox8{false, false, "X 2"};
   CheckBox EraseBkCheckBox{true, true, "Erase Background"};
   TColor ColorDialog1Color = clWhite;  // page colour
-  TColor FrameFillColor = clBlack;
+  TColor FrameFillColor = clBlack;  // the frame's first colour
+  TColor FrameLineColor = clWhite;  // its second colour (the lined frame's line)
+  CheckBox CheckBox1{false, true, "Add a frame"};
+  CheckBox CheckBox4{false, true, "Add text"};
   bool UseCustomBrushes = false;
   bool UseCustomBrushAtlas = false;
   int CustomBrushAtlasCount = 0;
@@ -193,6 +229,84 @@ struct TForm4State {
 
   TForm4State(const TForm4State&) = delete;
   TForm4State& operator=(const TForm4State&) = delete;
+};
+
+// ---- The frames window (Form5) ----
+
+// The frame types, in the order of the frames window's list.
+enum FrameType {
+  kSolidFrame = 0,
+  kLinedFrame = 1,
+  kRealisticFrame = 2,
+  kColoredFrame = 3,
+  kTriptychFrame = 4,
+  kBrushstrokeFrame = 5,
+  kCustomFrame = 6,
+};
+constexpr int kFrameTypeCount = 7;
+
+struct TForm5State {
+  bool Visible = false;
+  // Set when the window is closed, cleared when it is shown: a brushstroke
+  // preview in progress stops at its next check.
+  bool WindowClosed = false;
+  // The frame types; the row is the frame type.
+  ListBox ListOfFrames{1, {"Simple frame ", "Lined frame ", "Realistic frame ", "Colored frame",
+                           "Horizontal triptych ", "Brushstrokes", "Custom frame"}};
+  RangeControl UpDown1{0, 5000, 150};                // margin in pixels (also the triptych's)
+  RangeControl UpDown2{1, 12, 1};                    // realistic frame number
+  RangeControl UpDown3{1, 5, 1, false};              // coloured frame number
+  RangeControl UpDown4{1, 5, 1, false};              // never shown; kept in the settings
+  RangeControl UpDown5{0, 500, 75, false};           // triptych panel distance
+  RangeControl TrackBar1{-255, 255, 0, false};       // red shift of the coloured frame
+  RangeControl TrackBar2{-255, 255, 0, false};       // green shift
+  RangeControl TrackBar3{-255, 255, 0, false};       // blue shift
+  TColor Shape1Color = clBlack;                      // fill colour swatch
+  TColor Shape2Color = clWhite;                      // line colour swatch
+  CheckBox AutoFitCheckBox{true, false, "Autofit"};  // search the custom picture's window
+  std::string Edit1 = "150";                         // margin text
+  std::string Edit2 = "75";                          // panel distance text
+  Bitmap Image1;                                     // the 200 x 200 preview
+
+  // The built-in frame pictures, 24-bit, painted on first use
+  // (effects/frames/frame_renderers.h). They survive ResetRuntimeState.
+  Bitmap Frame1, Frame2, Frame3, Frame4, Frame5, Frame6, Frame7, Frame8, Frame9, Frame10, Frame11;
+  Bitmap frame12, frame13, frame14;
+};
+
+// ---- The add-text window (Form9) ----
+struct TForm9State {
+  bool Visible = false;
+  std::string Edit1 = "Quillography";  // the text
+  // The placement presets; row 0 is a position of the user's own.
+  ListBox ComboBox1{-1, {"User defined position", "Top left", "Top middle", "Top right", "Middle left", "Center",
+                         "Middle right", "Bottom left", "Bottom middle", "Bottom right"}};
+  TextFont FontDialog1Font;              // the text's font, size, style and colour
+  TextFont DrawingFont;                  // the font the drawing's canvas holds
+  TColor ColorDialog1Color = clBlack;    // the colour dialog's colour
+  CheckBox CheckBox1{true, true, "Add shadow to text"};
+  RangeControl TrackBar1{0, 255, 255};   // opacity, 255 opaque
+  RangeControl ScrollBar1{0, 100, 0};    // x of the text
+  RangeControl ScrollBar2{0, 100, 0};    // y of the text
+  std::string Edit2 = "0", Edit3 = "0";  // the two positions as text
+  // The drawing under the previewed text, saved before the text is drawn.
+  Bitmap BackgroundPatch;
+  // What the preview left on the drawing in the patch's rectangle: erasing
+  // puts the patch back only while the drawing still holds it there, so a
+  // drawing replaced meanwhile (an undo, a new rendering) never receives a
+  // patch of the old one.
+  Bitmap ShownPatch;
+  bool TextPreviewShown = false;
+  bool ActivatedOnce = false;
+  int TextLeft = 0, TextTop = 0;
+  // -1 while not set: white, preset 9 and 12 points are used.
+  int TextColor = -1;
+  int TextPlacement = -1;
+  int TextFontSize = -1;
+  // The last scroll bar positions (from the settings, then from every
+  // move); -1 when there are none.
+  int StoredTextX = -1;
+  int StoredTextY = -1;
 };
 
 struct TLoaderFormState {
@@ -246,6 +360,8 @@ struct MessageTexts {
 extern TForm1State Form1;
 extern TForm2State Form2;
 extern TForm4State Form4;
+extern TForm5State Form5;
+extern TForm9State Form9;
 extern TLoaderFormState LoaderForm;
 extern TCustBrushFormState CustBrushForm;
 extern TForm17State Form17;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/builtin_frames.h"
 #include "imaging/builtin_pictures.h"
 #include "imaging/codecs.h"
 #include "tools/contact_sheet.h"
@@ -21,7 +22,9 @@ int main(int argc, char** argv) {
   std::vector<quill::Bitmap> made;
   double total = 0.0;
   int index = 0;
-  for (const quill::BuiltinPicture& p : quill::BuiltinPictures()) {
+  std::vector<quill::BuiltinPicture> pictures = quill::BuiltinPictures();
+  for (const quill::BuiltinPicture& p : quill::BuiltinFramePictures()) pictures.push_back(p);
+  for (const quill::BuiltinPicture& p : pictures) {
     const auto start = std::chrono::steady_clock::now();
     quill::Bitmap b = p.Make();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
