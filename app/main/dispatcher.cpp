@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "app/parameters/parameters_window.h"
+#include "app/tools/text_window.h"
+#include "app/windows.h"
 #include "effects/drawing/abstract.h"
 #include "effects/drawing/cartoon2.h"
 #include "effects/drawing/dots.h"
@@ -16,6 +19,7 @@
 #include "effects/drawing/pencil_sketch5.h"
 #include "effects/drawing/sobel_sketch.h"
 #include "effects/drawing/vintage.h"
+#include "effects/frames/frame_renderers.h"
 #include "effects/painting/cartoon1.h"
 #include "effects/painting/painting1.h"
 #include "effects/painting/painting10.h"
@@ -35,6 +39,18 @@
 #include "imaging/resample.h"
 
 namespace quill::app {
+
+void DispatcherPanes::WriteOverlayText() {
+  TextWindowFormActivate();
+  TextWindowButton1Click();
+  TextWindowClose();
+}
+
+bool DispatcherPanes::ParametersPanelCollapsed() const { return Form4 && Form4->PanelCollapsed; }
+
+void DispatcherPanes::CollapseParametersWindow() {
+  if (Form4) Form4->Image7Click();
+}
 
 
 namespace {
@@ -532,10 +548,130 @@ void Timer1Timer(Dispatcher& d) {
   rt::host().StatusChanged();
 }
 
+namespace {
+
+// ---- The final composition's frame work ----
+
+// A one-pixel outline through the corners (x0, y0) and (x1, y1), both
+// included, clipped to the picture.
+void Outline(Bitmap& b, int x0, int y0, int x1, int y1, TColor colour) {
+  Canvas c = b.GetCanvas();
+  const CanvasState saved = b.CanvasSettings();
+  c.Brush().Style = BrushStyle::bsClear;
+  c.Pen() = CanvasPen{colour, 1, PenStyle::psSolid};
+  c.Rectangle(x0, y0, x1 + 1, y1 + 1);
+  b.CanvasSettings() = saved;
+}
+
+// How a row (or column) of a brushstroke strip takes the strokes: all of
+// them, a fade at distance d from the strip's middle line, or none.
+constexpr int kTakeStrokes = -1;
+constexpr int kKeepPicture = -2;
+constexpr int kFadeRows = 20;
+
+// The top and left strips count from the picture's edge inwards.
+int OuterFirstFade(int r, int m) {
+  if (r <= m + 1) return kTakeStrokes;
+  const int d = r - m;
+  return d <= kFadeRows ? d : kKeepPicture;
+}
+// The bottom and right strips count from their inner edge outwards.
+int InnerFirstFade(int r, int m) {
+  if (r > m) return kTakeStrokes;
+  const int d = m - r;
+  return d <= kFadeRows ? d : kKeepPicture;
+}
+
+// One pixel of the strip: the stroke, or (5 d old + (100 - 5 d) stroke) div 100.
+inline void TakeStroke(uint8_t* picture, const uint8_t* stroke, int fade) {
+  if (fade == kTakeStrokes) {
+    picture[0] = stroke[0];
+    picture[1] = stroke[1];
+    picture[2] = stroke[2];
+    return;
+  }
+  for (int k = 0; k < 3; ++k) picture[k] = static_cast<uint8_t>((5 * fade * picture[k] + (100 - 5 * fade) * stroke[k]) / 100);
+}
+
+enum class Strip { Top, Bottom, Left, Right };
+
+// Paints one strip of s pixels along an edge of the drawing with strokes
+// taken from the picture's own edge, over a page of the fill colour, and
+// fades it into the picture.
+void PaintStrip(Bitmap& drawing, Strip strip, int s) {
+  const int W = drawing.Width(), H = drawing.Height(), m = s / 2;
+  const bool across = strip == Strip::Left || strip == Strip::Right;
+  const int gw = across ? s : W, gh = across ? H : s;
+  const int x0 = strip == Strip::Right ? W - s : 0, y0 = strip == Strip::Bottom ? H - s : 0;
+  Bitmap G(gw, gh);
+  G.GetCanvas().CopyRect(Rect(0, 0, gw, gh), drawing, Rect(x0, y0, x0 + gw, y0 + gh));
+  Bitmap strokes(gw, gh);
+  strokes.Fill(rt::Form4.FrameFillColor);
+  const StrokeValues v = FrameStripStrokeValues(s, across);
+  ApplyRandomStrokes(G, strokes, v.T1, v.T2, v.T5, v.T3, v.T4);
+  const bool outerFirst = strip == Strip::Top || strip == Strip::Left;
+  for (int y = 0; y < gh; ++y) {
+    uint8_t* row = drawing.ScanLine(y0 + y) + static_cast<size_t>(x0) * 3;
+    const uint8_t* st = strokes.ScanLine(y);
+    if (!across) {
+      const int fade = outerFirst ? OuterFirstFade(y, m) : InnerFirstFade(y, m);
+      if (fade == kKeepPicture) continue;
+      for (int x = 0; x < gw; ++x) TakeStroke(row + x * 3, st + x * 3, fade);
+      continue;
+    }
+    for (int x = 0; x < gw; ++x) {
+      const int fade = outerFirst ? OuterFirstFade(x, m) : InnerFirstFade(x, m);
+      if (fade != kKeepPicture) TakeStroke(row + x * 3, st + x * 3, fade);
+    }
+  }
+}
+
+// The brushstroke border: the four strips in turn, under the busy cover,
+// with progress kept off the status bar. The stroke routine ends its own
+// busy state, so Busy and the hourglass are taken again after each strip.
+void PaintBrushstrokeBorder(Dispatcher& d, int a) {
+  d.Panes.CenterImages();
+  d.Panes.ShowBusyCover(true);
+  F1().SuppressProgress = true;
+  F1().Busy = true;
+  rt::host().SetBusyCursor(true);
+  const int s = std::max(10, 2 * (a / 2));
+  // A drawing smaller than the strip has no edge to take strokes from: it
+  // keeps its plain margin instead of strips written beyond its rows.
+  if (Drawing().Width() >= s && Drawing().Height() >= s) {
+    for (Strip strip : {Strip::Top, Strip::Bottom, Strip::Left, Strip::Right}) {
+      // A stop leaves the strips painted so far.
+      if (rt::Form2.StopRequested) break;
+      PaintStrip(Drawing(), strip, s);
+      F1().Busy = true;
+      rt::host().SetBusyCursor(true);
+    }
+  }
+  d.Panes.RefreshPanes();
+  F1().Busy = false;
+  rt::host().SetBusyCursor(false);
+  F1().SuppressProgress = false;
+  d.Panes.ShowBusyCover(false);
+}
+
+// The drawing cut back to the source's size (its centre, one to one) on a
+// page widened by the margin a, filled with the fill colour.
+Bitmap ComposeWithMargin(int sw, int sh, int a) {
+  const int b = a / 2;
+  Bitmap C(sw + a, sh + a);
+  C.Fill(rt::Form4.FrameFillColor);
+  const int left = Drawing().Width() / 2 - sw / 2, top = Drawing().Height() / 2 - sh / 2;
+  C.GetCanvas().CopyRect(Rect(b, b, b + sw, b + sh), Drawing(), Rect(left, top, left + sw, top + sh));
+  return C;
+}
+
+}  // namespace
+
 void Finalize(Dispatcher& d) {
   const int sw = Source().Width(), sh = Source().Height();
   d.Model.SourceWidth = sw;
   d.Model.SourceHeight = sh;
+  d.Panes.NormalizeTopMosts();
   if (rt::Form2.StopRequested) {
     rt::host().SetBusyCursor(false);
     F1().DrawingWidth = sw;
@@ -546,25 +682,68 @@ void Finalize(Dispatcher& d) {
     d.Panes.CenterImages();
     F1().Busy = false;
     rt::host().StatusChanged();
+    d.Panes.RestoreTopMosts();
     return;
   }
-  // A drawing made larger by a frame of an earlier run is cut back to its
-  // centre at the source's size.
-  const int dw = Drawing().Width(), dh = Drawing().Height();
-  if (dw != sw || dh != sh) {
-    Bitmap cut(sw, sh);
-    cut.Fill(rt::Form4.FrameFillColor);
-    const int left = dw / 2 - sw / 2, top = dh / 2 - sh / 2;
-    cut.GetCanvas().CopyRect(Rect(0, 0, sw, sh), Drawing(), Rect(left, top, left + sw, top + sh));
-    Drawing() = std::move(cut);
+  const rt::TForm5State& f5 = rt::Form5;
+  const bool frame = rt::Form4.CheckBox1.Checked;
+  const int type = f5.ListOfFrames.ItemIndex;
+  const int a = frame && type != rt::kTriptychFrame ? f5.UpDown1.Position : 0;
+  const int b = a / 2;
+  const bool shadowed = frame && (type == rt::kRealisticFrame || type == rt::kColoredFrame);
+
+  if (shadowed) ApplyEdgeShadow(Drawing());
+  Bitmap C = ComposeWithMargin(sw, sh, a);
+  if (frame && a > 0 && type != rt::kTriptychFrame) {
+    // The two outlines cover the outermost two rings of the picture.
+    const int W = C.Width(), H = C.Height();
+    Outline(C, b, b, W - b - 1, H - b - 1, rt::Form4.FrameFillColor);
+    Outline(C, b + 1, b + 1, W - b - 2, H - b - 2, rt::Form4.FrameFillColor);
+    if (type == rt::kLinedFrame) {
+      const int j = (a - 5) / 2;
+      Outline(C, j, j, W - j - 1, H - j - 1, rt::Form4.FrameLineColor);
+    }
   }
+  Drawing() = std::move(C);
   Pump();
   d.Panes.RefreshPanes();
+  F1().DrawingWidth = Drawing().Width();
+  F1().DrawingHeight = Drawing().Height();
+  if (shadowed) ApplyEdgeShadow(Drawing());
+
+  if (frame) {
+    switch (type) {
+      case rt::kBrushstrokeFrame:
+        PaintBrushstrokeBorder(d, a);
+        break;
+      case rt::kRealisticFrame:
+      case rt::kColoredFrame:
+        if (type == rt::kRealisticFrame) {
+          AddFrame(Drawing(), f5.UpDown2.Position);
+        } else {
+          AddColorFrame(Drawing(), f5.UpDown3.Position);
+        }
+        d.Panes.SetZoom(100);
+        d.Panes.CenterImages();
+        break;
+      case rt::kTriptychFrame:
+        AddTriptychFrame(Drawing(), f5.UpDown1.Position);
+        break;
+      case rt::kCustomFrame:
+        AddCustomFrame();
+        break;
+      default:
+        break;
+    }
+  }
   F1().DrawingWidth = Drawing().Width();
   F1().DrawingHeight = Drawing().Height();
   F1().Busy = false;
   if (!d.Panes.BatchWindowVisible()) d.Model.ShowParamsOnNextIdle = true;
   d.Panes.CenterImages();
+  if (rt::Form4.CheckBox4.Checked) d.Panes.WriteOverlayText();
+  d.Panes.RestoreTopMosts();
+  if (d.Panes.ParametersPanelCollapsed()) d.Panes.CollapseParametersWindow();
 }
 
 }  // namespace quill::app

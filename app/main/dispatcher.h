@@ -1,9 +1,10 @@
 // The effect dispatcher of the main window: the handler of Timer1 that
 // starts every full-size rendering, one processing method per effect, and
-// the plain final composition. No widget here: the methods work on the
-// run-time state (rt::Form1 pictures and flags, rt::Form4 sliders) and ask
-// the main window for pane work through DispatcherPanes, so they run
-// headless in tests and the Qt window binds them.
+// the final composition with the frame and the text. No widget here: the
+// methods work on the run-time state (rt::Form1 pictures and flags, rt::Form4
+// sliders and options, rt::Form5 frame settings) and ask the main window for
+// pane work through DispatcherPanes, so they run headless in tests and the
+// Qt window binds them.
 #pragma once
 
 #include <stdexcept>
@@ -31,6 +32,22 @@ class DispatcherPanes {
   virtual bool BatchWindowVisible() const { return rt::Form2.Visible; }
   // The undo history's push (kind 2: the drawing, under the effect's name).
   virtual void SaveToHistory(int /*kind*/, const std::string& /*name*/) {}
+  // The stay-on-top windows step back while the composition runs and come
+  // forward again before it returns. Nothing to do where dialogs are kept
+  // above the tool windows anyway.
+  virtual void NormalizeTopMosts() {}
+  virtual void RestoreTopMosts() {}
+  // The cover and busy animation over the drawing pane while the
+  // brushstroke border is painted.
+  virtual void ShowBusyCover(bool /*shown*/) {}
+  // The text step: the text window prepares its font, colour and place as
+  // its activation does, writes the text onto the drawing as its OK button
+  // does, and closes.
+  virtual void WriteOverlayText();
+  // The parameters window, collapsed by the user into its thumbnail, goes
+  // back to it after every rendering.
+  virtual bool ParametersPanelCollapsed() const;
+  virtual void CollapseParametersWindow();
 
  private:
   int zoom_ = 100;
@@ -51,10 +68,17 @@ struct Dispatcher {
 // as they were before the run, and nothing enters the history.
 void Timer1Timer(Dispatcher& d);
 
-// The final composition without frames and text: a cancelled run puts the
-// status bar back; a finished one cuts the drawing back to the centre of the
-// source's size and asks for the parameters window on the next idle (when the
-// batch window is hidden). Both clear Busy and re-centre the panes.
+// The final composition. A cancelled run only puts the status bar back. A
+// finished one cuts the drawing back to the centre of the source's size and,
+// while the add-a-frame option is ticked, frames it as the frames window says
+// (frame type = row of its list): a margin of the fill colour with two
+// outlines (and for the lined frame a line of the line colour), the edge
+// shadow twice for the realistic and coloured frames, the brushstroke border
+// (skipped on a drawing smaller than its strip), or one of the renderers;
+// then the text when the add-text option is ticked, and the parameters
+// window collapses again when the user had collapsed it. Both paths clear
+// Busy and re-centre the panes; the finished one asks for the parameters
+// window on the next idle (when the batch window is hidden).
 void Finalize(Dispatcher& d);
 
 }  // namespace quill::app
