@@ -325,6 +325,31 @@ class FinalCompositionTest : public QObject {
     QCOMPARE(At(16 + 10 + 30, 16 + 10 + 20), TraceColour(30, 20));
   }
 
+  void customFrameOverThePixelBudgetChangesNothing() {
+    // A small window in a large picture asks for a frame of 200 x 160
+    // around the composed 166 x 126: over a budget of 30000 pixels the run
+    // ends with the memory message and the drawing as it was.
+    Bitmap f(100, 80, PixelFormat::pf32bit);
+    f.Fill(clRed);
+    for (int y = 10; y < 70; ++y) std::fill(f.ScanLine(y) + 10 * 4, f.ScanLine(y) + 90 * 4, 0);
+    rt::Form1.TransparentFrame = f;
+    rt::Form5.AutoFitCheckBox.Checked = true;
+    rt::Form1.Image1 = Traceable(146, 106);
+    rt::Form1.Image2 = rt::Form1.Image1;
+    const Bitmap before = rt::Form1.Image2;
+    rt::Form4.CheckBox1.Checked = true;
+    rt::Form5.ListOfFrames.ItemIndex = rt::kCustomFrame;
+    rt::Form5.UpDown1.SetPosition(20);
+    const int64_t budget = PixelBudget();
+    SetPixelBudget(30000);
+    Timer1Timer(*d_);
+    SetPixelBudget(budget);
+    QVERIFY(test::SamePixels(rt::Form1.Image2, before));
+    QCOMPARE(host_->messages.size(), size_t(1));
+    QCOMPARE(host_->messages[0], std::string("Sorry, not enough memory to proceed. Try decreasing the size of the source image."));
+    QVERIFY(!rt::Form1.Busy);
+  }
+
   void frameOptionOffCutsTheDrawingBack() {
     rt::Form1.Image1 = Traceable(40, 30);
     rt::Form1.Image2 = Traceable(60, 50);
