@@ -6,8 +6,10 @@
 //   click); crop mode pans nothing, and on the drawing neither does the
 //   retouch brush; otherwise the left button starts a pan and the right one
 //   opens the pane's pop-up menu (not while busy, nor in crop mode).
-// - move: nothing while a brushstroke frame is painted; a pan follows the
-//   pointer.
+//   A left press on the overlay text while the text window is open drags
+//   the text instead of panning.
+// - move: nothing while a brushstroke frame is painted; a text drag comes
+//   first, then a pan follows the pointer.
 // - release: the pan ends, with inertia when it was fast; the source's
 //   release does nothing in crop mode; the drawing's also ends a text drag,
 //   and nothing more happens while an effect or a live preview runs.
@@ -23,9 +25,12 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QUrl>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/tools/text_window.h"
+#include "app/windows.h"
 #include "imaging/runtime.h"
 
 namespace quill::app {
@@ -132,14 +137,32 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, QPoint screen) {
   if (Model.FullScreenShown) return;
   Model.ShowDrawingHint = false;
   if (button == Qt::LeftButton && !rt::Form1.ManualBrushMode && !Model.CropMode) {
-    Model.Panning = true;
-    TakeDragStart(screen);
+    const QPoint at = DrawingPixelAt(screen);
+    if (Form9 && Form9->isVisible() && Form9->StartTextDrag(at.x(), at.y())) {
+      Model.DraggingText = true;
+    } else {
+      Model.Panning = true;
+      TakeDragStart(screen);
+    }
   }
   if (button == Qt::RightButton && !rt::Form1.Busy && !Model.CropMode) PopupActionBar2->popup(screen);
 }
 
+QPoint TForm1::DrawingPixelAt(QPoint screen) const {
+  const QPoint local = Image2->mapFromGlobal(screen);
+  const int zoom = std::max(1, Zoom());
+  return QPoint(local.x() * 100 / zoom, local.y() * 100 / zoom);
+}
+
 void TForm1::Image2MouseMove(QPoint screen) {
   if (rt::Form1.SuppressProgress) return;
+  if (Model.DraggingText) {
+    if (Form9) {
+      const QPoint at = DrawingPixelAt(screen);
+      Form9->DragTextTo(at.x(), at.y());
+    }
+    return;
+  }
   if (Model.Panning) PanMove(screen);
 }
 

@@ -16,6 +16,7 @@
 #include "app/localisation/languages.h"
 #include "app/main/dispatcher.h"
 #include "app/parameters/parameters_window.h"
+#include "app/tools/text_window.h"
 #include "imaging/runtime.h"
 
 namespace quill::app {
@@ -41,6 +42,7 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent)
 
   ConnectTimers();
   SaveToHistory = [this](int kind) { PushToHistory(*this, kind); };
+  TForm9::PushDrawingToHistory = [this] { SaveToHistory(2); };
   AcceptDroppedFiles();
   BuildToolbar(*this);
   KeepLanguageNameIn(this, &Model.LanguageName);
@@ -54,6 +56,7 @@ TForm1::~TForm1() {
   IdleHook::Instance().SetHandler(nullptr);
   qApp->removeEventFilter(this);
   if (TForm4::MainWindow == this) TForm4::MainWindow = nullptr;
+  TForm9::PushDrawingToHistory = nullptr;
 }
 
 QString TForm1::StatusText(const std::string& name, int width, int height, int dpi) {

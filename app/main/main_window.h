@@ -325,6 +325,8 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   void Image1MouseUp(Qt::MouseButton button);
   void Image2MouseDown(Qt::MouseButton button, QPoint screen);
   void Image2MouseMove(QPoint screen);
+  // A pointer position on the screen in drawing pixels (the zoom undone).
+  QPoint DrawingPixelAt(QPoint screen) const;
   void Image2MouseUp(Qt::MouseButton button);
 
   // ---- Keyboard (main_keyboard.cpp) ----

@@ -36,7 +36,9 @@
 #include "app/main/style_model.h"
 #include "app/parameters/loader_window.h"
 #include "app/parameters/thumbnail_window.h"
+#include "app/tools/frames_window.h"
 #include "app/tools/script_window.h"
+#include "app/tools/text_window.h"
 #include "app/windows.h"
 #include "effects/painting/paper_textures.h"
 #include "imaging/resample.h"
@@ -298,6 +300,22 @@ void TForm4::BuildWidgets() {
   Bind(new CheckBinding(CheckBox2, rt::Form4.CheckBox2));
   connect(CheckBox2, &QCheckBox::clicked, this, [this] { AddToTimer1(100, 500); });
 
+  // The frame and text options, each with its window behind "...".
+  const auto option = [this, left](QCheckBox*& box, QPushButton*& more, rt::CheckBox& state) {
+    auto* row = new QHBoxLayout;
+    left->addLayout(row);
+    box = new QCheckBox(QString::fromStdString(state.Caption), this);
+    more = new QPushButton("...", this);
+    more->setFixedSize(28, 22);
+    more->setCursor(Qt::PointingHandCursor);
+    row->addWidget(box);
+    row->addWidget(more);
+    row->addStretch();
+    Bind(new CheckBinding(box, state));
+  };
+  option(CheckBox1, Button2, rt::Form4.CheckBox1);
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+
   auto* texture = new QHBoxLayout;
   left->addLayout(texture);
   // The caption the activation gives it (with the tile number), so the
@@ -326,6 +344,8 @@ void TForm4::BuildWidgets() {
   TextureList->setCurrentIndex(std::max(0, rt::Form4.TextureList.ItemIndex));
   texture->addWidget(TextureList);
   connect(TextureList, qOverload<int>(&QComboBox::activated), this, [this](int row) { TextureListClick(row); });
+  option(CheckBox4, Button3, rt::Form4.CheckBox4);
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 
   PageColour = new QPushButton("Page colour...", this);
   left->addWidget(PageColour);
@@ -431,6 +451,8 @@ void TForm4::ApplyTexts(const TextTable& Memo) {
   ApplySliderCaptions(Memo, Params.ParamLabels);
   Label10->setText(Memo.Line(75));
   CheckBox2->setText(Memo.Line(76));
+  CheckBox1->setText(Memo.Line(78));
+  CheckBox4->setText(Memo.Line(79));
   CheckBox3->setText(TextureNumber < 0 ? Messages().TextureText : TextureCaption(TextureNumber));
   SpeedButton1->setText(DrawButtonText(Memo));
   for (int row = 0; row < kListRowCount; ++row) {
@@ -980,6 +1002,31 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TForm4::Button2Click() {
+  rt::Form4.CheckBox1.Checked = true;
+  SyncFromState();
+  if (!Form5) return;
+  hide();
+  Form5->raise();
+  Form5->exec();
+  show();
+}
+
+void TForm4::Button3Click() {
+  rt::Form4.CheckBox4.Checked = true;
+  SyncFromState();
+  if (!Form9) return;
+  if (rt::Form2.Visible) {
+    hide();
+    Form9->raise();
+    Form9->exec();
+    show();
+    return;
+  }
+  Form9->show();
+  Form9->raise();
 }
 
 }  // namespace quill::app

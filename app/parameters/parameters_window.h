@@ -147,6 +147,10 @@ class TForm4 : public QWidget {
   QCheckBox* CheckBox6 = nullptr;  // "X 2" of effect 15
   QCheckBox* CheckBox8 = nullptr;  // "X 2" of effect 28
   QCheckBox* CheckBox3 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;  // add a frame
+  QCheckBox* CheckBox4 = nullptr;  // add text
+  QPushButton* Button2 = nullptr;  // the frames window
+  QPushButton* Button3 = nullptr;  // the text window
   QCheckBox* EraseBk = nullptr;
   QComboBox* TextureList = nullptr;  // the texture strength
   QSpinBox* UpDown1 = nullptr;
@@ -158,6 +162,13 @@ class TForm4 : public QWidget {
 
   // The menu's parameter-file commands (nothing yet: the program cannot
   // read or write parameter files so far).
+  // "..." beside the frame option: the option ticked, this window steps
+  // aside while the frames window is shown modally.
+  void Button2Click();
+  // "..." beside the text option: the option ticked and the text window
+  // shown, modally (this window aside) while the batch window shows.
+  void Button3Click();
+
   void Loadparameters1Click();
   void Saveparameters1Click();
 

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 
@@ -22,6 +25,20 @@ inline int RunProgramAndPose(int argc, char** argv, int delayMs, const std::func
   program.Start(args);
   QTimer::singleShot(delayMs, pose);
   return program.Run();
+}
+
+// Saves `main` with `tool` drawn over it where it stands on the screen, as
+// the widgets paint themselves (no window manager, no display needed), to
+// the file QUILL_SCREENSHOT names, then ends the program.
+inline void SaveWindowsAndQuit(QWidget* main, QWidget* tool) {
+  QPixmap shot = main->grab();
+  if (tool && tool->isVisible()) {
+    QPainter p(&shot);
+    p.drawPixmap(tool->geometry().topLeft() - main->geometry().topLeft(), tool->grab());
+  }
+  const QByteArray path = qgetenv("QUILL_SCREENSHOT");
+  shot.save(path.isEmpty() ? QStringLiteral("screenshot.png") : QString::fromLocal8Bit(path));
+  QApplication::quit();
 }
 
 }  // namespace quill::app
