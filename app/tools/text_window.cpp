@@ -398,6 +398,12 @@ void TForm9::ApplyTexts(const TextTable& Memo, const QString& LanguageName) {
   }
   CheckBox1->setText(Memo.Line(152));
   Button3->setText(Memo.Line(137));
+  Button2->setText(Memo.Line(137));
+  // The preset's edit shows its row in the new language.
+  syncing_ = true;
+  if (QListWidgetItem* item = TextLoc->List->item(std::max(0, rt::Form9.ComboBox1.ItemIndex)))
+    TextLoc->Edit->setText(item->text());
+  syncing_ = false;
 }
 
 void TextWindowFormActivate() {

@@ -419,7 +419,7 @@ class MenusTest : public QObject {
     rt::Form1.Busy = false;
     Form9->show();
     w.Rotateleft1Click();
-    Form9->hide();
+    Form9->close();  // which takes its text preview off the drawing
     QVERIFY(BitmapsEqual(rt::Form1.Image1, source) && BitmapsEqual(rt::Form1.Image2, drawing));
     QCOMPARE(w.History.HistoryPos, pos);
   }

@@ -351,7 +351,7 @@ class TextWindowTest : public QObject {
     QTest::mouseClick(Form4->Button3, Qt::LeftButton);  // the text option's "..."
     QVERIFY(rt::Form4.CheckBox4.Checked);
     QVERIFY(Form9->isVisible());
-    QVERIFY(Form1->findChild<QAction*>("RotLeft1")->shortcut().isEmpty());
+    QVERIFY(Form1->findChild<QAction*>("Copierpressepapier1")->shortcut().isEmpty());
     const int zoom = Form1->Zoom();
     // Press on the text (its box at TextLeft, TextTop), move 40 pixels of
     // the drawing left and 30 up (from the bottom right corner), release.
@@ -387,7 +387,7 @@ class TextWindowTest : public QObject {
              Differences(rt::Form1.Image2, rt::Form1.Image1,
                          Rect(x1 - 1, y1 - 5, x1 - 1 + rt::Form9.BackgroundPatch.Width(),
                               y1 - 5 + rt::Form9.BackgroundPatch.Height())));
-    QVERIFY(!Form1->findChild<QAction*>("RotLeft1")->shortcut().isEmpty());
+    QCOMPARE(Form1->findChild<QAction*>("Copierpressepapier1")->shortcut(), QKeySequence("Ctrl+C"));
   }
 };
 
