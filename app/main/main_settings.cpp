@@ -15,6 +15,8 @@
 #include "app/main/style_model.h"
 #include "app/parameters/parameters_window.h"
 #include "app/parameters/thumbnail_window.h"
+#include "app/tools/frames_window.h"
+#include "app/tools/text_window.h"
 #include "app/windows.h"
 #include "imaging/runtime.h"
 
@@ -64,6 +66,51 @@ SettingsLine TextureValue(int TForm4::*value, int choices, int line, const char*
     if (Form4) Form4->*value = held;
   };
   l.Write = [value, line, Default] { return Form4 ? Number(Form4->*value) : g_kept[line].value_or(Default); };
+  return l;
+}
+
+// A position of the frames window's: the integer read (0 when not one)
+// kept inside its range.
+SettingsLine Position(rt::RangeControl& control) {
+  SettingsLine l;
+  l.Read = [&control](const std::string& text) { control.SetPosition(SettingsInt(text, 0)); };
+  l.Write = [&control] { return Number(control.Position); };
+  return l;
+}
+
+// A colour of the frames window's swatch and of the state the composition
+// reads.
+SettingsLine Colour(TColor& swatch, TColor& used, TColor Default) {
+  SettingsLine l;
+  l.SetDefault = [&swatch, &used, Default] { swatch = used = Default; };
+  l.Read = [&swatch, &used](const std::string& text) {
+    swatch = used = static_cast<TColor>(SettingsInt(text, 0)) & 0xFFFFFF;
+  };
+  l.Write = [&used] { return Number(static_cast<int>(used)); };
+  return l;
+}
+
+// An edit and its up-down: the text as read, the up-down at its value.
+SettingsLine EditWithUpDown(std::string& edit, rt::RangeControl& updown) {
+  SettingsLine l;
+  l.Read = [&edit, &updown](const std::string& text) {
+    edit = text;
+    updown.SetPosition(SettingsInt(text, 0));
+  };
+  l.Write = [&edit] { return edit; };
+  return l;
+}
+
+// A stored position of the text window's: -1 until the file gives one,
+// then every move of its scroll bar; written as stored, or as the bar
+// stands when nothing was stored.
+SettingsLine StoredPosition(int& stored, rt::RangeControl& bar) {
+  SettingsLine l;
+  l.SetDefault = [&stored] { stored = -1; };
+  l.Read = [&stored](const std::string& text) { stored = SettingsInt(text, 0); };
+  l.Write = [&stored, &bar] {
+    return Number(stored >= 0 ? stored : bar.Position);
+  };
   return l;
 }
 
@@ -124,46 +171,97 @@ std::vector<SettingsLine> SettingsLinesOf(TForm1& form, StoredWindowRect& Rect) 
   add(Text(m.CustomBrushFolder));
 
   marker("[Frames]");
-  add(Kept(next(), "1"));  // frame type (a row of the frames list)
-  add(Kept(next(), "1"));  // realistic frame number
-  add(Kept(next(), "1"));  // coloured frame number
-  add(Kept(next(), "1"));
-  add(Kept(next(), "0"));  // red, green and blue shifts of the coloured frame
-  add(Kept(next(), "0"));
-  add(Kept(next(), "0"));
   {
-    // The frame's fill colour, which the final composition reads.
-    const int line = next();
-    SettingsLine l = Kept(line, "0");
-    l.SetDefault = [line] {
-      g_kept[line].reset();
-      rt::Form4.FrameFillColor = clBlack;
+    // The frame type: the list's row (0 when not a number) and the style
+    // the frames window shows again (1 when not a number). Written as the
+    // window's activation leaves the list: the style in use.
+    SettingsLine l;
+    l.SetDefault = [] { rt::Form1.FrameStyle = 1; };
+    l.Read = [](const std::string& text) {
+      rt::Form5.ListOfFrames.ItemIndex = std::clamp(SettingsInt(text, 0), -1, rt::kFrameTypeCount - 1);
+      rt::Form1.FrameStyle = SettingsInt(text, 1);
     };
-    l.Read = [line](const std::string& text) {
-      g_kept[line] = text;
-      rt::Form4.FrameFillColor = static_cast<TColor>(SettingsInt(text, 0));
-    };
+    l.Write = [] { return Number(std::clamp(rt::Form1.FrameStyle, 0, rt::kFrameTypeCount - 1)); };
     add(l);
   }
-  add(Kept(next(), "16777215"));  // the frame's line colour, white
-  add(Kept(next(), "150"));       // margin
-  add(Kept(next(), "75"));        // panel distance
+  add(Position(rt::Form5.UpDown2));  // realistic frame number
+  add(Position(rt::Form5.UpDown3));  // coloured frame number
+  add(Position(rt::Form5.UpDown4));
+  add(Position(rt::Form5.TrackBar1));  // red, green and blue shifts of the coloured frame
+  add(Position(rt::Form5.TrackBar2));
+  add(Position(rt::Form5.TrackBar3));
+  add(Colour(rt::Form5.Shape1Color, rt::Form4.FrameFillColor, clBlack));  // fill
+  add(Colour(rt::Form5.Shape2Color, rt::Form4.FrameLineColor, clWhite));  // line
+  add(EditWithUpDown(rt::Form5.Edit1, rt::Form5.UpDown1));  // margin
+  add(EditWithUpDown(rt::Form5.Edit2, rt::Form5.UpDown5));  // panel distance
   {
     // The add-a-frame option: written, never read (the option starts off).
     SettingsLine l;
-    l.Write = [] { return std::string("Unchecked"); };
+    l.Write = [] { return std::string(rt::Form4.CheckBox1.Checked ? "Checked" : "Unchecked"); };
     add(l);
   }
 
   marker("[Text]");
-  add(Kept(next(), "Quillography"));  // the text
-  add(Kept(next(), "9"));             // placement preset
-  add(Kept(next(), "0"));             // position of a placement of the user's own
-  add(Kept(next(), "0"));
-  add(Kept(next(), "DejaVu Sans"));  // font name, size, style words, colour
-  add(Kept(next(), "12"));
-  add(Kept(next(), ""));
-  add(Kept(next(), "16777215"));
+  add(Text(rt::Form9.Edit1));
+  // Placement, positions, font size and colour as the text window's
+  // activation would leave them (its defaults for what is not set yet).
+  {
+    SettingsLine l;
+    l.SetDefault = [] { rt::Form9.TextPlacement = -1; };
+    l.Read = [](const std::string& text) { rt::Form9.TextPlacement = std::clamp(SettingsInt(text, 0), 0, 9); };
+    l.Write = [] { return Number(rt::Form9.TextPlacement == -1 ? 9 : rt::Form9.TextPlacement); };
+    add(l);
+  }
+  add(StoredPosition(rt::Form9.StoredTextX, rt::Form9.ScrollBar1));
+  add(StoredPosition(rt::Form9.StoredTextY, rt::Form9.ScrollBar2));
+  {
+    SettingsLine l;
+    l.Read = [](const std::string& text) {
+      rt::Form9.FontDialog1Font.Name = text;
+      rt::Form9.DrawingFont.Name = text;
+    };
+    l.Write = [] { return rt::Form9.FontDialog1Font.Name; };
+    add(l);
+  }
+  {
+    SettingsLine l;
+    l.SetDefault = [] { rt::Form9.TextFontSize = -1; };
+    l.Read = [](const std::string& text) {
+      const int size = std::clamp(SettingsInt(text, 20), 1, 1000);
+      rt::Form9.FontDialog1Font.Size = rt::Form9.DrawingFont.Size = size;
+      rt::Form9.TextFontSize = size;
+    };
+    l.Write = [] { return Number(rt::Form9.TextFontSize == -1 ? 12 : rt::Form9.TextFontSize); };
+    add(l);
+  }
+  {
+    SettingsLine l;
+    l.Read = [](const std::string& text) {
+      rt::TextFont& f = rt::Form9.FontDialog1Font;
+      f.Bold = f.Bold || text.find("Bold") != std::string::npos;
+      f.Italic = f.Italic || text.find("Italic") != std::string::npos;
+      f.Underline = f.Underline || text.find("Underline") != std::string::npos;
+      f.Strikeout = f.Strikeout || text.find("Strikeout") != std::string::npos;
+      rt::TextFont& d = rt::Form9.DrawingFont;
+      d.Bold = f.Bold;
+      d.Italic = f.Italic;
+      d.Underline = f.Underline;
+      d.Strikeout = f.Strikeout;
+    };
+    l.Write = [] {
+      const rt::TextFont& f = rt::Form9.FontDialog1Font;
+      return std::string(f.Bold ? "Bold " : "") + (f.Italic ? "Italic " : "") + (f.Underline ? "Underline " : "") +
+             (f.Strikeout ? "Strikeout " : "");
+    };
+    add(l);
+  }
+  {
+    SettingsLine l;
+    l.SetDefault = [] { rt::Form9.TextColor = -1; };
+    l.Read = [](const std::string& text) { rt::Form9.TextColor = SettingsInt(text, 0) & 0xFFFFFF; };
+    l.Write = [] { return Number(rt::Form9.TextColor == -1 ? static_cast<int>(clWhite) : rt::Form9.TextColor); };
+    add(l);
+  }
 
   marker("[Texture]");
   add(TextureValue(&TForm4::TextureNumber, kTextureTiles, next(), "-1"));
@@ -219,6 +317,9 @@ void LoadIniFile(TForm1& form, int& Left, int& Top, int& Width, int& Height) {
   if (desktop.isEmpty()) desktop = QRect(0, 0, Width, Height);
   FitStoredWindowRect(stored, desktop.right() + 1, desktop.bottom() + 1, Left, Top, Width, Height);
 
+  // The frames and text windows show what was read.
+  if (Form5) Form5->SyncFromState();
+  if (Form9) Form9->SyncFromState();
   if (!stoppedEarly) {
     rt::Form1.Label1.Caption =
         TForm1::StatusText(form.Model.SourceName, form.Model.SourceWidth, form.Model.SourceHeight, rt::Form1.ImageDPI)
