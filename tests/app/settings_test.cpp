@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +24,9 @@
 #include "app/main/styles.h"
 #include "app/parameters/parameters_window.h"
 #include "app/parameters/thumbnail_window.h"
+#include "app/tools/frames_window.h"
+#include "app/tools/text_window.h"
+#include "app/tools/up_down.h"
 #include "imaging/runtime.h"
 #include "started_program.h"
 
@@ -302,6 +307,19 @@ class SettingsTest : public QObject {
       QCOMPARE(Form4->TextureNumber, 6);
       QCOMPARE(Form4->TextureStrength, 2);
       QCOMPARE(rt::Form4.FrameFillColor, TColor{255});
+      // The frames and text windows hold their lines.
+      QCOMPARE(rt::Form1.FrameStyle, 3);
+      QCOMPARE(Form5->UpDown2->Position(), 7);
+      QCOMPARE(Form5->Edit1->text(), QString("120"));
+      QCOMPARE(rt::Form5.UpDown1.Position, 120);
+      QCOMPARE(Form5->TrackBar3->value(), -56);
+      QCOMPARE(rt::Form4.FrameLineColor, TColor{65280});
+      QCOMPARE(Form9->Edit1->text(), QString("Bon anniversaire"));
+      QCOMPARE(rt::Form9.TextPlacement, 4);
+      QCOMPARE(rt::Form9.FontDialog1Font.Name, std::string("DejaVu Serif"));
+      QVERIFY(rt::Form9.FontDialog1Font.Bold && rt::Form9.FontDialog1Font.Italic && !rt::Form9.FontDialog1Font.Underline);
+      QCOMPARE(rt::Form9.TextFontSize, 28);
+      QCOMPARE(rt::Form9.TextColor, 16711680);
       QVERIFY(!Form16->ShowPreview);
       QVERIFY(Form1->Model.ParamsInFileName);
       Form1->Quitter1->trigger();
