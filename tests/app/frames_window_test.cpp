@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -19,10 +20,13 @@
 #include "app/tools/drop_down_list.h"
 #include "app/tools/frames_window.h"
 #include "app/tools/up_down.h"
+#include "app/parameters/parameters_window.h"
+#include "app/windows.h"
 #include "effects/frames/frame_preview.h"
 #include "effects/frames/frame_renderers.h"
 #include "imaging/codecs.h"
 #include "imaging/runtime.h"
+#include "started_program.h"
 #include "support/recording_host.h"
 
 using namespace quill;
@@ -208,6 +212,29 @@ class FramesWindowTest : public QObject {
     QCOMPARE(rt::Form5.TrackBar1.Position, -40);
     QCOMPARE(w.TrackBar1->toolTip(), QString("-40"));
     QCOMPARE(w.Timer1.Interval(), 200);
+  }
+
+  // The parameters window's "..." beside the frame option: the option
+  // ticked, the frames window shown modally while the parameters window
+  // steps aside, and back.
+  void parametersWindowOpensItModally() {
+    Started s;
+    RunMainLoopFor(50);
+    rt::host().ShowParametersWindow();
+    QVERIFY(Form4->isVisible());
+    bool modal = false, aside = false;
+    QTimer::singleShot(300, [&] {
+      modal = Form5->isVisible() && Form5->isModal();
+      aside = !Form4->isVisible();
+      Form5->close();
+    });
+    QTest::mouseClick(Form4->Button2, Qt::LeftButton);
+    QVERIFY(modal);
+    QVERIFY(aside);
+    QVERIFY(rt::Form4.CheckBox1.Checked);
+    QVERIFY(Form4->CheckBox1->isChecked());
+    QVERIFY(Form4->isVisible());
+    QVERIFY(!Form5->isVisible());
   }
 
   void customPictureChooser() {
