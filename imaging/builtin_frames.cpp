@@ -323,7 +323,7 @@ Bitmap PaintMoulding(const Look& k) {
           // in the half-light, pale where it catches the light; the red
           // bole shows in the recesses and where the gilding is rubbed.
           const double v = std::clamp(0.1 + 0.72 * std::pow(diffuse, 1.6) * ao, 0.0, 1.3);
-          const double spec = std::pow(facing, 14) * 0.35 + std::pow(facing, 70) * 0.6;
+          const double shine = std::pow(facing, 14) * 0.35 + std::pow(facing, 70) * 0.6;
           const double dark = std::clamp(1.0 - v * 1.6, 0.0, 1.0);
           const double pale = std::clamp((v - 0.75) * 1.3, 0.0, 0.8);
           const double patina = 1 + 0.05 * mottle;
@@ -334,18 +334,18 @@ Bitmap PaintMoulding(const Look& k) {
           gr = gr * (1 - bole) + 120 * bole * v;
           gg = gg * (1 - bole) + 52 * bole * v;
           gb = gb * (1 - bole) + 30 * bole * v;
-          r = gr + spec * 245;
-          g = gg + spec * 225;
-          b = gb + spec * 165;
+          r = gr + shine * 245;
+          g = gg + shine * 225;
+          b = gb + shine * 165;
           break;
         }
         case Mat::Metal: {
           const double brushed = 1 + 0.05 * streak;
           const double shade = (0.3 + 0.75 * diffuse) * ao * brushed;
-          const double spec = std::pow(facing, 30) * 0.55 * 255;
-          r = c.r * shade + spec;
-          g = c.g * shade + spec;
-          b = c.b * shade + spec * 1.02;
+          const double shine = std::pow(facing, 30) * 0.55 * 255;
+          r = c.r * shade + shine;
+          g = c.g * shade + shine;
+          b = c.b * shade + shine * 1.02;
           break;
         }
         case Mat::Paint: {
@@ -361,10 +361,10 @@ Bitmap PaintMoulding(const Look& k) {
         }
         case Mat::Lacquer: {
           const double shade = (0.35 + 0.7 * diffuse) * ao;
-          const double spec = (std::pow(facing, 60) * 0.9 + std::pow(facing, 8) * 0.12) * 255;
-          r = c.r * shade + spec;
-          g = c.g * shade + spec;
-          b = c.b * shade + spec;
+          const double shine = (std::pow(facing, 60) * 0.9 + std::pow(facing, 8) * 0.12) * 255;
+          r = c.r * shade + shine;
+          g = c.g * shade + shine;
+          b = c.b * shade + shine;
           break;
         }
         case Mat::Linen: {
