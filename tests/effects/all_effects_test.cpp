@@ -610,7 +610,7 @@ class PinnedEffectsTest : public AllEffectsTest, public ::testing::WithParamInte
     for (const std::string& line : rt::Form1.SVGMemo) svg += line + "\n";
     std::string strokes;
     for (const TAngledRect& s : rt::RecordedStrokes) {
-      const int v[] = {s.X, s.Y, s.Width, s.Height, s.Angle, s.Color, s.Left, s.Top, s.Right, s.Bottom,
+      const int v[] = {s.X, s.Y, s.Width, s.Height, static_cast<int>(s.Angle), s.Color, s.Left, s.Top, s.Right, s.Bottom,
                        s.PassDivisor, s.Brush};
       for (int x : v) strokes += std::to_string(x) + ",";
     }
