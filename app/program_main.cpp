@@ -122,7 +122,11 @@ void Program::Start(const QStringList& args) {
   if (firstWindows.empty()) firstWindows = FirstWindowMakers(args);
   if (lastWindows.empty()) lastWindows = LastWindowMakers();
 
-  // The application: our host for the core, the idle hook, the font.
+  // The application: our host for the core, the idle hook, the font. The
+  // program ends when its main window closes (its close handler quits),
+  // not when the last window closes: a message answered while the main
+  // window is still hidden at start-up must not end it.
+  QApplication::setQuitOnLastWindowClosed(false);
   host_.Install();
   IdleHook::Instance().Install();
   SetApplicationFont();

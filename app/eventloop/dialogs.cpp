@@ -16,7 +16,12 @@ namespace {
 QtDialogService g_qt_dialogs;
 DialogService* g_dialogs = &g_qt_dialogs;
 
-QWidget* DialogParent() { return QApplication::activeWindow(); }
+// A hidden window that was active last (the full-screen window shown once at
+// start-up) is no parent: the dialog would centre on nothing the user sees.
+QWidget* DialogParent() {
+  QWidget* active = QApplication::activeWindow();
+  return active && active->isVisible() ? active : nullptr;
+}
 
 QMessageBox::Icon ToQt(MessageIcon icon) {
   switch (icon) {

@@ -18,11 +18,28 @@ DownloadLimits& DefaultDownloadLimits() {
   return limits;
 }
 
+namespace {
+
+QString DurationText(int ms) { return ms % 1000 == 0 ? QString::number(ms / 1000) + " s" : QString::number(ms) + " ms"; }
+
+QString SizeText(int64_t bytes) {
+  return bytes < 10 * 1024 ? QString::number(bytes) + " bytes" : QString::number(bytes / 1024) + " KB";
+}
+
+}  // namespace
+
+QString DownloadProgressText(const QString& URL, int64_t received, int64_t total, const DownloadLimits& limits) {
+  QString text = "Downloading " + URL + " - " + SizeText(received);
+  if (total >= 0) text += " of " + SizeText(total);
+  return text + " (stops after " + DurationText(limits.timeoutMs) + ")";
+}
+
 bool DownloadImage(const QString& URL, Bitmap& Out, QString* error) {
   return DownloadImage(URL, Out, error, DefaultDownloadLimits());
 }
 
-bool DownloadImage(const QString& URL, Bitmap& Out, QString* error, const DownloadLimits& limits) {
+bool DownloadImage(const QString& URL, Bitmap& Out, QString* error, const DownloadLimits& limits,
+                   const DownloadProgress& progress) {
   const auto fail = [&](const QString& text) {
     if (error) *error = text;
     return false;
@@ -44,22 +61,29 @@ bool DownloadImage(const QString& URL, Bitmap& Out, QString* error, const Downlo
     if (received > limits.maxBytes || total > limits.maxBytes) {
       tooLarge = true;
       reply->abort();
+    } else if (progress) {
+      progress(received, total);
     }
   });
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  // The transfer timeout covers a silent server; the overall one a server
-  // that trickles.
-  overall.start(limits.timeoutMs * 4);
+  // The transfer timeout covers a silent server, the overall one a server
+  // that trickles: neither waits longer than the time the user was told.
+  overall.start(limits.timeoutMs);
+  if (progress) progress(0, -1);
   if (!reply->isFinished()) loop.exec();
   overall.stop();
+  // The loop also ends when the program quits (its main window closed).
+  const bool cancelled = !reply->isFinished();
+  if (cancelled) reply->abort();
 
   const QString of = "The download of " + URL;
   const QString cap = limits.maxBytes % (1 << 20) == 0 ? QString::number(limits.maxBytes >> 20) + " MB"
                                                        : QString::number(limits.maxBytes) + " bytes";
   if (tooLarge) return fail(of + " was stopped: it is larger than " + cap + ".");
+  if (cancelled && !timedOut) return fail(of + " was cancelled.");
   if (timedOut || reply->error() == QNetworkReply::OperationCanceledError ||
       reply->error() == QNetworkReply::TimeoutError)
-    return fail(of + " timed out.");
+    return fail(of + " timed out: no whole picture came within " + DurationText(limits.timeoutMs) + ".");
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (reply->error() != QNetworkReply::NoError && status == 0) return fail(of + " failed: " + reply->errorString() + ".");
   if (status < 200 || status > 299)

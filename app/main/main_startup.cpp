@@ -165,13 +165,18 @@ void TForm1::FirstIdle() {
     move(r.left, r.top);
   }
 
-  if (!Model.FirstArgument.empty() && Services.LoadImageatStartup)
-    Services.LoadImageatStartup(*this, QString::fromStdString(Model.FirstArgument));
-
-  if (r.width != -1) {
+  const auto showAtStart = [this, &r] {
+    if (r.width == -1) return;
     setWindowOpacity(1.0);
     if (IsSilentStart(Model)) showMinimized(); else show();
-  }
+  };
+  // A download may take a while: the window shows first, with the
+  // download's progress in its status panel.
+  const QString argument = QString::fromStdString(Model.FirstArgument);
+  const bool download = argument.left(7).toLower() == "http://";
+  if (download) showAtStart();
+  if (!argument.isEmpty() && Services.LoadImageatStartup) Services.LoadImageatStartup(*this, argument);
+  if (!download) showAtStart();
 
   setWindowTitle(QString::fromStdString(PrefixedCaption(windowTitle().toStdString())));
 }

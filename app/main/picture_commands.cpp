@@ -382,13 +382,42 @@ void LoadParameterFileAtStartup(PictureWindow&, const QString& FileName) {
   Dialogs().ShowMessage("Parameter files cannot be read yet: " + FileName);
 }
 
+namespace {
+
+// The download with its progress in the status panel; Busy keeps the
+// window's commands away from the pictures meanwhile. The panel says what
+// it said before when the download fails.
+bool DownloadWithProgress(PictureWindow& form, const QString& URL, Bitmap& Out, QString* error) {
+  rt::TForm1State& f = rt::Form1;
+  const std::string label = f.Label1.Caption;
+  const bool wasBusy = f.Busy;
+  f.Busy = true;
+  f.ProgressBar1.Min = 0;
+  f.ProgressBar1.Max = 100;
+  f.ProgressBar1.SetPosition(0);
+  f.ProgressBar1.Visible = true;
+  const DownloadLimits& limits = DefaultDownloadLimits();
+  const bool ok = DownloadImage(URL, Out, error, limits, [&](int64_t received, int64_t total) {
+    f.Label1.Caption = DownloadProgressText(URL, received, total, limits).toStdString();
+    f.ProgressBar1.SetPosition(total > 0 ? static_cast<int>(received * 100 / total) : 0);
+    form.SyncStatusBar();
+  });
+  f.ProgressBar1.Visible = false;
+  f.Busy = wasBusy;
+  f.Label1.Caption = label;
+  form.SyncStatusBar();
+  return ok;
+}
+
+}  // namespace
+
 void LoadImageatStartup(PictureWindow& form, const QString& Argument) {
   if (Argument.left(7).toLower() == "http://") {
     rt::Form2.StopRequested = true;
     CloseIfShown(Form13);
     Bitmap picture;
     QString error;
-    if (!DownloadImage(Argument, picture, &error)) {
+    if (!DownloadWithProgress(form, Argument, picture, &error)) {
       Dialogs().ShowMessage(error);
       return;
     }
