@@ -200,20 +200,40 @@ class AllEffectsTest : public ::testing::Test {
     PictureSet(const rt::TForm1State& f, const rt::TRepositoryState& r)
         : image3(f.Image3), image4(f.Image4), pencil(f.PencilImage), watercolour(f.Watercolor_Texture),
           impasto(f.impasto_texture), repository(r) {}
+    PictureSet(rt::TForm1State&& f, rt::TRepositoryState&& r)
+        : image3(std::move(f.Image3)), image4(std::move(f.Image4)), pencil(std::move(f.PencilImage)),
+          watercolour(std::move(f.Watercolor_Texture)), impasto(std::move(f.impasto_texture)),
+          repository(std::move(r)) {}
     Bitmap image3, image4, pencil, watercolour, impasto;
     rt::TRepositoryState repository;
   };
   static PictureSet* pictures_;
+  // Copying the built-in pictures back is most of the work of a run on a
+  // tiny picture: a test that looks only at sizes carries them from run to
+  // run instead.
+  bool carry_pictures_ = false;
+
+  static void PutPictures(PictureSet&& p) {
+    rt::Form1.Image3 = std::move(p.image3);
+    rt::Form1.Image4 = std::move(p.image4);
+    rt::Form1.PencilImage = std::move(p.pencil);
+    rt::Form1.Watercolor_Texture = std::move(p.watercolour);
+    rt::Form1.impasto_texture = std::move(p.impasto);
+    rt::Repository = std::move(p.repository);
+  }
 
   void Prepare(int effect, RunMode mode) {
-    rt::ResetRuntimeState();
-    rt::InitialiseRuntime();
-    rt::Form1.Image3 = pictures_->image3;
-    rt::Form1.Image4 = pictures_->image4;
-    rt::Form1.PencilImage = pictures_->pencil;
-    rt::Form1.Watercolor_Texture = pictures_->watercolour;
-    rt::Form1.impasto_texture = pictures_->impasto;
-    rt::Repository = pictures_->repository;
+    if (carry_pictures_ && !rt::Form1.Image3.Empty()) {
+      // The pictures of the run before, moved through the reset.
+      PictureSet carried{std::move(rt::Form1), std::move(rt::Repository)};
+      rt::ResetRuntimeState();
+      rt::InitialiseRuntime();
+      PutPictures(std::move(carried));
+    } else {
+      rt::ResetRuntimeState();
+      rt::InitialiseRuntime();
+      PutPictures(PictureSet(*pictures_));
+    }
     rt::Form4.EffectIndex = effect;
     if (effect == 6) rt::Form4.TrackBar2.SetRange(1, 10);
     if (effect == 26) rt::Form4.TrackBar2.SetRange(0, 360);
@@ -260,6 +280,27 @@ TEST_F(AllEffectsTest, EveryEffectFinishesInEveryForm) {
       ASSERT_EQ(dst.Height(), source.Height()) << what;
       EXPECT_EQ(dst.Format(), PixelFormat::pf24bit) << what;
       EXPECT_FALSE(SamePixels(dst, source)) << what;
+    }
+  }
+}
+
+// Pictures down to 1 x 1 and one or two pixels thin, in every form: each
+// effect finishes with a 24-bit picture of the source's size. The sanitizer
+// build sees any read past the rows or division by zero on the way.
+TEST_F(AllEffectsTest, EveryEffectFinishesOnTinyAndThinPictures) {
+  const int sizes[][2] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 3}, {1, 40}, {40, 1}, {1000, 2}, {2, 1000}};
+  carry_pictures_ = true;
+  for (const auto& [w, h] : sizes) {
+    const Bitmap source = MakeTestPicture(w, h);
+    for (const auto& [id, row] : Effects()) {
+      for (const Form& f : kForms) {
+        const Bitmap dst = Run(id, f.mode, source);
+        const std::string what = std::to_string(id) + " " + row.name + ", " + f.name + ", " + std::to_string(w) +
+                                 " x " + std::to_string(h);
+        ASSERT_EQ(dst.Width(), w) << what;
+        ASSERT_EQ(dst.Height(), h) << what;
+        EXPECT_EQ(dst.Format(), PixelFormat::pf24bit) << what;
+      }
     }
   }
 }
