@@ -61,6 +61,8 @@ std::vector<WindowMaker> FirstWindowMakers(const QStringList& args) {
          InstallStartupServices(*w);
          Form1 = w;
          TForm4::MainWindow = w;
+         TForm13::MainWindow = w;
+         QObject::connect(w, &QObject::destroyed, [] { TForm13::MainWindow = nullptr; });
          return static_cast<QWidget*>(w);
        }},
       Maker<TForm12>("Form12", Form12),

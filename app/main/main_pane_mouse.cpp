@@ -134,6 +134,7 @@ void TForm1::Image1MouseUp(Qt::MouseButton) {
 // ---- Drawing pane ----
 
 void TForm1::Image2MouseDown(Qt::MouseButton button, QPoint screen) {
+  if (RetouchMouseDown(button, screen)) return;  // the retouch brush first
   if (Model.FullScreenShown) return;
   Model.ShowDrawingHint = false;
   if (button == Qt::LeftButton && !rt::Form1.ManualBrushMode && !Model.CropMode) {
@@ -164,11 +165,13 @@ void TForm1::Image2MouseMove(QPoint screen) {
     return;
   }
   if (Model.Panning) PanMove(screen);
+  RetouchMouseMove(screen);  // after the pan, which it leaves alone
 }
 
 void TForm1::Image2MouseUp(Qt::MouseButton) {
   Model.Panning = false;
   Model.DraggingText = false;
+  if (RetouchMouseUp()) return;  // before any other branch
   if (rt::Form1.Busy || rt::Form4.PreviewBusyEffect != 0) return;
   if (InertiaStarts(PanVelocityX, PanVelocityY, kDrawingInertiaThreshold)) AccelTimer.SetInterval(kInertiaTickMs);
 }

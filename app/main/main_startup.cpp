@@ -17,6 +17,7 @@
 #include "app/localisation/splash_window.h"
 #include "app/main/start_picture.h"
 #include "app/parameters/parameters_window.h"
+#include "app/parameters/retouch_brush.h"
 #include "app/tools/frames_window.h"
 #include "app/tools/text_window.h"
 #include "app/windows.h"
@@ -129,6 +130,7 @@ void TForm1::AppIdle() {
   s.mainWindowInFront = [this] { return isActiveWindow(); };
   s.batchWindowVisible = [] { return rt::Form2.Visible; };
   s.showParametersWindow = [] { rt::host().ShowParametersWindow(); };
+  s.releaseRetouchMask = [] { Retouch().Mask.Free(); };
   IdleHousekeeping(Model, s);
   PointerChecks();
   if (Form4) Form4->SyncFromState();

@@ -21,6 +21,7 @@
 //   main_status.cpp      status panel and the stop-percentage marker
 //   main_timers.cpp      the timers: rendering (the dispatcher), full-screen
 //                        cool-down, start-up maximise
+//   main_retouch.cpp     the retouch brush's strokes on the drawing, its cursor
 //   main_texts.cpp       the window's texts in the active language
 #pragma once
 
@@ -317,6 +318,30 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   int Zoom() const override;
   void SetZoom(int percent) override;
   void AccelTimerTimer();
+
+  // ---- The retouch brush on the drawing (main_retouch.cpp) ----
+  // The brush's branches of the drawing pane's handlers, which run first:
+  // true when the press, move or release was the brush's. The press's button and the pointer's last place on the screen are kept
+  // for the move (stamps while the left button is down) and the release
+  // (the stroke's end point).
+  bool RetouchMouseDown(Qt::MouseButton button, QPoint screen);
+  bool RetouchMouseMove(QPoint screen);
+  bool RetouchMouseUp();
+  // The drawing moved while the brush is near the pane's edges (pane
+  // coordinates), the source centred on it.
+  void RetouchEdgeScroll(QPoint pane);
+  bool RetouchLeftDown = false;
+  QPoint RetouchPointer;
+  // The retouch cursor built again for the zoom (the zoom change in
+  // retouch mode).
+  void RebuildRetouchCursor();
+  // The ring over the drawing where the cursor is too large for a pointer
+  // (made when first needed).
+  QWidget* RetouchRing = nullptr;
+  // What the retouch window asks of the main window.
+  void DrawingPaneCursor(bool retouch) override;
+  void PushDrawingToHistory() override;
+  void RetouchModeEnded() override;
 
   // ---- The panes' mouse handlers (main_pane_mouse.cpp) ----
   // Positions in screen pixels.

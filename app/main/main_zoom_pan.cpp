@@ -13,6 +13,8 @@
 #include <cstdlib>
 
 #include "app/eventloop/pump.h"
+#include "app/parameters/retouch_brush_window.h"
+#include "app/windows.h"
 #include "imaging/runtime.h"
 
 namespace quill::app {
@@ -68,6 +70,7 @@ void TForm1::TrackBar3Change() {
   }
   SkinEdit1->setText(QString::number(Z));
   writezoomvalue();
+  if (rt::Form1.ManualBrushMode) RebuildRetouchCursor();
 }
 
 int TForm1::Zoom() const { return TrackBar3->value(); }
@@ -119,6 +122,11 @@ void TForm1::Timer3Timer() {
 }
 
 void TForm1::FormMouseWheel(int WheelDelta) {
+  // The brush's size, never the zoom, while the retouch brush is on.
+  if (rt::Form1.ManualBrushMode) {
+    if (Form13) Form13->FormMouseWheel(WheelDelta);
+    return;
+  }
   if (rt::Form1.Busy) return;
   TrackBar3->setValue(WheelZoom(TrackBar3->value(), WheelDelta));
 }

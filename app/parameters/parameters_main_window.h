@@ -11,6 +11,19 @@ namespace quill::app {
 class ParametersMainWindow {
  public:
   virtual ~ParametersMainWindow() = default;
+
+  // What the retouch brush asks of it; a main window without a drawing
+  // pane (the tests' stand-ins) keeps these defaults. The main zoom in
+  // percent.
+  virtual int Zoom() const { return 100; }
+  // The drawing pane shows the retouch cursor (true) or the hand.
+  virtual void DrawingPaneCursor(bool /*retouch*/) {}
+  // Pushes the drawing onto the undo history.
+  virtual void PushDrawingToHistory() {}
+  // Retouch mode ended: a stroke in progress is given up (its tints
+  // taken back) and the brush freed.
+  virtual void RetouchModeEnded() {}
+
   // True when the program started with "-silent".
   virtual bool SilentStart() const = 0;
   // Arms the rendering timer that starts a full-size rendering (Draw!).

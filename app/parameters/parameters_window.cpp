@@ -35,6 +35,7 @@
 #include "app/main/qt_bitmap.h"
 #include "app/main/style_model.h"
 #include "app/parameters/loader_window.h"
+#include "app/parameters/retouch_brush_window.h"
 #include "app/parameters/thumbnail_window.h"
 #include "app/tools/frames_window.h"
 #include "app/tools/script_window.h"
@@ -360,6 +361,10 @@ void TForm4::BuildWidgets() {
   left->addWidget(SpeedButton1);
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
   SpeedButton1->installEventFilter(this);
+  Button4 = new QPushButton("Manual brush", this);
+  Button4->setObjectName("Button4");
+  left->addWidget(Button4, 0, Qt::AlignLeft);
+  connect(Button4, &QPushButton::clicked, this, [] { RetouchButtonClick(); });
 
   left->addStretch();
   auto* collapse = new QPushButton("_", this);

@@ -155,6 +155,7 @@ class TForm4 : public QWidget {
   QComboBox* TextureList = nullptr;  // the texture strength
   QSpinBox* UpDown1 = nullptr;
   QPushButton* SpeedButton1 = nullptr;
+  QPushButton* Button4 = nullptr;  // the retouch brush on and off
   QPushButton* PageColour = nullptr;
   QLabel* Image8 = nullptr;  // the collapsed thumbnail
   QToolButton* Image4 = nullptr;  // the MAX button

@@ -75,20 +75,6 @@ Bitmap DetailAtCorner(const Bitmap& Picture, int w, int h) {
 // The same rectangle of the drawing as the detail of the source.
 Bitmap DrawingDetail(int w, int h) { return DetailAtCorner(rt::Form1.Image2, w, h); }
 
-void PencilSketchPreview(Bitmap& crop, Bitmap& result) {
-  Bitmap b = CopyOf(crop);
-  Bitmap a(crop.Width(), crop.Height());
-  RotateBitmapChecked(b, a, kPencilTurn);
-  Pump();
-  SoftenBlur(a);
-  ApplyPencilSketch(a, b);
-  Pump();
-  RotateBitmapChecked(b, a, -kPencilTurn);
-  b.SetSize(crop.Width(), crop.Height());
-  b.GetCanvas().Draw((b.Width() - a.Width()) / 2, (b.Height() - a.Height()) / 2, a);
-  result = std::move(b);
-}
-
 void Painting4Preview(Bitmap& crop, Bitmap& result) {
   rt::Form1.Busy = false;
   EraseRuleOfPainting();
@@ -103,30 +89,6 @@ void Painting4Preview(Bitmap& crop, Bitmap& result) {
                  TPoint{rt::Form4.PreviewLeft, rt::Form4.PreviewTop});
   result = rt::Form4.PreviewResult;
   ApplyFinishing(result, result);
-}
-
-void HalftonePreview(Bitmap& crop, Bitmap& result) {
-  const int w = crop.Width(), h = crop.Height(), m = kHalftoneMargin;
-  Bitmap p(w + 2 * m, h + 2 * m), q(w + 2 * m, h + 2 * m);
-  const int pw = p.Width(), ph = p.Height();
-  Canvas c = p.GetCanvas();
-  c.Draw(m, m, crop);
-  c.CopyRect(Rect(0, 0, m, ph - 1), p, Rect(m, 0, 2 * m, ph - 1));
-  c.CopyRect(Rect(0, 0, pw - 1, m), p, Rect(0, m, pw - 1, 2 * m));
-  c.CopyRect(Rect(pw - m, 0, pw - 1, ph - 1), p, Rect(pw - 2 * m, 0, pw - m - 1, ph - 1));
-  c.CopyRect(Rect(0, ph - m, pw - 1, ph - 1), p, Rect(0, ph - 2 * m, pw - 1, ph - m - 1));
-  const int angle = rt::Form4.TrackBar2.Position();
-  RotateWithProgress(p, q, angle);
-  p.SetSize(q.Width(), q.Height());
-  p.Fill(clWhite);
-  ApplyHalftoneLines(q, p);
-  RotateWithProgress(p, q, -angle);
-  p.SetSize(w, h);
-  p.GetCanvas().Draw((p.Width() - q.Width()) / 2, (p.Height() - q.Height()) / 2, q);
-  SoftenBlur(p);
-  Sharpen3x3(p);
-  Sharpen3x3(p);
-  ApplyFinishing(p, result);
 }
 
 void Painting9Preview(Bitmap& crop, Bitmap& result) {
@@ -154,6 +116,43 @@ void OnCopies(Bitmap& crop, Bitmap& result, Routine routine) {
 void Finish(Bitmap& result) { ApplyFinishing(result, result); }
 
 }  // namespace
+
+void PencilSketchDetail(const Bitmap& crop, Bitmap& result) {
+  Bitmap b = CopyOf(crop);
+  Bitmap a(crop.Width(), crop.Height());
+  RotateBitmapChecked(b, a, kPencilTurn);
+  Pump();
+  SoftenBlur(a);
+  ApplyPencilSketch(a, b);
+  Pump();
+  RotateBitmapChecked(b, a, -kPencilTurn);
+  b.SetSize(crop.Width(), crop.Height());
+  b.GetCanvas().Draw((b.Width() - a.Width()) / 2, (b.Height() - a.Height()) / 2, a);
+  result = std::move(b);
+}
+
+void HalftoneDetail(const Bitmap& crop, Bitmap& result, int SharpenPasses) {
+  const int w = crop.Width(), h = crop.Height(), m = kHalftoneMargin;
+  Bitmap p(w + 2 * m, h + 2 * m), q(w + 2 * m, h + 2 * m);
+  const int pw = p.Width(), ph = p.Height();
+  Canvas c = p.GetCanvas();
+  c.Draw(m, m, crop);
+  c.CopyRect(Rect(0, 0, m, ph - 1), p, Rect(m, 0, 2 * m, ph - 1));
+  c.CopyRect(Rect(0, 0, pw - 1, m), p, Rect(0, m, pw - 1, 2 * m));
+  c.CopyRect(Rect(pw - m, 0, pw - 1, ph - 1), p, Rect(pw - 2 * m, 0, pw - m - 1, ph - 1));
+  c.CopyRect(Rect(0, ph - m, pw - 1, ph - 1), p, Rect(0, ph - 2 * m, pw - 1, ph - m - 1));
+  const int angle = rt::Form4.TrackBar2.Position();
+  RotateWithProgress(p, q, angle);
+  p.SetSize(q.Width(), q.Height());
+  p.Fill(clWhite);
+  ApplyHalftoneLines(q, p);
+  RotateWithProgress(p, q, -angle);
+  p.SetSize(w, h);
+  p.GetCanvas().Draw((p.Width() - q.Width()) / 2, (p.Height() - q.Height()) / 2, q);
+  SoftenBlur(p);
+  for (int i = 0; i < SharpenPasses; ++i) Sharpen3x3(p);
+  result = std::move(p);
+}
 
 int PreviewCropSize(int zoom) {
   return kPreviewCropScale / std::clamp(zoom, kPreviewMinZoom, kPreviewMaxZoom);
@@ -193,7 +192,7 @@ void ResetPreviewView(PreviewModel& m) {
 
 void RunPreviewEffect(int effect, Bitmap& crop, Bitmap& result) {
   switch (effect) {
-    case 0: PencilSketchPreview(crop, result); break;
+    case 0: PencilSketchDetail(crop, result); break;
     case 1: ApplySobelFilter(crop, result); break;
     case 2: ApplyColourSobel(crop, result); break;
     case 3: ApplyPenAndInkSketch(crop, result); break;
@@ -241,7 +240,10 @@ void RunPreviewEffect(int effect, Bitmap& crop, Bitmap& result) {
     }
     case 24: ApplyPencilSketch5(crop, result); break;
     case 25: OnCopies(crop, result, [](Bitmap& a, Bitmap& b) { ApplyShadedTriangles(a, b); }); break;
-    case 26: HalftonePreview(crop, result); break;
+    case 26:
+      HalftoneDetail(crop, result, 2);
+      Finish(result);
+      break;
     case 27: Painting9Preview(crop, result); break;
     case 28:
       OnCopies(crop, result, [](Bitmap& a, Bitmap& b) {

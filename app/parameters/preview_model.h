@@ -91,6 +91,16 @@ void Image2MouseUp(PreviewModel& m, bool right);
 // part of the program leave a white result.
 void RunPreviewEffect(int effect, Bitmap& crop, Bitmap& result);
 
+// Two pieces of the effects' preview work that the retouch brush runs too.
+// Pencil sketch 1 on a detail: turned by 30 degrees, softened, sketched,
+// turned back and cut to the detail's size; no finishing.
+void PencilSketchDetail(const Bitmap& crop, Bitmap& result);
+// Linear halftoning on a detail: the detail with 25-pixel margins copied
+// from inside it, turned by TrackBar2 degrees, halftoned, turned back, cut to
+// the detail's size, softened and sharpened SharpenPasses times; no
+// finishing.
+void HalftoneDetail(const Bitmap& crop, Bitmap& result, int SharpenPasses);
+
 // The result shown in the 220 x 220 preview: 1:1 at 100 %, otherwise
 // resampled and sharpened once.
 void ShowPreviewResult(const Bitmap& result, int zoom);
