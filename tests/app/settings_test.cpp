@@ -200,7 +200,14 @@ class SettingsTest : public QObject {
       QVERIFY2(message.find("\"" + path + "\"") != std::string::npos, message.c_str());
       QCOMPARE(text, std::string("unchanged"));
     }
-    // A file just at the limit is read; a byte order mark goes.
+    // A file just at the limit is read.
+    const std::string full = base + "/full.ini";
+    QByteArray atLimit("[Skin number]\r\n1\r\n");
+    atLimit += QByteArray(static_cast<qsizetype>(kSettingsFileLimit) - atLimit.size(), 'a');
+    WriteBytes(QString::fromStdString(full), atLimit);
+    QCOMPARE(ReadSettingsFile(full, text, &message), SettingsFileState::Read);
+    QCOMPARE(text.size(), kSettingsFileLimit);
+    // A byte order mark goes.
     const std::string marked = base + "/marked.ini";
     WriteBytes(QString::fromStdString(marked), QByteArray("\xEF\xBB\xBF[Skin number]\r\n1\r\n"));
     QCOMPARE(ReadSettingsFile(marked, text, &message), SettingsFileState::Read);
