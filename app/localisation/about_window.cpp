@@ -128,7 +128,10 @@ bool TForm3::event(QEvent* e) {
 
 void TForm3::FormActivate() {
   // Each activation turns the cylinder afresh from the banner's first
-  // column; one that comes while it turns does not start a second one.
+  // column, except while the window is closing: the activation that
+  // follows the notice, or a click on the window just after the close box,
+  // would otherwise keep it open for good.
+  if (Timer1.Armed()) return;
   StopRotation = false;
   Timer1.SetInterval(0);
   Image2->Picture = Bitmap(kCylinderViewWidth, kCylinderViewHeight);

@@ -300,6 +300,10 @@ class InfoWindowsTest : public QObject {
     QVERIFY(checked);
     QCOMPARE(about.windowOpacity(), 1.0);
     QVERIFY(about.isVisible());
+    // The window system gives the about window back its activation once
+    // the notice has gone; the window still closes.
+    about.FormActivate();
+    QVERIFY(!about.Rotating());
     clock.Advance(300);
     QVERIFY(!about.isVisible());
   }
