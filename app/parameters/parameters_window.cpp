@@ -34,6 +34,7 @@
 #include "app/localisation/languages.h"
 #include "app/main/qt_bitmap.h"
 #include "app/main/style_model.h"
+#include "app/main/web_site.h"
 #include "app/parameters/loader_window.h"
 #include "app/parameters/retouch_brush_window.h"
 #include "app/parameters/thumbnail_window.h"
@@ -367,6 +368,12 @@ void TForm4::BuildWidgets() {
   connect(Button4, &QPushButton::clicked, this, [] { RetouchButtonClick(); });
 
   left->addStretch();
+  // The product's home page, under the web site's host name.
+  Label3 = new QLabel(QString::fromLatin1(kWebSiteHost), this);
+  Label3->setObjectName("Label3");
+  Label3->setToolTip("Go to Quillography homepage");
+  Label3->setCursor(Qt::PointingHandCursor);
+  left->addWidget(Label3, 0, Qt::AlignLeft);
   auto* collapse = new QPushButton("_", this);
   collapse->setFixedSize(28, 28);
   collapse->setToolTip("Collapse");
@@ -427,6 +434,11 @@ void TForm4::BuildMenuBar() {
 int TForm4::MinimumWindowHeight() const {
   // The client area below the menu bar keeps the room the effect list needs.
   return kClientHeight + (MainMenu1 ? MainMenu1->sizeHint().height() : 0);
+}
+
+void TForm4::Label3Click() {
+  OpenInBrowser(WebSiteAddress("/"));
+  close();
 }
 
 // The parameter files are read and written by their own module, which the
@@ -982,6 +994,10 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
   }
   if ((watched == Edit1 || watched == Image5) && event->type() == QEvent::MouseButtonPress) {
     Edit1Click();
+    return true;
+  }
+  if (watched == Label3 && event->type() == QEvent::MouseButtonRelease) {
+    Label3Click();
     return true;
   }
   if (watched == Image8 && event->type() == QEvent::Enter) {

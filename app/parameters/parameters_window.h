@@ -159,6 +159,9 @@ class TForm4 : public QWidget {
   QPushButton* PageColour = nullptr;
   QLabel* Image8 = nullptr;  // the collapsed thumbnail
   QToolButton* Image4 = nullptr;  // the MAX button
+  QLabel* Label3 = nullptr;       // the link to the product's home page
+  // The home page opens in the browser and the window closes.
+  void Label3Click();
   QMenuBar* MainMenu1 = nullptr;  // load, save and reset parameters
 
   // The menu's parameter-file commands (nothing yet: the program cannot

@@ -20,6 +20,7 @@
 #include "app/eventloop/dialogs.h"
 #include "app/main/style_model.h"
 #include "app/main/styles.h"
+#include "app/main/web_site.h"
 #include "app/parameters/loader_window.h"
 #include "app/parameters/parameters_window.h"
 #include "app/parameters/thumbnail_window.h"
@@ -662,6 +663,23 @@ class ParametersWindowTest : public QObject {
     QCOMPARE(rt::Form4.Params, rt::Form4.DefaultParams);
     QCOMPARE(rt::Form4.EffectIndex, 4);
     QCOMPARE(w.Sliders[0]->value(), FactoryValues(4)[0]);
+  }
+
+  // The web site's host name under the controls opens the product's home
+  // page in the browser and closes the window.
+  void homePageLink() {
+    QUrl opened;
+    SetBrowserOpener([&opened](const QUrl& address) { opened = address; });
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.show();
+    QCOMPARE(w.Label3->text(), QString(kWebSiteHost));
+    QCOMPARE(w.Label3->toolTip(), QString("Go to Quillography homepage"));
+    QTest::mouseClick(w.Label3, Qt::LeftButton);
+    SetBrowserOpener(nullptr);
+    QCOMPARE(opened.host(), QString(kWebSiteHost));
+    QCOMPARE(opened.path(), QString("/"));
+    QVERIFY(!w.isVisible());
   }
 
   // Unless started silently, the window starts centred on the desktop.
