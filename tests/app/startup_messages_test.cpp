@@ -189,6 +189,29 @@ class StartupMessagesTest : public QObject {
     DefaultDownloadLimits() = DownloadLimits{};
   }
 
+  // Closing the window while the download runs ends the program at once,
+  // without waiting for the download, and no message comes up.
+  void closingDuringTheDownloadEndsTheProgram() {
+    DefaultDownloadLimits() = DownloadLimits{20000, 1 << 20};
+    Started s({server_.Url("/stall")});
+    QStringList messages;
+    SetDialogService(nullptr);
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        messages << box->text();
+        box->button(QMessageBox::Ok)->click();
+      } else if (Form1 && Form1->isVisible() && Form1->Label1->text().startsWith("Downloading")) {
+        Form1->close();
+      }
+    });
+    look.start(50);
+    QTimer::singleShot(15000, [] { QApplication::exit(43); });
+    QCOMPARE(s.program->Run(), 0);  // 43: the program waited for the download
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join("; ")));
+    DefaultDownloadLimits() = DownloadLimits{};
+  }
+
   // The stated time of a download of the program's own.
   void downloadTimeIsShortAndStated() {
     QCOMPARE(DownloadLimits{}.timeoutMs, 20000);
