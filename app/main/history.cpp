@@ -178,11 +178,4 @@ bool RedoPictures(PictureHistory& h, MainWindowModel& m, std::string* error) {
   return Restore(h.redo(), m, error);
 }
 
-void SwapHistoryKinds(PictureHistory& h) {
-  std::swap(h.SourceHistory, h.DrawingHistory);
-  std::swap(h.SourceHistoryNames, h.DrawingHistoryNames);
-  std::swap(h.SourceHistoryTop, h.DrawingHistoryTop);
-  for (int& kind : h.HistoryKinds) kind = kind == 1 ? 2 : kind == 2 ? 1 : kind;
-}
-
 }  // namespace quill::app

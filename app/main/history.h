@@ -63,11 +63,6 @@ struct PictureHistory {
   Step redo();
 };
 
-// The source's and the drawing's histories trade places, as the pictures
-// do when they are swapped: the stacks with their names and tops, and the
-// kind of every entry of the time line.
-void SwapHistoryKinds(PictureHistory& h);
-
 // The bindings to the pictures of the run-time state (rt::Form1) and the
 // main window's fields. Each leaves the pictures as they were when a
 // snapshot cannot be made or read, and says why in *error.

@@ -86,6 +86,7 @@ void TForm1::BuildPanes() {
   PaintBox1->Describe = [this] { return DescribeBackground(true); };
   PaintBox2->Describe = [this] { return DescribeBackground(false); };
   ConnectPaneMouse();
+  BuildBusyCovers();
 
   Panel1 = new QFrame(client_);
   Panel1->setObjectName("Panel1");
@@ -158,6 +159,7 @@ void TForm1::FormResize() {
   Place(Shape2, r.Shape2);
   Place(Shape1, r.Shape1);
   Place(Shape4, r.Shape4);
+  PlaceBusyCover(false);
   StopCursor->move(r.StopCursorLeft, r.StopCursorTop);
   StopCursor->raise();
   StopPercentEdit->adjustSize();

@@ -254,6 +254,9 @@ void TForm1::FillPanePopups() {
   item(PopupActionBar1, "Colleruneimage", "Paste image from clipboard", Colleruneimagedepuislepressepapier1Click);
   item(PopupActionBar2, "Sauvegarderdessin", "Save the drawing as\u2026", Savepicture1Click);
   item(PopupActionBar2, "Copierdanspp", "Copy drawing to clipboard", Copierledessindanslepressepapier1Click);
+  QAction* swap = PopupActionBar2->addAction(Intervertir1->text());
+  swap->setObjectName("SwapImages");
+  connect(swap, &QAction::triggered, this, [this] { Swap1Click(); });
 }
 
 void TForm1::SyncHistoryCommands() {

@@ -3,16 +3,18 @@
 // mouse over a pane is a branch of these six handlers, so the order in which
 // a pane's events meet the modes reads here in one place:
 // - press: ignored while the full-screen view closes (it was the closing
-//   click); crop mode pans nothing, and on the drawing neither does the
-//   retouch brush; otherwise the left button starts a pan and the right one
-//   opens the pane's pop-up menu (not while busy, nor in crop mode).
+//   click); in crop mode it starts a selection (on the drawing only while
+//   nothing runs and the retouch brush is off) and pans nothing; otherwise
+//   the left button starts a pan (not on the drawing with the retouch
+//   brush) and the right one opens the pane's pop-up menu (not while busy).
 //   A left press on the overlay text while the text window is open drags
 //   the text instead of panning.
-// - move: nothing while a brushstroke frame is painted; a text drag comes
-//   first, then a pan follows the pointer.
-// - release: the pan ends, with inertia when it was fast; the source's
-//   release does nothing in crop mode; the drawing's also ends a text drag,
-//   and nothing more happens while an effect or a live preview runs.
+// - move: nothing while a brushstroke frame is painted; a selection is
+//   drawn, a text drag comes first, then a pan follows the pointer.
+// - release: the pan ends, with inertia when it was fast; a selection ends
+//   with the crop question; the drawing's also ends a text drag, and
+//   nothing more happens while an effect or a live preview runs.
+// - double-click: the pane's picture full screen (main_crop.cpp).
 // Pans move both pictures (main_zoom_pan.cpp); the arithmetic of speeds and
 // thresholds is pane_layout's. Files dropped on the source pane open there.
 #include "app/main/main_window.h"
@@ -97,10 +99,12 @@ void TForm1::ConnectPaneMouse() {
   };
   Image1->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { Image1MouseDown(b, p); };
   Image1->OnMouseMove = [this](QPoint p) { Image1MouseMove(p); };
-  Image1->OnMouseUp = [this](Qt::MouseButton b) { Image1MouseUp(b); };
+  Image1->OnMouseUp = [this](Qt::MouseButton b, QPoint p) { Image1MouseUp(b, p); };
+  Image1->OnDoubleClick = [this] { Image1DblClick(); };
   Image2->OnMouseDown = [this](Qt::MouseButton b, QPoint p) { Image2MouseDown(b, p); };
   Image2->OnMouseMove = [this](QPoint p) { Image2MouseMove(p); };
-  Image2->OnMouseUp = [this](Qt::MouseButton b) { Image2MouseUp(b); };
+  Image2->OnMouseUp = [this](Qt::MouseButton b, QPoint p) { Image2MouseUp(b, p); };
+  Image2->OnDoubleClick = [this] { Image2DblClick(); };
 }
 
 void TForm1::TakeDragStart(QPoint screen) {
@@ -114,7 +118,10 @@ void TForm1::TakeDragStart(QPoint screen) {
 
 void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint screen) {
   if (Model.FullScreenShown) return;
-  if (Model.CropMode) return;
+  if (Model.CropMode) {
+    CropPress(true, screen);
+    return;
+  }
   if (button == Qt::LeftButton) Model.Panning = true;
   TakeDragStart(screen);
   if (button == Qt::RightButton && !rt::Form1.Busy) PopupActionBar1->popup(screen);
@@ -122,11 +129,18 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint screen) {
 
 void TForm1::Image1MouseMove(QPoint screen) {
   if (rt::Form1.SuppressProgress) return;
+  if (Model.CropMode && Model.CropSelecting) {
+    CropMove(screen);
+    return;
+  }
   if (Model.Panning) PanMove(screen);
 }
 
-void TForm1::Image1MouseUp(Qt::MouseButton) {
-  if (Model.CropMode) return;
+void TForm1::Image1MouseUp(Qt::MouseButton, QPoint screen) {
+  if (Model.CropMode) {
+    if (Model.CropSelecting) CropRelease(screen);
+    return;
+  }
   Model.Panning = false;
   if (InertiaStarts(PanVelocityX, PanVelocityY, kSourceInertiaThreshold)) AccelTimer.SetInterval(kInertiaTickMs);
 }
@@ -137,7 +151,11 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, QPoint screen) {
   if (RetouchMouseDown(button, screen)) return;  // the retouch brush first
   if (Model.FullScreenShown) return;
   Model.ShowDrawingHint = false;
-  if (button == Qt::LeftButton && !rt::Form1.ManualBrushMode && !Model.CropMode) {
+  if (Model.CropMode) {
+    if (!rt::Form1.Busy && !rt::Form1.ManualBrushMode) CropPress(false, screen);
+    return;
+  }
+  if (button == Qt::LeftButton && !rt::Form1.ManualBrushMode) {
     const QPoint at = DrawingPixelAt(screen);
     if (Form9 && Form9->isVisible() && Form9->StartTextDrag(at.x(), at.y())) {
       Model.DraggingText = true;
@@ -146,7 +164,7 @@ void TForm1::Image2MouseDown(Qt::MouseButton button, QPoint screen) {
       TakeDragStart(screen);
     }
   }
-  if (button == Qt::RightButton && !rt::Form1.Busy && !Model.CropMode) PopupActionBar2->popup(screen);
+  if (button == Qt::RightButton && !rt::Form1.Busy) PopupActionBar2->popup(screen);
 }
 
 QPoint TForm1::DrawingPixelAt(QPoint screen) const {
@@ -157,6 +175,10 @@ QPoint TForm1::DrawingPixelAt(QPoint screen) const {
 
 void TForm1::Image2MouseMove(QPoint screen) {
   if (rt::Form1.SuppressProgress) return;
+  if (Model.CropMode && Model.CropSelecting) {
+    CropMove(screen);
+    return;
+  }
   if (Model.DraggingText) {
     if (Form9) {
       const QPoint at = DrawingPixelAt(screen);
@@ -168,11 +190,15 @@ void TForm1::Image2MouseMove(QPoint screen) {
   RetouchMouseMove(screen);  // after the pan, which it leaves alone
 }
 
-void TForm1::Image2MouseUp(Qt::MouseButton) {
+void TForm1::Image2MouseUp(Qt::MouseButton, QPoint screen) {
   Model.Panning = false;
   Model.DraggingText = false;
   if (RetouchMouseUp()) return;  // before any other branch
   if (rt::Form1.Busy || rt::Form4.PreviewBusyEffect != 0) return;
+  if (Model.CropMode) {
+    if (Model.CropSelecting) CropRelease(screen);
+    return;
+  }
   if (InertiaStarts(PanVelocityX, PanVelocityY, kDrawingInertiaThreshold)) AccelTimer.SetInterval(kInertiaTickMs);
 }
 

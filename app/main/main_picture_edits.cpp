@@ -1,11 +1,15 @@
 // The commands that change both pictures without an effect: swap them,
-// turn them a quarter, invert them, and the automatic contrast of the
-// source. Each is refused while an effect runs.
+// turn them a quarter, invert them, the automatic contrast of the source,
+// and resizing both for the resize window. Each is refused while an effect
+// runs. Also the busy covers an operation lays over a pane's picture.
 #include "app/main/main_window.h"
 
 #include <QApplication>
 #include <QSlider>
 
+#include "app/eventloop/pump.h"
+#include "app/main/busy_cover.h"
+#include "app/main/picture_routines.h"
 #include "app/parameters/parameters_window.h"
 #include "app/parameters/retouch_brush_window.h"
 #include "app/tools/text_window.h"
@@ -13,6 +17,7 @@
 #include "imaging/colour.h"
 #include "imaging/filters.h"
 #include "imaging/median.h"
+#include "imaging/resample.h"
 #include "imaging/rotate.h"
 #include "imaging/runtime.h"
 
@@ -22,7 +27,6 @@ namespace {
 
 constexpr int kPreviewRearmMs = 500;
 constexpr int kContrastPreviewMs = 100;
-constexpr int kPreviewCornerLimit = 200;
 constexpr float kAutoContrastExponent = 0.2f;
 constexpr int kAutoSharpenStrength = 20;
 
@@ -40,34 +44,30 @@ class Hourglass {
 
 void TForm1::Swap1Click() {
   if (rt::Form1.Busy) return;
-  rt::TForm1State& f = rt::Form1;
-  std::swap(f.Image1, f.Image2);
-  std::swap(Model.SourceWidth, f.DrawingWidth);
-  std::swap(Model.SourceHeight, f.DrawingHeight);
-  SwapHistoryKinds(History);
-  // The drawing is now the old source: no effect made it.
-  Model.DrawingUnprocessed = true;
-  Model.DrawingEffectName.clear();
-  f.Label4.Caption.clear();
-  f.Label1.Caption = StatusText(Model.SourceName, Model.SourceWidth, Model.SourceHeight, f.ImageDPI).toStdString();
+  swapimages(*this);
   // The live preview starts again at 100 % on the middle of the new source.
   rt::TForm4State& p = rt::Form4;
-  p.PreviewZoom = kPreviewMaxZoom;
-  p.PreviewLeft = f.Image1.Width() <= kPreviewCornerLimit ? 0 : f.Image1.Width() / 2 - 100;
-  p.PreviewTop = f.Image1.Height() <= kPreviewCornerLimit ? 0 : f.Image1.Height() / 2 - 100;
-  if (Form4) {
-    if (Form4->TrackBar6) Form4->TrackBar6->setValue(kPreviewMinZoom);
-    Form4->Preview.PreviewDragX = Form4->Preview.PreviewDragY = 0;
-    Form4->Timer1.SetInterval(kPreviewRearmMs);
-  }
+  ResetLivePreviewZoom();
+  p.PreviewLeft = PreviewCornerOf(rt::Form1.Image1.Width(), kPreviewCornerLimit);
+  p.PreviewTop = PreviewCornerOf(rt::Form1.Image1.Height(), kPreviewCornerLimit);
+  if (Form4) Form4->Timer1.SetInterval(kPreviewRearmMs);
   p.Image12.Visible = false;
   p.Image13.Visible = false;
-  ImagesNaturalSize();
-  TrackBar3Change();
-  CenterImages();
-  SyncStatusBar();
-  RefreshDrawing();
   SyncHistoryCommands();
+}
+
+void TForm1::ImagesStretched() {
+  Image1->FollowBitmap();
+  Image2->FollowBitmap();
+  Image1->SetNaturalSize(false);
+  Image2->SetNaturalSize(false);
+}
+
+void TForm1::ResetLivePreviewZoom() {
+  rt::Form4.PreviewZoom = kPreviewMaxZoom;
+  if (!Form4) return;
+  if (Form4->TrackBar6) Form4->TrackBar6->setValue(kPreviewMinZoom);
+  Form4->Preview.PreviewDragX = Form4->Preview.PreviewDragY = 0;
 }
 
 void TForm1::Rotateleft1Click() { RotateBoth(-90); }
@@ -130,6 +130,79 @@ void TForm1::Automaticcontrast1Click() {
   RefreshDrawing();
   SaveToHistory(1);
   if (Form4 && Form4->isVisible()) Form4->Timer1.SetInterval(kContrastPreviewMs);
+}
+
+void TForm1::resizesource(int Width, int Height) {
+  const bool textShown = Form9 && Form9->isVisible();
+  if (textShown) Form9->close();
+  if (Width > 1 && Height > 1) {
+    ProcessMessages();
+    rt::TForm1State& f = rt::Form1;
+    const int oldW = f.Image1.Width(), oldH = f.Image1.Height();
+    // Both new pictures are made before either is replaced: a size too
+    // large for memory leaves both as they were.
+    Bitmap source(Width, Height), drawing(Width, Height);
+    ResizeBilinear(f.Image1, source);
+    // A framed drawing of another size takes the source's new size too.
+    ResizeBilinear(f.Image2, drawing);
+    f.Image1 = std::move(source);
+    f.Image2 = std::move(drawing);
+    Model.SourceWidth = f.DrawingWidth = Width;
+    Model.SourceHeight = f.DrawingHeight = Height;
+    ForgetStrokesIfSourceResized(oldW, oldH);
+    rt::Form4.PreviewLeft = PreviewCornerOf(Width, kPreviewCornerLimit);
+    rt::Form4.PreviewTop = 0;
+    if (!Model.SourcePath.empty())
+      f.Label1.Caption = StatusLabelText(Model.SourcePath, Width, Height, f.ImageDPI);
+    // The controls take the new size at the zoom in use.
+    TrackBar3Change();
+    CenterImages();
+    SyncStatusBar();
+    RefreshDrawing();
+    if (Form4 && Form4->isVisible()) Form4->Timer1.SetInterval(kPreviewRearmMs);
+  }
+  if (textShown) Form9->show();
+}
+
+// ---- Busy covers ----
+
+void TForm1::BuildBusyCovers() {
+  Image17 = new BusyCover(ScrollBox1);
+  Image17->setObjectName("Image17");
+  Image16 = new BusyAnimation(ScrollBox1);
+  Image16->setObjectName("Image16");
+  Image7 = new BusyCover(ScrollBox2);
+  Image7->setObjectName("Image7");
+  Image6 = new BusyAnimation(ScrollBox2);
+  Image6->setObjectName("Image6");
+}
+
+void TForm1::PlaceBusyCover(bool source) {
+  const PicturePane* image = source ? Image1 : Image2;
+  BusyCover* cover = source ? Image17 : Image7;
+  BusyAnimation* animation = source ? Image16 : Image6;
+  if (!cover || !animation) return;
+  const PaneRect picture{image->x(), image->y(), image->width(), image->height()};
+  const PaneRect spin = BusyAnimationPlacement(picture, animation->width(), animation->height());
+  cover->setGeometry(picture.Left, picture.Top, picture.Width, picture.Height);
+  animation->move(spin.Left, spin.Top);
+}
+
+void TForm1::ShowBusyCover(bool source, bool shown) {
+  BusyCover* cover = source ? Image17 : Image7;
+  BusyAnimation* animation = source ? Image16 : Image6;
+  if (!cover || !animation) return;
+  if (shown) {
+    PlaceBusyCover(source);
+    cover->show();
+    cover->raise();
+    animation->show();
+    animation->raise();
+  } else {
+    cover->hide();
+    animation->hide();
+  }
+  animation->SetAnimated(shown);
 }
 
 }  // namespace quill::app

@@ -94,6 +94,8 @@ struct IconHint {
 const IconHint kIconHints[] = {
     {&TForm1::icon1, 1},  {&TForm1::icon2, 2},     {&TForm1::icon3, 14},     {&TForm1::icon4, 15},
     {&TForm1::icon5, 12}, {&TForm1::icon5off, 12}, {&TForm1::icon6, 13},     {&TForm1::icon6off, 13},
+    {&TForm1::icon7, 28}, {&TForm1::icon8, 16},    {&TForm1::icon9, 20},     {&TForm1::icon10, 21},
+    {&TForm1::icon11, 4}, {&TForm1::icon12, 23},   {&TForm1::icon13, 24},    {&TForm1::icon14, 29},
     {&TForm1::icon15, 30}, {&TForm1::icon16, 31},  {&TForm1::icon17, 32},
 };
 

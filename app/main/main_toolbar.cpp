@@ -21,26 +21,41 @@ namespace quill::app {
 
 namespace {
 
-constexpr int kZoomOutHintLine = 30;  // "zoom -", "zoom 100%", "zoom +"
+constexpr int kCropHintLine = 28;      // "Crop to selection"
+constexpr int kDonationHintLine = 29;  // "How about a coffee?"
+constexpr int kZoomOutHintLine = 30;   // "zoom -", "zoom 100%", "zoom +"
 
-// The icons of the commands that exist, at their places on the tool bar.
+// The icons at their places on the tool bar.
 struct IconPlace {
   QWidget* TForm1::*member;
+  int number;  // what a press on the frame around it runs
   IconGlyph glyph;
   bool disabledLook;
   int left;
-  const char* command;  // the action whose caption is the hint
+  const char* command;  // the action whose caption is the hint, or
+  int hintLine;         // the language line of the hint when there is none
 };
 
+// The drawing-parameters icon sits two pixels higher than the others.
+constexpr int kParametersIconTop = 2;
+
 const IconPlace kIconPlaces[] = {
-    {&TForm1::icon1, IconGlyph::Open, false, 5, "Ouvrir"},
-    {&TForm1::icon2, IconGlyph::Save, false, 43, "Savedrawing1"},
-    {&TForm1::icon3, IconGlyph::Copy, false, 81, "Copierpressepapier1"},
-    {&TForm1::icon4, IconGlyph::Paste, false, 119, "Collerpressepapier1"},
-    {&TForm1::icon5, IconGlyph::Undo, false, 155, "Cancel1"},
-    {&TForm1::icon5off, IconGlyph::Undo, true, 155, "Cancel1"},
-    {&TForm1::icon6, IconGlyph::Redo, false, 193, "Retablir1"},
-    {&TForm1::icon6off, IconGlyph::Redo, true, 193, "Retablir1"},
+    {&TForm1::icon1, 1, IconGlyph::Open, false, 5, "Ouvrir", 0},
+    {&TForm1::icon2, 2, IconGlyph::Save, false, 43, "Savedrawing1", 0},
+    {&TForm1::icon3, 3, IconGlyph::Copy, false, 81, "Copierpressepapier1", 0},
+    {&TForm1::icon4, 4, IconGlyph::Paste, false, 119, "Collerpressepapier1", 0},
+    {&TForm1::icon5, 5, IconGlyph::Undo, false, 155, "Cancel1", 0},
+    {&TForm1::icon5off, 5, IconGlyph::Undo, true, 155, "Cancel1", 0},
+    {&TForm1::icon6, 6, IconGlyph::Redo, false, 193, "Retablir1", 0},
+    {&TForm1::icon6off, 6, IconGlyph::Redo, true, 193, "Retablir1", 0},
+    {&TForm1::icon7, 7, IconGlyph::Crop, false, 231, nullptr, kCropHintLine},
+    {&TForm1::icon8, 8, IconGlyph::ModifySource, false, 269, "ModifySource1", 0},
+    {&TForm1::icon9, 9, IconGlyph::Parameters, false, 307, "Dessin1", 0},
+    {&TForm1::icon10, 10, IconGlyph::Text, false, 345, "AjouterTexte1", 0},
+    {&TForm1::icon11, 11, IconGlyph::Print, false, 383, "Impression1", 0},
+    {&TForm1::icon12, 12, IconGlyph::About, false, 421, "Apropos1", 0},
+    {&TForm1::icon13, 13, IconGlyph::Help, false, 459, "Onlinehelp1", 0},
+    {&TForm1::icon14, 14, IconGlyph::Donation, false, 497, nullptr, kDonationHintLine},
 };
 
 bool IconShown(const QWidget* icon) { return icon && !icon->isHidden(); }
@@ -50,12 +65,21 @@ int ClientX(TForm1& form, QPoint global) { return form.mapFromGlobal(global).x()
 
 int Icon15Left(const TForm1& form) { return form.icon15 ? form.icon15->x() : INT_MAX; }
 
-ToolbarIcon* MakeIcon(TForm1& form, IconGlyph glyph, bool disabledLook, int left, const QString& hint) {
+ToolbarIcon* MakeIcon(TForm1& form, int number, IconGlyph glyph, bool disabledLook, int left, const QString& hint) {
   auto* icon = new ToolbarIcon(glyph, disabledLook, form.Panel1);
-  icon->move(left, kToolbarIconTop);
+  icon->move(left, number == 9 ? kParametersIconTop : kToolbarIconTop);
   icon->setProperty("hint", hint);
+  icon->setProperty("icon", number);
   icon->OnMouseEnter = [&form](ToolbarIcon* entered) { ShowIconHint(form, entered); };
   return icon;
+}
+
+int IconOfPress(const TForm1& form, int X) {
+  // The frame is wider than an icon's step and lies half over each
+  // neighbour: counted from the pointer, a press on its left part would run
+  // the icon to the left. It runs the icon it surrounds.
+  if (form.HighlightedIcon) return form.HighlightedIcon;
+  return IconAtPointer(X, Icon15Left(form));
 }
 
 }  // namespace
@@ -73,18 +97,18 @@ void BuildToolbar(TForm1& form) {
     r->hide();
     form.Reflections[static_cast<size_t>(n - 1)] = r;
   }
+  const TextTable english = TextTable::Embedded("English");
   for (const IconPlace& p : kIconPlaces) {
-    const auto* action = form.findChild<QAction*>(p.command);
-    const QString hint = action ? action->text() : QString();
-    form.*p.member = MakeIcon(form, p.glyph, p.disabledLook, p.left, hint);
+    const auto* action = p.command ? form.findChild<QAction*>(p.command) : nullptr;
+    const QString hint = action ? action->text() : p.command ? QString() : english.Line(p.hintLine);
+    form.*p.member = MakeIcon(form, p.number, p.glyph, p.disabledLook, p.left, hint);
   }
   SyncHistoryIcons(form);
   // The zoom icons' hints are language lines; the layout pass places them.
-  const TextTable english = TextTable::Embedded("English");
   const IconGlyph zoomGlyphs[] = {IconGlyph::ZoomOut, IconGlyph::Zoom100, IconGlyph::ZoomIn};
   QWidget** zoomIcons[] = {&form.icon15, &form.icon16, &form.icon17};
   for (int i = 0; i < 3; ++i)
-    *zoomIcons[i] = MakeIcon(form, zoomGlyphs[i], false, 0, english.Line(kZoomOutHintLine + i));
+    *zoomIcons[i] = MakeIcon(form, kFirstZoomIcon + i, zoomGlyphs[i], false, 0, english.Line(kZoomOutHintLine + i));
 
   delete form.highlight;
   auto* frame = new HoverFrame(form.Panel1);
@@ -99,6 +123,7 @@ void BuildToolbar(TForm1& form) {
 void ShowIconHint(TForm1& form, QWidget* Icon) {
   const QString hint = Icon->property("hint").toString();
   form.highlight->move(Icon->x() - kHighlightInset, kHighlightTop);
+  form.HighlightedIcon = Icon->property("icon").toInt();
   form.highlight->show();
   form.highlight->raise();
   form.Panel1->setToolTip(hint);
@@ -113,7 +138,7 @@ void HideIconHint(TForm1& form) {
 
 void highlightMouseDown(TForm1& form, int X, Qt::MouseButton Button) {
   if (rt::Form1.Busy) return;
-  const int icon = IconAtPointer(X, Icon15Left(form));
+  const int icon = IconOfPress(form, X);
   switch (icon) {
     case 1: Openpicture1Click(form); break;
     case 2: Savepicture1Click(form); break;
@@ -125,6 +150,14 @@ void highlightMouseDown(TForm1& form, int X, Qt::MouseButton Button) {
     case 6:
       if (IconShown(form.icon6)) Rtablir1Click(form);
       break;
+    case 7: form.CropStart(); break;
+    case 8: form.ModifySourceImage1Click(); break;
+    case 9: form.Sketchit1Click(); break;
+    case 10: form.Ajoutdetexte1Click(); break;
+    case 11: form.Imprimer1Click(); break;
+    case 12: form.About2Click(); break;
+    case 13: form.Aideenligne1Click(); break;
+    case 14: form.Unpetitcaf1Click(); break;
     case 15:
     case 16:
     case 17: form.ZoomIconPress(icon, Button); break;
@@ -135,7 +168,7 @@ void highlightMouseDown(TForm1& form, int X, Qt::MouseButton Button) {
 void highlightMouseUp(TForm1& form, int X, Qt::MouseButton Button) {
   if (rt::Form1.Busy) return;
   // Every release ends continuous zoom; the zoom icons apply their steps.
-  form.ZoomIconRelease(IconAtPointer(X, Icon15Left(form)), Button);
+  form.ZoomIconRelease(IconOfPress(form, X), Button);
 }
 
 void SyncHistoryIcons(TForm1& form) {

@@ -11,6 +11,8 @@
 //                        the language entries
 //   main_styles.cpp      the three style commands
 //   main_launchers.cpp   the commands that open the other windows, and help
+//   main_picture_edits.cpp  swap, quarter turns, invert, automatic contrast,
+//                        resizing both pictures, the busy covers
 //   main_toolbar.cpp     the tool bar's icons, hints and clicks
 //   main_layout.cpp      pane layout and painting, centring, refreshes
 //   main_zoom_pan.cpp    zoom (slider, label, edit, wheel, icons), panning, inertia
@@ -18,6 +20,7 @@
 //   main_keyboard.cpp    key presses and releases, Esc while busy, the style
 //                        cycle
 //   main_pane_mouse.cpp  the panes' mouse handlers, files dropped on the source
+//   main_crop.cpp        crop mode on both panes, the full-screen preview
 //   main_status.cpp      status panel and the stop-percentage marker
 //   main_timers.cpp      the timers: rendering (the dispatcher), full-screen
 //                        cool-down, start-up maximise
@@ -37,11 +40,13 @@
 
 #include "app/eventloop/armable_timer.h"
 #include "app/localisation/text_table.h"
+#include "app/main/crop_model.h"
 #include "app/main/history.h"
 #include "app/main/main_model.h"
 #include "app/main/pane_layout.h"
 #include "app/main/picture_commands.h"
 #include "app/main/picture_pane.h"
+#include "app/main/picture_routines.h"
 #include "app/parameters/parameters_main_window.h"
 
 class QActionGroup;
@@ -57,6 +62,8 @@ namespace quill::app {
 
 class TForm1;
 class DispatcherPanes;
+class BusyAnimation;
+class BusyCover;
 
 // What the first idle asks of the parts of the program that own settings,
 // languages and opening pictures; each has the behaviour of a first start
@@ -77,9 +84,13 @@ struct StartupServices {
   std::function<void(TForm1&)> SaveIniFile;
 };
 
-// The main window is what the picture commands and the parameters window
-// see of it (PictureWindow, ParametersMainWindow); they know no more of it.
-class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWindow {
+// The main window is what the picture commands, the picture routines and
+// the parameters window see of it (PictureWindow, PictureRoutineWindow,
+// ParametersMainWindow); they know no more of it.
+class TForm1 : public QMainWindow,
+               public PictureWindow,
+               public PictureRoutineWindow,
+               public ParametersMainWindow {
   Q_OBJECT
 
  public:
@@ -245,6 +256,31 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   void Invert1Execute();
   void NegativeImages();
   void Automaticcontrast1Click();
+  // Resamples both pictures to Width x Height (the resize window's OK):
+  // nothing below 2 pixels either way; the text window closes for the
+  // change and comes back. Pushes nothing: the caller does.
+  void resizesource(int Width, int Height);
+
+  // ---- Busy covers (main_picture_edits.cpp) ----
+  // The veil over the drawing (Image7) or the source (Image17) and the
+  // turning busy animation centred on it (Image6, Image16), shown over the
+  // picture while an operation works on it, and hidden again.
+  BusyAnimation* Image6 = nullptr;
+  BusyCover* Image7 = nullptr;
+  BusyAnimation* Image16 = nullptr;
+  BusyCover* Image17 = nullptr;
+  void ShowBusyCover(bool source, bool shown);
+
+  // ---- Crop and full screen (main_crop.cpp) ----
+  // The crop icon: both panes take a press as the start of a selection.
+  void CropStart();
+  // The selection being dragged (its copies of the picture live from the
+  // press to the release) and the pane it is on.
+  CropSelection Crop;
+  bool CropOnSource = true;
+  // The double-clicks: the source or the drawing full screen.
+  void Image1DblClick();
+  void Image2DblClick();
 
   // ---- Language (main_texts.cpp) ----
   // Writes the window's lines of a language table: menus and actions (by
@@ -347,12 +383,12 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   // Positions in screen pixels.
   void Image1MouseDown(Qt::MouseButton button, QPoint screen);
   void Image1MouseMove(QPoint screen);
-  void Image1MouseUp(Qt::MouseButton button);
+  void Image1MouseUp(Qt::MouseButton button, QPoint screen = QPoint());
   void Image2MouseDown(Qt::MouseButton button, QPoint screen);
   void Image2MouseMove(QPoint screen);
   // A pointer position on the screen in drawing pixels (the zoom undone).
   QPoint DrawingPixelAt(QPoint screen) const;
-  void Image2MouseUp(Qt::MouseButton button);
+  void Image2MouseUp(Qt::MouseButton button, QPoint screen = QPoint());
 
   // ---- Keyboard (main_keyboard.cpp) ----
   // Key down: the numeric keypad's zoom keys (press and hold), Insert; key
@@ -387,6 +423,12 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   void ActivateMainWindow() override { activateWindow(); }
   void BringMainWindowForward() override;
   void SwitchStyle(int skinNumber) override;
+  // The rest of PictureRoutineWindow (main_picture_edits.cpp).
+  void ImagesStretched() override;
+  void PushHistory(int kind) override {
+    if (SaveToHistory) SaveToHistory(kind);
+  }
+  void ResetLivePreviewZoom() override;
 
   // ---- Tool bar (main_toolbar.cpp) ----
   // Open, save, copy, paste, undo and redo; the undo and redo icons have
@@ -399,6 +441,19 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   QWidget* icon5off = nullptr;
   QWidget* icon6 = nullptr;
   QWidget* icon6off = nullptr;
+  // Crop, modify source, drawing parameters, add text, print, about, help,
+  // donation.
+  QWidget* icon7 = nullptr;
+  QWidget* icon8 = nullptr;
+  QWidget* icon9 = nullptr;
+  QWidget* icon10 = nullptr;
+  QWidget* icon11 = nullptr;
+  QWidget* icon12 = nullptr;
+  QWidget* icon13 = nullptr;
+  QWidget* icon14 = nullptr;
+  // The number of the icon the hover frame surrounds (0: none), which a
+  // press on the frame runs.
+  int HighlightedIcon = 0;
   // Reflection1 ... Reflection6: the glossy strips over the tool bar, two
   // shown per style (the left group and the one over the zoom icons).
   std::array<QWidget*, 6> Reflections{};
@@ -439,6 +494,20 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
   void SetShapePens(const QColor& Pen);
   // Rotate left (-90) or right (90) (main_picture_edits.cpp).
   void RotateBoth(int degrees);
+  // The busy covers on their panes (main_picture_edits.cpp).
+  void BuildBusyCovers();
+  void PlaceBusyCover(bool source);
+  // The crop's steps on the pane CropOnSource names (main_crop.cpp): the
+  // press starts a selection, a move draws it (scrolling against the
+  // pane's border), the release asks and crops; CropRestore puts the
+  // picture back whole and frees the copies.
+  void CropPress(bool source, QPoint screen);
+  void CropMove(QPoint screen);
+  void CropRelease(QPoint screen);
+  void CropRestore();
+  void CropTo(bool source, const CropRectangle& r);
+  void ShowFullScreen(bool source);
+  void ConnectFullScreenWindow();
 
   // Shows or hides w only when that changes something; likewise the label's text.
   static void SetShown(QWidget* w, bool visible);
@@ -466,11 +535,10 @@ class TForm1 : public QMainWindow, public PictureWindow, public ParametersMainWi
 
 // ---- Tool bar (main_toolbar.cpp) ----
 
-// Builds the icons whose commands exist (1 to 6 with the twins of 5 and 6,
-// and the zoom icons 15 to 17 when the window has their members) at their
-// places on Panel1, with their hints, and the hover frame in place of the
-// window's plain one. Call after the picture commands are installed (the
-// hints copy their captions). Both twins start shown.
+// Builds the icons 1 to 17 (with the twins of 5 and 6) at their places on
+// Panel1, with their hints, and the hover frame in place of the window's
+// plain one. Call after the menus are built (the hints copy their
+// captions). Both twins start shown.
 void BuildToolbar(TForm1& form);
 
 // ShowIconHint: the frame over Icon and the icon's hint shown at once at
@@ -479,10 +547,11 @@ void ShowIconHint(TForm1& form, QWidget* Icon);
 void HideIconHint(TForm1& form);
 
 // Press and release of the hover frame at X (main window client
-// coordinates). Nothing while Busy. A press runs icons 1 to 6 with any
-// button (Undo and Redo only while their icon, not its twin, is shown) and
-// starts the zoom icons; a release ends continuous zoom and applies the
-// zoom icons' steps.
+// coordinates). Nothing while Busy. The press is for the icon the frame
+// surrounds (HighlightedIcon; X counts only before the frame was ever
+// shown). A press runs icons 1 to 14 with any button (Undo and Redo only
+// while their icon, not its twin, is shown) and starts the zoom icons; a
+// release ends continuous zoom and applies the zoom icons' steps.
 void highlightMouseDown(TForm1& form, int X, Qt::MouseButton Button);
 void highlightMouseUp(TForm1& form, int X, Qt::MouseButton Button);
 

@@ -45,7 +45,15 @@ void PicturePane::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void PicturePane::mouseReleaseEvent(QMouseEvent* e) {
-  if (OnMouseUp) OnMouseUp(e->button());
+  if (OnMouseUp) OnMouseUp(e->button(), e->globalPosition().toPoint());
+}
+
+void PicturePane::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (OnDoubleClick) {
+    OnDoubleClick();
+  } else {
+    mousePressEvent(e);
+  }
 }
 
 void PicturePane::enterEvent(QEnterEvent* e) {

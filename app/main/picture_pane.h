@@ -34,14 +34,17 @@ class PicturePane : public QWidget {
   // Mouse events, in screen coordinates (the pan works in screen pixels).
   std::function<void(Qt::MouseButton, QPoint)> OnMouseDown;
   std::function<void(QPoint)> OnMouseMove;
-  std::function<void(Qt::MouseButton)> OnMouseUp;
+  std::function<void(Qt::MouseButton, QPoint)> OnMouseUp;
   std::function<void()> OnMouseEnter;
+  // The second press of a double-click (instead of a press).
+  std::function<void()> OnDoubleClick;
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
   void enterEvent(QEnterEvent*) override;
 
  private:

@@ -13,7 +13,6 @@ namespace quill::app {
 
 namespace {
 
-constexpr int kPreviewCornerLimit = 200;
 constexpr int kSmallestResize = 2;
 
 // The view steps before and after a picture change.

@@ -92,5 +92,6 @@ void ForgetStrokesIfSourceResized(int OldWidth, int OldHeight);
 // of at most Limit pixels, else the side div 2 - 100 (a 200-pixel detail
 // around the middle).
 int PreviewCornerOf(int Side, int Limit);
+constexpr int kPreviewCornerLimit = 200;
 
 }  // namespace quill::app

@@ -80,6 +80,96 @@ void DrawGlyph(QPainter& g, IconGlyph glyph, const QColor& ink, const QColor& pa
       g.scale(-1, 1);
       DrawTurnArrow(g);
       break;
+    case IconGlyph::Crop: {
+      // Two crop marks crossing at the corners of the kept rectangle.
+      const QPointF first[] = {{9, 3}, {9, 23}, {29, 23}};
+      const QPointF second[] = {{3, 9}, {23, 9}, {23, 29}};
+      g.drawPolyline(first, 3);
+      g.drawPolyline(second, 3);
+      break;
+    }
+    case IconGlyph::ModifySource: {
+      // Three sliders at different settings.
+      const double knobs[] = {11, 21, 15};
+      for (int i = 0; i < 3; ++i) {
+        const double y = 8 + 8 * i;
+        g.drawLine(QPointF(4, y), QPointF(28, y));
+        g.setBrush(paper);
+        g.drawEllipse(QPointF(knobs[i], y), 3.2, 3.2);
+        g.setBrush(Qt::NoBrush);
+      }
+      break;
+    }
+    case IconGlyph::Parameters: {
+      // A pencil drawn at a slant, its point at the lower left.
+      const QPointF body[] = {{21, 4}, {28, 11}, {12, 27}, {5, 20}};
+      g.drawPolygon(body, 4);
+      const QPointF point[] = {{5, 20}, {12, 27}, {3, 29}};
+      g.setBrush(ink);
+      g.drawPolygon(point, 3);
+      g.setBrush(Qt::NoBrush);
+      g.drawLine(QPointF(18, 7), QPointF(25, 14));
+      break;
+    }
+    case IconGlyph::Text: {
+      // A serif capital T over a base line.
+      g.drawLine(QPointF(7, 6), QPointF(25, 6));
+      g.drawLine(QPointF(7, 6), QPointF(7, 9));
+      g.drawLine(QPointF(25, 6), QPointF(25, 9));
+      g.drawLine(QPointF(16, 6), QPointF(16, 24));
+      g.drawLine(QPointF(12, 24), QPointF(20, 24));
+      g.drawLine(QPointF(4, 28), QPointF(28, 28));
+      break;
+    }
+    case IconGlyph::Print: {
+      // A printer with its sheet coming out.
+      g.drawRect(QRectF(10, 4, 12, 7));
+      g.drawRoundedRect(QRectF(4, 11, 24, 11), 2, 2);
+      g.setBrush(paper);
+      g.drawRect(QRectF(9, 18, 14, 10));
+      g.setBrush(Qt::NoBrush);
+      g.drawLine(QPointF(12, 22), QPointF(20, 22));
+      g.drawLine(QPointF(12, 25), QPointF(18, 25));
+      break;
+    }
+    case IconGlyph::About: {
+      g.drawEllipse(QPointF(16, 16), 12, 12);
+      g.setBrush(ink);
+      g.drawEllipse(QPointF(16, 9.5), 1.4, 1.4);
+      g.setBrush(Qt::NoBrush);
+      g.drawLine(QPointF(16, 14), QPointF(16, 23));
+      break;
+    }
+    case IconGlyph::Help: {
+      g.drawEllipse(QPointF(16, 16), 12, 12);
+      QPainterPath hook;
+      hook.moveTo(12, 12.5);
+      hook.cubicTo(12, 8, 20, 8, 20, 12.5);
+      hook.cubicTo(20, 15.5, 16, 15.5, 16, 19);
+      g.drawPath(hook);
+      g.setBrush(ink);
+      g.drawEllipse(QPointF(16, 23), 1.4, 1.4);
+      break;
+    }
+    case IconGlyph::Donation: {
+      // A cup of coffee with its steam.
+      QPainterPath cup;
+      cup.moveTo(5, 15);
+      cup.lineTo(23, 15);
+      cup.lineTo(21, 26);
+      cup.cubicTo(20, 28, 8, 28, 7, 26);
+      cup.closeSubpath();
+      g.drawPath(cup);
+      g.drawEllipse(QPointF(25, 19), 3.5, 3);
+      g.drawLine(QPointF(4, 29), QPointF(24, 29));
+      for (double x : {10.0, 16.0}) {
+        QPainterPath steam;
+        steam.moveTo(x, 12);
+        steam.cubicTo(x - 3, 9, x + 3, 7, x, 3);
+        g.drawPath(steam);
+      }
+      break;
+    }
     case IconGlyph::ZoomOut:
       DrawMagnifier(g);
       g.drawLine(QPointF(9, 13), QPointF(17, 13));

@@ -24,7 +24,11 @@ constexpr int kToolbarIconTop = 4;
 constexpr int kFirstZoomIcon = 15;
 constexpr int kLastToolbarIcon = 17;
 
-enum class IconGlyph { Open, Save, Copy, Paste, Undo, Redo, ZoomOut, Zoom100, ZoomIn };
+enum class IconGlyph {
+  Open, Save, Copy, Paste, Undo, Redo,
+  Crop, ModifySource, Parameters, Text, Print, About, Help, Donation,
+  ZoomOut, Zoom100, ZoomIn
+};
 
 // One icon: its glyph in the window's text colour, or faded for a disabled
 // twin. Entering it shows the hover frame over it (OnMouseEnter).

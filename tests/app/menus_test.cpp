@@ -397,15 +397,14 @@ class MenusTest : public QObject {
     QCOMPARE(w.History.HistoryPos, before + 5);
     QCOMPARE(w.History.HistoryKinds[static_cast<size_t>(before + 5)], 1);
     QVERIFY(!rt::Form1.Busy);
-    // Swapping trades the pictures, their sizes and their histories.
+    // Swapping trades the pictures and their sizes, and pushes both.
     const Bitmap contrasted = rt::Form1.Image1;
-    const int sourceTop = w.History.SourceHistoryTop, drawingTop = w.History.DrawingHistoryTop;
     w.Swap1Click();
     QVERIFY(BitmapsEqual(rt::Form1.Image1, b) && BitmapsEqual(rt::Form1.Image2, contrasted));
     QCOMPARE(QSize(w.Model.SourceWidth, rt::Form1.DrawingWidth), QSize(30, 50));
-    QCOMPARE(w.History.SourceHistoryTop, drawingTop);
-    QCOMPARE(w.History.DrawingHistoryTop, sourceTop);
-    QCOMPARE(w.History.HistoryKinds[static_cast<size_t>(before + 5)], 2);
+    QCOMPARE(w.History.HistoryPos, before + 7);
+    QCOMPARE(w.History.HistoryKinds[static_cast<size_t>(before + 6)], 1);
+    QCOMPARE(w.History.HistoryKinds[static_cast<size_t>(before + 7)], 2);
     QVERIFY(w.Model.DrawingUnprocessed && w.Model.DrawingEffectName.empty());
     QCOMPARE(QString::fromStdString(rt::Form1.Label1.Caption), TForm1::StatusText(w.Model.SourceName, 30, 60, 300));
     // Nothing while an effect runs; no turn while the text window is open.
