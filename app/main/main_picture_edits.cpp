@@ -133,8 +133,17 @@ void TForm1::Automaticcontrast1Click() {
 }
 
 void TForm1::resizesource(int Width, int Height) {
-  const bool textShown = Form9 && Form9->isVisible();
-  if (textShown) Form9->close();
+  // The text window closes for the change and comes back on every way out
+  // (a size too large for memory raises its error to the caller).
+  struct TextWindowBack {
+    bool shown = Form9 && Form9->isVisible();
+    TextWindowBack() {
+      if (shown) Form9->close();
+    }
+    ~TextWindowBack() {
+      if (shown && Form9) Form9->show();
+    }
+  } textWindow;
   if (Width > 1 && Height > 1) {
     ProcessMessages();
     rt::TForm1State& f = rt::Form1;
@@ -161,7 +170,6 @@ void TForm1::resizesource(int Width, int Height) {
     RefreshDrawing();
     if (Form4 && Form4->isVisible()) Form4->Timer1.SetInterval(kPreviewRearmMs);
   }
-  if (textShown) Form9->show();
 }
 
 // ---- Busy covers ----

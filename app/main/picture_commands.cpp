@@ -197,16 +197,20 @@ void ShowParametersUnlessBatch() {
   if (!rt::Form2.Visible) rt::host().ShowParametersWindow();
 }
 
-// The translucent cover laid over the main window while a picture loads.
+// The translucent cover laid over the main window while a picture loads,
+// with the loading strip turning in its middle (not the full-screen
+// picture, which an earlier view may have left in it).
 void ShowCover(PictureWindow& form, bool shown) {
   if (!Form7) return;
   if (shown) {
     Form7->setGeometry(form.CoverGeometry());
+    Form7->Image1->hide();
+    Form7->Image2->show();
     Form7->setWindowOpacity(kCoverOpacity / 255.0);
     Form7->show();
     Form7->raise();
   } else {
-    Form7->hide();
+    Form7->close();
   }
   ProcessMessages();
 }

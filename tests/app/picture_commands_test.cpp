@@ -567,14 +567,20 @@ class PictureCommandsTest : public QObject {
     }
 
     QCOMPARE(popUp(form.Image2, form.PopupActionBar2),
-             (QStringList{QString::fromUtf8("Save the drawing as\u2026"), "Copy drawing to clipboard"}));
+             (QStringList{QString::fromUtf8("Save the drawing as\u2026"), "Copy drawing to clipboard",
+                          "Swap left and right images"}));
     QVERIFY(choose(form.PopupActionBar2, "Sauvegarderdessin"));  // the dialog is cancelled
     QCOMPARE(dialogs.save_suggestions.size(), 1);
     rt::Form1.Image2.Fill(0x00FF00);
-    QCOMPARE(popUp(form.Image2, form.PopupActionBar2).size(), 2);
+    QCOMPARE(popUp(form.Image2, form.PopupActionBar2).size(), 3);
     QVERIFY(choose(form.PopupActionBar2, "Copierdanspp"));
     if (!QApplication::clipboard()->image().isNull())
       QCOMPARE(QApplication::clipboard()->image().pixelColor(0, 0), QColor(0, 255, 0));
+    // The third item swaps the pictures.
+    const Bitmap drawing = rt::Form1.Image2;
+    QCOMPARE(popUp(form.Image2, form.PopupActionBar2).size(), 3);
+    QVERIFY(choose(form.PopupActionBar2, "SwapImages"));
+    QVERIFY(BitmapsEqual(rt::Form1.Image1, drawing));
   }
 
   // A bitmap on the clipboard becomes the source; the drawing follows only

@@ -8,15 +8,22 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/eventloop/pump.h"
+#include "app/localisation/about_window.h"
+#include "app/localisation/donation_window.h"
 #include "app/main/busy_cover.h"
 #include "app/main/crop_model.h"
 #include "app/main/fullscreen_window.h"
 #include "app/main/main_window.h"
+#include "app/main/picture_commands.h"
 #include "app/main/qt_bitmap.h"
 #include "app/main/toolbar.h"
 #include "app/parameters/parameters_window.h"
+#include "app/tools/modify_source_window.h"
+#include "app/tools/print_preview_window.h"
 #include "app/tools/text_window.h"
 #include "app/windows.h"
 #include "imaging/resample.h"
@@ -321,6 +328,18 @@ class PictureCommandsWindowTest : public QObject {
     Form9->hide();
     QVERIFY(BitmapsEqual(rt::Form1.Image1, source));
     QCOMPARE(w.Model.SourceWidth, 600);
+    // Too large for memory: the error goes to the caller, both pictures
+    // stay as they were, and the text window comes back.
+    const Bitmap drawing = rt::Form1.Image2;
+    const int64_t budget = PixelBudget();
+    SetPixelBudget(1000000);
+    Form9->show();
+    QVERIFY_THROWS_EXCEPTION(OutOfMemoryError, w.resizesource(900, 1200));
+    SetPixelBudget(budget);
+    QVERIFY(Form9->isVisible());
+    Form9->hide();
+    QVERIFY(BitmapsEqual(rt::Form1.Image1, source) && BitmapsEqual(rt::Form1.Image2, drawing));
+    QCOMPARE(QSize(w.Model.SourceWidth, rt::Form1.DrawingWidth), QSize(600, 600));
   }
 
   // Swap through its key, the Edit menu and the drawing pane's pop-up
@@ -360,6 +379,103 @@ class PictureCommandsWindowTest : public QObject {
     w.Cancel1->trigger();
     QCOMPARE(QSize(rt::Form1.Image1.Width(), rt::Form1.Image1.Height()), QSize(500, 300));
     QCOMPARE(QSize(rt::Form1.Image2.Width(), rt::Form1.Image2.Height()), QSize(240, 260));
+  }
+
+  // Icons 7 to 14 through the hover frame, as the user presses them: each
+  // runs its command whichever button and wherever on the frame (its left
+  // part lies over the previous icon's step of the pointer count, which
+  // would run that icon), and none while an effect runs.
+  void toolbarIconsSevenToFourteen() {
+    Window win;
+    TForm1& w = *Form1;
+    SetPictures(Ramp(60, 40), Ramp(60, 40));
+    struct Row {
+      QWidget* TForm1::*icon;
+      const char* outcome;
+    };
+    const Row rows[] = {{&TForm1::icon7, "crop"},        {&TForm1::icon8, "Form11"}, {&TForm1::icon9, "Form4"},
+                        {&TForm1::icon10, "Form9"},      {&TForm1::icon11, "Form6"}, {&TForm1::icon12, "Form3"},
+                        {&TForm1::icon13, "help asked"}, {&TForm1::icon14, "Form8"}};
+    QWidget* const windows[] = {Form3, Form4, Form6, Form8, Form9, Form11};
+    const auto outcome = [&] {
+      QStringList seen;
+      if (w.Model.CropMode) seen << "crop";
+      for (QWidget* win2 : windows)
+        if (win2->isVisible()) seen << win2->objectName();
+      if (!win.s.dialogs.questions.isEmpty()) seen << "help asked";
+      return seen.join(", ");
+    };
+    const auto reset = [&] {
+      for (QWidget* win2 : windows) win2->hide();
+      w.Model.CropMode = false;
+      rt::Form1.Busy = false;
+      win.s.dialogs.questions.clear();
+      win.s.dialogs.confirm_answers.clear();
+      win.s.dialogs.confirm_answers.push_back(false);  // no browser
+    };
+    for (const Row& r : rows) {
+      QWidget* icon = w.*r.icon;
+      QVERIFY(icon && icon->isVisible());
+      QCOMPARE(icon->size(), QSize(32, 32));
+      for (int frameX : {1, 24, 46})
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+          reset();
+          ShowIconHint(w, icon);
+          QCOMPARE(w.highlight->x(), icon->x() - 8);
+          QTest::mousePress(w.highlight, button, {}, QPoint(frameX, 24));
+          QTest::mouseRelease(w.highlight, button, {}, QPoint(frameX, 24));
+          QVERIFY2(outcome() == r.outcome, qPrintable(QString("%1 at %2: %3").arg(r.outcome).arg(frameX).arg(outcome())));
+        }
+      reset();
+      rt::Form1.Busy = true;
+      Form4->PanelCollapsed = true;
+      ShowIconHint(w, icon);
+      QTest::mouseClick(w.highlight, Qt::LeftButton, {}, QPoint(24, 24));
+      QVERIFY2(outcome().isEmpty(), qPrintable(outcome()));
+      // A press on the frame does nothing at all while busy: not even the
+      // drawing-parameters command's clearing of the collapsed wish.
+      QVERIFY(Form4->PanelCollapsed);
+      Form4->PanelCollapsed = false;
+    }
+    reset();
+    // The hints: the captions of the commands, or their own lines.
+    QCOMPARE(w.icon7->property("hint").toString(), QString("Crop to selection"));
+    QCOMPARE(w.icon14->property("hint").toString(), QString("How about a coffee?"));
+    QCOMPARE(w.icon8->property("hint").toString(), w.ModifySource1->text());
+    QCOMPARE(w.icon9->y(), 2);
+    QCOMPARE(w.icon10->y(), 4);
+  }
+
+  // The open command lays the full-screen window over the main window as a
+  // cover with the loading strip turning in its middle, and not the
+  // picture an earlier full-screen view left in it.
+  void openCover() {
+    Window win;
+    TForm1& w = *Form1;
+    SetPictures(Ramp(300, 200), Ramp(300, 200));
+    QTest::mouseDClick(w.Image1, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::keyClick(Form7, Qt::Key_Escape);
+    QVERIFY(!Form7->isVisible());
+    QTemporaryDir dir;
+    const QString file = dir.filePath("harbour.png");
+    QVERIFY(ImageFromBitmap(Ramp(80, 60)).save(file));
+    win.s.dialogs.file_answers.push_back(file);
+    QString seen;
+    SetDelayRoutine([&](int) {
+      if (!seen.isEmpty()) return;
+      const QPoint middle(Form7->width() / 2 - kLoadingStripWidth / 2, Form7->height() / 2 - kLoadingStripHeight / 2);
+      seen = QString("shown %1, picture %2, strip %3, turning %4, centred %5")
+                 .arg(Form7->isVisible())
+                 .arg(Form7->Image1->isVisible())
+                 .arg(Form7->Image2->isVisible())
+                 .arg(Form7->Image2->Animated())
+                 .arg(Form7->Image2->pos() == middle);
+    });
+    Openpicture1Click(w);
+    SetDelayRoutine({});
+    QCOMPARE(seen, QString("shown 1, picture 0, strip 1, turning 1, centred 1"));
+    QVERIFY(!Form7->isVisible() && !Form7->Image2->Animated());
+    QCOMPARE(rt::Form1.Image1.Width(), 80);
   }
 
   // The busy covers lie over their pane's picture with the animation
