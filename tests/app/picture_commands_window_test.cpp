@@ -186,6 +186,28 @@ class PictureCommandsWindowTest : public QObject {
     QVERIFY(BitmapsEqual(rt::Form1.Image1, source));
   }
 
+  // A release on the drawing while a live preview runs is ignored and
+  // leaves the selection drawn; the next press takes it out before copying
+  // the picture, so the drawing never keeps a faded rectangle.
+  void ignoredReleaseLeavesNoTrace() {
+    Window win;
+    TForm1& w = *Form1;
+    const Bitmap drawing = Ramp(80, 50);
+    SetPictures(Ramp(60, 40), drawing);
+    PressCropIcon();
+    QTest::mousePress(w.Image2, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(w.Image2, QPoint(40, 30));
+    rt::Form4.PreviewBusyEffect = 5;
+    QTest::mouseRelease(w.Image2, Qt::LeftButton, {}, QPoint(40, 30));
+    rt::Form4.PreviewBusyEffect = 0;
+    QVERIFY(w.Model.CropMode);
+    QVERIFY(win.s.dialogs.questions.isEmpty());
+    win.s.dialogs.confirm_answers.push_back(false);
+    Drag(w.Image2, QPoint(50, 20), QPoint(60, 40));
+    QCOMPARE(win.s.dialogs.questions.size(), 1);
+    QVERIFY(BitmapsEqual(rt::Form1.Image2, drawing));
+  }
+
   // The drawing pane crops the drawing: the source, its status label and
   // sizes stay; the push is the drawing's. A press while an effect runs
   // starts nothing.
