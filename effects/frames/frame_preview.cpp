@@ -190,13 +190,7 @@ void PreviewCustomFrame(Bitmap& Preview, const Bitmap& P, bool WindowVisible) {
   const FrameWindow w = FindCustomFrameWindow(F, rt::Form5.AutoFitCheckBox.Checked);
   const double sx = static_cast<double>(P.Width() + m) / (w.R - w.L);
   const double sy = static_cast<double>(P.Height() + m) / (w.B - w.T);
-  const double fw = std::nearbyint(F.Width() * sx), fh = std::nearbyint(F.Height() * sy);
-  if (fw < 1 || fh < 1 || fw > 2147483647.0 || fh > 2147483647.0 ||
-      !FitsPixelBudget(static_cast<int64_t>(fw), static_cast<int64_t>(fh)))
-    throw OutOfMemoryError();
-  Bitmap scaled(static_cast<int>(fw), static_cast<int>(fh), PixelFormat::pf32bit);
-  ResizeBitmap32(F, scaled);
-  F.Clear();
+  Bitmap scaled = ScaledCustomFrame(F, sx, sy);
   Bitmap K(scaled.Width(), scaled.Height());
   FillRect(K, Rect(RoundToInt(w.L * sx), RoundToInt(w.T * sy), RoundToInt(w.R * sx), RoundToInt(w.B * sy)),
            rt::Form4.FrameFillColor);

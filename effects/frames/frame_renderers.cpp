@@ -173,6 +173,17 @@ void AddFrame(Bitmap& Bmp, int Style) { FrameWithPicture(Bmp, RealisticFramePict
 
 void AddColorFrame(Bitmap& Bmp, int Style) { FrameWithPicture(Bmp, ColoredFramePicture(Style), true); }
 
+Bitmap ScaledCustomFrame(Bitmap& F, double Sx, double Sy) {
+  const double fw = std::nearbyint(F.Width() * Sx), fh = std::nearbyint(F.Height() * Sy);
+  if (fw < 1 || fh < 1 || fw > 2147483647.0 || fh > 2147483647.0 ||
+      !FitsPixelBudget(static_cast<int64_t>(fw), static_cast<int64_t>(fh)))
+    throw OutOfMemoryError();
+  Bitmap scaled(static_cast<int>(fw), static_cast<int>(fh), PixelFormat::pf32bit);
+  ResizeBitmap32(F, scaled);
+  F.Clear();
+  return scaled;
+}
+
 void AddCustomFrame() {
   Bitmap F = CustomFramePicture();
   F.SetPixelFormat(PixelFormat::pf32bit);
@@ -181,15 +192,7 @@ void AddCustomFrame() {
   const FrameWindow w = FindCustomFrameWindow(F, rt::Form5.AutoFitCheckBox.Checked);
   const double sx = static_cast<double>(D.Width()) / (w.R - w.L);
   const double sy = static_cast<double>(D.Height()) / (w.B - w.T);
-  const double fw = std::nearbyint(F.Width() * sx), fh = std::nearbyint(F.Height() * sy);
-  // A small window in a large picture asks for a very large frame: refused
-  // before anything is allocated or changed.
-  if (fw < 1 || fh < 1 || fw > 2147483647.0 || fh > 2147483647.0 ||
-      !FitsPixelBudget(static_cast<int64_t>(fw), static_cast<int64_t>(fh)))
-    throw OutOfMemoryError();
-  Bitmap scaled(static_cast<int>(fw), static_cast<int>(fh), PixelFormat::pf32bit);
-  ResizeBitmap32(F, scaled);
-  F.Clear();
+  const Bitmap scaled = ScaledCustomFrame(F, sx, sy);
   Bitmap C(scaled.Width(), scaled.Height());
   C.GetCanvas().Draw(RoundToInt(w.L * sx), RoundToInt(w.T * sy), D);
   C.GetCanvas().Draw(0, 0, scaled);

@@ -48,6 +48,10 @@ const Bitmap& ColoredFramePicture(int Style);
 // The custom frame picture rt::Form1.TransparentFrame, filled with the
 // built-in one when empty.
 Bitmap& CustomFramePicture();
+// The custom frame picture F (32-bit) resampled by Sx and Sy, F emptied.
+// A small window in a large picture asks for a very large frame: that is
+// refused with OutOfMemoryError before anything is allocated.
+Bitmap ScaledCustomFrame(Bitmap& F, double Sx, double Sy);
 
 // Puts realistic frame number Style around Bmp in place: the picture (turned
 // a quarter clockwise for a portrait Bmp when it is a landscape one) is
