@@ -42,7 +42,11 @@ namespace {
 Bitmap Ramp(int w, int h) {
   Bitmap b(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixel(x, y, static_cast<TColor>((x * 7) | ((y * 11) << 8) | (((x + y) * 3) << 16)));
+    for (int x = 0; x < w; ++x) {
+      // Unsigned, so the high bits of large pictures wrap instead of overflowing.
+      const uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+      b.SetPixel(x, y, static_cast<TColor>((ux * 7) | ((uy * 11) << 8) | (((ux + uy) * 3) << 16)));
+    }
   return b;
 }
 
