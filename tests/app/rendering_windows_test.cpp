@@ -32,11 +32,8 @@ namespace {
 // Passes everything on to the program's own host and keeps, at every change
 // of the status bar, what its progress face shows and the drawing as it
 // stands then.
-class WatchingHost : public rt::Host {
+class WatchingHost : public ForwardingHost {
  public:
-  WatchingHost() : inner_(rt::host()) { rt::SetHost(this); }
-  ~WatchingHost() override { rt::SetHost(&inner_); }
-
   struct Moment {
     QString percent;  // the percentage label
     bool progressShown = false;
@@ -44,25 +41,10 @@ class WatchingHost : public rt::Host {
   };
   std::vector<Moment> moments;
 
-  void ProcessMessages() override { inner_.ProcessMessages(); }
-  void RefreshDrawing() override { inner_.RefreshDrawing(); }
-  void RefreshPreview() override { inner_.RefreshPreview(); }
   void StatusChanged() override {
     inner_.StatusChanged();
     moments.push_back({Form1->Label3->text(), Form1->ProgressBar1->isVisibleTo(Form1), rt::Form1.Image2});
   }
-  void ShowParametersWindow() override { inner_.ShowParametersWindow(); }
-  void ArmPreviewTimer(int ms) override { inner_.ArmPreviewTimer(ms); }
-  bool AskStopQuestion(const std::string& t, const std::string& c) override { return inner_.AskStopQuestion(t, c); }
-  void ShowMessage(const std::string& text) override { inner_.ShowMessage(text); }
-  void SetBusyCursor(bool busy) override { inner_.SetBusyCursor(busy); }
-  void ResetStopMarker() override { inner_.ResetStopMarker(); }
-  void CenterImages() override { inner_.CenterImages(); }
-  int64_t StopwatchMilliseconds() override { return inner_.StopwatchMilliseconds(); }
-  int ClockMilliseconds() override { return inner_.ClockMilliseconds(); }
-
- private:
-  rt::Host& inner_;
 };
 
 QAction* Command(const char* name) { return Form1->findChild<QAction*>(name); }

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/eventloop/dialogs.h"
 #include "app/program_main.h"
@@ -36,6 +37,31 @@ inline bool RunMainLoopUntil(const std::function<bool()>& Done, int TimeoutMs) {
   }
   return true;
 }
+
+// Installed while it lives, passes every call on to the host installed
+// before it (the program's own); a test overrides what it watches.
+class ForwardingHost : public rt::Host {
+ public:
+  ForwardingHost() : inner_(rt::host()) { rt::SetHost(this); }
+  ~ForwardingHost() override { rt::SetHost(&inner_); }
+
+  void ProcessMessages() override { inner_.ProcessMessages(); }
+  void RefreshDrawing() override { inner_.RefreshDrawing(); }
+  void RefreshPreview() override { inner_.RefreshPreview(); }
+  void StatusChanged() override { inner_.StatusChanged(); }
+  void ShowParametersWindow() override { inner_.ShowParametersWindow(); }
+  void ArmPreviewTimer(int ms) override { inner_.ArmPreviewTimer(ms); }
+  bool AskStopQuestion(const std::string& t, const std::string& c) override { return inner_.AskStopQuestion(t, c); }
+  void ShowMessage(const std::string& text) override { inner_.ShowMessage(text); }
+  void SetBusyCursor(bool busy) override { inner_.SetBusyCursor(busy); }
+  void ResetStopMarker() override { inner_.ResetStopMarker(); }
+  void CenterImages() override { inner_.CenterImages(); }
+  int64_t StopwatchMilliseconds() override { return inner_.StopwatchMilliseconds(); }
+  int ClockMilliseconds() override { return inner_.ClockMilliseconds(); }
+
+ protected:
+  rt::Host& inner_;
+};
 
 // Each start reads and writes its settings in a configuration folder of its
 // own (a fresh empty one unless ConfigHome names one), never the user's.
