@@ -118,10 +118,10 @@ void TForm2::BuildControls() {
   Label2->setGeometry(16, 268, 362, 18);
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName("Edit1");
-  Edit1->setGeometry(16, 288, 324, 26);
+  Edit1->setGeometry(16, 288, 316, 26);
   Button2 = new QPushButton("...", this);
   Button2->setObjectName("Button2");
-  Button2->setGeometry(346, 288, 32, 26);
+  Button2->setGeometry(338, 288, 40, 26);
   CheckBox1 = new QCheckBox("Overwrite existing items?", this);
   CheckBox1->setObjectName("CheckBox1");
   CheckBox1->setGeometry(16, 320, 362, 20);

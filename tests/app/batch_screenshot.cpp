@@ -1,11 +1,16 @@
 // Starts the program and runs a batch once the windows are up: the
 // pictures given after the output folder on the command line, painted
-// with painting 1, for the screenshot of the batch window during a run
-// under a virtual display (docs/). Not a test.
-//   batch_screenshot OUTPUT-FOLDER PICTURE...
+// with painting 1. While the third file is drawn the screen is saved to
+// SHOT.png: the screenshot of the batch window during a run under a
+// virtual display with a window manager (docs/). Not a test.
+//   batch_screenshot SHOT.png OUTPUT-FOLDER PICTURE...
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include "app/parameters/effect_table.h"
@@ -20,11 +25,11 @@ int main(int argc, char** argv) {
   QStringList rest;
   for (int i = 1; i < argc; ++i) rest << QString::fromLocal8Bit(argv[i]);
   int programArgc = 1;
-  return app::RunProgramAndPose(programArgc, argv, 2000, [rest] {
-    if (rest.size() < 2 || !app::Form2) return;
+  return app::RunProgramAndPose(programArgc, argv, 3000, [rest] {
+    if (rest.size() < 3 || !app::Form2) return;
     app::Form2->show();
-    app::Form2->FilesDrop(rest.mid(1));
-    app::Form2->Edit1->setText(rest.front());
+    app::Form2->FilesDrop(rest.mid(2));
+    app::Form2->Edit1->setText(rest[1]);
     // The parameters window, shown modally, gets painting 1 and Draw!.
     auto* answer = new QTimer(app::Form2);
     answer->setInterval(50);
@@ -35,6 +40,17 @@ int main(int argc, char** argv) {
       app::Form4->SpeedButton1->click();
     });
     answer->start();
-    app::Form2->Button5->click();
+    // The shot, a moment into the third file's drawing.
+    auto* shot = new QTimer(app::Form2);
+    shot->setInterval(1500);
+    const QString out = rest[0];
+    QObject::connect(shot, &QTimer::timeout, [shot, out] {
+      if (app::Form2->ProgressBar1->value() < 2 || !rt::Form1.Busy) return;
+      shot->stop();
+      QGuiApplication::primaryScreen()->grabWindow(0).save(out);
+    });
+    shot->start();
+    // Start once the window has been drawn, as a user's click comes.
+    QTimer::singleShot(1000, [] { app::Form2->Button5->click(); });
   });
 }
