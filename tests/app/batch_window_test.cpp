@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -18,6 +19,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "app/localisation/languages.h"
 #include "app/main/main_window.h"
 #include "app/parameters/parameters_window.h"
 #include "app/tools/batch_model.h"
@@ -314,6 +316,18 @@ class BatchWindowTest : public QObject {
     QVERIFY(ReadPictureFile(existing.toStdString(), back, nullptr));
     QCOMPARE(back.Width(), 64);
     QCOMPARE(Entries(Out()), QStringList({"one_Quillography.png", "two_Quillography.jpg"}));
+
+    // A result that cannot be written (a folder has its name) is named in
+    // the message; the files after it are still written.
+    MakeInputs({"three.bmp"});
+    QVERIFY(QFile::remove(existing));
+    QVERIFY(QDir(Out()).mkdir("one_Quillography.png"));
+    OpenBatchWithFiles({In("one.png"), In("three.bmp")});
+    Process(1);
+    QCOMPARE(started_->dialogs.messages.size(), 1);
+    QVERIFY2(started_->dialogs.messages.front().contains(existing), qPrintable(started_->dialogs.messages.front()));
+    QVERIFY(QFileInfo(existing).isDir());
+    QVERIFY(QFileInfo::exists(Out() + "/three_Quillography.bmp"));
   }
 
   // Cancel while the second of five files is being drawn: the effect
@@ -323,16 +337,23 @@ class BatchWindowTest : public QObject {
     MakeInputs({"1.png", "2.png", "3.png", "4.png", "5.png"}, 160, 120);
     OpenBatchWithFiles({In("1.png"), In("2.png"), In("3.png"), In("4.png"), In("5.png")});
     PumpHookHost host;
-    bool pressed = false;
+    bool pressed = false, locked = false;
     host.onPump = [&] {
       // The dispatcher has disarmed its timer: the effect is running.
       if (!pressed && rt::Form1.Busy && Form1->Timer1.Interval() == 0 && Form2->ListBox1->currentRow() == 1) {
         pressed = true;
+        // The list is fixed while the run goes: its controls are locked and
+        // a drop changes nothing.
+        Form2->FilesDrop({In("6.png")});
+        locked = Form2->Files().size() == 5 && !Form2->ListBox1->isEnabled() && !Form2->Button1->isEnabled() &&
+                 !Form2->Button2->isEnabled() && !Form2->Edit1->isEnabled() && !Form2->CheckBox1->isEnabled() &&
+                 !Form2->Button5->isEnabled() && Form2->Button4->isEnabled();
         QTest::mouseClick(Form2->Button4, Qt::LeftButton);
       }
     };
     Process(0);
     QVERIFY(pressed);
+    QVERIFY(locked);
     QCOMPARE(Entries(Out()), QStringList({"1_Quillography.png"}));
     QCOMPARE(Form2->ListBox1->count(), 0);
     QVERIFY(Form2->isVisible());
@@ -386,6 +407,22 @@ class BatchWindowTest : public QObject {
     QVERIFY(closed);
     QVERIFY(busyAfterClose);
     QCOMPARE(Entries(Out()), QStringList({"1_Quillography.png", "2_Quillography.png", "3_Quillography.png"}));
+  }
+
+  // A language switch writes the window's texts from its table.
+  void textsFollowTheLanguage() {
+    SetLanguageGerman();
+    const TextTable german = TextTable::Embedded("German");
+    QCOMPARE(Form2->windowTitle(), german.Line(36));
+    QCOMPARE(Form2->Label1->text(), german.Line(33));
+    QCOMPARE(Form2->Label2->text(), german.Line(34));
+    QCOMPARE(Form2->CheckBox1->text(), german.Line(35));
+    QCOMPARE(Form2->Button1->text(), german.Line(37));
+    QCOMPARE(Form2->Button4->text(), german.Line(38));
+    QCOMPARE(Form2->Button5->text(), german.Line(39));
+    QVERIFY(Form2->Button5->text() != TextTable::Embedded("English").Line(39));
+    SetLanguageEnglish();
+    QCOMPARE(Form2->Button5->text(), "Process");
   }
 
   // Dropped files are listed whole and in order, the empty output folder
