@@ -81,6 +81,39 @@ class HideWatch : public QObject {
   QEventLoop& loop_;
 };
 
+// While it lives, the user's input reaches only Window and the dialogs and
+// pop-ups it opens: every other window waits, as under a modal window.
+class InputOnlyFor : public QObject {
+ public:
+  explicit InputOnlyFor(QWidget* Window) : window_(Window) { qApp->installEventFilter(this); }
+  ~InputOnlyFor() override { qApp->removeEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::ContextMenu:
+        break;
+      default:
+        return false;
+    }
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() == window_) return false;
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    // An accepted override keeps another window's shortcut from firing.
+    event->accept();
+    return true;
+  }
+
+ private:
+  QWidget* window_;
+};
+
 }  // namespace
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
@@ -239,21 +272,25 @@ void TForm2::ChooseEffect() {
   if (!Form4) return;
   setWindowOpacity(kChoosingOpacity);
   move(Form4->x() - width(), y());
-  QEventLoop loop;
-  HideWatch watch(loop);
-  Form4->setWindowModality(Qt::ApplicationModal);
-  Form4->installEventFilter(&watch);
-  Form4->show();
-  Form4->raise();
-  Form4->activateWindow();
-  if (Form4->isVisible()) {
-    // The program's own modal window: its loop runs the idle handler.
-    IdlePermittingLoop permit;
-    loop.exec();
+  choosing_ = true;
+  {
+    // The parameters window alone answers until it closes.
+    InputOnlyFor parametersOnly(Form4);
+    QEventLoop loop;
+    HideWatch watch(loop);
+    Form4->installEventFilter(&watch);
+    Form4->show();
+    Form4->raise();
+    Form4->activateWindow();
+    while (Form4->isVisible() && !RunCancelled()) {
+      // The program's own modal window: its loop runs the idle handler.
+      IdlePermittingLoop permit;
+      loop.exec();
+    }
+    Form4->removeEventFilter(&watch);
   }
-  Form4->removeEventFilter(&watch);
   Form4->hide();
-  Form4->setWindowModality(Qt::NonModal);
+  choosing_ = false;
   setWindowOpacity(1.0);
 }
 
@@ -324,6 +361,16 @@ void TForm2::Button5Click() {
   ProgressBar1->setValue(0);
   QStringList failures;
 
+  try {
+    RunFiles(files, folder, overwrite, failures);
+  } catch (const std::exception& e) {
+    // The window is given back whatever went wrong; the error is told.
+    failures << QString::fromUtf8(e.what());
+  }
+  FinishRun(failures);
+}
+
+void TForm2::RunFiles(const QStringList& files, const std::string& folder, bool overwrite, QStringList& failures) {
   rt::Form2.StopRequested = false;
   if (Form4) Form4->hide();
   std::string error;
@@ -341,7 +388,9 @@ void TForm2::Button5Click() {
       continue;
     }
     if (!rt::Form2.BatchCancelled) rt::Form2.StopRequested = false;
-    if (ParametersMainWindow* rendering = MainRendering()) rendering->ArmRendering(kBatchDispatchDelayMs);
+    ParametersMainWindow* rendering = MainRendering();
+    if (!rendering) break;
+    rendering->ArmRendering(kBatchDispatchDelayMs);
     rt::Form1.Busy = true;
     if (!WaitForDrawing()) break;
     ProcessMessages();
@@ -356,7 +405,6 @@ void TForm2::Button5Click() {
     ProgressBar1->setValue(i + 1);
     if (RunCancelled()) break;
   }
-  FinishRun(failures);
 }
 
 void TForm2::FinishRun(const QStringList& Failures) {

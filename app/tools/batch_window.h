@@ -79,8 +79,9 @@ class TForm2 : public QDialog {
   // folder becomes the first listed file's folder.
   void FilesDrop(const QStringList& Paths);
 
-  // True while the batch loop runs.
+  // True while the batch loop runs; while the effect is chosen.
   bool Running() const { return running_; }
+  bool ChoosingEffect() const { return choosing_; }
   // The files of the list, in order.
   QStringList Files() const;
 
@@ -103,6 +104,8 @@ class TForm2 : public QDialog {
   bool OpenImage(const QString& FileName, std::string* error);
   // The effect chosen in the parameters window shown modally.
   void ChooseEffect();
+  // The batch loop over the files taken at Start.
+  void RunFiles(const QStringList& files, const std::string& folder, bool overwrite, QStringList& failures);
   // Waits, pumping, until the dispatcher has drawn the file; false when the
   // run is cancelled meanwhile.
   bool WaitForDrawing();
@@ -113,6 +116,7 @@ class TForm2 : public QDialog {
   void FinishRun(const QStringList& Failures);
 
   bool running_ = false;
+  bool choosing_ = false;
   bool placed_ = false;
   bool main_was_shown_ = false;
   QString last_dialog_file_;

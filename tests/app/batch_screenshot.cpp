@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     auto* answer = new QTimer(app::Form2);
     answer->setInterval(50);
     QObject::connect(answer, &QTimer::timeout, [answer] {
-      if (!app::Form4 || !app::Form4->isVisible() || !app::Form4->isModal()) return;
+      if (!app::Form4 || !app::Form4->isVisible() || !app::Form2->ChoosingEffect()) return;
       answer->stop();
       app::ListBox1Click(app::Form4->Params, app::RowOfEffect(4));
       app::Form4->SpeedButton1->click();

@@ -116,16 +116,20 @@ class BatchWindowTest : public QObject {
     QTimer answer;
     answer.setInterval(5);
     connect(&answer, &QTimer::timeout, this, [&] {
-      if (!Form4->isVisible() || !Form4->isModal()) return;
+      if (!Form4->isVisible() || !Form2->ChoosingEffect()) return;
       answer.stop();
       ++modal_shows_;
-      QVERIFY(Form2->windowOpacity() < 1.0);
+      // Only the parameters window answers meanwhile: a click on the main
+      // window's zoom text does not open its zoom field.
+      QTest::mouseClick(Form1->Label2, Qt::LeftButton);
+      const bool mainWindowWaited = Form1->SkinEdit1->isHidden();
       if (!Form4->ListOpen()) QTest::mouseClick(Form4->Edit1, Qt::LeftButton);
       QListWidgetItem* item = Form4->ListBox1->item(RowOfEffect(effect));
       Form4->ListBox1->scrollToItem(item);
       QTest::mouseClick(Form4->ListBox1->viewport(), Qt::LeftButton, {},
                         Form4->ListBox1->visualItemRect(item).center());
       QTest::mouseClick(Form4->SpeedButton1, Qt::LeftButton);
+      QVERIFY(mainWindowWaited);
     });
     answer.start();
     QTest::mouseClick(Form2->Button5, Qt::LeftButton);
@@ -260,7 +264,6 @@ class BatchWindowTest : public QObject {
     Process(19);
     QCOMPARE(modal_shows_, 1);
     QCOMPARE(rt::Form4.EffectIndex, 19);
-    QVERIFY(!Form4->isModal());
 
     QStringList expected;
     for (const QString& n : names)
