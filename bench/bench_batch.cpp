@@ -1,7 +1,7 @@
 // Batch throughput: one 1-megapixel JPEG after another read through the
-// program's reading path, drawn by the main window's dispatcher (headless)
-// with a fast effect at its factory values, and written as the batch
-// writes its results (JPEG through the atomic save). Reported as files
+// program's reading path, drawn with a fast effect at its factory values
+// as its processing method calls it, and written as the batch writes its
+// results (JPEG through the atomic save). Reported as files
 // per minute; the batch window's own waits (the dispatcher's 100 ms timer
 // per file) are not in it.
 #include <benchmark/benchmark.h>
@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "app/main/dispatcher.h"
 #include "app/main/picture_io.h"
+#include "app/parameters/effect_table.h"
 #include "app/tools/batch_model.h"
+#include "effects/drawing/sobel_sketch.h"
+#include "effects/drawing/vintage.h"
 #include "bench/bench_photo.h"
 #include "imaging/builtin_pictures.h"
 #include "imaging/codecs.h"
+#include "imaging/finishing.h"
 
 namespace {
 
@@ -45,10 +48,6 @@ void BM_BatchFiles1MP(benchmark::State& state) {
   ParameterModel params;
   InitialiseParameterModel(params);
   ListBox1Click(params, RowOfEffect(effect));
-  rt::Form2.StopRequested = false;
-  MainWindowModel model;
-  DispatcherPanes panes;
-  Dispatcher d{model, params, panes};
   std::string error;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -56,8 +55,16 @@ void BM_BatchFiles1MP(benchmark::State& state) {
     if (!ReadSourcePicture(input, picture, nullptr, &error)) state.SkipWithError(error.c_str());
     rt::Form1.Image2 = picture;
     rt::Form1.Image1 = std::move(picture);
-    rt::Form1.Busy = true;
-    Timer1Timer(d);
+    // Pencil sketch 2 draws straight into the drawing; the vintage photo
+    // on an empty page, finished into the drawing.
+    if (effect == 1) {
+      ApplySobelFilter(rt::Form1.Image1, rt::Form1.Image2);
+    } else {
+      Bitmap copy = rt::Form1.Image1;
+      Bitmap page(copy.Width(), copy.Height());
+      ApplySepia(copy, page);
+      ApplyFinishing(page, rt::Form1.Image2);
+    }
     if (SaveBatchResult(rt::Form1.Image2, output, true, &error) != BatchSave::Written)
       state.SkipWithError(error.c_str());
   }
