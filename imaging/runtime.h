@@ -315,6 +315,7 @@ struct TLoaderFormState {
 
 struct TCustBrushFormState {
   std::vector<Bitmap> CustomBrushes;  // 512 x 256, 32-bit
+  std::vector<std::string> Memo1;     // their files, in the same order
 };
 
 struct TForm17State {  // the HD window
