@@ -76,6 +76,20 @@ bool QtDialogService::Confirm(const QString& text, const QString& caption, Messa
   return box.exec() == QMessageBox::Ok;
 }
 
+bool DialogService::AskYesNo(const QString& text, const QString& caption) {
+  return Confirm(text, caption, MessageIcon::Question);
+}
+
+bool QtDialogService::AskYesNo(const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, DialogParent());
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.show();
+  box.raise();
+  box.activateWindow();
+  return box.exec() == QMessageBox::Yes;
+}
+
 QString QtDialogService::GetOpenFileName(const QString& caption, const QString& folder, const QString& filter) {
   return QFileDialog::getOpenFileName(DialogParent(), caption, folder, QtFilterFromPlatformFilter(filter));
 }

@@ -26,6 +26,9 @@ class DialogService {
   // An OK/Cancel confirmation, top-most, modal, brought to the front; true
   // for OK.
   virtual bool Confirm(const QString& text, const QString& caption, MessageIcon icon) = 0;
+  // A Yes/No question, top-most, modal, brought to the front; true for
+  // Yes. The base asks it as a confirmation.
+  virtual bool AskYesNo(const QString& text, const QString& caption);
   // File dialogs; the filter is the platform's "Name (*.ext)|*.ext" list
   // as the texts give it. An empty result means cancelled.
   virtual QString GetOpenFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
@@ -58,6 +61,7 @@ class QtDialogService : public DialogService {
  public:
   void ShowMessage(const QString& text) override;
   bool Confirm(const QString& text, const QString& caption, MessageIcon icon) override;
+  bool AskYesNo(const QString& text, const QString& caption) override;
   QString GetOpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
   QStringList GetOpenFileNames(const QString& caption, const QString& folder, const QString& filter) override;
   QString GetSaveFileName(const QString& caption, const QString& suggested, const QString& filter) override;

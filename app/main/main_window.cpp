@@ -59,6 +59,10 @@ TForm1::~TForm1() {
   TForm9::PushDrawingToHistory = nullptr;
 }
 
+bool TForm1::LoadPictureFile(const std::string& path) { return LoadImageFile(*this, path); }
+void TForm1::StepBack() { Annuler1Click(*this); }
+void TForm1::PushPictureToHistory(int kind) { PushToHistory(*this, kind); }
+
 QString TForm1::StatusText(const std::string& name, int width, int height, int dpi) {
   return QString::fromStdString(name) + " - " + QString::number(width) + "x" + QString::number(height) + " - " +
          QString::number(dpi) + " dpi";

@@ -429,6 +429,10 @@ class TForm1 : public QMainWindow,
     if (SaveToHistory) SaveToHistory(kind);
   }
   void ResetLivePreviewZoom() override;
+  // The rest of ParametersMainWindow (main_window.cpp).
+  bool LoadPictureFile(const std::string& path) override;
+  void StepBack() override;
+  void PushPictureToHistory(int kind) override;
 
   // ---- Tool bar (main_toolbar.cpp) ----
   // Open, save, copy, paste, undo and redo; the undo and redo icons have

@@ -25,6 +25,7 @@
 #include "app/main/picture_io.h"
 #include "app/main/qt_bitmap.h"
 #include "app/parameters/loader_window.h"
+#include "app/parameters/parameter_file.h"
 #include "app/parameters/parameters_window.h"
 #include "app/parameters/retouch_brush_window.h"
 #include "app/tools/text_window.h"
@@ -383,7 +384,14 @@ void LoadParameterFileAtStartup(PictureWindow&, const QString& FileName) {
     Dialogs().ShowMessage("File not found");
     return;
   }
-  Dialogs().ShowMessage("Parameter files cannot be read yet: " + FileName);
+  ParameterFileReading r;
+  std::string error;
+  if (!ReadParameterFile(QFile::encodeName(FileName).toStdString(), r, &error)) {
+    Dialogs().ShowMessage(QString::fromStdString(error));
+    return;
+  }
+  rt::Form4.Params = r.Params;
+  if (Form4) Form4->FormActivate();
 }
 
 namespace {

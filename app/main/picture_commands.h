@@ -66,8 +66,10 @@ bool LoadImageFile(PictureWindow& window, const QString& FileName);
 // The first command-line argument: an http:// address (any case) is
 // downloaded, a picture file loaded, a parameter file handed on.
 void LoadImageatStartup(PictureWindow& window, const QString& Argument);
-// The parameter-file road of the command line: not available yet, it says
-// so (or "File not found" when the file is missing).
+// The parameter-file road of the command line: the file's values of every
+// effect into the parameters window's tables (the rest of the file is not
+// read), then its activation; "File not found" when the file is missing,
+// the reason when it cannot be read.
 void LoadParameterFileAtStartup(PictureWindow& window, const QString& FileName);
 // Loads the first of the dropped files (paths as bytes, as LoadImageFile
 // takes them); nothing while Busy is set.

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <QPoint>
+#include <string>
+
+#include "app/main/main_model.h"
 
 namespace quill::app {
 
@@ -39,6 +42,27 @@ class ParametersMainWindow {
   // Runs the main window's style command for a style number (the Insert
   // key's next style).
   virtual void SwitchStyle(int skinNumber) = 0;
+  // What the parameter files, the HD dialog and the user brushes need; a
+  // main window that does not offer them (a stand-in) has a blank set of
+  // fields and does nothing.
+  // The main window's own fields: the source's name and path, the last
+  // saved file, the picture, save and brush folders.
+  virtual MainWindowModel& WindowModel() {
+    static MainWindowModel blank;
+    return blank;
+  }
+  // Loads a picture file as source and drawing (the path's bytes); true
+  // when loaded, else the reason was shown.
+  virtual bool LoadPictureFile(const std::string&) { return false; }
+  // One step back in the undo history.
+  virtual void StepBack() {}
+  // Pushes the source (kind 1) or the drawing (kind 2) to the history.
+  virtual void PushPictureToHistory(int) {}
+  // Both pictures centred in their panes; the main zoom in percent; the
+  // status panel from rt::Form1.
+  virtual void CenterImages() {}
+  virtual void SetZoom(int) {}
+  virtual void SyncStatusBar() {}
 };
 
 }  // namespace quill::app

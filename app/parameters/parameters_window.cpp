@@ -405,6 +405,7 @@ void TForm4::BuildWidgets() {
     TrackBar6Change(Preview, v);
     TrackBar6->setToolTip(QString::number(rt::Form4.PreviewZoom) + "%");
   });
+  BuildUserCommands(right);
   right->addStretch();
   setMouseTracking(true);
 
@@ -441,11 +442,6 @@ void TForm4::Label3Click() {
   close();
 }
 
-// The parameter files are read and written by their own module, which the
-// program does not have yet: until then these commands open nothing.
-void TForm4::Loadparameters1Click() {}
-void TForm4::Saveparameters1Click() {}
-
 void TForm4::FillList() {
   ListBox1->clear();
   for (int row = 0; row < kListRowCount; ++row) {
@@ -476,6 +472,7 @@ void TForm4::ApplyTexts(const TextTable& Memo) {
     Params.RowTexts[static_cast<size_t>(row)] = EffectListRowText(Memo, row).toStdString();
     if (QListWidgetItem* item = ListBox1->item(row)) item->setText(RowDisplayText(row));
   }
+  OpenDialogFilter = SaveDialogFilter = Memo.Line(114);
   for (int i = 0; i < kStrengthRows; ++i) {
     const QString strength = Memo.Line(108 + i);
     rt::Form4.TextureList.Items[static_cast<size_t>(i)] = strength.toStdString();
@@ -556,6 +553,7 @@ void TForm4::ShowStylePictures(const QImage& Arrow, const QImage& Shadow) {
 
 void TForm4::SyncFromState() {
   for (StateBinding* b : bindings_) b->SyncFromState();
+  ShowUserCommands();
   // Only a preview that changed is shown again: this runs on every idle,
   // and a new picture each time would wake the loop for ever.
   if (Image2) {
@@ -918,6 +916,10 @@ bool TForm4::FormKeyDown(int key) {
     CloseList();
     if (MainWindow) MainWindow->SwitchStyle(NextSkinOnInsert(TheStyleChecks()));
     ListBox1->viewport()->update();
+    used = true;
+  }
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !rt::Form1.Busy) {
+    Button6Click();
     used = true;
   }
   if (key == Qt::Key_Escape) {

@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/eventloop/armable_timer.h"
@@ -30,6 +32,7 @@ class QSpinBox;
 class QToolButton;
 class QMenuBar;
 class QGridLayout;
+class QBoxLayout;
 
 namespace quill::app {
 
@@ -164,8 +167,6 @@ class TForm4 : public QWidget {
   void Label3Click();
   QMenuBar* MainMenu1 = nullptr;  // load, save and reset parameters
 
-  // The menu's parameter-file commands (nothing yet: the program cannot
-  // read or write parameter files so far).
   // "..." beside the frame option: the option ticked, this window steps
   // aside while the frames window is shown modally.
   void Button2Click();
@@ -173,8 +174,37 @@ class TForm4 : public QWidget {
   // shown, modally (this window aside) while the batch window shows.
   void Button3Click();
 
-  void Loadparameters1Click();
+  // ---- Files and user brushes (parameters_commands.cpp) ----
+  // Save parameters: the values of every effect, the row, the painting-4
+  // brush files and the picture names into a .qlp file.
   void Saveparameters1Click();
+  // Load parameters: all of that back; with Ctrl held as it starts, the
+  // stored source and result pictures too.
+  void Loadparameters1Click();
+  // Whether Ctrl is held (the keyboard's state when empty).
+  std::function<bool()> CtrlHeld;
+  // The parameter dialogs' filters, the language's once one is applied.
+  QString OpenDialogFilter = "Quillography parameter files (*.qlp)|*.qlp";
+  QString SaveDialogFilter = "Quillography parameter files|*.qlp";
+  // The HD dialog, and the SVG export of painting 4's strokes.
+  void Image12Click();
+  void Image13Click();
+  // Load custom brush (painting 4 through the custom-brush window, the
+  // atlas of painting 11, the stamp of painting 10 and any other effect)
+  // and Reset brush; the single brush of paintings 7 and 8 and its reset.
+  void Button6Click();
+  void Button7Click();
+  void spSkinButton1Click();
+  void spSkinButton2Click();
+  // The painting-11 atlas from the chosen files; false, with the message
+  // shown, when a file cannot be read (the atlas in use then stays).
+  bool LoadCustomBrushes();
+  QToolButton* Image12 = nullptr;  // HD
+  QToolButton* Image13 = nullptr;  // SVG
+  QPushButton* Button6 = nullptr;
+  QPushButton* Button7 = nullptr;
+  QPushButton* spSkinButton1 = nullptr;
+  QPushButton* spSkinButton2 = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -189,6 +219,20 @@ class TForm4 : public QWidget {
  private:
   void BuildWidgets();
   void BuildMenuBar();
+  // The HD and SVG buttons and the user-brush buttons, at the end of the
+  // column, and whether each shows.
+  void BuildUserCommands(QBoxLayout* column);
+  void ShowUserCommands();
+  bool CtrlIsHeld() const;
+  // A parameter file's painting-4 brushes replace the loaded ones; false
+  // when one cannot be read (the message shown, the rest of the load off).
+  bool LoadParameterFileBrushes(const std::vector<std::string>& Files);
+  // The custom-brush window reaches the main window, sits on this one and
+  // runs the selection operation when it closes.
+  void PrepareCustomBrushWindow();
+  // Where the brush dialogs start: the brush folder while it exists, else
+  // the picture folder.
+  std::string BrushDialogFolder() const;
   // The window's least height: the client area the effect list needs and
   // the menu bar above it.
   int MinimumWindowHeight() const;
