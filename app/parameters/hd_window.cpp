@@ -89,11 +89,12 @@ TForm17::TForm17(QWidget* parent) : QDialog(parent) {
   Label3 = new QLabel("20000", this);
   Label3->setObjectName("Label3");
   Label3->setGeometry(184, 44, 50, 18);
-  Button1 = new QPushButton("OK", this);
+  // The buttons take their captions when the dialog shows (FormShow).
+  Button1 = new QPushButton(this);
   Button1->setObjectName("Button1");
   Button1->setGeometry(40, 88, 75, 27);
   Button1->setDefault(true);
-  Button2 = new QPushButton("Cancel", this);
+  Button2 = new QPushButton(this);
   Button2->setObjectName("Button2");
   Button2->setGeometry(124, 88, 75, 27);
 
@@ -112,8 +113,8 @@ void TForm17::FormShow() {
   rt::Form17.Caption.clear();
   setWindowTitle("");
   Label1->show();
-  Button1->setText(ResizeButtonText("Button1", Button1->text()));
-  Button2->setText(ResizeButtonText("Button2", Button2->text()));
+  Button1->setText(ResizeButtonText("Button1", "OK"));
+  Button2->setText(ResizeButtonText("Button2", "Cancel"));
   TrackBar1->setEnabled(true);
   Button1->setEnabled(true);
   TrackBar1Change();
@@ -209,8 +210,6 @@ void TForm17::FormClose() {
   TrackBar1->show();
   if (ParametersWindow) ParametersWindow->setWindowOpacity(1.0);
 }
-
-void TForm17::closeEvent(QCloseEvent* event) { QDialog::closeEvent(event); }
 
 void TForm17::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
