@@ -22,7 +22,11 @@ Bitmap Flat(int w, int h, TColor c) {
 Bitmap Ramp(int w, int h) {
   Bitmap b(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.SetPixel(x, y, static_cast<TColor>((x * 13) | ((y * 29) << 8) | ((x * y) << 16)));
+    for (int x = 0; x < w; ++x) {
+      // Unsigned, so the high bits of large pictures wrap instead of overflowing.
+      const uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+      b.SetPixel(x, y, static_cast<TColor>((ux * 13) | ((uy * 29) << 8) | ((ux * uy) << 16)));
+    }
   return b;
 }
 
