@@ -17,6 +17,7 @@
 #include <jpeglib.h>
 
 #include "imaging/codecs.h"
+#include "support/picture_bytes.h"
 #include "support/recording_host.h"
 
 namespace quill {
@@ -114,23 +115,8 @@ Bytes WritePng(const PngSpec& s, int w) {
   return out;
 }
 
-// The offset of the first chunk of a type in a PNG file.
-size_t FindChunk(const Bytes& png, const char* type) {
-  size_t at = 8;
-  while (at + 8 <= png.size()) {
-    const uint32_t len = (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
-    if (std::memcmp(&png[at + 4], type, 4) == 0) return at;
-    at += 12 + len;
-  }
-  return std::string::npos;
-}
-
-// Sets a chunk's CRC right after its contents were edited.
-void FixCrc(Bytes& png, size_t chunk) {
-  const uint32_t len = (png[chunk] << 24) | (png[chunk + 1] << 16) | (png[chunk + 2] << 8) | png[chunk + 3];
-  const uLong crc = crc32(0L, &png[chunk + 4], 4 + len);
-  PutBE32(png, chunk + 8 + len, static_cast<uint32_t>(crc));
-}
+using test::FindChunk;
+using test::FixCrc;
 
 Bytes Jpeg(const Bitmap& b, int quality = 95) {
   Bytes v;

@@ -49,17 +49,23 @@ Bytes Deflated(const Bytes& raw) {
   return out;
 }
 
+// A chunk's length: unsigned, since a byte of 128 or more shifted 24 places
+// does not fit a signed int.
+static uint32_t BigEndian32(const Bytes& b, size_t at) {
+  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
 size_t FindChunk(const Bytes& png, const char* type) {
   size_t at = 8;
   while (at + 8 <= png.size()) {
-    const uint32_t len = (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+    const uint32_t len = BigEndian32(png, at);
     if (std::memcmp(&png[at + 4], type, 4) == 0) return at;
     at += 12 + len;
   }
   return std::string::npos;
 }
 void FixCrc(Bytes& png, size_t chunk) {
-  const uint32_t len = (png[chunk] << 24) | (png[chunk + 1] << 16) | (png[chunk + 2] << 8) | png[chunk + 3];
+  const uint32_t len = BigEndian32(png, chunk);
   PutBE32(png, chunk + 8 + len, static_cast<uint32_t>(crc32(0L, &png[chunk + 4], 4 + len)));
 }
 
