@@ -55,13 +55,6 @@ int LineCount(const std::string& text) {
   return n;
 }
 
-QString WritePicture(const QTemporaryDir& dir, const QString& name, const Bitmap& picture) {
-  const QString path = dir.filePath(name);
-  std::string error;
-  if (!WritePictureFile(path.toStdString(), picture, &error)) qFatal("%s", error.c_str());
-  return path;
-}
-
 // A transparent PNG brush: an opaque bar tilted by Degrees.
 QString WriteBrush(const QTemporaryDir& dir, const QString& name, int degrees) {
   Bitmap b(200, 100, PixelFormat::pf32bit);

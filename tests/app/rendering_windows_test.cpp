@@ -60,11 +60,7 @@ class RenderingWindowsTest : public QObject {
   // as the command line would open it.
   void OpenPicture(const Bitmap& Picture) {
     RunMainLoopFor(50);
-    const QString path = dir_.filePath("photo.png");
-    std::vector<uint8_t> png;
-    QVERIFY(EncodePng(Picture, png, nullptr));
-    QVERIFY(WriteFileAtomically(path.toStdString(), png, nullptr));
-    QVERIFY(LoadImageFile(*Form1, path));
+    QVERIFY(LoadImageFile(*Form1, WritePicture(dir_, "photo.png", Picture)));
     rt::host().ShowParametersWindow();
     QVERIFY(Form4->isVisible());
   }

@@ -94,11 +94,7 @@ class RetouchWindowTest : public QObject {
   // window shown.
   void OpenPicture(const Bitmap& Picture) {
     RunMainLoopFor(50);
-    const QString path = dir_.filePath("photo.png");
-    std::vector<uint8_t> png;
-    QVERIFY(EncodePng(Picture, png, nullptr));
-    QVERIFY(WriteFileAtomically(path.toStdString(), png, nullptr));
-    QVERIFY(LoadImageFile(*Form1, path));
+    QVERIFY(LoadImageFile(*Form1, WritePicture(dir_, "photo.png", Picture)));
     Form1->SetZoom(100);
     rt::host().ShowParametersWindow();
     QVERIFY(Form4->isVisible());

@@ -15,6 +15,7 @@
 
 #include "app/eventloop/dialogs.h"
 #include "app/program_main.h"
+#include "imaging/codecs.h"
 #include "imaging/runtime.h"
 
 namespace quill::app {
@@ -36,6 +37,15 @@ inline bool RunMainLoopUntil(const std::function<bool()>& Done, int TimeoutMs) {
     RunMainLoopFor(10);
   }
   return true;
+}
+
+// Writes Picture into Dir under Name in the format its extension names and
+// returns the path, for a test to open it the way a user's file is opened.
+inline QString WritePicture(const QTemporaryDir& Dir, const QString& Name, const Bitmap& Picture) {
+  const QString path = Dir.filePath(Name);
+  std::string error;
+  if (!WritePictureFile(path.toStdString(), Picture, &error)) qFatal("%s", error.c_str());
+  return path;
 }
 
 // Installed while it lives, passes every call on to the host installed
