@@ -8,7 +8,9 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace quill::app {
 
@@ -16,11 +18,50 @@ namespace {
 QtDialogService g_qt_dialogs;
 DialogService* g_dialogs = &g_qt_dialogs;
 
+// The program's tool windows stay on top of every ordinary window, so a
+// dialog parented to the main window would open under them and the program
+// would look frozen. A dialog is parented to a tool window that shows (the
+// active one when it is one), stays on top itself, and is raised and
+// focused once it shows; the window manager keeps a window's dialogs above
+// it. The window that was active gets the keyboard back afterwards.
+bool IsToolOnTop(const QWidget* w) {
+  if (!w || !w->isWindow() || !w->isVisible() || w->isMinimized()) return false;
+  const Qt::WindowFlags flags = w->windowFlags();
+  if (!flags.testFlag(Qt::WindowStaysOnTopHint) || flags.testFlag(Qt::WindowDoesNotAcceptFocus)) return false;
+  // Pop-ups, hints and splash-like covers never own a dialog.
+  const Qt::WindowType type = w->windowType();
+  return type == Qt::Window || type == Qt::Tool || type == Qt::Dialog;
+}
+
 // A hidden window that was active last (the full-screen window shown once at
 // start-up) is no parent: the dialog would centre on nothing the user sees.
 QWidget* DialogParent() {
   QWidget* active = QApplication::activeWindow();
+  if (active && active->isVisible() && active->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return active;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (IsToolOnTop(w) && !qobject_cast<QDialog*>(w)) return w;
+  }
   return active && active->isVisible() ? active : nullptr;
+}
+
+// Runs a dialog above every window of the program and gives the keyboard
+// back to the window that had it.
+int ExecAbove(QDialog& dialog) {
+  const QPointer<QWidget> before = QApplication::activeWindow();
+  dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  // Once the dialog is up (exec shows it), it comes to the front with the
+  // keyboard, as the window manager may have placed it behind.
+  QTimer::singleShot(0, &dialog, [&dialog] {
+    dialog.raise();
+    dialog.activateWindow();
+  });
+  const int result = dialog.exec();
+  if (before && before->isVisible() && before != &dialog) {
+    before->raise();
+    before->activateWindow();
+  }
+  return result;
 }
 
 QMessageBox::Icon ToQt(MessageIcon icon) {
@@ -63,17 +104,12 @@ QString QtFilterFromPlatformFilter(const QString& filter) {
 
 void QtDialogService::ShowMessage(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, DialogParent());
-  box.exec();
+  ExecAbove(box);
 }
 
 bool QtDialogService::Confirm(const QString& text, const QString& caption, MessageIcon icon) {
   QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok | QMessageBox::Cancel, DialogParent());
-  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.show();
-  box.raise();
-  box.activateWindow();
-  return box.exec() == QMessageBox::Ok;
+  return ExecAbove(box) == QMessageBox::Ok;
 }
 
 bool DialogService::AskYesNo(const QString& text, const QString& caption) {
@@ -82,24 +118,28 @@ bool DialogService::AskYesNo(const QString& text, const QString& caption) {
 
 bool QtDialogService::AskYesNo(const QString& text, const QString& caption) {
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, DialogParent());
-  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.show();
-  box.raise();
-  box.activateWindow();
-  return box.exec() == QMessageBox::Yes;
+  return ExecAbove(box) == QMessageBox::Yes;
 }
 
 QString QtDialogService::GetOpenFileName(const QString& caption, const QString& folder, const QString& filter) {
-  return QFileDialog::getOpenFileName(DialogParent(), caption, folder, QtFilterFromPlatformFilter(filter));
+  QFileDialog dialog(DialogParent(), caption, folder, QtFilterFromPlatformFilter(filter));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (ExecAbove(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
 }
 
 QStringList QtDialogService::GetOpenFileNames(const QString& caption, const QString& folder, const QString& filter) {
-  return QFileDialog::getOpenFileNames(DialogParent(), caption, folder, QtFilterFromPlatformFilter(filter));
+  QFileDialog dialog(DialogParent(), caption, folder, QtFilterFromPlatformFilter(filter));
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  if (ExecAbove(dialog) != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
 }
 
 QString QtDialogService::GetSaveFileName(const QString& caption, const QString& suggested, const QString& filter) {
-  return QFileDialog::getSaveFileName(DialogParent(), caption, suggested, QtFilterFromPlatformFilter(filter));
+  QFileDialog dialog(DialogParent(), caption, suggested, QtFilterFromPlatformFilter(filter));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  if (ExecAbove(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
 }
 
 QString DialogService::GetSaveFileNameAndFilter(const QString& caption, const QString& suggested,
@@ -131,33 +171,37 @@ QString QtDialogService::GetSaveFileNameAndFilter(const QString& caption, const 
   const QFileInfo info(suggested);
   if (info.path() != ".") dialog.setDirectory(info.path());
   dialog.selectFile(info.fileName());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  if (ExecAbove(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   const int chosen = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
   if (chosen >= 0) FilterIndex = chosen + 1;
   return dialog.selectedFiles().first();
 }
 
 QString QtDialogService::GetExistingDirectory(const QString& caption, const QString& folder) {
-  return QFileDialog::getExistingDirectory(DialogParent(), caption, folder);
+  QFileDialog dialog(DialogParent(), caption, folder);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  if (ExecAbove(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
 }
 
 bool QtDialogService::GetColor(QColor& colour) {
-  const QColor c = QColorDialog::getColor(colour, DialogParent());
-  if (!c.isValid()) return false;
-  colour = c;
+  QColorDialog dialog(colour, DialogParent());
+  if (ExecAbove(dialog) != QDialog::Accepted || !dialog.selectedColor().isValid()) return false;
+  colour = dialog.selectedColor();
   return true;
 }
 
 bool QtDialogService::GetFont(QFont& font) {
-  bool ok = false;
-  const QFont f = QFontDialog::getFont(&ok, font, DialogParent());
-  if (ok) font = f;
-  return ok;
+  QFontDialog dialog(font, DialogParent());
+  if (ExecAbove(dialog) != QDialog::Accepted) return false;
+  font = dialog.selectedFont();
+  return true;
 }
 
 bool QtDialogService::SetupPrinter(QPrinter& printer) {
   QPrintDialog dialog(&printer, DialogParent());
-  return dialog.exec() == QDialog::Accepted;
+  return ExecAbove(dialog) == QDialog::Accepted;
 }
 
 bool ScriptedDialogs::Confirm(const QString& text, const QString&, MessageIcon) {

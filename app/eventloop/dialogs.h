@@ -56,7 +56,10 @@ void SetDialogService(DialogService* service);
 // Converts "Name (*.a;*.b)|*.a;*.b|Other|*.c" into Qt's ";;" filter list.
 QString QtFilterFromPlatformFilter(const QString& filter);
 
-// The Qt dialogs. Parent windows are the active window.
+// The Qt dialogs. Each is modal, stays on top, opens over the tool window
+// that shows (the active window when no tool window does), comes to the
+// front with the keyboard, and hands the keyboard back to the window that
+// had it when it closes.
 class QtDialogService : public DialogService {
  public:
   void ShowMessage(const QString& text) override;

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,6 +28,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/eventloop/dialogs.h"
 #include "app/eventloop/pump.h"
 #include "app/localisation/interface_texts.h"
 #include "app/localisation/languages.h"
@@ -171,8 +171,8 @@ TForm4::TForm4(QWidget* parent, TimerClock* clock)
     if (LoaderForm) LoaderForm->FormClose();
   };
   h.OpenColourDialog = [this] {
-    const QColor c = QColorDialog::getColor(Qt::white, this);
-    if (c.isValid()) rt::Form4.ColorDialog1Color = static_cast<TColor>(c.red() | (c.green() << 8) | (c.blue() << 16));
+    QColor c = Qt::white;
+    if (Dialogs().GetColor(c)) rt::Form4.ColorDialog1Color = static_cast<TColor>(c.red() | (c.green() << 8) | (c.blue() << 16));
   };
   Timer1.OnTimer = [this] { Timer1Timer(Preview); };
   Timer3.OnTimer = [this] { Timer3Timer(Preview); };
