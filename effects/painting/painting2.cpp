@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -505,6 +506,11 @@ void ApplyPainting2(const Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int 
   }
   Sharpen3x3(Dst);
   AdjustSaturation(Dst, plan.Q);
+  // A tried stroke is copied back without its box's last column and row, and
+  // the box never reaches past the picture: the last column and row keep
+  // only the strokes of the first passes, a light line at the right and
+  // bottom. They take the painting just inside them.
+  MirrorBorderFromInside(Dst, 1, BorderSides::RightAndBottom);
   if (!Form4.Visible) ShowProgress(101, 100, 1, 1);
 }
 

@@ -353,9 +353,9 @@ const GoldenRow kGolden[] = {
       {0x3d7fa684006e3732, 0x89369ac128009526},
       {0x3d7fa684006e3732, 0x89369ac128009526}}},
     {5,  // Painting 2
-     {{0x7bb3fa08a16d36f7, 0x91f8c432aeeeb382},
-      {0x7bb3fa08a16d36f7, 0x91f8c432aeeeb382},
-      {0x7bb3fa08a16d36f7, 0x91f8c432aeeeb382}}},
+     {{0xf45e92a168ac2ec8, 0x91f8c432aeeeb382},
+      {0xf45e92a168ac2ec8, 0x91f8c432aeeeb382},
+      {0xf45e92a168ac2ec8, 0x91f8c432aeeeb382}}},
     {6,  // Painting 3
      {{0x82191a723db2bfbf, 0x29a5b641d3eee932},
       {0x82191a723db2bfbf, 0x29a5b641d3eee932},
@@ -558,7 +558,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
        })},
   };
   // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {3, 5, 15};
+  const std::set<int> kStillToMend = {3, 15};
   for (const auto& [id, row] : Effects()) {
     if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {
@@ -689,7 +689,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {2, 0x44fbeba1b59023ec},
       {3, 0xe36b75d7cdc59895},
       {4, 0x6edbbd2d242f2d97},
-      {5, 0xac1ab4bc65bf4bc8},
+      {5, 0x8349966c60308452},
       {6, 0x9d1b439fed78b5ab},
       {7, 0x2bf485c3ee42ee5d},
       {8, 0x4e1b3fd76310f35b},

@@ -151,12 +151,12 @@ TEST_F(Painting2Test, GoldenPictures) {
     uint64_t hash;
   };
   const Case cases[] = {
-      {"full size, factory", 90, 70, 1, RunMode::FullSize, {135, 80, 25, 135, 135}, 0xe9722182f9dc4487},
+      {"full size, factory", 90, 70, 1, RunMode::FullSize, {135, 80, 25, 135, 135}, 0xa06f9adee0d5bc25},
       {"full size, odd, every attempt strokes", 97, 83, 4, RunMode::FullSize, {255, 255, 100, 255, 255},
-       0x6a150b5fbdda2518},
-      {"full size, short strokes, faint", 131, 77, 5, RunMode::FullSize, {0, 30, 0, 0, 20}, 0x785006421296265e},
-      {"preview square", 220, 220, 2, RunMode::Preview, {135, 80, 25, 135, 135}, 0xb26e87b885fec9c6},
-      {"retouch, odd", 61, 47, 8, RunMode::Retouch, {200, 180, 60, 100, 250}, 0xc2fe1f893964d74d},
+       0x74e9247f7fca7809},
+      {"full size, short strokes, faint", 131, 77, 5, RunMode::FullSize, {0, 30, 0, 0, 20}, 0xfb11f7bfd5663328},
+      {"preview square", 220, 220, 2, RunMode::Preview, {135, 80, 25, 135, 135}, 0xcdde096869ebfca2},
+      {"retouch, odd", 61, 47, 8, RunMode::Retouch, {200, 180, 60, 100, 250}, 0x43a8c5a9305859f7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
