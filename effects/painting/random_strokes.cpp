@@ -12,6 +12,7 @@
 
 #include "effects/drawing/edge_strokes.h"
 #include "effects/painting/brush_engine.h"
+#include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/filters.h"
 #include "imaging/progress.h"
@@ -993,6 +994,12 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
 
   ShowProgress(MaxSize, MaxSize, 2, 2);
   P.Darken(edges);
+  // An odd brush's trial is stretched from the square one pixel smaller, so
+  // at the top and left border its first row and column come from outside
+  // the picture and keep what an earlier stroke elsewhere left in the trial
+  // (stray colour along row 0 and column 0); the darkening leaves the last
+  // row and column out. The outer lines take the painting just inside them.
+  MirrorBorderFromInside(Destination, 1);
   Form1.Busy = false;
 }
 

@@ -393,9 +393,9 @@ const GoldenRow kGolden[] = {
       {0xe16de9bc9dd0c754, 0xbe5b106ee2fe8607},
       {0xe16de9bc9dd0c754, 0xbe5b106ee2fe8607}}},
     {15,  // Painting 7
-     {{0x2ac2c9b6164954d8, 0x7efdfc7e6f8f60d1},
-      {0x2ac2c9b6164954d8, 0x7efdfc7e6f8f60d1},
-      {0x2ac2c9b6164954d8, 0x7efdfc7e6f8f60d1}}},
+     {{0x0030211bdf0b7196, 0x7efdfc7e6f8f60d1},
+      {0x0030211bdf0b7196, 0x7efdfc7e6f8f60d1},
+      {0x0030211bdf0b7196, 0x7efdfc7e6f8f60d1}}},
     {16,  // Oil pastel sketch
      {{0x234d153a8a971091, 0x2cb89681f6f53892},
       {0x234d153a8a971091, 0x2cb89681f6f53892},
@@ -558,7 +558,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
        })},
   };
   // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {3, 15};
+  const std::set<int> kStillToMend = {3};
   for (const auto& [id, row] : Effects()) {
     if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {
@@ -699,7 +699,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {12, 0x8cc6c229da572b09},
       {13, 0x4bb13b4c7d487e02},
       {14, 0x39db2eecd1a59e80},
-      {15, 0xd010133bd6c9ea7b},
+      {15, 0x162694789c0d08d9},
       {16, 0x11a577f521f5629e},
       {17, 0x5bc4d9e46e8e445e},
       {18, 0x20d436c51e2a6dda},
