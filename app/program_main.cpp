@@ -38,6 +38,8 @@ namespace {
 
 const char* const kStartStyle = kStyleCharcoal;
 const char* const kApplicationTitle = "Quillography";
+// The desktop entry and icon installed with the program (resources/desktop).
+const char* const kDesktopEntryName = "example.quillography.Quillography";
 constexpr double kHiddenOpacity = 2.0 / 255.0;
 
 QWidget* Owner() { return Form1; }
@@ -151,6 +153,10 @@ void Program::Start(const QStringList& args) {
   // Style and title.
   SetApplicationStyle(kStartStyle);
   QApplication::setApplicationName(kApplicationTitle);
+  // Every window carries the emblem, and the desktop finds the program's
+  // entry (its name and icon) through the entry's name.
+  QApplication::setWindowIcon(EmblemIcon());
+  QGuiApplication::setDesktopFileName(kDesktopEntryName);
 
   // The first fifteen windows.
   for (const WindowMaker& maker : firstWindows) CreateWindowGuarded(maker, registry_);

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 namespace quill::app {
 
@@ -66,6 +67,12 @@ QImage PaintEmblem(int side, bool coloured) {
     PaintFeather(g, r, QColor(0xF2, 0xF2, 0xF2), QColor(0xFF, 0xFF, 0xFF));
   }
   return img;
+}
+
+QIcon EmblemIcon() {
+  QIcon icon;
+  for (const int side : kEmblemIconSides) icon.addPixmap(QPixmap::fromImage(PaintEmblem(side, true)));
+  return icon;
 }
 
 QImage PaintNamedEmblem() {

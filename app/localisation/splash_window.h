@@ -3,6 +3,7 @@
 // pictures are painted here, deterministically.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QTimer>
@@ -65,6 +66,11 @@ class TSplashForm : public QWidget {
 
 // The coloured emblem at a given side length (the about window uses it too).
 QImage PaintEmblem(int side, bool coloured);
+// The sizes the emblem is painted at as the program's icon: the windows'
+// icon and the icons installed for the desktop.
+constexpr int kEmblemIconSides[] = {16, 24, 32, 48, 64, 128, 256};
+// The coloured emblem at each of those sizes.
+QIcon EmblemIcon();
 // The splash window's Image4: the coloured emblem with the product name
 // lettered beside it, 380 x 105 on black (the about window's banner).
 QImage PaintNamedEmblem();

@@ -177,6 +177,18 @@ class DesktopTest : public QObject {
     }
   }
 
+  // The windows carry the emblem, in the sizes a window manager asks for.
+  void windowsCarryTheEmblem() {
+    Started s;
+    RunFirstIdle();
+    for (QWidget* w : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form4)}) {
+      const QIcon icon = w->windowIcon();
+      QVERIFY(!icon.isNull());
+      for (const int side : {16, 32, 48, 256}) QCOMPARE(icon.pixmap(side, side).width(), side);
+    }
+    QCOMPARE(QGuiApplication::desktopFileName(), QString("example.quillography.Quillography"));
+  }
+
   // Without a tool window up, a dialog belongs to the active window and
   // gives it the keyboard back when it closes.
   void dialogsGiveTheKeyboardBack() {
