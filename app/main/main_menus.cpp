@@ -244,18 +244,24 @@ void TForm1::ShowMenuIcons(const QColor& Ink) {
 }
 
 void TForm1::FillPanePopups() {
-  // The items run the same commands as the menu bar's.
-  const auto item = [this](QMenu* menu, const char* name, const char* text, void (*command)(PictureWindow&)) {
+  // The items run the same commands as the menu bar's and show the same
+  // shortcuts (which work in the open menu too).
+  const auto item = [this](QMenu* menu, const char* name, const char* text, QAction* twin,
+                           void (*command)(PictureWindow&)) {
     QAction* a = menu->addAction(QString::fromUtf8(text));
     a->setObjectName(name);
+    a->setShortcut(twin->shortcut());
     connect(a, &QAction::triggered, this, [this, command] { command(*this); });
   };
-  item(PopupActionBar1, "Ouvriruneimage", "Open a picture", Openpicture1Click);
-  item(PopupActionBar1, "Colleruneimage", "Paste image from clipboard", Colleruneimagedepuislepressepapier1Click);
-  item(PopupActionBar2, "Sauvegarderdessin", "Save the drawing as\u2026", Savepicture1Click);
-  item(PopupActionBar2, "Copierdanspp", "Copy drawing to clipboard", Copierledessindanslepressepapier1Click);
+  item(PopupActionBar1, "Ouvriruneimage", "Open a picture", Ouvrir, Openpicture1Click);
+  item(PopupActionBar1, "Colleruneimage", "Paste image from clipboard", Collerpressepapier1,
+       Colleruneimagedepuislepressepapier1Click);
+  item(PopupActionBar2, "Sauvegarderdessin", "Save the drawing as\u2026", Savedrawing1, Savepicture1Click);
+  item(PopupActionBar2, "Copierdanspp", "Copy drawing to clipboard", Copierpressepapier1,
+       Copierledessindanslepressepapier1Click);
   QAction* swap = PopupActionBar2->addAction(Intervertir1->text());
   swap->setObjectName("SwapImages");
+  swap->setShortcut(Intervertir1->shortcut());
   connect(swap, &QAction::triggered, this, [this] { Swap1Click(); });
 }
 

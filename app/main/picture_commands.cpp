@@ -556,8 +556,13 @@ void Copierledessindanslepressepapier1Click(PictureWindow& form) {
 
 void EnregistrerenfonddcranWindows1Click(PictureWindow&) {
   if (rt::Form1.Busy) return;
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  const QString path = folder + "/" + kWallpaperFileName;
+  // The documents folder, made when the user has none yet (the pictures
+  // folder, then the home folder, where no documents folder is known).
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  QDir().mkpath(folder);
+  const QString path = QDir(folder).filePath(kWallpaperFileName);
   std::vector<uint8_t> bytes;
   std::string error;
   if (!EncodeBmp(rt::Form1.Image2, bytes, &error) ||
@@ -566,8 +571,13 @@ void EnregistrerenfonddcranWindows1Click(PictureWindow&) {
     return;
   }
   Delay(kWallpaperWaitMs);
-  // The desktop's own setting command, run with an argument list.
-  const QString gsettings = QStandardPaths::findExecutable("gsettings");
+  // The desktop's own setting command, run with an argument list. Only the
+  // desktops that read the background from these keys are told: elsewhere
+  // the command succeeds and nothing changes.
+  const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower();
+  const bool readsKeys = desktop.contains("gnome") || desktop.contains("unity") || desktop.contains("budgie") ||
+                         desktop.contains("pantheon");
+  const QString gsettings = readsKeys ? QStandardPaths::findExecutable("gsettings") : QString();
   if (gsettings.isEmpty()) {
     Dialogs().ShowMessage("The picture was saved as " + path +
                           ", but this desktop cannot be told to use it as its wallpaper.");

@@ -326,7 +326,9 @@ class QuillStyle : public QProxyStyle {
   // control's background transparent).
   static QColor MarkFrame(const QPalette& p) {
     const QColor mid = p.color(QPalette::Mid);
-    return p.color(QPalette::Text).lightness() > 128 ? mid.lighter(150) : mid.darker(150);
+    // On the dark styles the frame takes the secondary text's grey: the
+    // control frame's own colour is too close to the window to be seen.
+    return p.color(QPalette::Text).lightness() > 128 ? p.color(QPalette::PlaceholderText) : mid.darker(150);
   }
 
   static QRectF Square(const QRect& r, int side) {

@@ -330,6 +330,8 @@ void Edit1Change(ParameterModel& m) {
   for (int s = 0; s < rt::kSlotCount; ++s) {
     m.CaptionLabels[s] = m.ParamLabels[id][s];
     m.SlotVisible[s] = SlotShown(id, s);
+    // A slot the effect does not use shows no value either.
+    rt::Form4.ValueLabels[static_cast<size_t>(s)].Visible = m.SlotVisible[s];
   }
   ApplyRanges(m, id);
   ApplyExtras(m, id);

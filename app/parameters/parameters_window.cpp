@@ -9,6 +9,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QIcon>
+#include <QKeySequence>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,6 +89,40 @@ constexpr int kStrengthRows = 3;
 constexpr int kSliderPageStep = 1;
 constexpr int kMaxButtonSide = 30;
 const char* const kMaxText = "MAX";
+// The sliders keep one length whatever the effect and its captions: each
+// stands under its caption and value (the MAX button beside the value).
+constexpr int kSliderLength = 220;
+constexpr int kSlotSpacing = 0;
+constexpr int kDrawButtonHeight = 44;
+constexpr int kCornerButtonSide = 28;
+
+// Draw! from the keyboard: Ctrl with Enter (Enter alone loads a custom
+// brush).
+bool IsDrawKey(const QKeyEvent* e) {
+  return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ControlModifier);
+}
+
+// The collapse picture: a window shrinking into its top-left corner, in
+// a grey that reads on the light and the dark styles.
+QIcon CollapseGlyph() {
+  QPixmap pm(kCornerButtonSide * 2, kCornerButtonSide * 2);
+  pm.fill(Qt::transparent);
+  QPainter g(&pm);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.scale(2, 2);
+  const QColor ink(0x9A, 0xA0, 0xA8);
+  g.setPen(QPen(ink, 1.4));
+  g.setBrush(Qt::NoBrush);
+  g.drawRect(QRectF(6.5, 6.5, 15, 15));
+  g.setBrush(ink);
+  g.drawRect(QRectF(6.5, 6.5, 6, 6));
+  g.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
+  g.drawLine(QPointF(19, 19), QPointF(14.5, 14.5));
+  g.drawLine(QPointF(14.5, 14.5), QPointF(14.5, 17.5));
+  g.drawLine(QPointF(14.5, 14.5), QPointF(17.5, 14.5));
+  g.end();
+  return QIcon(pm);
+}
 
 QImage ViewOf(const Bitmap& b) {
   if (b.Empty() || b.Format() != PixelFormat::pf24bit) return {};
@@ -256,6 +292,7 @@ void TForm4::BuildWidgets() {
   });
 
   auto* grid = new QGridLayout;
+  grid->setVerticalSpacing(kSlotSpacing);
   Grid = grid;
   left->addLayout(grid);
   for (int s = 0; s < rt::kSlotCount; ++s) {
@@ -267,9 +304,11 @@ void TForm4::BuildWidgets() {
     // stops and hand the keyboard on to the window as soon as they get it.
     Sliders[s]->setPageStep(kSliderPageStep);
     Sliders[s]->setFocusPolicy(Qt::ClickFocus);
-    grid->addWidget(Captions[s], s, 0);
-    grid->addWidget(Sliders[s], s, 1);
-    grid->addWidget(Values[s], s, 2);
+    Sliders[s]->setFixedWidth(kSliderLength);
+    Values[s]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(Captions[s], 2 * s, 0);
+    grid->addWidget(Values[s], 2 * s, 1);
+    grid->addWidget(Sliders[s], 2 * s + 1, 0, 1, 2, Qt::AlignLeft);
     Bind(new SliderBinding(Sliders[s], rt::Form4.SliderOfSlot(s)));
     Bind(new LabelBinding(Values[s], rt::Form4.ValueLabels[static_cast<size_t>(s)]));
   }
@@ -309,6 +348,7 @@ void TForm4::BuildWidgets() {
     box = new QCheckBox(QString::fromStdString(state.Caption), this);
     more = new QPushButton("...", this);
     more->setFixedSize(28, 22);
+    more->setStyleSheet("padding: 0");  // the dots fill the small button
     more->setCursor(Qt::PointingHandCursor);
     row->addWidget(box);
     row->addWidget(more);
@@ -357,8 +397,14 @@ void TForm4::BuildWidgets() {
   left->addWidget(EraseBk);
   Bind(new CheckBinding(EraseBk, rt::Form4.EraseBkCheckBox));
 
+  // The commands stand at the foot of the column, below the room the
+  // drop-down list needs.
+  left->addStretch();
   SpeedButton1 = new QPushButton("       Draw!", this);
-  SpeedButton1->setMinimumSize(122, 64);
+  SpeedButton1->setObjectName("SpeedButton1");
+  SpeedButton1->setMinimumSize(122, kDrawButtonHeight);
+  SpeedButton1->setStyleSheet(QString("min-height: %1px; font-weight: bold;").arg(kDrawButtonHeight - 10));
+  SpeedButton1->setToolTip(QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::NativeText));
   left->addWidget(SpeedButton1);
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
   SpeedButton1->installEventFilter(this);
@@ -367,18 +413,12 @@ void TForm4::BuildWidgets() {
   left->addWidget(Button4, 0, Qt::AlignLeft);
   connect(Button4, &QPushButton::clicked, this, [] { RetouchButtonClick(); });
 
-  left->addStretch();
   // The product's home page, under the web site's host name.
   Label3 = new QLabel(QString::fromLatin1(kWebSiteHost), this);
   Label3->setObjectName("Label3");
   Label3->setToolTip("Go to Quillography homepage");
   Label3->setCursor(Qt::PointingHandCursor);
   left->addWidget(Label3, 0, Qt::AlignLeft);
-  auto* collapse = new QPushButton("_", this);
-  collapse->setFixedSize(28, 28);
-  collapse->setToolTip("Collapse");
-  left->addWidget(collapse, 0, Qt::AlignRight);
-  connect(collapse, &QPushButton::clicked, this, [this] { Image7Click(); });
 
   auto* right = new QVBoxLayout;
   root->addLayout(right);
@@ -407,6 +447,17 @@ void TForm4::BuildWidgets() {
   });
   BuildUserCommands(right);
   right->addStretch();
+  // The collapse button in the window's bottom-right corner.
+  auto* collapse = new QToolButton(this);
+  collapse->setObjectName("Image7");
+  collapse->setIcon(CollapseGlyph());
+  collapse->setIconSize(QSize(kCornerButtonSide, kCornerButtonSide));
+  collapse->setFixedSize(kCornerButtonSide, kCornerButtonSide);
+  collapse->setAutoRaise(true);
+  collapse->setCursor(Qt::PointingHandCursor);
+  collapse->setToolTip("Collapse");
+  right->addWidget(collapse, 0, Qt::AlignRight | Qt::AlignBottom);
+  connect(collapse, &QToolButton::clicked, this, [this] { Image7Click(); });
   setMouseTracking(true);
 
   Image8 = new QLabel(this);
@@ -507,6 +558,7 @@ void TForm4::ApplyTexts(const TextTable& Memo) {
 void TForm4::ShowModel() {
   if (!Edit1) return;
   Edit1->setText(QString::fromStdString(Params.Edit1));
+  Edit1->setCursorPosition(0);  // the name from its start
   if (Params.ListItemIndex >= 0 && ListBox1->currentRow() != Params.ListItemIndex) {
     QSignalBlocker block(ListBox1);
     ListBox1->setCurrentRow(Params.ListItemIndex);
@@ -536,8 +588,10 @@ void TForm4::ShowMaxButton() {
     return;
   }
   Grid->removeWidget(Image4);
-  Grid->addWidget(Image4, beside, 3);
+  Grid->addWidget(Image4, 2 * beside, 2);
   Image4->show();
+  // The button's row grows to its height now, so the value stands beside it.
+  if (layout()) layout()->activate();
 }
 
 void TForm4::Bind(StateBinding* binding) {
@@ -934,6 +988,10 @@ bool TForm4::FormKeyDown(int key) {
 }
 
 void TForm4::keyPressEvent(QKeyEvent* event) {
+  if (IsDrawKey(event)) {
+    SpeedButton1Click();
+    return;
+  }
   if (!FormKeyDown(event->key())) QWidget::keyPressEvent(event);
 }
 
@@ -946,7 +1004,12 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
   // The window sees its controls' keys first; the arrows never move the
   // focus between controls.
   if (event->type() == QEvent::KeyPress && watched != this) {
-    if (FormKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (IsDrawKey(key)) {
+      SpeedButton1Click();
+      return true;
+    }
+    if (FormKeyDown(key->key())) return true;
   }
   // The captions: a click makes their slider the one the arrows move, a
   // double-click brings back its factory value. The values of slots 1 and

@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -15,6 +19,7 @@
 #include "app/eventloop/guard.h"
 #include "app/main/main_window.h"
 #include "app/main/picture_commands.h"
+#include "app/parameters/effect_table.h"
 #include "app/parameters/parameters_window.h"
 #include "app/windows.h"
 #include "effects/painting/painting4.h"
@@ -187,6 +192,63 @@ class DesktopTest : public QObject {
       for (const int side : {16, 32, 48, 256}) QCOMPARE(icon.pixmap(side, side).width(), side);
     }
     QCOMPARE(QGuiApplication::desktopFileName(), QString("example.quillography.Quillography"));
+  }
+
+  // The parameters window as each effect lays it out: the slots an effect
+  // does not use show neither slider nor value, the sliders keep one length
+  // whatever the captions, the name box shows the effect's name from its
+  // start, and Draw! answers Ctrl+Enter (Enter alone stays the custom brush).
+  void parametersWindowKeepsItsLayout() {
+    Started s;
+    RunFirstIdle();
+    Form1->Dessin1->trigger();
+    QVERIFY(RunMainLoopUntil([] { return Form4->isVisible(); }, 2000));
+    int length = -1;
+    for (int effect = 0; effect < rt::kEffectCount; ++effect) {
+      ListBox1Click(Form4->Params, RowOfEffect(effect));
+      RunMainLoopFor(5);
+      for (int slot = 0; slot < rt::kSlotCount; ++slot) {
+        const bool used = Form4->Params.SlotVisible[static_cast<size_t>(slot)];
+        QCOMPARE(Form4->Values[slot]->isVisible(), used);
+        QCOMPARE(Form4->Sliders[slot]->isVisible(), used);
+        if (!used) continue;
+        if (length < 0) length = Form4->Sliders[slot]->width();
+        QCOMPARE(Form4->Sliders[slot]->width(), length);
+      }
+      QCOMPARE(Form4->Edit1->cursorPosition(), 0);
+    }
+    ListBox1Click(Form4->Params, RowOfEffect(14));  // frame, texture and text only
+    RunMainLoopFor(5);
+    QVERIFY(!Form4->Values[0]->isVisible());
+
+    Form4->activateWindow();
+    rt::Form2.StopRequested = false;
+    QTest::keyClick(Form4->TrackBar6, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(!Form4->isVisible());
+    QVERIFY(rt::Form2.StopRequested);  // the preview stops, the rendering is armed
+    QVERIFY(RunMainLoopUntil([] { return Form4->isVisible(); }, 10000));  // back after the rendering
+  }
+
+  // The wallpaper goes to the documents folder, made when the user has
+  // none yet; the message names where the picture went.
+  void wallpaperMakesItsFolder() {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    {
+      Started s;
+      RunFirstIdle();
+      const QString expected = home.path() + "/Documents/Quillography.bmp";
+      QVERIFY(!QFileInfo::exists(home.path() + "/Documents"));
+      Form1->papierpeint1->trigger();
+      QVERIFY(QFileInfo(expected).isFile());
+      QCOMPARE(QFileInfo(expected).size(), qint64(54 + rt::Form1.Image2.Height() * ((rt::Form1.Image2.Width() * 3 + 3) / 4 * 4)));
+      // No desktop here takes it: the user is told where the file is.
+      QCOMPARE(s.dialogs.messages.size(), 1);
+      QVERIFY2(s.dialogs.messages[0].contains(expected), qPrintable(s.dialogs.messages[0]));
+    }
+    qputenv("HOME", oldHome);
   }
 
   // Without a tool window up, a dialog belongs to the active window and
