@@ -2,6 +2,10 @@
 // two pencil strokes, the pencil-shading sheet and the ink-hatching sheet.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "imaging/builtin_pictures.h"
 #include "imaging/picture_synth.h"
@@ -15,6 +19,11 @@ using synth::Rng;
 namespace {
 
 constexpr double kDeg = kPi / 180.0;
+
+inline int WrapTile(int i, int n) {
+  i %= n;
+  return i < 0 ? i + n : i;
+}
 
 // One family of parallel hatch strokes.
 struct Hatch {
@@ -67,44 +76,216 @@ void HatchTile(Plane& cov, const Hatch& h, const Plane* grain, Rng& rng) {
   }
 }
 
-// Lays one family of full-length ink lines into a tile: every level line
-// of a x / W + b y / H = k crossing the tile, clipped to it (their ends meet
-// the lines entering on the other side, so the tile repeats). Breaks and
-// pressure come from the grain plane, which repeats too.
-void InkLines(Plane& cov, double angle, double spacingWanted, double width, double opacity, const Plane* grain) {
-  const double W = cov.w, H = cov.h;
-  const double th = angle * kDeg;
-  double a = std::round(W * -std::sin(th) / spacingWanted), b = std::round(H * std::cos(th) / spacingWanted);
-  if (a == 0 && b == 0) b = 1;
-  const int kLo = static_cast<int>(std::floor(std::min(0.0, a) + std::min(0.0, b))) - 1;
-  const int kHi = static_cast<int>(std::ceil(std::max(0.0, a) + std::max(0.0, b))) + 1;
-  for (int k = kLo; k <= kHi; ++k) {
-    // Points of the rectangle's edges where a x / W + b y / H = k.
-    double px[4], py[4];
-    int n = 0;
-    auto add = [&](double x, double y) {
-      if (x >= -1e-9 && x <= W + 1e-9 && y >= -1e-9 && y <= H + 1e-9 && n < 4) { px[n] = x; py[n] = y; ++n; }
-    };
-    if (b != 0) {
-      add(0, (k - 0) * H / b);
-      add(W, (k - a) * H / b);
-    }
-    if (a != 0) {
-      add((k - 0) * W / a, 0);
-      add((k - b) * W / a, H);
-    }
-    if (n < 2) continue;
-    // The two farthest apart.
-    int i0 = 0, i1 = 1;
-    double best = -1;
-    for (int i = 0; i < n; ++i)
-      for (int j = i + 1; j < n; ++j) {
-        const double d = (px[i] - px[j]) * (px[i] - px[j]) + (py[i] - py[j]) * (py[i] - py[j]);
-        if (d > best) { best = d; i0 = i; i1 = j; }
-      }
-    if (best < 1.0) continue;
-    synth::DrawLine(cov, px[i0], py[i0], px[i1], py[i1], width, opacity, opacity, 0.0, 0.0, grain, true);
+// ---- Pen hatching for the ink tiles ----
+
+// One family of hatch lines: their direction (degrees, 0 = horizontal,
+// positive turns downwards), the mean spacing of the finished family and
+// the pen's mean width.
+struct InkFamily {
+  double angle, spacing, width;
+};
+
+// One pen stroke: a polyline in tile coordinates (it may run past the
+// tile's edges; it wraps), with the pen's half width and ink at each point.
+struct InkStroke {
+  std::vector<double> x, y, half, ink;
+};
+
+// One hatch line: the strokes that draw it, end to end with small gaps and
+// overlaps.
+struct InkLine {
+  std::vector<InkStroke> strokes;
+};
+
+int Gcd(int a, int b) {
+  a = std::abs(a);
+  b = std::abs(b);
+  while (b) {
+    const int t = a % b;
+    a = b;
+    b = t;
   }
+  return a;
+}
+
+// The lines of one family across a W x H tile. Every line is a level line
+// a x / W + b y / H = c (mod 1) with coprime integers a and b: on the tile
+// (a torus) that is one closed curve, so strokes along it wrap without a
+// seam, and any set of offsets c repeats. The offsets are the family's even
+// spacing with a hand's unevenness; the lines come in an order that halves
+// the gaps step by step, so any first share of them is spread over the
+// tile. Each line wavers gently along its length, and its strokes differ
+// in length, weight, ink and bow.
+std::vector<InkLine> InkFamilyLines(const InkFamily& fam, int W, int H, Rng& rng) {
+  const double th = fam.angle * kDeg;
+  const double nx = -std::sin(th), ny = std::cos(th);
+  // A coarse period along the normal (14 to 32 pixels) with coprime a and
+  // b, the one nearest the wanted direction.
+  int a = 0, b = 1;
+  double best = 1e9;
+  for (int ta = -W / 8; ta <= W / 8; ++ta)
+    for (int tb = -H / 8; tb <= H / 8; ++tb) {
+      if (Gcd(ta, tb) != 1) continue;
+      const double tx = static_cast<double>(ta) / W, ty = static_cast<double>(tb) / H;
+      const double period = 1.0 / std::sqrt(tx * tx + ty * ty);
+      if (period < 14.0 || period > 32.0) continue;
+      const double miss = 1.0 - (tx * nx + ty * ny) * period;  // 1 - cos of the angle off
+      if (miss < best) {
+        best = miss;
+        a = ta;
+        b = tb;
+      }
+    }
+  const double gx = static_cast<double>(a) / W, gy = static_cast<double>(b) / H;
+  const double g = std::sqrt(gx * gx + gy * gy);
+  const double dx = -gy / g, dy = gx / g;       // along the lines
+  const double ux = gx / g, uy = gy / g;        // across them
+  const double length = static_cast<double>(W) * H * g;  // of the closed curve
+  const int count = std::max(1, static_cast<int>(std::lround(1.0 / g / fam.spacing)));
+  // Offsets: even, each moved by up to a quarter of the spacing.
+  std::vector<double> offset(static_cast<size_t>(count));
+  for (int j = 0; j < count; ++j) offset[static_cast<size_t>(j)] = (j + rng.Range(-0.25, 0.25)) / count;
+  // Order: the radical inverse in base 2 of 0, 1, 2, ... picks the line
+  // nearest its position; lines already taken are skipped.
+  std::vector<int> order;
+  std::vector<bool> taken(static_cast<size_t>(count), false);
+  for (uint32_t i = 0; static_cast<int>(order.size()) < count; ++i) {
+    uint32_t r = i, inv = 0;
+    for (int bit = 0; bit < 16; ++bit, r >>= 1) inv = (inv << 1) | (r & 1u);
+    int j = static_cast<int>(inv / 65536.0 * count);
+    for (int step = 0; step < count && taken[static_cast<size_t>(j)]; ++step) j = (j + 1) % count;
+    if (!taken[static_cast<size_t>(j)]) {
+      taken[static_cast<size_t>(j)] = true;
+      order.push_back(j);
+    }
+  }
+  const double shift = rng.Uniform();
+  std::vector<InkLine> out;
+  out.reserve(static_cast<size_t>(count));
+  for (int j : order) {
+    InkLine line;
+    // A point of the line, and its waver: a few slow swings whose periods
+    // divide the curve's length, so the waver closes on itself too.
+    const double c = offset[static_cast<size_t>(j)] + shift;
+    const double ox = ux * c / g, oy = uy * c / g;
+    double amp[3], freq[3], phase[3];
+    for (int m = 0; m < 3; ++m) {
+      freq[m] = std::max(1.0, std::round(length / rng.Range(25.0 + 30.0 * m, 60.0 + 60.0 * m)));
+      amp[m] = rng.Range(0.08, 0.25);
+      phase[m] = rng.Range(0, 2 * kPi);
+    }
+    auto waver = [&](double s) {
+      double v = 0;
+      for (int m = 0; m < 3; ++m) v += amp[m] * std::sin(2 * kPi * freq[m] * s / length + phase[m]);
+      return v;
+    };
+    const double start = rng.Uniform() * length;
+    for (double s = 0; s < length - 8.0;) {
+      const double len = std::min(rng.Range(16.0, 45.0), length - s - 2.0);
+      InkStroke st;
+      const double weight = fam.width * rng.Range(0.75, 1.3);
+      const double ink = rng.Range(0.8, 0.98);
+      const double bow = rng.Gauss() * 0.3, side = rng.Gauss() * 0.15;
+      const double turn = rng.Range(-0.008, 0.008);  // radians off the line
+      const int steps = std::max(2, static_cast<int>(len / 2.5));
+      for (int i = 0; i <= steps; ++i) {
+        const double t = static_cast<double>(i) / steps, along = start + s + t * len;
+        const double across = waver(along) + side + bow * 4.0 * t * (1.0 - t) + turn * (t - 0.5) * len;
+        st.x.push_back(ox + dx * along + ux * across);
+        st.y.push_back(oy + dy * along + uy * across);
+        // The nib touches down, runs at full weight and lifts a little
+        // thinner than it started.
+        const double e = t * len, rest = (1.0 - t) * len;
+        const double taper = std::min({1.0, 0.45 + 0.55 * e / 4.0, 0.3 + 0.7 * rest / 6.0});
+        st.half.push_back(0.5 * weight * taper);
+        st.ink.push_back(ink * std::min(1.0, 0.6 + 0.4 * e / 3.0));
+      }
+      line.strokes.push_back(std::move(st));
+      s += len + rng.Range(-1.5, 4.0);
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+// Lays one pen stroke over the tile's darkness with Over. The stroke is
+// first drawn into a scratch plane of its own box, each pixel taking the
+// strongest of its segments, so the joints of the polyline do not ink twice.
+// Returns how much the tile's darkness sum grew.
+double LayPenStroke(Plane& d, const InkStroke& s, Plane& scratch) {
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  for (size_t i = 0; i < s.x.size(); ++i) {
+    x0 = std::min(x0, s.x[i]);
+    y0 = std::min(y0, s.y[i]);
+    x1 = std::max(x1, s.x[i]);
+    y1 = std::max(y1, s.y[i]);
+  }
+  const int bx = static_cast<int>(std::floor(x0)) - 3, by = static_cast<int>(std::floor(y0)) - 3;
+  const int bw = static_cast<int>(std::ceil(x1)) + 4 - bx, bh = static_cast<int>(std::ceil(y1)) + 4 - by;
+  if (scratch.w < bw || scratch.h < bh) scratch = Plane(std::max(bw, scratch.w), std::max(bh, scratch.h));
+  for (int y = 0; y < bh; ++y) std::fill(scratch.Row(y), scratch.Row(y) + bw, 0.0f);
+  for (size_t i = 0; i + 1 < s.x.size(); ++i) {
+    const double ax = s.x[i] - bx, ay = s.y[i] - by, ex = s.x[i + 1] - bx, ey = s.y[i + 1] - by;
+    const double vx = ex - ax, vy = ey - ay, l2 = std::max(1e-9, vx * vx + vy * vy);
+    const double reach = std::max(s.half[i], s.half[i + 1]) + 1.0;
+    const int xa = std::max(0, static_cast<int>(std::floor(std::min(ax, ex) - reach)));
+    const int xb = std::min(bw - 1, static_cast<int>(std::ceil(std::max(ax, ex) + reach)));
+    const int ya = std::max(0, static_cast<int>(std::floor(std::min(ay, ey) - reach)));
+    const int yb = std::min(bh - 1, static_cast<int>(std::ceil(std::max(ay, ey) + reach)));
+    for (int y = ya; y <= yb; ++y) {
+      float* row = scratch.Row(y);
+      for (int x = xa; x <= xb; ++x) {
+        const double px = x - ax, py = y - ay;
+        const double t = std::clamp((px * vx + py * vy) / l2, 0.0, 1.0);
+        const double qx = px - t * vx, qy = py - t * vy;
+        const double half = s.half[i] + (s.half[i + 1] - s.half[i]) * t;
+        const double cover = std::clamp(half + 0.5 - std::sqrt(qx * qx + qy * qy), 0.0, 1.0);
+        const float a = static_cast<float>(cover * (s.ink[i] + (s.ink[i + 1] - s.ink[i]) * t));
+        row[x] = std::max(row[x], a);
+      }
+    }
+  }
+  double added = 0.0;
+  for (int y = 0; y < bh; ++y) {
+    float* out = d.Row(WrapTile(by + y, d.h));
+    const float* in = scratch.Row(y);
+    for (int x = 0; x < bw; ++x) {
+      if (in[x] <= 0.0f) continue;
+      float& v = out[WrapTile(bx + x, d.w)];
+      const float before = v;
+      synth::Over(v, in[x]);
+      added += v - before;
+    }
+  }
+  return added;
+}
+
+// A copy of a tile's darkness whose every column and every row has the
+// tile's mean: each is scaled towards it (twice over, rows after columns).
+// Random stroke weights and gaps leave single columns and rows of a tile
+// darker or lighter than their neighbours; repeated over a picture that
+// would show as faint stripes, and at a picture's last column or row as a
+// line of its own. A stroke's ink changes by a few percent along it.
+Plane EvenedOut(const Plane& d) {
+  Plane e = d;
+  const double mean = e.Mean();
+  if (mean <= 0.0) return e;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int x = 0; x < e.w; ++x) {
+      double sum = 0;
+      for (int y = 0; y < e.h; ++y) sum += e.At(x, y);
+      const float k = static_cast<float>(sum > 0 ? mean * e.h / sum : 1.0);
+      for (int y = 0; y < e.h; ++y) e.At(x, y) = std::min(1.0f, e.At(x, y) * k);
+    }
+    for (int y = 0; y < e.h; ++y) {
+      float* row = e.Row(y);
+      double sum = 0;
+      for (int x = 0; x < e.w; ++x) sum += row[x];
+      const float k = static_cast<float>(sum > 0 ? mean * e.w / sum : 1.0);
+      for (int x = 0; x < e.w; ++x) row[x] = std::min(1.0f, row[x] * k);
+    }
+  }
+  return e;
 }
 
 // Graphite catches on the paper's tooth: a grain factor 0.1..1 that repeats
@@ -250,38 +431,51 @@ Bitmap MakePencilShadingSheet() {
 
 Bitmap MakeInkTileSheet() {
   constexpr int kCellW = 100, kCellH = 200;
-  // Tiles strictly lighter from the densest cross-hatching to almost blank paper.
+  // Tiles strictly lighter from the densest cross-hatching to almost blank
+  // paper. Every tile holds the strokes of the lighter ones and more, so the
+  // sketch's mix of two neighbouring tiles reads as hatching filling in, not
+  // as two patterns laid over each other.
   constexpr double kMeans[9] = {40, 66, 92, 118, 144, 170, 196, 220, 243};
+  Rng rng(0x1A4Cu);
+  // The hand's order: one diagonal thinned out first, its cross coming in
+  // while the first fills up, then a flat and an upright family. Angles stay off 45 degrees and
+  // off each other's mirror, spacings differ, so crossings never line up
+  // into a grid.
+  const InkFamily families[] = {
+      {-52, 3.0, 1.3}, {38, 3.2, 1.2}, {-9, 3.3, 1.15}, {80, 3.0, 1.25},
+  };
+  std::vector<InkLine> lines[std::size(families)];
+  for (size_t f = 0; f < std::size(families); ++f) lines[f] = InkFamilyLines(families[f], kCellW, kCellH, rng);
+  // Stages: (family, share of its lines drawn once the stage is done).
+  const std::pair<int, double> stages[] = {{0, 0.55}, {1, 0.35}, {0, 1.0}, {1, 1.0}, {2, 1.0}, {3, 1.0}};
+  size_t drawn[std::size(families)] = {};
+  Plane d(kCellW, kCellH);
+  Plane scratch;
   Bitmap sheet(kCellW * 3, kCellH * 3);
-  for (int k = 0; k < 9; ++k) {
-    Rng rng(0x1A4Cu + static_cast<uint64_t>(k) * 7127u);
-    // The pen's pressure and its skips: a repeating field, mostly full, with
-    // blotchy breaks where the nib ran light.
-    Plane pen(kCellW, kCellH, 0.95f);
-    synth::AddFbm(pen, 10, 20, 3, 0.5f, 0.5f, rng, kCellW, kCellH);
-    for (float& v : pen.v) v = std::clamp(v * 2.0f - 0.3f, 0.0f, 1.0f);
-    Plane d(kCellW, kCellH);
-    auto ink = [&](double angle, double spacing, double width) { InkLines(d, angle, spacing, width, 0.95, &pen); };
-    switch (k) {
-      case 0: ink(45, 3.2, 1.3); ink(-45, 3.2, 1.3); ink(0, 3.4, 1.2); ink(90, 3.4, 1.2); break;
-      case 1: ink(45, 3.4, 1.2); ink(-45, 3.4, 1.2); ink(0, 3.8, 1.1); break;
-      case 2: ink(45, 3.6, 1.1); ink(-45, 3.8, 1.1); ink(0, 5.5, 1.0); break;
-      case 3: ink(45, 3.6, 1.1); ink(-45, 4.4, 1.0); break;
-      case 4: ink(45, 4.2, 1.0); ink(-45, 6.0, 1.0); break;
-      case 5: ink(45, 4.2, 1.0); ink(-45, 10.0, 0.9); break;
-      case 6: ink(45, 5.0, 0.9); break;
-      case 7: ink(45, 8.0, 0.9); break;
-      default: {
-        // A few loose horizontal strokes on white paper.
-        for (int i = 0; i < 12; ++i) {
-          const double x = rng.Uniform() * kCellW, y = rng.Uniform() * kCellH, len = rng.Range(18, 45);
-          synth::DrawLine(d, x, y, x + len, y + rng.Range(-1.0, 1.0), 1.0, 0.9, 0.8, 2.0, 8.0, nullptr, true);
+  int k = 8;  // the next tile to take, lightest first
+  double target = (255.0 - kMeans[k]) / 255.0;
+  double total = 0.0;  // the plane's darkness sum, kept as strokes are laid
+  for (const auto& [f, share] : stages) {
+    std::vector<InkLine>& family = lines[static_cast<size_t>(f)];
+    const size_t upTo = static_cast<size_t>(std::lround(share * static_cast<double>(family.size())));
+    for (size_t& i = drawn[static_cast<size_t>(f)]; i < upTo && k >= 0; ++i) {
+      for (const InkStroke& s : family[i].strokes) {
+        total += LayPenStroke(d, s, scratch);
+        // A tile is taken as soon as the strokes bring it to its tone.
+        while (k >= 0 && total >= target * kCellW * kCellH) {
+          synth::PutDarkness(sheet, EvenedOut(d), (k % 3) * kCellW, (k / 3) * kCellH);
+          if (--k >= 0) target = (255.0 - kMeans[k]) / 255.0;
         }
-        break;
+        if (k < 0) break;
       }
     }
-    synth::ScaleToMean(d, (255.0 - kMeans[k]) / 255.0);
-    synth::PutDarkness(sheet, d, (k % 3) * kCellW, (k / 3) * kCellH);
+  }
+  // Should the strokes run out before the darkest tones, those tiles are the
+  // darkest hatching, toned down to their means.
+  for (; k >= 0; --k) {
+    Plane t = EvenedOut(d);
+    synth::ToneToMean(t, (255.0 - kMeans[k]) / 255.0);
+    synth::PutDarkness(sheet, t, (k % 3) * kCellW, (k / 3) * kCellH);
   }
   return sheet;
 }

@@ -81,7 +81,8 @@ Bitmap MakeBusyPicture();
 // Repository.
 // 300 x 600, 24-bit grey: 3 x 3 ink-hatching tiles of 100 x 200 in reading
 // order, strictly lighter from the densest cross-hatching (tile 0) to almost
-// blank paper with a few horizontal strokes (tile 8); each repeats seamlessly.
+// blank paper with a few long diagonal strokes (tile 8), each tile holding
+// the pen strokes of the lighter ones; each repeats seamlessly.
 Bitmap MakeInkTileSheet();
 // 1250 x 2000, 24-bit grey: 5 x 8 cells of 250 x 250, 38 grey brush strokes
 // on pure white (cells 0..37), the last two cells white.

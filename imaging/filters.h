@@ -35,7 +35,13 @@ void BoxBlur3x3(Bitmap& Bmp);
 // after each tile row (and reports progress when Strength = 20); it returns
 // once Form2.StopRequested is set (checked after those pumps and after every
 // tile of the second pass), leaving the tiles done adjusted. Strength >= 0.
-void LocalContrast(Bitmap& Bmp, int Strength);
+//
+// With ReachBorder the pixels past a pass's whole tiles get the contrast too:
+// the pieces of the pass's grid cut by the border (the shifted pass's first
+// 5 rows and columns among them) are treated as tiles, those at a row's end
+// carrying on its pivot, the others starting theirs at 127; every pixel
+// the whole tiles cover comes out as without it.
+void LocalContrast(Bitmap& Bmp, int Strength, bool ReachBorder = false);
 
 // Detail against the picture's mean colour: each channel c of every pixel but
 // those of the last row and column becomes c + ((c - Ref) * Percent) div 100,

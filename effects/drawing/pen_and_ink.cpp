@@ -365,7 +365,9 @@ void ApplyPenAndInkSketch(Bitmap& Src, Bitmap& Dst) {
   const SketchSliders p = ReadSliders();
   rt::RandomSeed = kInkSeed;
   ShowProgress(0, 1, 1, 3);
-  if (p.T5 > 0) LocalContrast(Src, p.T5);
+  // The contrast reaches the last rows and columns its tiles would leave
+  // flat, so the hatching's tone does not change at the border.
+  if (p.T5 > 0) LocalContrast(Src, p.T5, true);
   ShowProgress(0, 1, 2, 3);
   MakeWhitePage(Src, Dst);
   InkTiles tiles;

@@ -345,9 +345,10 @@ const GoldenRow kGolden[] = {
       {0x31b71acb7ec5e227, 0xafd27d1bbbe1f42c},
       {0x31b71acb7ec5e227, 0xafd27d1bbbe1f42c}}},
     {3,  // Pen & Ink sketch 1
-     {{0x064e4a8079313328, 0x007c128a523c4b8c},
-      {0x064e4a8079313328, 0x007c128a523c4b8c},
-      {0x064e4a8079313328, 0x007c128a523c4b8c}}},
+     {{0x144d95ddf07f8ee7, 0x4956f1cb02d6dd46},
+      {0x144d95ddf07f8ee7, 0x4956f1cb02d6dd46},
+      {0x144d95ddf07f8ee7, 0x4956f1cb02d6dd46}},
+     9},
     {4,  // Painting 1
      {{0x3d7fa684006e3732, 0x89369ac128009526},
       {0x3d7fa684006e3732, 0x89369ac128009526},
@@ -557,10 +558,7 @@ TEST_F(AllEffectsTest, NoEffectDrawsALineAlongTheBorder) {
          return RGB(30 + 190 * x / (W - 1), 40 + 170 * y / (H - 1), 200 - 120 * (x + y) / (W + H - 2));
        })},
   };
-  // The effects whose border is still to be mended.
-  const std::set<int> kStillToMend = {3};
   for (const auto& [id, row] : Effects()) {
-    if (kStillToMend.count(id)) continue;
     for (const Form& f : kForms) {
       for (const auto& p : pictures) {
         const std::string lines = BorderLines(Run(id, f.mode, p.picture));
@@ -687,7 +685,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {0, 0xa06fbe844ff4cece},
       {1, 0x87b2aa7b58ec0fe8},
       {2, 0x44fbeba1b59023ec},
-      {3, 0xe36b75d7cdc59895},
+      {3, 0xbc8252390250b581},
       {4, 0x6edbbd2d242f2d97},
       {5, 0x8349966c60308452},
       {6, 0x9d1b439fed78b5ab},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -209,6 +210,44 @@ TEST_F(FilterTest, LocalContrastTileGridsOnTwentyFiveByTwentyFive) {
   for (const Probe& p : kFlat25) EXPECT_EQ(bmp.Pixel(p.x, p.y), RGB(p.v, p.v, p.v)) << p.x << "," << p.y;
   EXPECT_EQ(host.pumps, 4);  // after each of the two tile rows of each pass
   EXPECT_FALSE(Form1.Label3.Visible) << "no progress below strength 20";
+}
+
+// Reaching the border: the strip of rows 0..4 gets the shifted pass like the
+// rows below it (worked by hand: its tile at 5 reads 218 and 209, mean 213,
+// pivot 170, as the tile at (5, 5) does; its left piece starts its own pivot:
+// mean 218, pivot 172), and the first pass's piece at column 20 carries on
+// its row's pivot 181 after the shifted pass (mean 206, pivot 193).
+TEST_F(FilterTest, LocalContrastReachingTheBorderTreatsItsPiecesAsTiles) {
+  Bitmap bmp = test::FlatPicture(25, 25, RGB(200, 200, 200));
+  LocalContrast(bmp, 100, true);
+  const Probe probes[] = {{0, 0, 241}, {12, 0, 228}, {12, 7, 228}, {7, 7, 242}, {22, 0, 212}, {22, 7, 212}};
+  for (const Probe& p : probes) EXPECT_EQ(bmp.Pixel(p.x, p.y), RGB(p.v, p.v, p.v)) << p.x << "," << p.y;
+}
+
+// Whatever the size, the pixels both passes' whole tiles cover come out as
+// without reaching the border, and with it no pixel is left out of a pass.
+TEST_F(FilterTest, LocalContrastReachingTheBorderLeavesTheInside) {
+  test::SetRunMode(test::RunMode::FullSize);
+  const int sizes[][2] = {{25, 25}, {96, 72}, {125, 97}, {13, 31}, {120, 96}};
+  for (const auto& [w, h] : sizes) {
+    const Bitmap source = test::MakeTestPicture(w, h, 5);
+    Bitmap plain = source, reach = source;
+    LocalContrast(plain, 90);
+    LocalContrast(reach, 90, true);
+    const int x1 = std::min(10 * ((w - 10) / 10 + 1), 5 + 10 * ((w - 15) / 10 + 1));
+    const int y1 = std::min(10 * ((h - 10) / 10 + 1), 5 + 10 * ((h - 15) / 10 + 1));
+    int border = 0, same = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (x >= 5 && y >= 5 && x < x1 && y < y1) {
+          ASSERT_EQ(reach.Pixel(x, y), plain.Pixel(x, y)) << w << "x" << h << " at " << x << "," << y;
+        } else {
+          ++border;
+          same += reach.Pixel(x, y) == plain.Pixel(x, y);
+        }
+      }
+    EXPECT_LT(same * 4, border) << w << "x" << h << ": the border mostly changes";
+  }
 }
 
 TEST_F(FilterTest, LocalContrastProgressOnlyAtStrengthTwenty) {
