@@ -271,6 +271,37 @@ Bitmap MakeImpastoTexture() {
   return synth::GreyFromLevelsExtended(shade);
 }
 
+namespace {
+
+// The vintage effect's tile of old paper: its period, and how far past it
+// the sheet's own paper takes over.
+constexpr int kCornerPeriodW = 56, kCornerPeriodH = 63;
+constexpr double kCornerBlend = 110.0;
+// The tile's mean grey, that of the sheet's darkened corner it replaces, so
+// the effect's overall tone stays; and its grain's spread.
+constexpr double kCornerMean = 170.0, kCornerSpread = 4.2;
+
+// Aged paper grain that repeats at 56 x 63: tooth at three fine scales (the
+// cell counts divide the period), a faint cloudiness no larger than a
+// quarter of the tile, and a few wrapped fibres too faint to show as marks.
+// Nothing in it stands out from its neighbours, so repeated it reads as one
+// even sheet.
+Plane OldPaperCorner() {
+  Rng rng(0x01D9AAu);
+  const int w = kCornerPeriodW, h = kCornerPeriodH;
+  Plane p(w, h);
+  synth::AddFbm(p, 8, 9, 3, 1.0f, 0.6f, rng, w, h);
+  synth::AddValueNoise(p, 4, 5, 0.45f, rng, w, h);
+  Plane fib(w, h);
+  Fibres(fib, 5, 12, 30, 0.9, 0.6, rng);
+  for (size_t i = 0; i < p.v.size(); ++i) p.v[i] -= 0.5f * fib.v[i];
+  Normalise(p, kCornerMean, kCornerSpread);
+  synth::AddWhiteNoise(p, 1.2f, rng);
+  return p;
+}
+
+}  // namespace
+
 Bitmap MakeOldPaper() {
   constexpr int kW = 1452, kH = 1032;
   constexpr double kMean = 180.0;
@@ -340,6 +371,25 @@ Bitmap MakeOldPaper() {
   for (size_t i = 0; i < g.v.size(); ++i) g.v[i] -= 70.0f * marks.v[i];
   const double m = g.Mean();
   for (float& v : g.v) v += static_cast<float>(kMean - m);
+  // The top-left corner is what the vintage effect repeats over a whole
+  // picture, with a period of 56 x 63: there the sheet is a tile of plain
+  // paper grain of that period, without the stains, specks and darkened
+  // edges that would repeat as a grid of steps and dots. It passes into
+  // the rest of the sheet over some hundred pixels.
+  const Plane corner = OldPaperCorner();
+  for (int y = 0; y < kH; ++y) {
+    float* row = g.Row(y);
+    const float* tile = corner.Row(y % kCornerPeriodH);
+    const double dy = std::max(0, y - kCornerPeriodH);
+    if (dy > kCornerBlend) break;
+    for (int x = 0; x < kW; ++x) {
+      const double dx = std::max(0, x - kCornerPeriodW);
+      const double t = std::min(1.0, std::sqrt(dx * dx + dy * dy) / kCornerBlend);
+      if (t >= 1.0) break;
+      const float keep = static_cast<float>(t * t * (3.0 - 2.0 * t));
+      row[x] = tile[x % kCornerPeriodW] * (1.0f - keep) + row[x] * keep;
+    }
+  }
   return synth::GreyFromLevels(g);
 }
 

@@ -99,7 +99,9 @@ Bitmap MakePencilStroke2();
 // mean greys 48, 58, 72, 112, 144, 198, 209, 231, 245, 251; each repeats.
 Bitmap MakePencilShadingSheet();
 // 1452 x 1032, 24-bit grey: mottled old paper with stains and specks, mean
-// grey about 180.
+// grey about 180; its top-left corner, what the vintage effect repeats, is
+// plain paper grain that repeats at 56 x 63 (column 56 and row 63 repeat the
+// first), without specks.
 Bitmap MakeOldPaper();
 // Brushes, 32-bit, black with the mark in alpha.
 Bitmap MakePaintBrushSim();      // 80 x 80, a tangle of scribbled bristle lines

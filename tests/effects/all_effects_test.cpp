@@ -411,9 +411,9 @@ const GoldenRow kGolden[] = {
       {0x342f605102defb59, 0x8bc81e9394b4b534}},
      26},
     {19,  // Vintage photo
-     {{0xc003e38e3c377bcc, 0xc5f18fb535c17a89},
-      {0xc7188ca2948075e3, 0x8013127e9715eabb},
-      {0xc003e38e3c377bcc, 0xc5f18fb535c17a89}}},
+     {{0x978095ae527a715b, 0xb1fe08149ef6c3a8},
+      {0x4bc1bc7fba4fbb0f, 0x17a079b7b4c11ab1},
+      {0x978095ae527a715b, 0xb1fe08149ef6c3a8}}},
     {20,  // Painting 8
      {{0x3a54b5d4788996e4, 0xb0829b56d3fcff63},
       {0x3a54b5d4788996e4, 0xb0829b56d3fcff63},

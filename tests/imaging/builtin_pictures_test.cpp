@@ -452,6 +452,35 @@ TEST(BuiltinPictures, OldPaperIsMottledWithMeanAbout180) {
   EXPECT_GT(hi - lo, 40);
 }
 
+// The vintage effect repeats the corner's 56 x 63 over the whole picture:
+// it repeats without a seam, has no gradient (its quarters agree), and no
+// pixel stands out from the eight around it as a speck would.
+TEST(BuiltinPictures, OldPaperCornerIsASeamlessTileWithoutSpecks) {
+  const Bitmap b = MakeOldPaper();
+  constexpr int kPw = 56, kPh = 63;
+  ExpectSeamless(b, 0, 0, kPw, kPh, "old paper corner");
+  for (int y = 0; y < 64; ++y) EXPECT_EQ(Grey(b, 56, y), Grey(b, 0, y)) << y;
+  for (int x = 0; x < 57; ++x) EXPECT_EQ(Grey(b, x, 63), Grey(b, x, 0)) << x;
+  const double quarters[4] = {MeanGrey(b, 0, 0, 28, 31), MeanGrey(b, 28, 0, 28, 31), MeanGrey(b, 0, 31, 28, 32),
+                              MeanGrey(b, 28, 31, 28, 32)};
+  for (double q : quarters) EXPECT_NEAR(q, MeanGrey(b, 0, 0, kPw, kPh), 3.0);
+  int worst = 0;
+  for (int y = 0; y < kPh; ++y)
+    for (int x = 0; x < kPw; ++x) {
+      int lo = 255, hi = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (!dx && !dy) continue;
+          const int v = Grey(b, (x + dx + kPw) % kPw, (y + dy + kPh) % kPh);
+          lo = std::min(lo, v);
+          hi = std::max(hi, v);
+        }
+      const int v = Grey(b, x, y);
+      worst = std::max({worst, lo - v, v - hi});
+    }
+  EXPECT_LE(worst, 4) << "a speck in the corner";
+}
+
 // ---- Loading ----
 
 TEST(BuiltinPictures, GenerationIsDeterministic) {

@@ -220,7 +220,7 @@ TEST_F(VintageTest, SameWithAnyNumberOfThreads) {
     std::vector<int> shown;
     host.on_pump = [&](int) { shown.push_back(rt::Form1.ProgressBar1.Position()); };
     const Bitmap dst = Run(src);
-    EXPECT_EQ(HashText(dst), "59d61d87f5acaf79") << threads << " threads";
+    EXPECT_EQ(HashText(dst), "d6dfae231344fde6") << threads << " threads";
     EXPECT_EQ(host.pumps, 13 + 1031) << threads << " threads";
     if (firstShown.empty()) firstShown = shown;
     EXPECT_EQ(shown, firstShown) << threads << " threads";
