@@ -83,6 +83,46 @@ StrokeShape RandomBristleStroke(Rng& rng, double cx, double cy, double box, int 
   return s;
 }
 
+// A stroke of the brush-stroke sheet, sized to a square of side `box`
+// centred on (cx, cy). The effects shrink a cell to a stamp of 15 to 200
+// pixels, so the stroke is painted as a brush leaves it seen at that size: a
+// full body whose bristles show as about a dozen broad streaks of more and
+// less paint, edges that wander, a rounded start and an end that tapers and
+// runs a little dry. Single hairs are left out: shrunk to a stamp they fall
+// apart into flecks that stand off the stroke, and gaps in the body let the
+// page show through.
+StrokeShape SheetStroke(Rng& rng, double cx, double cy, double box, int kind) {
+  StrokeShape s = CentredStroke(cx, cy, rng.Range(-0.45, 0.45), box * rng.Range(0.74, 0.86),
+                                box * rng.Range(0.22, 0.32), rng.Next());
+  s.bend = box * rng.Range(-0.08, 0.08);
+  s.wave = box * rng.Range(-0.025, 0.025);
+  s.bristles = 9 + rng.Below(6);
+  s.hairWidth = s.width / s.bristles;
+  s.startRound = rng.Range(0.1, 0.22);
+  s.tailStart = rng.Range(0.5, 0.7);
+  s.tailWidth = rng.Range(0.3, 0.55);
+  s.dryness = rng.Range(0.08, 0.22);
+  s.dryStart = rng.Range(0.6, 0.8);
+  s.bristleContrast = rng.Range(0.35, 0.55);
+  s.edgeRag = rng.Range(0.05, 0.1);
+  s.splitTail = rng.Range(0.04, 0.12);
+  switch (kind % 4) {
+    case 1:  // flat brush: a square start
+      s.startRound = rng.Range(0.03, 0.07);
+      break;
+    case 2:  // running dry sooner
+      s.dryness = rng.Range(0.25, 0.4);
+      s.dryStart = rng.Range(0.45, 0.6);
+      break;
+    case 3:  // a fuller load, a blunt end
+      s.dryness = rng.Range(0.03, 0.1);
+      s.tailWidth = rng.Range(0.55, 0.75);
+      break;
+    default: break;
+  }
+  return s;
+}
+
 // Zeroes everything within `margin` of the plane's edge.
 void ClearFrame(Plane& p, int margin) {
   for (int y = 0; y < p.h; ++y) {
@@ -381,14 +421,17 @@ Bitmap MakeBrushStrokeSheet() {
   for (int k = 0; k < kStrokes; ++k) {
     Rng rng(0x5A0C3u + static_cast<uint64_t>(k) * 65537u);
     cell.Fill(0.0f);
-    StrokeShape s = RandomBristleStroke(rng, kCell * 0.5, kCell * 0.5, kCell, k);
+    StrokeShape s = SheetStroke(rng, kCell * 0.5, kCell * 0.5, kCell, k);
     synth::RenderStroke(cell, s);
     // A few strokes carry a second, thinner pass beside the first.
     if (k % 5 == 4) {
-      StrokeShape t = RandomBristleStroke(rng, kCell * 0.5, kCell * 0.5 + 30, kCell * 0.8, k + 1);
+      StrokeShape t = SheetStroke(rng, kCell * 0.5, kCell * 0.5 + 30, kCell * 0.8, k + 1);
       t.width *= 0.6;
+      t.hairWidth *= 0.6;
       synth::RenderStroke(cell, t);
     }
+    // Softened at the scale a lane has: what the effects' shrinking keeps.
+    synth::BlurClamp(cell, 2);
     ClearFrame(cell, kCellMargin);
     const float tone = static_cast<float>(rng.Range(0.72, 0.92));  // grey strokes
     for (float& v : cell.v) v *= tone;

@@ -305,9 +305,10 @@ void RenderStroke(Plane& alpha, const StrokeShape& s) {
   Rng rng(s.seed);
   // Samples along the stroke: about one per pixel of its length.
   const int kSamples = std::clamp(static_cast<int>(s.length) + 2, 32, 256);
-  // Bristles: at least the asked number, and about one per 1.3 pixels of
-  // width, so the streaks are as fine as real hairs.
-  const int lanes = std::max({2, s.bristles, static_cast<int>(s.width / 1.3)});
+  // Bristles: at least the asked number, and as many as lanes of the
+  // narrowest width fit (about one per 1.3 pixels by default, so the streaks
+  // are as fine as real hairs).
+  const int lanes = std::max({2, s.bristles, static_cast<int>(s.width / s.hairWidth)});
   // The bristles: each lane has its own load, its own end and its own run of
   // gaps once the brush runs dry. Most hairs carry a full load; a few carry
   // little, which draws the fine streaks along the stroke.

@@ -113,6 +113,7 @@ struct StrokeShape {
   double edgeRag = 0.08;      // raggedness of the edges (share of the width)
   double splitTail = 0.3;     // how far single bristles fall short at the end
   int bristles = 40;          // lanes across the width
+  double hairWidth = 1.3;     // the narrowest lane, pixels: more lanes when the width allows
   uint64_t seed = 1;
 };
 void RenderStroke(Plane& alpha, const StrokeShape& s);

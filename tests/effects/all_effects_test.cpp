@@ -350,9 +350,9 @@ const GoldenRow kGolden[] = {
       {0x144d95ddf07f8ee7, 0x4956f1cb02d6dd46}},
      9},
     {4,  // Painting 1
-     {{0x3d7fa684006e3732, 0x89369ac128009526},
-      {0x3d7fa684006e3732, 0x89369ac128009526},
-      {0x3d7fa684006e3732, 0x89369ac128009526}}},
+     {{0x8a536f7e82d6ad33, 0x070c2652a66582a8},
+      {0x8a536f7e82d6ad33, 0x070c2652a66582a8},
+      {0x8a536f7e82d6ad33, 0x070c2652a66582a8}}},
     {5,  // Painting 2
      {{0xf45e92a168ac2ec8, 0x91f8c432aeeeb382},
       {0xf45e92a168ac2ec8, 0x91f8c432aeeeb382},
@@ -394,9 +394,9 @@ const GoldenRow kGolden[] = {
       {0xe16de9bc9dd0c754, 0xbe5b106ee2fe8607},
       {0xe16de9bc9dd0c754, 0xbe5b106ee2fe8607}}},
     {15,  // Painting 7
-     {{0x0030211bdf0b7196, 0x7efdfc7e6f8f60d1},
-      {0x0030211bdf0b7196, 0x7efdfc7e6f8f60d1},
-      {0x0030211bdf0b7196, 0x7efdfc7e6f8f60d1}}},
+     {{0x439dd132248f913f, 0x5e3ec0d1c047baac},
+      {0x439dd132248f913f, 0x5e3ec0d1c047baac},
+      {0x439dd132248f913f, 0x5e3ec0d1c047baac}}},
     {16,  // Oil pastel sketch
      {{0x234d153a8a971091, 0x2cb89681f6f53892},
       {0x234d153a8a971091, 0x2cb89681f6f53892},
@@ -415,9 +415,9 @@ const GoldenRow kGolden[] = {
       {0x4bc1bc7fba4fbb0f, 0x17a079b7b4c11ab1},
       {0x978095ae527a715b, 0xb1fe08149ef6c3a8}}},
     {20,  // Painting 8
-     {{0x3a54b5d4788996e4, 0xb0829b56d3fcff63},
-      {0x3a54b5d4788996e4, 0xb0829b56d3fcff63},
-      {0x3a54b5d4788996e4, 0xb0829b56d3fcff63}}},
+     {{0xcc9c847ef1d12df6, 0xf907a5a43a26012f},
+      {0xcc9c847ef1d12df6, 0xf907a5a43a26012f},
+      {0xcc9c847ef1d12df6, 0xf907a5a43a26012f}}},
     {21,  // Pen & Ink sketch 2
      {{0x27ab35b9013667cf, 0x95aab5fced0d1a09},
       {0x27ab35b9013667cf, 0x95aab5fced0d1a09},
