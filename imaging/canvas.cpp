@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace quill {
 
 namespace {
@@ -56,6 +60,53 @@ void CopyRows(Bitmap& dst, int x0, int y0, int x1, int y1, const Bitmap& src, in
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILL_HAVE_AVX2_BLEND 1
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+
+// Composite's "over" onto a 24-bit run of n pixels, eight at a time: the
+// same sums, (d * (255 - a) + 127) / 255 taken as (p + 1 + (p >> 8)) >> 8
+// (equal for every product of two bytes plus 127), each channel's sum
+// saturated at 255 (alpha 255 gives the source, as the sum is then the
+// source's), and pixels of alpha 0 left as they are. Blocks read and write
+// 28 bytes, the last four as they were, so they stop ten pixels before the
+// end; returns the pixels done.
+__attribute__((target("avx2"))) int64_t BlendRun24Avx2(uint8_t* d, const uint8_t* s, int64_t n) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i gather = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i alpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,  //
+                                         3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const __m256i asLoaded = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1,  //
+                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1);
+  const __m256i full = _mm256_set1_epi8(-1), zero = _mm256_setzero_si256();
+  const __m256i half = _mm256_set1_epi16(127), one = _mm256_set1_epi16(1);
+  const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+  int64_t x = 0;
+  for (; n - x >= 10; x += 8, d += 24, s += 32) {
+    // Lane 0 holds bytes 0..15, lane 1 bytes 12..27.
+    const __m256i raw = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 12)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(d)));
+    const __m256i dp = _mm256_shuffle_epi8(raw, spread);
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i inv = _mm256_sub_epi8(full, _mm256_shuffle_epi8(sp, alpha));
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dp, zero), _mm256_unpacklo_epi8(inv, zero)),
+                                  half);
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dp, zero), _mm256_unpackhi_epi8(inv, zero)),
+                                  half);
+    lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, one), _mm256_srli_epi16(lo, 8)), 8);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(hi, one), _mm256_srli_epi16(hi, 8)), 8);
+    __m256i out = _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), sp);
+    out = _mm256_blendv_epi8(out, dp, _mm256_cmpeq_epi32(_mm256_and_si256(sp, alphaByte), zero));
+    const __m256i packed = _mm256_blendv_epi8(_mm256_shuffle_epi8(out, gather), raw, asLoaded);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), _mm256_extracti128_si256(packed, 1));
+  }
+  return x;
+}
+#endif
+
 // An unscaled draw of a 32-bit premultiplied picture: Composite's "over"
 // for each pixel of the one run of columns inside the source, row by row,
 // with the destination's pixel size fixed.
@@ -68,7 +119,16 @@ void BlendRows(Bitmap& dst, int x0, int y0, int x1, int y1, const Bitmap& src, i
     if (sy < 0 || sy >= src.Height()) continue;
     uint8_t* d = dst.ScanLine(y) + static_cast<size_t>(c0) * kDbpp;
     const uint8_t* s = src.ScanLine(static_cast<int>(sy)) + static_cast<size_t>(c0 + dx) * 4;
-    for (int64_t x = c0; x < c1; ++x, d += kDbpp, s += 4) Composite(d, kDbpp, s, 4, true);
+    int64_t x = c0;
+#ifdef QUILL_HAVE_AVX2_BLEND
+    if (kDbpp == 3 && kAvx2) {
+      const int64_t done = BlendRun24Avx2(d, s, c1 - c0);
+      x += done;
+      d += done * kDbpp;
+      s += done * 4;
+    }
+#endif
+    for (; x < c1; ++x, d += kDbpp, s += 4) Composite(d, kDbpp, s, 4, true);
   }
 }
 

@@ -167,44 +167,49 @@ TEST(CanvasCopyRect, UnscaledCopiesMatchThePixelRule) {
 }
 
 // Draw of a 32-bit premultiplied picture at random places, past every edge,
-// onto 24-bit and 32-bit pictures, against "over" worked out per pixel.
+// onto 24-bit and 32-bit pictures, against "over" worked out per pixel: a
+// small picture, and a wide one whose rows are composited eight pixels at a
+// time, with colours above their alpha (sums over 255) and colours under
+// alpha 0 as some callers leave them.
 TEST(CanvasDraw, PremultipliedDrawsMatchThePixelRule) {
   uint32_t seed = 11;
   auto next = [&seed](int n) {
     seed = seed * 1664525u + 1013904223u;
     return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
   };
-  Bitmap stamp(9, 7, PixelFormat::pf32bit);
-  for (int y = 0; y < stamp.Height(); ++y) {
-    uint8_t* p = stamp.ScanLine(y);
-    for (int x = 0; x < stamp.Width(); ++x, p += 4) {
-      const int pick = next(4);
-      const int a = pick == 0 ? 0 : pick == 1 ? 255 : next(256);
-      for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(next(a + 1));  // premultiplied
-      p[3] = static_cast<uint8_t>(a);
+  for (const bool wide : {false, true}) {
+    Bitmap stamp(wide ? 37 : 9, wide ? 5 : 7, PixelFormat::pf32bit);
+    for (int y = 0; y < stamp.Height(); ++y) {
+      uint8_t* p = stamp.ScanLine(y);
+      for (int x = 0; x < stamp.Width(); ++x, p += 4) {
+        const int pick = next(4);
+        const int a = pick == 0 ? 0 : pick == 1 ? 255 : next(256);
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(next(wide ? 256 : a + 1));  // premultiplied
+        p[3] = static_cast<uint8_t>(a);
+      }
     }
-  }
-  for (PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf32bit}) {
-    const int bpp = format == PixelFormat::pf24bit ? 3 : 4;
-    for (int trial = 0; trial < 200; ++trial) {
-      Bitmap dst(12, 10, format);
-      for (int y = 0; y < dst.Height(); ++y)
-        for (int i = 0; i < dst.Width() * bpp; ++i) dst.ScanLine(y)[i] = static_cast<uint8_t>(next(256));
-      Bitmap want = dst;
-      const int X = next(24) - 10, Y = next(20) - 8;
-      for (int y = std::max(Y, 0); y < std::min(Y + stamp.Height(), dst.Height()); ++y)
-        for (int x = std::max(X, 0); x < std::min(X + stamp.Width(), dst.Width()); ++x) {
-          const uint8_t* s = stamp.ScanLine(y - Y) + (x - X) * 4;
-          uint8_t* d = want.ScanLine(y) + x * bpp;
-          const int a = s[3], inv = 255 - a;
-          if (a == 0) continue;
-          for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(a == 255 ? s[k] : std::min(255, s[k] + (d[k] * inv + 127) / 255));
-          if (bpp == 4) d[3] = static_cast<uint8_t>(a == 255 ? 255 : std::min(255, a + (d[3] * inv + 127) / 255));
-        }
-      Canvas(dst).Draw(X, Y, stamp);
-      for (int y = 0; y < dst.Height(); ++y)
-        ASSERT_EQ(std::memcmp(dst.ScanLine(y), want.ScanLine(y), static_cast<size_t>(dst.Width()) * bpp), 0)
-            << "format " << bpp << ", trial " << trial << ", row " << y;
+    for (PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+      const int bpp = format == PixelFormat::pf24bit ? 3 : 4;
+      for (int trial = 0; trial < 200; ++trial) {
+        Bitmap dst(wide ? 50 : 12, 10, format);
+        for (int y = 0; y < dst.Height(); ++y)
+          for (int i = 0; i < dst.Width() * bpp; ++i) dst.ScanLine(y)[i] = static_cast<uint8_t>(next(256));
+        Bitmap want = dst;
+        const int X = wide ? next(70) - 30 : next(24) - 10, Y = next(20) - 8;
+        for (int y = std::max(Y, 0); y < std::min(Y + stamp.Height(), dst.Height()); ++y)
+          for (int x = std::max(X, 0); x < std::min(X + stamp.Width(), dst.Width()); ++x) {
+            const uint8_t* s = stamp.ScanLine(y - Y) + (x - X) * 4;
+            uint8_t* d = want.ScanLine(y) + x * bpp;
+            const int a = s[3], inv = 255 - a;
+            if (a == 0) continue;
+            for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(a == 255 ? s[k] : std::min(255, s[k] + (d[k] * inv + 127) / 255));
+            if (bpp == 4) d[3] = static_cast<uint8_t>(a == 255 ? 255 : std::min(255, a + (d[3] * inv + 127) / 255));
+          }
+        Canvas(dst).Draw(X, Y, stamp);
+        for (int y = 0; y < dst.Height(); ++y)
+          ASSERT_EQ(std::memcmp(dst.ScanLine(y), want.ScanLine(y), static_cast<size_t>(dst.Width()) * bpp), 0)
+              << "format " << bpp << ", trial " << trial << ", row " << y << (wide ? ", wide" : "");
+      }
     }
   }
 }
