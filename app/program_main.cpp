@@ -64,7 +64,11 @@ std::vector<WindowMaker> FirstWindowMakers(const QStringList& args) {
          Form1 = w;
          TForm4::MainWindow = w;
          TForm13::MainWindow = w;
-         QObject::connect(w, &QObject::destroyed, [] { TForm13::MainWindow = nullptr; });
+         TForm14::MainWindow = w;
+         QObject::connect(w, &QObject::destroyed, [] {
+           TForm13::MainWindow = nullptr;
+           TForm14::MainWindow = nullptr;
+         });
          return static_cast<QWidget*>(w);
        }},
       Maker<TForm12>("Form12", Form12),
@@ -86,7 +90,13 @@ std::vector<WindowMaker> FirstWindowMakers(const QStringList& args) {
 
 std::vector<WindowMaker> LastWindowMakers() {
   return {
-      Maker<TForm14>("Form14", Form14),
+      {"Form14",
+       [] {
+         auto* w = new TForm14(Owner());
+         Form14 = w;
+         TForm4::ScriptWindow = w;
+         return static_cast<QWidget*>(w);
+       }},
       Maker<TForm15>("Form15", Form15),
       Maker<TForm16>("Form16", Form16),
       Maker<TLoaderForm>("LoaderForm", LoaderForm),

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -116,6 +117,23 @@ bool DialogService::AskYesNo(const QString& text, const QString& caption) {
   return Confirm(text, caption, MessageIcon::Question);
 }
 
+bool DialogService::InputQuery(const QString&, const QString&, QString&) { return false; }
+
+bool QtDialogService::InputQuery(const QString& caption, const QString& prompt, QString& Value) {
+  QInputDialog box(DialogParent());
+  box.setWindowTitle(caption);
+  box.setLabelText(prompt);
+  box.setTextValue(Value);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.show();
+  box.raise();
+  box.activateWindow();
+  if (box.exec() != QDialog::Accepted) return false;
+  Value = box.textValue();
+  return true;
+}
+
 bool QtDialogService::AskYesNo(const QString& text, const QString& caption) {
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, DialogParent());
   return ExecAbove(box) == QMessageBox::Yes;
@@ -210,6 +228,16 @@ bool ScriptedDialogs::Confirm(const QString& text, const QString&, MessageIcon) 
   const bool answer = confirm_answers.front();
   confirm_answers.pop_front();
   return answer;
+}
+
+bool ScriptedDialogs::InputQuery(const QString&, const QString& prompt, QString& Value) {
+  input_prompts << prompt + "|" + Value;
+  if (input_answers.empty()) return false;
+  const QString answer = input_answers.front();
+  input_answers.pop_front();
+  if (answer.isNull()) return false;
+  Value = answer;
+  return true;
 }
 
 QString ScriptedDialogs::GetOpenFileName(const QString&, const QString&, const QString&) { return Take(file_answers); }

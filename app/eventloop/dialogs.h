@@ -29,6 +29,10 @@ class DialogService {
   // A Yes/No question, top-most, modal, brought to the front; true for
   // Yes. The base asks it as a confirmation.
   virtual bool AskYesNo(const QString& text, const QString& caption);
+  // An input box (caption, prompt, a text field prefilled with Value), OK
+  // and Cancel, top-most and in front; true for OK with Value the text
+  // typed. The base answers Cancel.
+  virtual bool InputQuery(const QString& caption, const QString& prompt, QString& Value);
   // File dialogs; the filter is the platform's "Name (*.ext)|*.ext" list
   // as the texts give it. An empty result means cancelled.
   virtual QString GetOpenFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
@@ -65,6 +69,7 @@ class QtDialogService : public DialogService {
   void ShowMessage(const QString& text) override;
   bool Confirm(const QString& text, const QString& caption, MessageIcon icon) override;
   bool AskYesNo(const QString& text, const QString& caption) override;
+  bool InputQuery(const QString& caption, const QString& prompt, QString& Value) override;
   QString GetOpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
   QStringList GetOpenFileNames(const QString& caption, const QString& folder, const QString& filter) override;
   QString GetSaveFileName(const QString& caption, const QString& suggested, const QString& filter) override;
@@ -88,6 +93,9 @@ class ScriptedDialogs : public DialogService {
     if (on_message) on_message(text);
   }
   bool Confirm(const QString& text, const QString& caption, MessageIcon icon) override;
+  // Answers from input_answers: a null QString is Cancel, as is an empty
+  // queue; the prompt and the prefilled text are recorded.
+  bool InputQuery(const QString& caption, const QString& prompt, QString& Value) override;
   QString GetOpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
   QStringList GetOpenFileNames(const QString& caption, const QString& folder, const QString& filter) override;
   QString GetSaveFileName(const QString& caption, const QString& suggested, const QString& filter) override;
@@ -103,6 +111,8 @@ class ScriptedDialogs : public DialogService {
   QStringList messages;       // every ShowMessage text, in order
   QStringList questions;      // every Confirm text, in order
   std::deque<bool> confirm_answers;
+  std::deque<QString> input_answers;
+  QStringList input_prompts;  // "prompt|prefilled" of every input box
   std::deque<QString> file_answers;  // open, save and folder dialogs
   std::deque<int> filter_answers;    // the filter chosen in a save dialog
   QList<int> filters_offered;        // the filter each save dialog offered

@@ -1,6 +1,7 @@
 #include "app/main/dispatcher.h"
 
 #include <algorithm>
+#include <utility>
 #include <new>
 
 #include "app/parameters/parameters_window.h"
@@ -515,29 +516,61 @@ void RestoreAfterError(Dispatcher& d, DrawingBackup& backup, int zoom, const std
 
 }  // namespace
 
-void Timer1Timer(Dispatcher& d) {
-  if (rt::Form2.StopRequested || rt::Form4.PreviewBusyEffect != 0) return;
+namespace {
+
+RenderingRecord& Completed() {
+  static RenderingRecord record;
+  return record;
+}
+
+ProcessingMethod& Replacement(int effect) {
+  static ProcessingMethod methods[rt::kEffectCount];
+  return methods[effect];
+}
+
+RenderingOutcome Complete(RenderingOutcome outcome) {
+  RenderingRecord& r = Completed();
+  ++r.Count;
+  r.Last = outcome;
+  return outcome;
+}
+
+}  // namespace
+
+const RenderingRecord& CompletedRenderings() { return Completed(); }
+
+void ReplaceProcessingMethod(int effect, ProcessingMethod method) {
+  if (effect >= 0 && effect < rt::kEffectCount) Replacement(effect) = std::move(method);
+}
+
+RenderingOutcome Timer1Timer(Dispatcher& d) {
+  if (rt::Form2.StopRequested || rt::Form4.PreviewBusyEffect != 0) return RenderingOutcome::Waited;
   d.Panes.DisarmTimer1();
   d.Model.SavedZoom = d.Panes.Zoom();
   const int effect = rt::Form4.EffectIndex;
   if (effect >= 0 && effect < rt::kEffectCount) {
     DrawingBackup backup{Drawing(), F1().DrawingWidth, F1().DrawingHeight, F1().Image2Visible};
     try {
-      kMethods[effect](d);
+      if (const ProcessingMethod& replaced = Replacement(effect))
+        replaced(d);
+      else
+        kMethods[effect](d);
     } catch (const OutOfMemoryError&) {
       RestoreAfterError(d, backup, d.Model.SavedZoom, kNotEnoughMemoryMsg);
-      return;
+      return Complete(RenderingOutcome::Failed);
     } catch (const std::bad_alloc&) {
       RestoreAfterError(d, backup, d.Model.SavedZoom, kNotEnoughMemoryMsg);
-      return;
+      return Complete(RenderingOutcome::Failed);
     } catch (const std::exception& e) {
       RestoreAfterError(d, backup, d.Model.SavedZoom, e.what());
-      return;
+      return Complete(RenderingOutcome::Failed);
     }
   } else {
     Pump();
     F1().Busy = false;
   }
+  // A stop asked for while the effect ran is still set: the idle clears it.
+  const bool stopped = rt::Form2.StopRequested;
   d.Panes.SetZoom(d.Model.SavedZoom);
   d.Panes.RefreshPanes();
   F1().Busy = false;
@@ -546,6 +579,7 @@ void Timer1Timer(Dispatcher& d) {
   d.Panes.SaveToHistory(2, d.Params.Edit1);
   F1().Label4.Caption = d.Params.Edit1 + "   ";
   rt::host().StatusChanged();
+  return Complete(stopped ? RenderingOutcome::Stopped : RenderingOutcome::Finished);
 }
 
 namespace {

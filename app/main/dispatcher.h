@@ -7,6 +7,7 @@
 // Qt window binds them.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -59,6 +60,11 @@ struct Dispatcher {
   DispatcherPanes& Panes;
 };
 
+// How a run of the dispatcher ended: it waited (a stop or a live preview
+// was pending, the timer stays armed), the effect finished, it was stopped
+// on the way, or it failed (the error was shown).
+enum class RenderingOutcome { Waited, Finished, Stopped, Failed };
+
 // The handler of Timer1: waits (returns, the timer stays armed) while a
 // stop or a live preview is pending; otherwise disarms the timer, runs the
 // processing method of rt::Form4.EffectIndex, restores the zoom, refreshes
@@ -66,7 +72,21 @@ struct Dispatcher {
 // history and names it in Label4. An error inside an effect is caught here:
 // its message is shown, the drawing, status bar, zoom and flags are put back
 // as they were before the run, and nothing enters the history.
-void Timer1Timer(Dispatcher& d);
+RenderingOutcome Timer1Timer(Dispatcher& d);
+
+// Every run that did not wait is counted when it returns, with its
+// outcome: the script runner's signal that the effect it asked for is over.
+struct RenderingRecord {
+  int Count = 0;
+  RenderingOutcome Last = RenderingOutcome::Waited;
+};
+const RenderingRecord& CompletedRenderings();
+
+// Tests put a processing method of their own in place of an effect's (an
+// empty one restores the real method). The method is called as the real
+// ones are, and ends the run as they do (Finalize, then Busy cleared).
+using ProcessingMethod = std::function<void(Dispatcher&)>;
+void ReplaceProcessingMethod(int effect, ProcessingMethod method);
 
 // The final composition. A cancelled run only puts the status bar back. A
 // finished one cuts the drawing back to the centre of the source's size and,

@@ -26,6 +26,7 @@
 //                        cool-down, start-up maximise
 //   main_retouch.cpp     the retouch brush's strokes on the drawing, its cursor
 //   main_texts.cpp       the window's texts in the active language
+//   main_script.cpp      what the script runner asks of the window
 #pragma once
 
 #include <QMainWindow>
@@ -48,6 +49,7 @@
 #include "app/main/picture_pane.h"
 #include "app/main/picture_routines.h"
 #include "app/parameters/parameters_main_window.h"
+#include "app/tools/script_main_window.h"
 
 class QActionGroup;
 class QFrame;
@@ -90,7 +92,8 @@ struct StartupServices {
 class TForm1 : public QMainWindow,
                public PictureWindow,
                public PictureRoutineWindow,
-               public ParametersMainWindow {
+               public ParametersMainWindow,
+               public ScriptMainWindow {
   Q_OBJECT
 
  public:
@@ -431,6 +434,16 @@ class TForm1 : public QMainWindow,
   void ResetLivePreviewZoom() override;
   // The rest of ParametersMainWindow (main_window.cpp).
   bool LoadPictureFile(const std::string& path) override;
+  void DrawingParametersCommand() override { Sketchit1Click(); }
+  // What the script runner asks (main_script.cpp).
+  PictureRoutineWindow& Routines() override { return *this; }
+  void RotatePictures(bool Left) override;
+  void InvertPictures() override { NegativeImages(); }
+  void EscapeKey() override { EscapeWhileBusy(); }
+  void ShowScriptRun(bool Running) override;
+  bool RenderingArmed() const override { return Timer1.Armed(); }
+  void CancelRendering() override { Timer1.SetInterval(0); }
+  void FocusMainWindow() override { BringMainWindowForward(); }
   void StepBack() override;
   void PushPictureToHistory(int kind) override;
 

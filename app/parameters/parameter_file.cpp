@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "imaging/codecs.h"
 
@@ -23,21 +24,20 @@ std::string PathLine(const std::string& path) {
   return path.find_first_of("\r\n") == std::string::npos ? path : std::string();
 }
 
+}  // namespace
+
 std::string Sentence(const std::string& head, const std::string& why) {
   if (why.empty()) return head + ".";
   if (why.back() == '.') return head + ". " + why;
   return head + ": " + why + ".";
 }
 
-// The reason a writer gave, without the path it starts with.
 std::string WriteReason(const std::string& path, const std::string& error) {
   std::string reason = error;
   const std::string prefix = "cannot write " + path + ": ";
   if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
   return reason;
 }
-
-}  // namespace
 
 std::string ParameterFileName(const std::string& Chosen) {
   const std::string ext = kParameterFileExtension;
@@ -140,9 +140,9 @@ ParameterFileReading ReadParameterText(const std::string& Text) {
   return r;
 }
 
-bool ReadParameterFile(const std::string& Path, ParameterFileReading& Out, std::string* error) {
-  const auto Refuse = [&](const std::string& why) {
-    if (error) *error = ParameterReadMessage(Path, why);
+bool ReadTextFile(const std::string& Path, size_t MaxBytes, std::string& Text, std::string* why) {
+  const auto Refuse = [&](const std::string& reason) {
+    if (why) *why = reason;
     return false;
   };
   std::string reason;
@@ -154,9 +154,10 @@ bool ReadParameterFile(const std::string& Path, ParameterFileReading& Out, std::
     ::close(fd);
     return Refuse("the file cannot be opened");
   }
-  if (static_cast<uint64_t>(st.st_size) > kMaxParameterFileBytes) {
+  const std::string tooLarge = "it is far too large to be one";
+  if (static_cast<uint64_t>(st.st_size) > MaxBytes) {
     ::close(fd);
-    return Refuse("it is far too large to be a parameter file");
+    return Refuse(tooLarge);
   }
   // Read to the end, but never past the cap, whatever the size said.
   std::string text;
@@ -171,14 +172,25 @@ bool ReadParameterFile(const std::string& Path, ParameterFileReading& Out, std::
     }
     if (got == 0) break;
     text.append(buffer, static_cast<size_t>(got));
-    if (text.size() > kMaxParameterFileBytes) {
+    if (text.size() > MaxBytes) {
       ::close(fd);
-      return Refuse("it is far too large to be a parameter file");
+      return Refuse(tooLarge);
     }
   }
   ::close(fd);
   if (text.empty()) return Refuse("the file is empty");
   if (text.find('\0') != std::string::npos) return Refuse("it is not a text file");
+  Text = std::move(text);
+  return true;
+}
+
+bool ReadParameterFile(const std::string& Path, ParameterFileReading& Out, std::string* error) {
+  std::string text, why;
+  if (!ReadTextFile(Path, kMaxParameterFileBytes, text, &why)) {
+    if (why == "it is far too large to be one") why = "it is far too large to be a parameter file";
+    if (error) *error = ParameterReadMessage(Path, why);
+    return false;
+  }
   Out = ReadParameterText(text);
   return true;
 }

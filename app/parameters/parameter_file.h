@@ -105,6 +105,18 @@ ParameterFileReading ReadParameterText(const std::string& Text);
 // kMaxParameterFileBytes, an empty one, or one holding NUL bytes (not text).
 bool ReadParameterFile(const std::string& Path, ParameterFileReading& Out, std::string* error);
 
+// Reads a regular text file whole. False with the reason (no path in it),
+// and Text untouched: a missing or unreadable file, a folder or special
+// file, one larger than MaxBytes ("it is far too large to be one"), an
+// empty one, or one holding NUL bytes (not text). The script files read
+// this way too.
+bool ReadTextFile(const std::string& Path, size_t MaxBytes, std::string& Text, std::string* why);
+// A message from its head and a reason: "head: why." ("head." without one).
+std::string Sentence(const std::string& head, const std::string& why);
+// The reason an atomic writer gave, without the "cannot write path: " it
+// starts with.
+std::string WriteReason(const std::string& path, const std::string& error);
+
 // The messages: "The parameter file "path" cannot be read: <why>." and
 // "The parameter file cannot be saved as "path": <why>.".
 std::string ParameterReadMessage(const std::string& Path, const std::string& why);

@@ -63,6 +63,8 @@ class ParametersMainWindow {
   virtual void CenterImages() {}
   virtual void SetZoom(int) {}
   virtual void SyncStatusBar() {}
+  // The "Drawing parameters" command (the script button runs it).
+  virtual void DrawingParametersCommand() {}
 };
 
 }  // namespace quill::app

@@ -41,7 +41,7 @@
 #include "app/parameters/retouch_brush_window.h"
 #include "app/parameters/thumbnail_window.h"
 #include "app/tools/frames_window.h"
-#include "app/tools/script_window.h"
+#include "app/tools/window_effects.h"
 #include "app/tools/text_window.h"
 #include "app/windows.h"
 #include "effects/painting/paper_textures.h"
@@ -54,6 +54,24 @@ namespace {
 
 constexpr int kDrawDelayMs = 400;
 constexpr int kCloseDeferMs = 500;
+constexpr int kScriptButtonSide = 28;
+
+// The script button's picture: a sheet with the lines of a script and the
+// triangle of a run, in the window's text colour.
+QPixmap ScriptButtonPicture(const QColor& Ink) {
+  QPixmap picture(24, 24);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(QPen(Ink, 1.5));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(3.5, 2.5, 13, 18), 1.5, 1.5);
+  for (int y = 7; y <= 15; y += 4) p.drawLine(QPointF(6.5, y), QPointF(13.5, y));
+  p.setPen(Qt::NoPen);
+  p.setBrush(Ink);
+  p.drawPolygon(QPolygonF({QPointF(13, 12), QPointF(22, 17), QPointF(13, 22)}));
+  return picture;
+}
 constexpr int kShowPreviewMs = 500;
 constexpr int kOptionPreviewMs = 500;
 constexpr int kShowFitHeight = 600;
@@ -180,6 +198,7 @@ int ClientWidthOfEffect(int effect) {
 QString TextureCaption(int tile) { return QString("%1 %2  ").arg(Messages().TextureText).arg(tile + 1); }
 
 ParametersMainWindow* TForm4::MainWindow = nullptr;
+QPointer<QWidget> TForm4::ScriptWindow;
 
 TForm4::TForm4(QWidget* parent, TimerClock* clock)
     : QWidget(parent), Timer1(this, clock), Timer3(this, clock), Timer2(this, clock) {
@@ -413,6 +432,15 @@ void TForm4::BuildWidgets() {
   left->addWidget(Button4, 0, Qt::AlignLeft);
   connect(Button4, &QPushButton::clicked, this, [] { RetouchButtonClick(); });
 
+  Image10 = new QToolButton(this);
+  Image10->setObjectName("Image10");
+  Image10->setFixedSize(kScriptButtonSide, kScriptButtonSide);
+  Image10->setAutoRaise(true);
+  Image10->setIcon(QIcon(ScriptButtonPicture(palette().color(QPalette::WindowText))));
+  Image10->setIconSize(QSize(kScriptButtonSide - 4, kScriptButtonSide - 4));
+  Image10->setToolTip("Script");
+  left->addWidget(Image10, 0, Qt::AlignLeft);
+  connect(Image10, &QToolButton::clicked, this, [this] { Image10Click(); });
   // The product's home page, under the web site's host name.
   Label3 = new QLabel(QString::fromLatin1(kWebSiteHost), this);
   Label3->setObjectName("Label3");
@@ -921,7 +949,7 @@ void TForm4::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (Form14 && Form14->isVisible()) Form14->close();
+  if (ScriptWindow && ScriptWindow->isVisible()) ScriptWindow->close();
   if (rt::Form4.PreviewBusyEffect == 22) rt::Form2.StopRequested = true;
   event->accept();
 }
@@ -929,7 +957,14 @@ void TForm4::closeEvent(QCloseEvent* event) {
 void TForm4::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   // The script window docks on the left side of this one while it is moved.
-  if (Form14 && isActiveWindow()) Form14->move(x() - Form14->frameGeometry().width(), y());
+  if (ScriptWindow && isActiveWindow()) TheWindowEffects().DockOnLeftOf(*ScriptWindow, *this);
+}
+
+void TForm4::Image10Click() {
+  if (MainWindow) MainWindow->DrawingParametersCommand();
+  if (!ScriptWindow) return;
+  TheWindowEffects().ShowTopMostNoActivate(*ScriptWindow);
+  TheWindowEffects().DockOnLeftOf(*ScriptWindow, *this);
 }
 
 void TForm4::changeEvent(QEvent* event) {

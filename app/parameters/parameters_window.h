@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -53,6 +54,9 @@ class TForm4 : public QWidget {
   // cleared when that window goes; null while the parameters window runs
   // alone.
   static ParametersMainWindow* MainWindow;
+  // The script window, set by the program when it makes it; it docks on
+  // the left of this window and closes with it.
+  static QPointer<QWidget> ScriptWindow;
 
   // Binds a widget to the run-time state; the window owns the binding.
   void Bind(StateBinding* binding);
@@ -166,6 +170,11 @@ class TForm4 : public QWidget {
   // The home page opens in the browser and the window closes.
   void Label3Click();
   QMenuBar* MainMenu1 = nullptr;  // load, save and reset parameters
+  // The script button at the bottom-left corner: the drawing-parameters
+  // command, then the script window shown on this window's left, in front
+  // but not activated.
+  QToolButton* Image10 = nullptr;
+  void Image10Click();
 
   // "..." beside the frame option: the option ticked, this window steps
   // aside while the frames window is shown modally.

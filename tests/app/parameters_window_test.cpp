@@ -742,7 +742,7 @@ class ParametersWindowTest : public QObject {
   void scriptWindowDocksOnTheLeft() {
     FakeTimerClock clock;
     TForm14 script;
-    Form14 = &script;
+    TForm4::ScriptWindow = &script;
     script.resize(200, 300);
     script.show();
     TForm4 w(nullptr, &clock);
