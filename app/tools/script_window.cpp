@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -200,9 +201,15 @@ void TForm14::BuildWidgets() {
   StringGrid1->horizontalHeader()->setHighlightSections(false);
   StringGrid1->horizontalHeader()->setFixedHeight(kGridRowHeight + 2);
   StringGrid1->setContextMenuPolicy(Qt::PreventContextMenu);
+  // Widths in letters of the window's font; where the font is wider than
+  // the grid was drawn for, the label column gives way so that the five
+  // values stay in sight.
   const int letter = fontMetrics().horizontalAdvance('A');
-  StringGrid1->setColumnWidth(0, kActionColumnLetters * letter);
-  for (int c = kFirstValueColumn; c <= kLastValueColumn; ++c) StringGrid1->setColumnWidth(c, kValueColumnLetters * letter);
+  const int valueWidth = kValueColumnLetters * letter;
+  const int room = kGridWidth - 2 * StringGrid1->frameWidth() - StringGrid1->verticalScrollBar()->sizeHint().width() -
+                   (kLastValueColumn - kFirstValueColumn + 1) * valueWidth;
+  StringGrid1->setColumnWidth(0, std::min(kActionColumnLetters * letter, room));
+  for (int c = kFirstValueColumn; c <= kLastValueColumn; ++c) StringGrid1->setColumnWidth(c, valueWidth);
   // The codes are never shown.
   StringGrid1->setColumnHidden(kCodeColumn, true);
   StringGrid1->viewport()->installEventFilter(this);
