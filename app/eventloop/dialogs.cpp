@@ -124,12 +124,7 @@ bool QtDialogService::InputQuery(const QString& caption, const QString& prompt, 
   box.setWindowTitle(caption);
   box.setLabelText(prompt);
   box.setTextValue(Value);
-  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.show();
-  box.raise();
-  box.activateWindow();
-  if (box.exec() != QDialog::Accepted) return false;
+  if (ExecAbove(box) != QDialog::Accepted) return false;
   Value = box.textValue();
   return true;
 }

@@ -120,8 +120,7 @@ class ScriptWindowTest : public QObject {
   // The source and drawing: one of our test pictures, opened as the user
   // would.
   void OpenPicture(int w = 60, int h = 40) {
-    const QString path = dir_->filePath("source.bmp");
-    QVERIFY(WritePictureFile(QFile::encodeName(path).toStdString(), test::MakeTestPicture(w, h, 7), nullptr));
+    const QString path = WritePicture(*dir_, "source.bmp", test::MakeTestPicture(w, h, 7));
     QVERIFY(Form1->LoadPictureFile(QFile::encodeName(path).toStdString()));
     start_ = rt::Form1.Image1;
   }
@@ -539,11 +538,7 @@ class ScriptWindowTest : public QObject {
     QVERIFY(QDir(dir_->path()).mkpath("in"));
     QVERIFY(QDir(dir_->path()).mkpath("out"));
     QStringList files;
-    for (int i = 0; i < 2; ++i) {
-      files << dir_->filePath(QString("in/%1.png").arg(i));
-      QVERIFY(WritePictureFile(QFile::encodeName(files.last()).toStdString(), test::MakeTestPicture(30, 20, 9 + i),
-                               nullptr));
-    }
+    for (int i = 0; i < 2; ++i) files << WritePicture(*dir_, QString("in/%1.png").arg(i), test::MakeTestPicture(30, 20, 9 + i));
     Form1->findChild<QAction*>("Batch1")->trigger();
     Dialogs().file_answers.push_back(files.join('\n'));
     QTest::mouseClick(Form2->Button1, Qt::LeftButton);
