@@ -429,9 +429,11 @@ void TForm4::BuildWidgets() {
   SpeedButton1->installEventFilter(this);
   Button4 = new QPushButton("Manual brush", this);
   Button4->setObjectName("Button4");
-  left->addWidget(Button4, 0, Qt::AlignLeft);
+  // The script button beside it, at the foot of the column.
+  auto* brushRow = new QHBoxLayout;
+  left->addLayout(brushRow);
+  brushRow->addWidget(Button4, 0, Qt::AlignLeft);
   connect(Button4, &QPushButton::clicked, this, [] { RetouchButtonClick(); });
-
   Image10 = new QToolButton(this);
   Image10->setObjectName("Image10");
   Image10->setFixedSize(kScriptButtonSide, kScriptButtonSide);
@@ -439,8 +441,11 @@ void TForm4::BuildWidgets() {
   Image10->setIcon(QIcon(ScriptButtonPicture(palette().color(QPalette::WindowText))));
   Image10->setIconSize(QSize(kScriptButtonSide - 4, kScriptButtonSide - 4));
   Image10->setToolTip("Script");
-  left->addWidget(Image10, 0, Qt::AlignLeft);
+  Image10->setCursor(Qt::PointingHandCursor);
+  brushRow->addWidget(Image10, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  brushRow->addStretch();
   connect(Image10, &QToolButton::clicked, this, [this] { Image10Click(); });
+
   // The product's home page, under the web site's host name.
   Label3 = new QLabel(QString::fromLatin1(kWebSiteHost), this);
   Label3->setObjectName("Label3");
