@@ -219,28 +219,38 @@ Bitmap MakeWatercolorTexture() {
 Bitmap MakeImpastoTexture() {
   Rng rng(0x1A9A57u);
   const int w = kTexPeriodW, h = kTexPeriodH;
-  Plane height(w, h, 0.4f);
+  Plane height(w, h, 0.75f);
   // The ground: an uneven layer of paint under the marks.
-  synth::AddFbm(height, 12, 9, 4, 0.25f, 0.5f, rng, w, h);
-  // Short, crossing thick-paint marks, each laid over the paint below: a
-  // raised body with bristle grooves along it and a ridge where it ends.
-  constexpr int kMarks = 1900;
-  constexpr int kBox = 96;
+  synth::AddFbm(height, 12, 9, 4, 0.12f, 0.5f, rng, w, h);
+  // The way the painter's hand runs, turning slowly over the canvas: marks
+  // near one another lie alike, in patches, and cross where patches meet,
+  // as a painter works an area at a time.
+  Plane flow(w, h);
+  synth::AddFbm(flow, 3, 2, 2, 1.0f, 0.5f, rng, w, h);
+  // Thick-paint marks, each laid over the paint below: a raised body with
+  // bristle grooves along it, thinning where the brush lifts off.
+  constexpr int kMarks = 950;
+  constexpr int kBox = 240;
   Plane mark(kBox, kBox);
   for (int i = 0; i < kMarks; ++i) {
+    const int cx = rng.Below(w), cy = rng.Below(h);
     synth::StrokeShape s;
-    s.angle = rng.Range(0, 2 * kPi);
-    s.length = rng.Range(32, 78);
-    s.width = rng.Range(12, 25);
-    s.x0 = 48 - std::cos(s.angle) * s.length * 0.5;
-    s.y0 = 48 - std::sin(s.angle) * s.length * 0.5;
-    s.bend = rng.Range(-4, 4);
-    s.bristles = 10 + rng.Below(6);
-    s.bristleContrast = 0.6;
-    s.dryness = rng.Range(0.1, 0.3);
-    s.dryStart = 0.6;
-    s.tailWidth = 0.6;
-    s.splitTail = 0.2;
+    s.angle = flow.At(cx, cy) * kPi + rng.Range(-0.3, 0.3);
+    s.length = rng.Range(60, 150);
+    s.width = rng.Range(18, 36);
+    s.x0 = kBox / 2 - std::cos(s.angle) * s.length * 0.5;
+    s.y0 = kBox / 2 - std::sin(s.angle) * s.length * 0.5;
+    s.bend = rng.Range(-8, 8);
+    s.bristles = 7 + rng.Below(7);
+    s.hairWidth = 3.0;
+    s.bristleContrast = 0.7;
+    s.startRound = rng.Range(0.08, 0.2);
+    s.dryness = rng.Range(0.05, 0.25);
+    s.dryStart = rng.Range(0.55, 0.75);
+    s.tailStart = 0.6;
+    s.tailWidth = rng.Range(0.4, 0.7);
+    s.splitTail = 0.1;
+    s.edgeRag = 0.06;
     s.ink = 1.0;
     s.seed = rng.Next();
     // Only the mark's own box is cleared, painted and laid down.
@@ -248,8 +258,8 @@ Bitmap MakeImpastoTexture() {
     const int lo = std::max(0, kBox / 2 - reach), hi = std::min(kBox - 1, kBox / 2 + reach);
     for (int y = lo; y <= hi; ++y) std::fill(mark.Row(y) + lo, mark.Row(y) + hi + 1, 0.0f);
     synth::RenderStroke(mark, s);
-    const int ox = rng.Below(w) - kBox / 2, oy = rng.Below(h) - kBox / 2;
-    const float level = static_cast<float>(rng.Range(0.2, 0.8));
+    const int ox = cx - kBox / 2, oy = cy - kBox / 2;
+    const float level = static_cast<float>(rng.Range(0.42, 0.55));
     for (int y = lo; y <= hi; ++y) {
       const float* m = mark.Row(y);
       float* row = height.Row(Wrap(oy + y, h));
@@ -258,14 +268,18 @@ Bitmap MakeImpastoTexture() {
         const float a = m[x];
         if (a <= 0.0f) continue;
         float& v = row[tx];
-        const float cover = std::min(1.0f, a * 1.6f);
-        v = v * (1.0f - cover) + (level + 0.9f * a) * cover;
+        // Fresh paint covers what is below it, thickest where the brush
+        // was loaded, and is pushed up into a ridge along its edges; a thin
+        // lane lets the mark below show.
+        const float cover = std::min(1.0f, a * 1.4f);
+        const float ridge = 4.0f * a * (1.0f - a);
+        v = v * (1.0f - cover) + (level + 0.3f * a + 0.25f * ridge) * cover;
       }
     }
   }
-  synth::BlurWrap(height, 1);  // wet paint rounds its edges
+  synth::BlurWrap(height, 2);  // wet paint rounds its edges
   Plane shade = Emboss(height);
-  Normalise(shade, 0.0, 22.0);
+  Normalise(shade, 0.0, 16.0);
   Normalise(height, 0.0, 8.0);
   for (size_t i = 0; i < shade.v.size(); ++i) shade.v[i] += 160.0f + height.v[i];
   return synth::GreyFromLevelsExtended(shade);

@@ -63,8 +63,9 @@ Bitmap MakePencilImage();
 // repeats with a period of 1023 x 767 (the last column and row repeat the
 // first).
 Bitmap MakeWatercolorTexture();
-// 1024 x 768, 24-bit grey: a relief of short, crossing thick-paint marks;
-// same period as the watercolour paper.
+// 1024 x 768, 24-bit grey: a relief of thick-paint brush strokes, bristle
+// grooves along them and a ridge at their edges, lying alike in patches
+// and crossing where patches meet; same period as the watercolour paper.
 Bitmap MakeImpastoTexture();
 // 256 x 256, 24-bit: the paper tile in use at start, tile 0 of the texture
 // sheet.

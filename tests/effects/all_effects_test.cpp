@@ -370,9 +370,9 @@ const GoldenRow kGolden[] = {
       {0x3ba5a1d79ab5f947, 0x12c685da292d8252},
       {0x134ac8114860ac8e, 0x03c7013b494d63fa}}},
     {9,  // Painting 6
-     {{0xe991ac562a82a71e, 0xcba15b2b76d26616},
-      {0xc3a69d9f5c478b07, 0xdd7900885d7f700d},
-      {0xe991ac562a82a71e, 0xcba15b2b76d26616}}},
+     {{0x51f15e1d49836103, 0x3fcbcb846665f288},
+      {0xaf76e99e211629db, 0xe821bae20e164f04},
+      {0x51f15e1d49836103, 0x3fcbcb846665f288}}},
     {10,  // Pixelation
      {{0xa93012d910606850, 0x42d4114c8cbaa1be},
       {0x3d76806808d936dc, 0xc1993e41da69b63b},
