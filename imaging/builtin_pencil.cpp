@@ -373,19 +373,23 @@ Bitmap MakePencilStrip() {
 Bitmap MakePencilImage() {
   constexpr int kSide = 500;
   Rng rng(0x9E7C11u);
-  Plane grain = PencilGrain(kSide, kSide, rng, 0.6f);
-  Plane d(kSide, kSide);
-  // Long, light, overlapping upright strokes build up the graphite.
-  const Hatch layers[] = {
-      {92, 2.4, 1.6, 0.35, 2.6, 80, 220, 0.6},
-      {80, 2.8, 1.4, 0.3, 1.8, 60, 180, 0.6},
-      {100, 3.0, 1.3, 0.25, 1.2, 40, 140, 0.6},
-  };
-  for (const Hatch& h : layers) HatchTile(d, h, &grain, rng);
+  // The oil pastel stamps this patch shrunk to 10 to 200 pixels, so it is
+  // drawn as a waxy stick leaves it, in marks that survive the shrinking: a
+  // dense body streaked along its length where the wax drags in lanes, pits
+  // where the paper's tooth stands highest, and a rim that breaks up on the
+  // tooth where the stick pressed lightly. Fine graphite lines would only
+  // shrink into a speckled blur.
+  Plane streak(kSide, kSide);
+  synth::AddValueNoise(streak, 36, 5, 1.0f, rng, kSide, kSide);
+  synth::AddValueNoise(streak, 90, 12, 0.4f, rng, kSide, kSide);
+  Plane tooth(kSide, kSide);
+  synth::AddValueNoise(tooth, 70, 70, 1.0f, rng, kSide, kSide);
+  synth::AddValueNoise(tooth, 160, 160, 0.5f, rng, kSide, kSide);
   // The patch: an elongated, slightly leaning outline of about 160 x 460
   // with a ragged rim; outside it the field stays pure white.
   Plane rag(kSide, kSide);
   synth::AddFbm(rag, 8, 8, 4, 0.08f, 0.5f, rng, kSide, kSide);
+  Plane d(kSide, kSide);
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
       const double yy = (y - 250.0) / 218.0;
@@ -395,12 +399,13 @@ Bitmap MakePencilImage() {
       const double x2 = xx * xx, y2 = yy * yy;
       const double r = std::sqrt(std::sqrt(x2 * x2 + y2 * y2)) + rag.At(x, y);
       const float m = r < 0.94 ? 1.0f : (r > 1.0 ? 0.0f : static_cast<float>((1.0 - r) / 0.06));
-      d.At(x, y) *= m;
-      rag.At(x, y) = m;  // keep the outline for the tone below
+      const float pressure = static_cast<float>(std::clamp((1.0 - r) / 0.2, 0.0, 1.0));
+      const float t = std::clamp(0.5f + 0.5f * tooth.At(x, y), 0.0f, 1.0f);
+      const float body = 0.84f + 0.14f * streak.At(x, y) - 0.5f * SmoothRamp(0.8, 0.97, t);
+      const float rim = std::clamp((pressure * 2.0f - t * 0.9f) * 3.0f, 0.0f, 1.0f);
+      d.At(x, y) = std::clamp(body, 0.0f, 1.0f) * rim * m;
     }
   }
-  // Dense shading: the patch's mean darkness about 0.6.
-  synth::ToneToMean(d, 0.6 * rag.Mean());
   return synth::GreyFromDarkness(d);
 }
 

@@ -56,8 +56,9 @@ const std::vector<BuiltinPicture>& BuiltinPictures();
 // 512 x 166, 24-bit: crossed pencil hatching, almost black at the left,
 // white at the right; every row carries the whole gradient.
 Bitmap MakePencilStrip();
-// 500 x 500, 24-bit grey: one elongated, roughly upright patch of dense
-// pencil shading (about 160 x 460) on pure white.
+// 500 x 500, 24-bit grey: one elongated, roughly upright patch of dense,
+// waxy shading (about 160 x 460) on pure white, streaked along its length,
+// pitted by the paper's tooth, its rim broken where the stick pressed lightly.
 Bitmap MakePencilImage();
 // 1024 x 768, 24-bit grey: watercolour paper, mottled with faint fibres;
 // repeats with a period of 1023 x 767 (the last column and row repeat the

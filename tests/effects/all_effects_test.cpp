@@ -398,9 +398,9 @@ const GoldenRow kGolden[] = {
       {0x439dd132248f913f, 0x5e3ec0d1c047baac},
       {0x439dd132248f913f, 0x5e3ec0d1c047baac}}},
     {16,  // Oil pastel sketch
-     {{0x234d153a8a971091, 0x2cb89681f6f53892},
-      {0x234d153a8a971091, 0x2cb89681f6f53892},
-      {0x234d153a8a971091, 0x2cb89681f6f53892}}},
+     {{0x9e7cdb0e54d4f807, 0xa3ce1c8d1b4c0d1b},
+      {0x9e7cdb0e54d4f807, 0xa3ce1c8d1b4c0d1b},
+      {0x9e7cdb0e54d4f807, 0xa3ce1c8d1b4c0d1b}}},
     {17,  // Cartoon 1
      {{0x07c8fd6e87ae1d47, 0xfb773364ef994fb4},
       {0x07c8fd6e87ae1d47, 0xfb773364ef994fb4},

@@ -152,15 +152,15 @@ TEST_F(OilPastelTest, GoldenDrawingsInEveryRunMode) {
     uint32_t seed;
   };
   const Case cases[] = {
-      {RunMode::FullSize, 96, 64, 0x1092a47f71cb9532, 0x6b8706907246dbd3, 0x3af1417c},
-      {RunMode::FullSize, 77, 53, 0x9a379aca11685875, 0x6b8706907246dbd3, 0xb2d2eb4a},
-      {RunMode::FullSize, 160, 120, 0x772710ef75b51b55, 0x6b8706907246dbd3, 0xa6dc5bda},
-      {RunMode::Preview, 96, 64, 0x1092a47f71cb9532, 0xc856e232006fa4ee, 0x3af1417c},
-      {RunMode::Preview, 77, 53, 0x9a379aca11685875, 0x405a042cf8e44a21, 0xb2d2eb4a},
-      {RunMode::Preview, 160, 120, 0x772710ef75b51b55, 0xb311c626e3828504, 0xa6dc5bda},
-      {RunMode::Retouch, 96, 64, 0x1092a47f71cb9532, 0x6b8706907246dbd3, 0x3af1417c},
-      {RunMode::Retouch, 77, 53, 0x9a379aca11685875, 0x6b8706907246dbd3, 0xb2d2eb4a},
-      {RunMode::Retouch, 160, 120, 0x772710ef75b51b55, 0x6b8706907246dbd3, 0xa6dc5bda},
+      {RunMode::FullSize, 96, 64, 0xd9ba006e652ed9c1, 0x6b8706907246dbd3, 0x56653c46},
+      {RunMode::FullSize, 77, 53, 0x8b2456bb907665f4, 0x6b8706907246dbd3, 0x73aebc7c},
+      {RunMode::FullSize, 160, 120, 0x08fa92a91a4a6629, 0x6b8706907246dbd3, 0x040a535a},
+      {RunMode::Preview, 96, 64, 0xd9ba006e652ed9c1, 0x0cdc4766f0a0180f, 0x56653c46},
+      {RunMode::Preview, 77, 53, 0x8b2456bb907665f4, 0x5d4f5d525dccddf7, 0x73aebc7c},
+      {RunMode::Preview, 160, 120, 0x08fa92a91a4a6629, 0x0e5f20a55a02f5a1, 0x040a535a},
+      {RunMode::Retouch, 96, 64, 0xd9ba006e652ed9c1, 0x6b8706907246dbd3, 0x56653c46},
+      {RunMode::Retouch, 77, 53, 0x8b2456bb907665f4, 0x6b8706907246dbd3, 0x73aebc7c},
+      {RunMode::Retouch, 160, 120, 0x08fa92a91a4a6629, 0x6b8706907246dbd3, 0x040a535a},
   };
   for (const Case& c : cases) {
     SetRunMode(c.mode);
