@@ -1,5 +1,7 @@
 #include "app/windows.h"
 
+#include <QApplication>
+
 namespace quill::app {
 
 TForm1* Form1 = nullptr;
@@ -67,6 +69,12 @@ void ClearWindowInstances() {
   CustBrushForm = nullptr;
   LoaderForm = nullptr;
   Repository = nullptr;
+}
+
+QWidget* FindMainWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("Form1")) return w;
+  return nullptr;
 }
 
 }  // namespace quill::app

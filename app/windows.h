@@ -86,4 +86,8 @@ class WindowRegistry {
 // touched).
 void ClearWindowInstances();
 
+// The main window as a widget, for the windows that reach it through one
+// of its narrow interfaces (a dynamic_cast away); null while there is none.
+QWidget* FindMainWindow();
+
 }  // namespace quill::app

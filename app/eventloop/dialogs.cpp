@@ -7,6 +7,7 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPointer>
@@ -213,8 +214,11 @@ bool QtDialogService::GetFont(QFont& font) {
 }
 
 bool QtDialogService::SetupPrinter(QPrinter& printer) {
-  QPrintDialog dialog(&printer, DialogParent());
-  return ExecAbove(dialog) == QDialog::Accepted;
+  // The printer first, then its paper and orientation.
+  QPrintDialog choice(&printer, DialogParent());
+  if (ExecAbove(choice) != QDialog::Accepted) return false;
+  QPageSetupDialog page(&printer, DialogParent());
+  return ExecAbove(page) == QDialog::Accepted;
 }
 
 bool ScriptedDialogs::Confirm(const QString& text, const QString&, MessageIcon) {

@@ -49,6 +49,8 @@ class DialogService {
   // false means cancelled; the value is changed only on OK.
   virtual bool GetColor(QColor& colour) = 0;
   virtual bool GetFont(QFont& font) = 0;
+  // The printer's choice, then its page set-up; false when either was
+  // cancelled (what the first one chose stays).
   virtual bool SetupPrinter(QPrinter& printer) = 0;
 };
 

@@ -137,11 +137,23 @@ void TForm1::resizesource(int Width, int Height) {
   // (a size too large for memory raises its error to the caller).
   struct TextWindowBack {
     bool shown = Form9 && Form9->isVisible();
+    bool resized = false;
     TextWindowBack() {
       if (shown) Form9->close();
     }
     ~TextWindowBack() {
-      if (shown && Form9) Form9->show();
+      if (!shown || !Form9) return;
+      if (resized) {
+        // The text starts again at the new drawing's corner: its old place
+        // may lie outside the smaller picture.
+        rt::TForm9State& t = rt::Form9;
+        t.ScrollBar1.SetRange(t.ScrollBar1.Min, rt::Form1.DrawingWidth);
+        t.ScrollBar2.SetRange(t.ScrollBar2.Min, rt::Form1.DrawingHeight);
+        t.ScrollBar1.SetPosition(0);
+        t.ScrollBar2.SetPosition(0);
+        t.StoredTextX = t.StoredTextY = 0;
+      }
+      Form9->show();
     }
   } textWindow;
   if (Width > 1 && Height > 1) {
@@ -156,6 +168,7 @@ void TForm1::resizesource(int Width, int Height) {
     ResizeBilinear(f.Image2, drawing);
     f.Image1 = std::move(source);
     f.Image2 = std::move(drawing);
+    textWindow.resized = true;
     Model.SourceWidth = f.DrawingWidth = Width;
     Model.SourceHeight = f.DrawingHeight = Height;
     ForgetStrokesIfSourceResized(oldW, oldH);

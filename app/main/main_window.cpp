@@ -16,6 +16,8 @@
 #include "app/localisation/languages.h"
 #include "app/main/dispatcher.h"
 #include "app/parameters/parameters_window.h"
+#include "app/tools/modify_source_window.h"
+#include "app/tools/resize_window.h"
 #include "app/tools/text_window.h"
 #include "imaging/runtime.h"
 
@@ -43,6 +45,8 @@ TForm1::TForm1(const QStringList& Args, QWidget* parent)
   ConnectTimers();
   SaveToHistory = [this](int kind) { PushToHistory(*this, kind); };
   TForm9::PushDrawingToHistory = [this] { SaveToHistory(2); };
+  TForm10::ResizeSource = [this](int w, int h) { resizesource(w, h); };
+  TForm11::ShowSourceBusy = [this](bool shown) { ShowBusyCover(true, shown); };
   AcceptDroppedFiles();
   BuildToolbar(*this);
   KeepLanguageNameIn(this, &Model.LanguageName);
@@ -57,6 +61,8 @@ TForm1::~TForm1() {
   qApp->removeEventFilter(this);
   if (TForm4::MainWindow == this) TForm4::MainWindow = nullptr;
   TForm9::PushDrawingToHistory = nullptr;
+  TForm10::ResizeSource = nullptr;
+  TForm11::ShowSourceBusy = nullptr;
 }
 
 bool TForm1::LoadPictureFile(const std::string& path) { return LoadImageFile(*this, path); }

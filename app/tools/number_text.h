@@ -13,5 +13,10 @@ bool IsNumber(std::string_view text);
 // The value of a text that passes IsNumber: 0 when empty, capped at the
 // largest int for a long row of digits. Any other text gives fallback.
 int NumberValue(std::string_view text, int fallback);
+// The lenient conversion of the resize and print-preview windows: an
+// optional sign followed by at least one decimal digit gives its value
+// (held at int's range for a long row of digits); any other text, the
+// empty one included, gives fallback.
+int IntegerOr(std::string_view text, int fallback);
 
 }  // namespace quill::app
