@@ -149,7 +149,7 @@ void TForm6::BuildWidgets() {
   // up-down (which holds it in 5 .. 1000).
   connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& t) {
     UpDown1->SetPosition(ScaleOfText(t.toStdString()));
-    GuardedCall([this] { FormActivate(); });
+    if (isVisible()) GuardedCall([this] { FormActivate(); });
   });
 
   Shape1 = new QLabel(this);
@@ -217,9 +217,14 @@ void TForm6::FormActivate() {
     const TRect r = PreviewDrawingPlace(page, place.Width(), place.Height(), rt::Form1.DrawingWidth,
                                         rt::Form1.DrawingHeight, Scale(), OffsetX(), OffsetY());
     if (!drawing.Empty() && r.Width() > 0 && r.Height() > 0) {
+      // The drawing's rows as they are, without a copy: this runs twice a
+      // second.
+      const bool rgb = drawing.Format() == PixelFormat::pf24bit;
+      const QImage view(drawing.Bits(), drawing.Width(), drawing.Height(), static_cast<qsizetype>(drawing.Stride()),
+                        rgb ? QImage::Format_BGR888 : QImage::Format_ARGB32_Premultiplied);
       QPainter g(&picture);
       g.setRenderHint(QPainter::SmoothPixmapTransform);
-      g.drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), ImageFromBitmap(drawing));
+      g.drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), view);
     }
     Image1->setPixmap(QPixmap::fromImage(picture));
   } catch (const std::exception&) {
@@ -300,6 +305,10 @@ void TForm6::Timer1Timer() {
     const QString text = Percent(UpDown1->Position());
     if (Edit1->text() != text) Edit1->setText(text);
   }
+  // Hidden, the page picture is not drawn (nobody sees it, and the next
+  // showing draws it afresh); without a printer the print command still
+  // goes off.
+  if (!isVisible() && !NoPrinter) return;
   FormActivate();
 }
 
@@ -323,7 +332,8 @@ void TForm6::showEvent(QShowEvent* event) {
 }
 
 void TForm6::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) GuardedCall([this] { FormActivate(); });
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
+    GuardedCall([this] { FormActivate(); });
   QDialog::changeEvent(event);
 }
 

@@ -339,6 +339,25 @@ class PrintPreviewTest : public QObject {
     QVERIFY(RunMainLoopUntil([] { return !Form1->Impression1->isEnabled(); }, 3000));
   }
 
+  // While hidden the refresh leaves the page picture alone; showing draws
+  // the drawing as it is then.
+  void hiddenWindowDrawsNothing() {
+    Window win;
+    OpenOnRecorder(Ramp(400, 300));
+    TForm6& f = *Form6;
+    f.close();
+    const qint64 before = f.Image1->pixmap().cacheKey();
+    Bitmap plain(400, 300);
+    plain.Fill(RGB(200, 30, 30));
+    SetDrawing(plain);
+    RunMainLoopFor(1200);
+    QCOMPARE(f.Image1->pixmap().cacheKey(), before);
+    f.show();
+    const QImage shown = f.Image1->pixmap().toImage();
+    QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(200, 30, 30));
+    f.close();
+  }
+
   // A real print into a PDF file: one A4 page, the file complete under
   // its own name and nothing left beside it.
   void printsAPdf() {
