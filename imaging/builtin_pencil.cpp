@@ -310,6 +310,20 @@ void ScaleColumns(Plane& d, Target target) {
   }
 }
 
+// Box blur of every row of radius r along the row, clamped at its ends.
+void SoftenRows(Plane& d, int r) {
+  std::vector<float> row(static_cast<size_t>(d.w));
+  for (int y = 0; y < d.h; ++y) {
+    float* p = d.Row(y);
+    std::copy(p, p + d.w, row.begin());
+    for (int x = 0; x < d.w; ++x) {
+      double sum = 0;
+      for (int i = -r; i <= r; ++i) sum += row[static_cast<size_t>(std::clamp(x + i, 0, d.w - 1))];
+      p[x] = static_cast<float>(sum / (2 * r + 1));
+    }
+  }
+}
+
 float SmoothRamp(double a, double b, double x) {
   const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
   return static_cast<float>(t * t * (3.0 - 2.0 * t));
@@ -343,6 +357,7 @@ Bitmap PencilStrokePicture(int top, int bottom, double strength, uint64_t seed) 
 
 Bitmap MakePencilStrip() {
   constexpr int kW = 512, kH = 166;
+  constexpr int kStripSoften = 3;
   Rng rng(0x5781Bu);
   Plane grain = PencilGrain(kW, kH, rng, 0.7f);
   Plane d(kW, kH);
@@ -361,6 +376,13 @@ Bitmap MakePencilStrip() {
       for (int x = 0; x < kW; ++x) g.At(x, y) *= SmoothRamp(starts[i], fulls[i], 1.0 - x / (kW - 1.0));
     HatchTile(d, layers[i], &g, rng);
   }
+  // The sketch reads a strip row as a table, tone by tone: neighbouring
+  // pixels of a similar tone take neighbouring columns. Crisp hatch lines
+  // there jump from black to paper between columns and sprinkle the
+  // drawing with salt and pepper; graphite shading varies smoothly along a
+  // row, so the row is softened along its length (the rows keep their
+  // differences, which the sketch lays down as short strokes).
+  SoftenRows(d, kStripSoften);
   // Tone: almost black at the left, white at the right, rising all the way.
   ScaleColumns(d, [&](int x) {
     const double t = x / (kW - 1.0);

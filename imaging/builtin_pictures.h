@@ -53,8 +53,9 @@ const std::vector<BuiltinPicture>& BuiltinPictures();
 // ---- Makers: each returns a new picture, the same bytes on every call ----
 
 // Main window.
-// 512 x 166, 24-bit: crossed pencil hatching, almost black at the left,
-// white at the right; every row carries the whole gradient.
+// 512 x 166, 24-bit: crossed pencil hatching softened along its rows (the
+// sketch reads a row as a table of tones), almost black at the left, white
+// at the right; every row carries the whole gradient.
 Bitmap MakePencilStrip();
 // 500 x 500, 24-bit grey: one elongated, roughly upright patch of dense,
 // waxy shading (about 160 x 460) on pure white, streaked along its length,

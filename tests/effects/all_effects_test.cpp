@@ -333,9 +333,9 @@ struct GoldenRow {
 // it prints the table as it now stands.
 const GoldenRow kGolden[] = {
     {0,  // Pencil sketch 1
-     {{0x24be57cea158b7b0, 0x907fdebd61c0b7ef},
-      {0x24be57cea158b7b0, 0x907fdebd61c0b7ef},
-      {0x24be57cea158b7b0, 0x907fdebd61c0b7ef}}},
+     {{0x69dd1fc2554eec91, 0x70ee89d426d66803},
+      {0x69dd1fc2554eec91, 0x70ee89d426d66803},
+      {0x69dd1fc2554eec91, 0x70ee89d426d66803}}},
     {1,  // Pencil sketch 2
      {{0x8ef1e597e0418602, 0x8f092f3dbfc746a1},
       {0x8ef1e597e0418602, 0x8f092f3dbfc746a1},
