@@ -33,11 +33,6 @@ using namespace quill::app;
 
 namespace {
 
-void RunFirstIdle() {
-  RunMainLoopUntil([] { return Form1 && !Form1->Model.StartupPending; }, 3000);
-  RunMainLoopFor(30);
-}
-
 Bitmap Ramp(int w, int h) {
   Bitmap b(w, h);
   for (int y = 0; y < h; ++y)

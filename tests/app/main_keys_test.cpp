@@ -19,11 +19,6 @@ using namespace quill::app;
 
 namespace {
 
-void RunFirstIdle() {
-  RunMainLoopUntil([] { return Form1 && !Form1->Model.StartupPending; }, 3000);
-  RunMainLoopFor(30);
-}
-
 QByteArray WrittenLine(const QTemporaryDir& home, int line) {
   QFile f(home.path() + "/Quillography/Quillography.ini");
   if (!f.open(QIODevice::ReadOnly)) return {};

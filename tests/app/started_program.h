@@ -14,7 +14,9 @@
 #include <string>
 
 #include "app/eventloop/dialogs.h"
+#include "app/main/main_window.h"
 #include "app/program_main.h"
+#include "app/windows.h"
 #include "imaging/codecs.h"
 #include "imaging/runtime.h"
 
@@ -46,6 +48,13 @@ inline QString WritePicture(const QTemporaryDir& Dir, const QString& Name, const
   std::string error;
   if (!WritePictureFile(path.toStdString(), Picture, &error)) qFatal("%s", error.c_str());
   return path;
+}
+
+// Runs the main loop until the first idle has finished the start-up, and a
+// little longer for what it set off.
+inline void RunFirstIdle() {
+  RunMainLoopUntil([] { return Form1 && !Form1->Model.StartupPending; }, 3000);
+  RunMainLoopFor(30);
 }
 
 // Installed while it lives, passes every call on to the host installed
