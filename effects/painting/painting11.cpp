@@ -155,6 +155,48 @@ TRect Union(const TRect& a, const TRect& b) {
               std::max(a.Bottom, b.Bottom));
 }
 
+#ifdef QUILL_HAVE_AVX2_PATH
+// The sum of three squared channel differences per lane of a and b.
+__attribute__((target("avx2"))) inline __m256i SquaredDistances(__m256i a, __m256i b) {
+  const __m256i byte = _mm256_set1_epi32(0xff);
+  const __m256i d0 = _mm256_sub_epi32(_mm256_and_si256(a, byte), _mm256_and_si256(b, byte));
+  const __m256i d1 = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(a, 8), byte),
+                                      _mm256_and_si256(_mm256_srli_epi32(b, 8), byte));
+  const __m256i d2 = _mm256_sub_epi32(_mm256_srli_epi32(a, 16), _mm256_srli_epi32(b, 16));
+  return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(d0, d0), _mm256_mullo_epi32(d1, d1)),
+                          _mm256_mullo_epi32(d2, d2));
+}
+
+// The rounded square roots of the table, per lane: single precision holds
+// every sum exactly, and its correctly rounded root never comes within
+// reach of a half (checked for every sum), so rounding it to the nearest
+// gives the table's value.
+__attribute__((target("avx2"))) inline __m256i RoundedRootLanes(__m256i v) {
+  const __m256 root = _mm256_sqrt_ps(_mm256_cvtepi32_ps(v));
+  return _mm256_cvttps_epi32(_mm256_round_ps(root, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+}
+
+// DifferenceGain's sum over one row, eight pixels at a time while `readable`
+// pixels (at least ten) remain in all three rows; returns the pixels done.
+__attribute__((target("avx2"))) int DifferenceRowAvx2(const uint8_t* s, const uint8_t* b, const uint8_t* a, int n,
+                                                      int readable, int64_t& sum) {
+  __m256i total = _mm256_setzero_si256();
+  int x = 0;
+  for (; n - x >= 8 && readable - x >= 10; x += 8, s += 24, b += 24, a += 24) {
+    const __m256i S = EightPixels24(s), B = EightPixels24(b), A = EightPixels24(a);
+    const __m256i same = _mm256_cmpeq_epi32(A, B);
+    const __m256i gain = _mm256_sub_epi32(RoundedRootLanes(SquaredDistances(S, B)),
+                                          RoundedRootLanes(SquaredDistances(S, A)));
+    total = _mm256_add_epi32(total, _mm256_andnot_si256(same, gain));
+  }
+  // A lane gains at most 442 a block: rows are far too short to overflow.
+  alignas(32) int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), total);
+  for (int32_t l : lanes) sum += l;
+  return x;
+}
+#endif
+
 // RegionDifference(S, B, R) - RegionDifference(S, A', R), A' being B with
 // the picture A laid on it with its corner at `at`, for A covering R within
 // B; summed only where A and B differ (elsewhere both terms agree).
@@ -163,11 +205,25 @@ int64_t DifferenceGain(const Bitmap& S, const Bitmap& B, const Bitmap& A, TPoint
   const int x0 = std::max(R.Left, 0), x1 = std::min(R.Right, B.Width() - 1);
   const int y0 = std::max(R.Top, 0), y1 = std::min(R.Bottom, B.Height() - 1);
   int64_t sum = 0;
+  // Pixels readable from x0 on in the three rows.
+  const int readable = std::min({S.Width() - x0, B.Width() - x0, A.Width() - (x0 - at.X)});
   for (int y = y0; y < y1; ++y) {
     const uint8_t* s = S.ScanLine(y) + static_cast<size_t>(x0) * 3;
     const uint8_t* b = B.ScanLine(y) + static_cast<size_t>(x0) * 3;
     const uint8_t* a = A.ScanLine(y - at.Y) + static_cast<size_t>(x0 - at.X) * 3;
-    for (int x = x0; x < x1; ++x, s += 3, b += 3, a += 3) {
+    int x = x0;
+#ifdef QUILL_HAVE_AVX2_PATH
+    if (kAvx2) {
+      const int done = DifferenceRowAvx2(s, b, a, x1 - x0, readable, sum);
+      x += done;
+      s += static_cast<size_t>(done) * 3;
+      b += static_cast<size_t>(done) * 3;
+      a += static_cast<size_t>(done) * 3;
+    }
+#else
+    (void)readable;
+#endif
+    for (; x < x1; ++x, s += 3, b += 3, a += 3) {
       if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) continue;
       const int b0 = s[0] - b[0], b1 = s[1] - b[1], b2 = s[2] - b[2];
       const int a0 = s[0] - a[0], a1 = s[1] - a[1], a2 = s[2] - a[2];

@@ -62,15 +62,6 @@ void GainRowPlain(const uint8_t* t, const uint8_t* s, const uint16_t* e, int cou
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUILL_HAVE_AVX2_PATH 1
 
-// Eight pixels from p (24 bytes, reading 28) as eight 32-bit lanes 0RGB.
-__attribute__((target("avx2"))) inline __m256i EightPixels(const uint8_t* p) {
-  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
-  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
-                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  return _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), spread);
-}
-
 // (r * r + g * g + b * b) div 3 per lane of the channel differences of a and b.
 __attribute__((target("avx2"))) inline __m256i LaneErrors(__m256i a, __m256i b) {
   const __m256i byte = _mm256_set1_epi32(0xff);
@@ -109,11 +100,11 @@ __attribute__((target("avx2"))) void GainRowAvx2(const uint8_t* t, const uint8_t
     __m256i n = _mm256_setzero_si256(), e0 = n, e1 = n;
     for (int k = 0; k < kBlocksPerFlush && x < count && readable - x >= 10; ++k, x += 8, t += 24, s += 24, e += 8) {
       const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - x), lane);
-      const __m256i covered = _mm256_and_si256(inside, _mm256_cmpeq_epi32(EightPixels(t), colour));
+      const __m256i covered = _mm256_and_si256(inside, _mm256_cmpeq_epi32(EightPixels24(t), colour));
       const __m256i before = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)));
       n = _mm256_sub_epi32(n, covered);
       e0 = _mm256_add_epi32(e0, _mm256_and_si256(covered, before));
-      e1 = _mm256_add_epi32(e1, _mm256_and_si256(covered, LaneErrors(EightPixels(s), colour)));
+      e1 = _mm256_add_epi32(e1, _mm256_and_si256(covered, LaneErrors(EightPixels24(s), colour)));
     }
     sums.n += LaneSum(n);
     sums.e0 += LaneSum(e0);

@@ -4,7 +4,12 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "imaging/bitmap.h"
 #include "imaging/canvas.h"
@@ -39,5 +44,17 @@ inline void CopyPixelBlock(Bitmap& To, int X, int Y, const Bitmap& From, const T
     std::memcpy(To.ScanLine(y - r.Top + Y) + static_cast<size_t>(x0 - r.Left + X) * 3,
                 From.ScanLine(y) + static_cast<size_t>(x0) * 3, bytes);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight 24-bit pixels from p (24 bytes, reading 28) as eight 32-bit lanes
+// 0RGB.
+__attribute__((target("avx2"))) inline __m256i EightPixels24(const uint8_t* p) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  return _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), spread);
+}
+#endif
 
 }  // namespace quill
