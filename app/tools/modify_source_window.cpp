@@ -341,24 +341,19 @@ void TForm11::changeEvent(QEvent* event) {
 
 bool TForm11::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Image1) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        if (mouse->button() == Qt::LeftButton) {
-          Image1MouseDown(mouse->position().toPoint().x(), mouse->position().toPoint().y());
-          Image1->setCursor(Qt::ClosedHandCursor);
-        }
-        break;
-      case QEvent::MouseMove:
-        GuardedCall([&] { Image1MouseMove(mouse->position().toPoint().x(), mouse->position().toPoint().y()); });
-        break;
-      case QEvent::MouseButtonRelease:
-        if (mouse->button() == Qt::LeftButton) {
-          Image1MouseUp();
-          Image1->setCursor(Qt::OpenHandCursor);
-        }
-        break;
-      default: break;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint at = mouse->position().toPoint();
+      if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        Image1MouseDown(at.x(), at.y());
+        Image1->setCursor(Qt::ClosedHandCursor);
+      } else if (type == QEvent::MouseMove) {
+        GuardedCall([&] { Image1MouseMove(at.x(), at.y()); });
+      } else if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+        Image1MouseUp();
+        Image1->setCursor(Qt::OpenHandCursor);
+      }
     }
     return QDialog::eventFilter(watched, event);
   }
