@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "app/eventloop/idle_hook.h"
+#include "app/localisation/text_table.h"
 #include "app/main/busy_cover.h"
 #include "app/main/dispatcher.h"
 #include "app/main/main_window.h"
@@ -379,6 +380,29 @@ class ScriptWindowTest : public QObject {
     QTRY_VERIFY(Form14->isActiveWindow());
     Form14->move(100, 150);
     QTRY_COMPARE(Form4->frameGeometry().topLeft(), QPoint(Form14->frameGeometry().right() + 1, 150));
+  }
+
+  // The window's texts follow the language, and a command row takes the
+  // caption of the language it was made in.
+  void textsFollowTheLanguage() {
+    Form1->LanguageCommand("French");
+    const TextTable english = TextTable::Embedded("English");
+    TextTable french = TextTable::Embedded("French");
+    french.SetFallback(&english);
+    QCOMPARE(Form14->windowTitle(), french.Line(208));
+    QCOMPARE(Form14->SpeedButton1->text(), french.Line(227));
+    QCOMPARE(Form14->Loadscript1->text(), french.Line(210));
+    QCOMPARE(Form14->Insertline1->text(), french.Line(224));
+    QCOMPARE(Form14->PopupMenu1->findChild<QAction*>("Automaticcontrast1")->text(), french.Line(17));
+    QCOMPARE(Form14->PopupMenu1->findChild<QAction*>("NoBlankDest")->text(), french.Line(241));
+    QCOMPARE(Form14->StringGrid1->horizontalHeaderItem(0)->text(), french.Line(226));
+    QCOMPARE(Cell(0, 0), french.Line(226));
+    QCOMPARE(Form14->NewScriptMsg, french.Line(225));
+    QCOMPARE(Form4->Image10->toolTip(), french.Line(208));
+    Form14->SelectCell(1, 0);
+    Form14->PopupMenu1->findChild<QAction*>("Swapleftandrightimages1")->trigger();
+    QCOMPARE(Cell(0, 1), french.Line(217).remove('&'));
+    QVERIFY(french.Line(217) != english.Line(217));
   }
 
   // ---- Running ----
