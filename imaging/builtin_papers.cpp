@@ -201,11 +201,14 @@ Bitmap MakeWatercolorTexture() {
   // Blotches: soft, large-scale mottling where the paper took up water.
   Plane g(w, h, 0.0f);
   synth::AddFbm(g, 6, 5, 5, 1.0f, 0.55f, rng, w, h);
-  Normalise(g, 0.0, 9.0);
-  // Tooth: small rounded bumps, lit from the top left.
+  Normalise(g, 0.0, 10.0);
+  // Tooth: rounded bumps of uneven size, as the paper's felt pressed them,
+  // some grouped into broader swells, lit from the top left. (Ridged noise
+  // drew a net of creased cells all alike, a stucco more than a paper.)
   Plane bumps(w, h);
-  synth::AddFbm(bumps, 96, 72, 2, 1.0f, 0.5f, rng, w, h);
-  for (float& v : bumps.v) v = 1.0f - std::fabs(v) * 1.5f;
+  synth::AddFbm(bumps, 48, 36, 1, 0.5f, 0.5f, rng, w, h);
+  synth::AddFbm(bumps, 128, 96, 2, 1.0f, 0.45f, rng, w, h);
+  synth::BlurWrap(bumps, 1);
   Plane relief = Emboss(bumps);
   Normalise(relief, 0.0, 6.0);
   // Faint fibres.

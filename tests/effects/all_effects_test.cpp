@@ -350,9 +350,9 @@ const GoldenRow kGolden[] = {
       {0x144d95ddf07f8ee7, 0x4956f1cb02d6dd46}},
      9},
     {4,  // Painting 1
-     {{0x8a536f7e82d6ad33, 0x070c2652a66582a8},
-      {0x8a536f7e82d6ad33, 0x070c2652a66582a8},
-      {0x8a536f7e82d6ad33, 0x070c2652a66582a8}}},
+     {{0x837f3ef46586e8a9, 0xda9722ff10513253},
+      {0x837f3ef46586e8a9, 0xda9722ff10513253},
+      {0x837f3ef46586e8a9, 0xda9722ff10513253}}},
     {5,  // Painting 2
      {{0xf45e92a168ac2ec8, 0x91f8c432aeeeb382},
       {0xf45e92a168ac2ec8, 0x91f8c432aeeeb382},
@@ -366,9 +366,9 @@ const GoldenRow kGolden[] = {
       {0xb516a25726e1f174, 0x3ef9c6f35b7ba8c8},
       {0x47ff0fdd4b65f076, 0xd2690bd256b51892}}},
     {8,  // Painting 5
-     {{0x134ac8114860ac8e, 0x03c7013b494d63fa},
-      {0x3ba5a1d79ab5f947, 0x12c685da292d8252},
-      {0x134ac8114860ac8e, 0x03c7013b494d63fa}}},
+     {{0xe33cd6a4bea4ef38, 0x35e14bb144780fef},
+      {0x02ba44008a24bfbd, 0xb52d2405aec585f0},
+      {0xe33cd6a4bea4ef38, 0x35e14bb144780fef}}},
     {9,  // Painting 6
      {{0x51f15e1d49836103, 0x3fcbcb846665f288},
       {0xaf76e99e211629db, 0xe821bae20e164f04},
@@ -443,9 +443,9 @@ const GoldenRow kGolden[] = {
       {0x124ac4e3b6347c8d, 0x78296b62532b19fc},
       {0x4c1ef5be0a1499c5, 0xc0c5634b51215fe3}}},
     {27,  // Painting 9
-     {{0xc28703bc4e368953, 0xfadeafc6099f8a58},
-      {0xc28703bc4e368953, 0xfadeafc6099f8a58},
-      {0xc28703bc4e368953, 0xfadeafc6099f8a58}}},
+     {{0x1ef1039f9e9344bd, 0x1f5c8ee0752be220},
+      {0x1ef1039f9e9344bd, 0x1f5c8ee0752be220},
+      {0x1ef1039f9e9344bd, 0x1f5c8ee0752be220}}},
     {28,  // Painting 10
      {{0x1fb53ac0e6b4bc6b, 0x4f6137a57a12b9bd},
       {0x38f1a61e1d38a646, 0xb34bf7e02f62b3db},
