@@ -468,12 +468,27 @@ Bitmap MakePainting4Brush3() { return BoxStroke(300, 126, 0x4B03u, 0.7, 0.7); }
 Bitmap MakePainting4Brush4() { return BoxStroke(223, 115, 0x4B04u, 0.15, 0.35); }
 
 Bitmap MakeCustomBrush() {
-  constexpr int kSide = 64, kBorder = 8;
+  // A short, broad bristle dab, dark on white, as a user's brush picture
+  // would show one.
+  constexpr int kSide = 64;
+  Rng rng(0xC057u);
+  Plane a(kSide, kSide);
+  StrokeShape s = CentredStroke(32, 32, rng.Range(-0.3, 0.3), 50, 34, rng.Next());
+  s.startRound = 0.25;
+  s.tailStart = 0.55;
+  s.tailWidth = 0.5;
+  s.dryness = 0.2;
+  s.dryStart = 0.6;
+  s.bristles = 8;
+  s.hairWidth = 34.0 / 8;
+  s.bristleContrast = 0.4;
+  s.edgeRag = 0.08;
+  s.splitTail = 0.08;
+  synth::RenderStroke(a, s);
+  synth::BlurClamp(a, 1);
+  ClearFrame(a, 3);
   Bitmap b(kSide, kSide);
-  for (int y = kBorder; y < kSide - kBorder; ++y) {
-    uint8_t* p = b.ScanLine(y) + kBorder * 3;
-    std::fill(p, p + (kSide - 2 * kBorder) * 3, uint8_t{0});
-  }
+  synth::PutDarkness(b, a, 0, 0);
   return b;
 }
 

@@ -90,7 +90,8 @@ Bitmap MakeInkTileSheet();
 // 1250 x 2000, 24-bit grey: 5 x 8 cells of 250 x 250, 38 grey brush strokes
 // on pure white (cells 0..37), the last two cells white.
 Bitmap MakeBrushStrokeSheet();
-// 64 x 64, 24-bit: the stand-by user brush, a black square in a white border.
+// 64 x 64, 24-bit grey: the stand-by user brush, a short, broad bristle dab,
+// dark on white, its frame white.
 Bitmap MakeCustomBrush();
 // 100 x 100, 24-bit grey: a horizontal pencil stroke; pixels darker than the
 // light background (any channel at most 240) only in rows 48..54.

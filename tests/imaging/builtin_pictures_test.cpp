@@ -290,13 +290,16 @@ TEST(BuiltinPictures, BrushStrokeSheetHasThirtyEightGreyStrokesOnWhite) {
   }
 }
 
-TEST(BuiltinPictures, CustomBrushIsABlackSquareInAWhiteBorder) {
+TEST(BuiltinPictures, CustomBrushIsADarkDabOnWhite) {
   const Bitmap b = MakeCustomBrush();
-  EXPECT_EQ(b.Pixel(0, 0), clWhite);
-  EXPECT_EQ(b.Pixel(63, 63), clWhite);
-  EXPECT_EQ(b.Pixel(32, 2), clWhite);
-  EXPECT_EQ(b.Pixel(32, 32), clBlack);
-  EXPECT_EQ(b.Pixel(10, 53), clBlack);
+  for (int i = 0; i < 64; ++i) {
+    ASSERT_EQ(b.Pixel(i, 0), clWhite);
+    ASSERT_EQ(b.Pixel(i, 63), clWhite);
+    ASSERT_EQ(b.Pixel(0, i), clWhite);
+    ASSERT_EQ(b.Pixel(63, i), clWhite);
+  }
+  EXPECT_LT(Grey(b, 32, 32), 80);
+  EXPECT_LT(MeanGrey(b, 22, 26, 20, 12), 110);  // the dab's body
 }
 
 TEST(BuiltinPictures, BusyPictureIsPremultiplied) {
