@@ -26,10 +26,6 @@ std::array<TPoint, 4> AngledRectCorners(double cx, double cy, double width, doub
 void DrawAngledRect(double cx, double cy, double width, double height, double degrees, Bitmap& Bmp,
                     TColor Colour, int& Left, int& Top, int& Right, int& Bottom);
 
-// The enclosing box DrawAngledRect returns, without drawing anything.
-void AngledRectBox(double cx, double cy, double width, double height, double degrees, int& Left, int& Top,
-                   int& Right, int& Bottom);
-
 // A rotated rectangle with integer half sizes (width div 2, truncating, each
 // way, so an odd width comes out one pixel narrower), outlined in Outline and
 // filled with Fill; the box is the smallest and largest corner coordinates.
