@@ -30,7 +30,8 @@ QString SizeText(int64_t bytes) {
 
 QString DownloadProgressText(const QString& URL, int64_t received, int64_t total, const DownloadLimits& limits) {
   QString text = "Downloading " + URL + " - " + SizeText(received);
-  if (total >= 0) text += " of " + SizeText(total);
+  // Qt reports a total of 0 when a transfer is aborted: no size is known.
+  if (total > 0) text += " of " + SizeText(total);
   return text + " (stops after " + DurationText(limits.timeoutMs) + ")";
 }
 
@@ -58,6 +59,8 @@ bool DownloadImage(const QString& URL, Bitmap& Out, QString* error, const Downlo
     reply->abort();
   });
   QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+    // An aborted reply still reports its end; the panel keeps what it said.
+    if (timedOut || tooLarge) return;
     if (received > limits.maxBytes || total > limits.maxBytes) {
       tooLarge = true;
       reply->abort();

@@ -219,6 +219,9 @@ class StartupMessagesTest : public QObject {
              QString("Downloading http://x/y.jpg - 20 KB of 300 KB (stops after 20 s)"));
     QCOMPARE(DownloadProgressText("http://x/y.jpg", 700, -1, DownloadLimits{}),
              QString("Downloading http://x/y.jpg - 700 bytes (stops after 20 s)"));
+    // What an aborted transfer reports names no size.
+    QCOMPARE(DownloadProgressText("http://x/y.jpg", 0, 0, DownloadLimits{}),
+             QString("Downloading http://x/y.jpg - 0 bytes (stops after 20 s)"));
   }
 
   // Closing the main window still ends the program.
