@@ -192,7 +192,10 @@ class StartupMessagesTest : public QObject {
   // Closing the window while the download runs ends the program at once,
   // without waiting for the download, and no message comes up.
   void closingDuringTheDownloadEndsTheProgram() {
-    DefaultDownloadLimits() = DownloadLimits{20000, 1 << 20};
+    // The stalled download would give up only long after the ceiling below,
+    // so a slow start (a loaded machine, the sanitizers) cannot end the test
+    // for the wrong reason, and a close that is not obeyed still fails it.
+    DefaultDownloadLimits() = DownloadLimits{120000, 1 << 20};
     Started s({server_.Url("/stall")});
     QStringList messages;
     SetDialogService(nullptr);
@@ -206,7 +209,7 @@ class StartupMessagesTest : public QObject {
       }
     });
     look.start(50);
-    QTimer::singleShot(15000, [] { QApplication::exit(43); });
+    QTimer::singleShot(60000, [] { QApplication::exit(43); });
     QCOMPARE(s.program->Run(), 0);  // 43: the program waited for the download
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join("; ")));
     DefaultDownloadLimits() = DownloadLimits{};
