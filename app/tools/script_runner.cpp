@@ -37,11 +37,6 @@ constexpr int kScriptSharpenStrength = 25;
 
 ParameterModel& Params() { return TheParameterModel(); }
 
-void ShowParameters() {
-  if (Params().Hooks.Changed) Params().Hooks.Changed();
-  if (Form4) Form4->SyncFromState();
-}
-
 // The finishing options of the parameters window.
 struct Options {
   bool frame, text, texture;

@@ -101,13 +101,12 @@ QString WithoutAccelerators(const QString& caption) {
 
 ParameterModel& Params() { return TheParameterModel(); }
 
-// The parameters window shows the model again (captions, sliders, list).
+}  // namespace
+
 void ShowParameters() {
   if (Params().Hooks.Changed) Params().Hooks.Changed();
   if (Form4) Form4->SyncFromState();
 }
-
-}  // namespace
 
 ScriptMainWindow* TForm14::MainWindow = nullptr;
 

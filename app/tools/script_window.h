@@ -139,4 +139,8 @@ class TForm14 : public QWidget {
   bool frame_ = false, text_ = false, texture_ = false;
 };
 
+// The parameters window shows the model again (captions, sliders, list)
+// after a script changed it.
+void ShowParameters();
+
 }  // namespace quill::app
