@@ -137,7 +137,8 @@ void Bitmap::SetSize(int width, int height) {
   const TColor c = canvas_.Brush.Color;
   const uint8_t b = static_cast<uint8_t>(GetBValue(c)), g = static_cast<uint8_t>(GetGValue(c)),
                 r = static_cast<uint8_t>(GetRValue(c));
-  for (int y = 0; y < height_; ++y) {
+  // The first row is filled pixel by pixel, the others copied from it.
+  for (int y = 0; y < std::min(height_, 1); ++y) {
     uint8_t* p = ScanLine(y);
     if (format_ == PixelFormat::pf24bit) {
       for (int x = 0; x < width_; ++x, p += 3) { p[0] = b; p[1] = g; p[2] = r; }
@@ -145,6 +146,8 @@ void Bitmap::SetSize(int width, int height) {
       for (int x = 0; x < width_; ++x, p += 4) { p[0] = b; p[1] = g; p[2] = r; p[3] = 0; }
     }
   }
+  const size_t rowBytes = static_cast<size_t>(width_) * BytesPerPixel();
+  for (int y = 1; y < height_; ++y) std::memcpy(ScanLine(y), ScanLine(0), rowBytes);
 }
 
 void Bitmap::SetPixelFormat(PixelFormat format) {

@@ -149,12 +149,6 @@ void TintRow(uint8_t* p, int n, int r, int g, int b) {
   TintRowPlain(p, n, r, g, b);
 }
 
-// The smallest rectangle holding both (right and bottom exclusive).
-TRect Union(const TRect& a, const TRect& b) {
-  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-              std::max(a.Bottom, b.Bottom));
-}
-
 #ifdef QUILL_HAVE_AVX2_PATH
 // The sum of three squared channel differences per lane of a and b.
 __attribute__((target("avx2"))) inline __m256i SquaredDistances(__m256i a, __m256i b) {
@@ -176,14 +170,63 @@ __attribute__((target("avx2"))) inline __m256i RoundedRootLanes(__m256i v) {
   return _mm256_cvttps_epi32(_mm256_round_ps(root, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
 }
 
-// DifferenceGain's sum over one row, eight pixels at a time while `readable`
-// pixels (at least ten) remain in all three rows; returns the pixels done.
-__attribute__((target("avx2"))) int DifferenceRowAvx2(const uint8_t* s, const uint8_t* b, const uint8_t* a, int n,
-                                                      int readable, int64_t& sum) {
+#endif
+
+// A stamp tinted with colour c (blue, green, red) and drawn over a 24-bit
+// pixel b through its alpha a gives, channel by channel, the canvas's
+// "over" of the premultiplied c * a shr 8: min(255, c * a shr 8 + (b * (255
+// - a) + 127) div 255). Alpha 0 gives b itself, alpha 255 the tint.
+inline int OverChannel(int c, int a, int b) { return std::min(255, (c * a >> 8) + (b * (255 - a) + 127) / 255); }
+
+// The gain of one row of a try: over n pixels, the stamp's alphas a drawn
+// in colour (cb, cg, cr) over the painting's row b, against the source's
+// row s, the rounded distance before minus after wherever the pixel
+// changes. The tinted stamp, the trial patch and the blend are never
+// written: their pixels are computed here as drawing them would give.
+int64_t StampGainRowPlain(const uint8_t* s, const uint8_t* b, const uint8_t* a, int n, int cb, int cg, int cr) {
+  const std::vector<uint16_t>& root = RoundedRoots();
+  int64_t sum = 0;
+  for (int x = 0; x < n; ++x, s += 3, b += 3) {
+    const int al = a[x];
+    if (al == 0) continue;
+    const int a0 = OverChannel(cb, al, b[0]), a1 = OverChannel(cg, al, b[1]), a2 = OverChannel(cr, al, b[2]);
+    if (a0 == b[0] && a1 == b[1] && a2 == b[2]) continue;
+    const int b0 = s[0] - b[0], b1 = s[1] - b[1], b2 = s[2] - b[2];
+    const int d0 = s[0] - a0, d1 = s[1] - a1, d2 = s[2] - a2;
+    sum += static_cast<int>(root[static_cast<size_t>(b0 * b0 + b1 * b1 + b2 * b2)]) -
+           root[static_cast<size_t>(d0 * d0 + d1 * d1 + d2 * d2)];
+  }
+  return sum;
+}
+
+#ifdef QUILL_HAVE_AVX2_PATH
+// OverChannel per lane: the division by 255 of a product of two bytes plus
+// 127 taken as (p + 1 + (p >> 8)) >> 8, equal for every such product.
+__attribute__((target("avx2"))) inline __m256i OverLanes(__m256i c, __m256i a, __m256i inv, __m256i b) {
+  const __m256i p = _mm256_add_epi32(_mm256_mullo_epi32(b, inv), _mm256_set1_epi32(127));
+  const __m256i q = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(p, _mm256_set1_epi32(1)), _mm256_srli_epi32(p, 8)), 8);
+  const __m256i t = _mm256_srli_epi32(_mm256_mullo_epi32(c, a), 8);
+  return _mm256_min_epi32(_mm256_add_epi32(t, q), _mm256_set1_epi32(255));
+}
+
+// StampGainRowPlain eight pixels at a time while `readable` pixels (at least
+// ten) remain in the painting's and the source's rows; the alphas may be
+// read eight at a time to the row's end. Returns the pixels done.
+__attribute__((target("avx2"))) int StampGainRowAvx2(const uint8_t* s, const uint8_t* b, const uint8_t* a, int n,
+                                                     int readable, int cb, int cg, int cr, int64_t& sum) {
+  const __m256i byte = _mm256_set1_epi32(0xff), full = _mm256_set1_epi32(255);
+  const __m256i vb = _mm256_set1_epi32(cb), vg = _mm256_set1_epi32(cg), vr = _mm256_set1_epi32(cr);
   __m256i total = _mm256_setzero_si256();
   int x = 0;
-  for (; n - x >= 8 && readable - x >= 10; x += 8, s += 24, b += 24, a += 24) {
-    const __m256i S = EightPixels24(s), B = EightPixels24(b), A = EightPixels24(a);
+  for (; n - x >= 8 && readable - x >= 10; x += 8, s += 24, b += 24, a += 8) {
+    const __m256i al = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+    if (_mm256_testz_si256(al, al)) continue;  // nothing drawn on these eight
+    const __m256i inv = _mm256_sub_epi32(full, al);
+    const __m256i B = EightPixels24(b), S = EightPixels24(s);
+    const __m256i A0 = OverLanes(vb, al, inv, _mm256_and_si256(B, byte));
+    const __m256i A1 = OverLanes(vg, al, inv, _mm256_and_si256(_mm256_srli_epi32(B, 8), byte));
+    const __m256i A2 = OverLanes(vr, al, inv, _mm256_srli_epi32(B, 16));
+    const __m256i A = _mm256_or_si256(A0, _mm256_or_si256(_mm256_slli_epi32(A1, 8), _mm256_slli_epi32(A2, 16)));
     const __m256i same = _mm256_cmpeq_epi32(A, B);
     const __m256i gain = _mm256_sub_epi32(RoundedRootLanes(SquaredDistances(S, B)),
                                           RoundedRootLanes(SquaredDistances(S, A)));
@@ -197,43 +240,6 @@ __attribute__((target("avx2"))) int DifferenceRowAvx2(const uint8_t* s, const ui
 }
 #endif
 
-// RegionDifference(S, B, R) - RegionDifference(S, A', R), A' being B with
-// the picture A laid on it with its corner at `at`, for A covering R within
-// B; summed only where A and B differ (elsewhere both terms agree).
-int64_t DifferenceGain(const Bitmap& S, const Bitmap& B, const Bitmap& A, TPoint at, const TRect& R) {
-  const std::vector<uint16_t>& root = RoundedRoots();
-  const int x0 = std::max(R.Left, 0), x1 = std::min(R.Right, B.Width() - 1);
-  const int y0 = std::max(R.Top, 0), y1 = std::min(R.Bottom, B.Height() - 1);
-  int64_t sum = 0;
-  // Pixels readable from x0 on in the three rows.
-  const int readable = std::min({S.Width() - x0, B.Width() - x0, A.Width() - (x0 - at.X)});
-  for (int y = y0; y < y1; ++y) {
-    const uint8_t* s = S.ScanLine(y) + static_cast<size_t>(x0) * 3;
-    const uint8_t* b = B.ScanLine(y) + static_cast<size_t>(x0) * 3;
-    const uint8_t* a = A.ScanLine(y - at.Y) + static_cast<size_t>(x0 - at.X) * 3;
-    int x = x0;
-#ifdef QUILL_HAVE_AVX2_PATH
-    if (kAvx2) {
-      const int done = DifferenceRowAvx2(s, b, a, x1 - x0, readable, sum);
-      x += done;
-      s += static_cast<size_t>(done) * 3;
-      b += static_cast<size_t>(done) * 3;
-      a += static_cast<size_t>(done) * 3;
-    }
-#else
-    (void)readable;
-#endif
-    for (; x < x1; ++x, s += 3, b += 3, a += 3) {
-      if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) continue;
-      const int b0 = s[0] - b[0], b1 = s[1] - b[1], b2 = s[2] - b[2];
-      const int a0 = s[0] - a[0], a1 = s[1] - a[1], a2 = s[2] - a[2];
-      sum += static_cast<int>(root[static_cast<size_t>(b0 * b0 + b1 * b1 + b2 * b2)]) -
-             root[static_cast<size_t>(a0 * a0 + a1 * a1 + a2 * a2)];
-    }
-  }
-  return sum;
-}
-
 }  // namespace
 
 int PixelDistance(const uint8_t* A, const uint8_t* B) {
@@ -243,6 +249,31 @@ int PixelDistance(const uint8_t* A, const uint8_t* B) {
 void TintBrush(Bitmap& Bmp, TColor Colour) {
   const int r = GetRValue(Colour), g = GetGValue(Colour), b = GetBValue(Colour);
   for (int y = 0; y < Bmp.Height(); ++y) TintRow(Bmp.ScanLine(y), Bmp.Width(), r, g, b);
+}
+
+int64_t Painting11StampGain(const Bitmap& Src, const Bitmap& Dst, const std::vector<uint8_t>& Alphas, int W, int H,
+                            TPoint At, TColor Colour, const TRect& R, bool Wide) {
+  const int x0 = std::max({R.Left, 0, At.X}), x1 = std::min({R.Right, Dst.Width() - 1, At.X + W});
+  const int y0 = std::max({R.Top, 0, At.Y}), y1 = std::min({R.Bottom, Dst.Height() - 1, At.Y + H});
+  if (x0 >= x1 || y0 >= y1) return 0;
+  const int cr = GetRValue(Colour), cg = GetGValue(Colour), cb = GetBValue(Colour);
+  const int readable = std::min(Src.Width(), Dst.Width()) - x0;
+  int64_t sum = 0;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* s = Src.ScanLine(y) + static_cast<size_t>(x0) * 3;
+    const uint8_t* b = Dst.ScanLine(y) + static_cast<size_t>(x0) * 3;
+    const uint8_t* a = Alphas.data() + static_cast<size_t>(y - At.Y) * W + (x0 - At.X);
+    int done = 0;
+#ifdef QUILL_HAVE_AVX2_PATH
+    if (kAvx2 && Wide) done = StampGainRowAvx2(s, b, a, x1 - x0, readable, cb, cg, cr, sum);
+#else
+    (void)readable;
+    (void)Wide;
+#endif
+    sum += StampGainRowPlain(s + static_cast<size_t>(done) * 3, b + static_cast<size_t>(done) * 3, a + done,
+                             x1 - x0 - done, cb, cg, cr);
+  }
+  return sum;
 }
 
 int64_t RegionDifference(const Bitmap& B, const Bitmap& O, const TRect& R) {
@@ -300,11 +331,12 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
   const TColor bg = rt::Form4.ColorDialog1Color;
   Dst.CanvasSettings().Brush.Color = bg;
   if (rt::Form1.EraseBackground || rt::Form4.Visible) Dst.Fill(bg);
-  // 24-bit pictures (as the callers give) are compared and copied row by
-  // row, on a trial patch; others on a trial of the picture's size.
-  const bool rows24 = Src.BytesPerPixel() == 3 && Dst.BytesPerPixel() == 3;
-  Bitmap trial, patch;
-  if (!rows24) trial.SetSize(W, H);
+  // 24-bit pictures (as the callers give) are compared row by row; others
+  // on a trial of the picture's size.
+  const bool rowsOf24 = Src.BytesPerPixel() == 3 && Dst.BytesPerPixel() == 3;
+  Bitmap trial;
+  if (!rowsOf24) trial.SetSize(W, H);
+  std::vector<uint8_t> alphas;
   Bitmap stamp(kLargestStamp, kLargestStamp, PixelFormat::pf32bit);
   Bitmap stamp2(kLargestStamp, kLargestStamp, PixelFormat::pf32bit);
   Bitmap edges(W, H);
@@ -332,6 +364,16 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
     } else {
       RotateBitmapAlpha(stamp, stamp2, angle);
       stamp = stamp2;
+    }
+    // 24-bit pictures judge each try from the turned stamp's alphas.
+    const bool rows24 = rowsOf24 && stamp.BytesPerPixel() == 4;
+    if (rows24) {
+      alphas.resize(static_cast<size_t>(stamp.Width()) * stamp.Height());
+      uint8_t* out = alphas.data();
+      for (int y = 0; y < stamp.Height(); ++y) {
+        const uint8_t* p = stamp.ScanLine(y) + 3;
+        for (int x = 0; x < stamp.Width(); ++x, p += 4) *out++ = *p;
+      }
     }
     const int S = std::max(stamp.Width(), stamp.Height());
     const int h = S / 2;
@@ -363,26 +405,21 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
         }
         const uint8_t* c = Src.ScanLine(Y) + static_cast<size_t>(X) * 3;
         const TColor colour = RGB(c[2], c[1], c[0]);
-        // The tint replaces every visible pixel's colour from its alpha
-        // alone: the same colour again changes nothing.
-        if (colour != tinted) TintBrush(stamp, colour);
-        tinted = colour;
         const TRect square = Rect(X - h, Y - h, X + h, Y + h);
-        const TRect covered = Rect(X - h, Y - h, X - h + stamp.Width(), Y - h + stamp.Height());
         if (rows24) {
-          // The trial is only the part of the painting the square and the
-          // stamp cover: small rows stay in the cache, and drawing the stamp
-          // on it gives the pixels drawing it on the painting would.
-          const TRect u = Union(square, covered);
-          if (patch.Width() != u.Right - u.Left || patch.Height() != u.Bottom - u.Top)
-            patch.SetSize(u.Right - u.Left, u.Bottom - u.Top);
-          CopyPixelBlock(patch, 0, 0, Dst, u);
-          patch.GetCanvas().Draw(X - h - u.Left, Y - h - u.Top, stamp);
-          if (DifferenceGain(Src, Dst, patch, TPoint{u.Left, u.Top}, square) >= minGain)
-            CopyPixelBlock(Dst, covered.Left, covered.Top, patch,
-                           Rect(covered.Left - u.Left, covered.Top - u.Top, covered.Right - u.Left,
-                                covered.Bottom - u.Top));
+          // The try is judged from the stamp's alphas, the colour and the
+          // painting alone; only a kept try tints the stamp and draws it.
+          if (Painting11StampGain(Src, Dst, alphas, stamp.Width(), stamp.Height(), TPoint{X - h, Y - h}, colour,
+                                  square) >= minGain) {
+            // The tint replaces every visible pixel's colour from its alpha
+            // alone: the same colour again changes nothing.
+            if (colour != tinted) TintBrush(stamp, colour);
+            tinted = colour;
+            Dst.GetCanvas().Draw(X - h, Y - h, stamp);
+          }
         } else {
+          if (colour != tinted) TintBrush(stamp, colour);
+          tinted = colour;
           trial.GetCanvas().CopyRect(square, Dst, square);
           trial.GetCanvas().Draw(X - h, Y - h, stamp);
           const int64_t before = RegionDifference(Src, Dst, square);

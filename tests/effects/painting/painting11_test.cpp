@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "imaging/canvas.h"
+#include "imaging/parallel.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -142,6 +144,94 @@ TEST_F(Painting11Test, PreviewStartsBlankAndTinyPicturesFinish) {
       }
     }
   }
+}
+
+
+// A try's gain is computed from the stamp's alphas without drawing it: it
+// must equal the difference of RegionDifference before and after the tinted
+// stamp is drawn on a copy of the painting, eight pixels at a time and
+// pixel by pixel, for stamps reaching over every edge, odd widths (the
+// eight-pixel blocks' tails), alphas 0, 255 and between, and a colour equal
+// to the painting (pixels that do not change).
+TEST_F(Painting11Test, StampGainIsTheGainOfDrawingTheTintedStamp) {
+  const Bitmap src = MakeTestPicture(61, 47, 5);
+  Bitmap dst = MakeTestPicture(61, 47, 8);
+  dst.GetCanvas().Brush().Color = RGB(90, 60, 30);
+  dst.GetCanvas().FillRect(Rect(0, 0, 30, 20));
+  struct Case {
+    int w, h, x, y;
+    TColor colour;
+  };
+  const Case cases[] = {{23, 19, 10, 9, RGB(200, 10, 90)},  {37, 37, -7, -5, RGB(90, 60, 30)},
+                        {29, 17, 45, 38, RGB(0, 0, 0)},     {8, 8, 52, 0, RGB(255, 255, 255)},
+                        {61, 47, 0, 0, RGB(12, 240, 130)},  {13, 31, 60, 46, RGB(90, 60, 30)},
+                        {9, 9, -20, -20, RGB(1, 2, 3)}};
+  for (const Case& c : cases) {
+    Bitmap stamp(c.w, c.h, PixelFormat::pf32bit);
+    std::vector<uint8_t> alphas;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const int a = (x * 37 + y * 11) % 5 == 0 ? 0 : (x + y) % 7 == 0 ? 255 : (x * 13 + y * 29) % 256;
+        stamp.ScanLine(y)[x * 4 + 3] = static_cast<uint8_t>(a);
+        alphas.push_back(static_cast<uint8_t>(a));
+      }
+    TintBrush(stamp, c.colour);
+    const TRect square = Rect(c.x + 1, c.y, c.x + c.w - 2, c.y + c.h);
+    Bitmap trial = dst;
+    trial.GetCanvas().Draw(c.x, c.y, stamp);
+    const int64_t expected = RegionDifference(src, dst, square) - RegionDifference(src, trial, square);
+    for (bool wide : {true, false})
+      EXPECT_EQ(Painting11StampGain(src, dst, alphas, c.w, c.h, TPoint{c.x, c.y}, c.colour, square, wide), expected)
+          << c.w << "x" << c.h << " at " << c.x << "," << c.y << (wide ? " wide" : " plain");
+  }
+}
+
+// Whatever the number of threads, the same paintings, generator state,
+// pumps, reports and brush picture: full size, preview and retouch, painting
+// over a drawing and on a fresh page, the rotation both ways, run to the end
+// and stopped, on pictures of odd sizes and several clock seeds.
+TEST_F(Painting11Test, SameWithAnyNumberOfThreads) {
+  const Bitmap flat = PictureOf(93, 71, [](int x, int y) {
+    return x < 50 ? RGB(90, 140, 200) : y < 30 ? RGB(210, 180, 120) : RGB(40 + x / 5, 60, 30);
+  });
+  const Bitmap grain = MakeTestPicture(131, 77, 3);
+  std::vector<std::string> first;
+  for (int threads : {1, 3, 8}) {
+    SetThreadCount(threads);
+    std::vector<std::string> results;
+    int run = 0;
+    for (const Bitmap* source : {&flat, &grain})
+      for (RunMode mode : {RunMode::FullSize, RunMode::Preview, RunMode::Retouch})
+        for (bool plg : {true, false})
+          for (int stopAt : {0, 2}) {
+            SetRunMode(mode);
+            rt::Form1.EraseBackground = mode == RunMode::FullSize && plg;
+            rt::Form1.PlgBltRotationOK = plg;
+            host.clock_ms = 100 + 37 * run++;
+            host.stopwatch_ms = 0;
+            host.pumps = 0;
+            rt::Form2.StopRequested = false;
+            // The stopwatch moves on at every pump, so the timed reports
+            // come as they would while painting.
+            host.shown.clear();
+            host.preview_refreshes = 0;
+            host.on_pump = [this, stopAt](int n) {
+              host.stopwatch_ms += 600;
+              if (n == stopAt) rt::Form2.StopRequested = true;
+            };
+            rt::Form1.Image2 = MakeTestPicture(source->Width(), source->Height(), 9);
+            Bitmap dst = rt::Form1.Image2;
+            ApplyPainting11(*source, dst, 10, 40, 50, 30, 200);
+            results.push_back(HashText(dst) + " " + HashText(rt::Form1.Image2) + " " +
+                              HashText(rt::Repository.BrushImage) + " " + std::to_string(rt::RandomSeed) + " " +
+                              std::to_string(host.pumps) + " " + std::to_string(rt::Form2.StopRequested) + " " +
+                              std::to_string(host.shown.size()) + " " + std::to_string(host.preview_refreshes));
+          }
+    if (first.empty()) first = results;
+    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], first[i]) << threads << " threads, run " << i;
+  }
+  host.on_pump = nullptr;
+  SetThreadCount(0);
 }
 
 }  // namespace
