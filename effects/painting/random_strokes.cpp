@@ -335,14 +335,115 @@ struct Painter {
         }
       }
     }
+    // A clipped span starts inside its padded bytes, so its last block may
+    // read up to a block past them.
+    for (std::vector<uint8_t>* bytes : {&ink8, &old8, &ink8b, &blend8b, &v8b}) bytes->resize(bytes->size() + kBlock, 0);
+  }
+
+  // The brush columns [lo, hi) and rows [blo, bhi) whose pixels lie strictly
+  // inside the picture, for the square whose top-left pixel is (x0, y0):
+  // only those count in the sums and errors.
+  struct Clip {
+    int lo, hi, blo, bhi;
+  };
+  Clip CountedPart(int x0, int y0) const {
+    return Clip{std::max(0, 1 - x0), std::min(brush.Width(), W - 1 - x0), std::max(0, 1 - y0),
+                std::min(brush.Height(), H - 1 - y0)};
+  }
+  // The bytes [first, last) of span sp that lie in the clip's columns, or
+  // false when none (or its row is outside).
+  static bool ClipSpan(const Span& sp, const Clip& clip, int& first, int& last) {
+    if (sp.b < clip.blo || sp.b >= clip.bhi) return false;
+    const int a0 = std::max(sp.a, clip.lo), a1 = std::min(sp.a + sp.bytes / 3, clip.hi);
+    if (a0 >= a1) return false;
+    first = 3 * (a0 - sp.a);
+    last = 3 * (a1 - sp.a);
+    return true;
+  }
+
+  // Whether the stroke at (x, y) would bring the painting closer to the
+  // source, and its colour, read from the two pictures only: the wide loops
+  // for a square inside the picture, the same loops clipped to the interior
+  // for one at its border. The trial a stroke of an odd brush would build
+  // holds, under every pixel the error counts, the painting's pixel one up
+  // and one to the left (or the square's first row and column), so it is
+  // read from the painting directly.
+  bool JudgeWide(int x, int y, bool opening, int C[3]) const {
+    const int x0 = x - hw, y0 = y - hh;
+    int64_t L;
+    if (SquareInside(x, y)) {
+      WideColourAndLimit(x0, y0, opening, C, L);
+      return WideNewError<false>(x0, y0, Clip{}, C, L) < L;
+    }
+    const Clip clip = CountedPart(x0, y0);
+    int64_t sum[3] = {0, 0, 0}, e0 = 0, n = 0;
+    WideSums<true>(x0, y0, clip, sum, e0, n);
+    for (int c = 0; c < 3; ++c) C[c] = n > 0 ? static_cast<int>(sum[c] / n) : 0;
+    e0 += opening ? kOpeningError : static_cast<int64_t>(T4 - 255) * hw;
+    if (e0 < 0) e0 = 0;
+    L = (e0 >> 10) * plan.F;
+    return WideNewError<true>(x0, y0, clip, C, L) < L;
+  }
+
+  // What the stroke judged at (x, y) leaves: a kept stroke is drawn; an odd
+  // brush's trial is brought to what the stroke left in it.
+  void ApplyWide(int x, int y, bool kept, const int C[3]) {
+    const int x0 = x - hw, y0 = y - hh;
+    const bool inside = SquareInside(x, y);
+    if (square_is_trial) {
+      if (!kept) return;
+      if (inside) WideBlendIntoPainting(x0, y0, C);
+      else BlendAtEdge(x0, y0, C);
+      MarkSquare(x0, y0, brush.Width(), brush.Height());
+      return;
+    }
+    if (inside) {
+      if (kept) {
+        BuildTrial(x, y, C);
+        DrawTrial(x, y);
+        MarkSquare(x0, y0, brush.Width(), brush.Height());
+        trial_pending = false;
+        return;
+      }
+      trial_pending = true;
+      pending_x = x;
+      pending_y = y;
+      std::copy(C, C + 3, pending_C);
+      return;
+    }
+    // At the border the trial keeps, where its source lies off the picture,
+    // what earlier strokes left: it is built for every stroke, in order.
+    BuildPendingTrial();
+    BuildTrial(x, y, C);
+    if (kept) {
+      DrawTrial(x, y);
+      MarkSquare(x0, y0, trial.Width(), trial.Height());
+    }
+  }
+
+  // A kept stroke of an even brush at the border: the blended ink that lies
+  // on the picture.
+  void BlendAtEdge(int x0, int y0, const int C[3]) {
+#if QUILL_RANDOM_STROKES_WIDE
+    const Clip onPicture{std::max(0, -x0), std::min(brush.Width(), W - x0), std::max(0, -y0),
+                         std::min(brush.Height(), H - y0)};
+    BlendSpans([&](int b, int a) { return drows[y0 + b] + static_cast<ptrdiff_t>(x0 + a) * 3; }, onPicture, C);
+    return;
+#endif
+    for (const InkPixel& p : ink) {
+      const int X = x0 + p.a, Y = y0 + p.b;
+      if (!p.blended || X < 0 || Y < 0 || X >= W || Y >= H) continue;
+      uint8_t* dp = drows[Y] + static_cast<size_t>(X) * 3;
+      for (int c = 0; c < 3; ++c) dp[c] = static_cast<uint8_t>(BlendInk(dp[c], p.v, C[c]));
+    }
   }
 
   // Mean colour under the ink and old error of the stroke whose square's
   // top-left pixel is (x0, y0), lying strictly inside the picture, in the
   // wide loops. L is the new error's limit.
   void WideColourAndLimit(int x0, int y0, bool opening, int C[3], int64_t& L) const {
-    int64_t sum[3] = {0, 0, 0}, e0 = 0;
-    WideSums(x0, y0, sum, e0);
+    int64_t sum[3] = {0, 0, 0}, e0 = 0, n = 0;
+    WideSums<false>(x0, y0, Clip{}, sum, e0, n);
     const int64_t count = static_cast<int64_t>(ink.size());
     for (int c = 0; c < 3; ++c) C[c] = count ? static_cast<int>(sum[c] / count) : 0;
     e0 += opening ? kOpeningError : static_cast<int64_t>(T4 - 255) * hw;
@@ -350,45 +451,15 @@ struct Painter {
     L = (e0 >> 10) * plan.F;
   }
 
-  // One stroke (colour, errors, and the blend when it is kept) for an even
-  // brush whose square lies strictly inside the picture, in the wide loops.
-  void WideFastStroke(int x, int y, bool opening) {
-    const int x0 = x - hw, y0 = y - hh;
-    int C[3];
-    int64_t L;
-    WideColourAndLimit(x0, y0, opening, C, L);
-    if (WideNewError(x0, y0, C, L) >= L) return;
-    WideBlendIntoPainting(x0, y0, C);
-    MarkSquare(x0, y0, brush.Width(), brush.Height());
-  }
-
-  // One stroke for an odd brush whose square lies strictly inside the
-  // picture: the trial is the painting's square shifted by one pixel, so the
-  // new error is read from the painting directly and the trial is built only
-  // for a kept stroke, or later from the same painting when another stroke
-  // needs what a refused one left in it.
-  void WideTrialStroke(int x, int y, bool opening) {
-    const int x0 = x - hw, y0 = y - hh;
-    int C[3];
-    int64_t L;
-    WideColourAndLimit(x0, y0, opening, C, L);
-    if (WideNewError(x0, y0, C, L) < L) {
-      BuildTrial(x, y, C);
-      DrawTrial(x, y);
-      MarkSquare(x0, y0, brush.Width(), brush.Height());
-      trial_pending = false;
-      return;
-    }
-    trial_pending = true;
-    pending_x = x;
-    pending_y = y;
-    std::copy(C, C + 3, pending_C);
-  }
-
   // The trial as a trial stroke makes it: the painting's square copied in,
   // the ink blended with the stroke colour.
   void BuildTrial(int x, int y, const int C[3]) {
     CopyIntoTrial(x, y);
+#if QUILL_RANDOM_STROKES_WIDE
+    BlendSpans([&](int b, int a) { return trial.ScanLine(b) + static_cast<size_t>(a) * 3; },
+               Clip{0, trial.Width(), 0, trial.Height()}, C);
+    return;
+#endif
     for (const InkPixel& p : ink) {
       if (!p.blended) continue;
       uint8_t* t = trial.ScanLine(p.b) + static_cast<size_t>(p.a) * 3;
@@ -427,29 +498,52 @@ struct Painter {
     return static_cast<int64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
   }
 
+  // The first n bytes set, for the last block of a clipped span.
+  static __m128i FirstBytes(int n) {
+    static const struct Ramp {
+      alignas(16) uint8_t b[2 * kBlock];
+      Ramp() {
+        for (size_t i = 0; i < 2 * kBlock; ++i) b[i] = i < kBlock ? 0xFF : 0;
+      }
+    } ramp;
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp.b + kBlock - static_cast<size_t>(std::min(n, 16))));
+  }
+
   // The channel sums of the source under the ink and the old error (source
-  // against painting under the ink it counts), both without their offsets.
-  void WideSums(int x0, int y0, int64_t sum[3], int64_t& e0) const {
+  // against painting under the ink it counts), both without their offsets;
+  // Clipped: only the pixels inside clip count, and n counts them.
+  template <bool Clipped>
+  void WideSums(int x0, int y0, const Clip& clip, int64_t sum[3], int64_t& e0, int64_t& n) const {
     __m128i mask[3][3];
     for (int ph = 0; ph < 3; ++ph)
       for (int c = 0; c < 3; ++c) mask[ph][c] = ChannelMask(ph, c);
     const __m128i zero = _mm_setzero_si128();
-    __m128i a0 = zero, a1 = zero, a2 = zero, ae = zero;
+    __m128i a0 = zero, a1 = zero, a2 = zero, ae = zero, an = zero;
     for (const Span& sp : spans) {
-      const uint8_t* s = srows[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3;
-      const uint8_t* d = drows[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3;
-      const uint8_t* m = ink8.data() + sp.at;
-      const uint8_t* o = old8.data() + sp.at;
+      int first = 0, last = sp.bytes;
+      if (Clipped && !ClipSpan(sp, clip, first, last)) continue;
+      const size_t at = static_cast<size_t>(x0 + sp.a) * 3 + static_cast<size_t>(first);
+      const uint8_t* s = srows[y0 + sp.b] + at;
+      const uint8_t* d = drows[y0 + sp.b] + at;
+      const uint8_t* m = ink8.data() + sp.at + first;
+      const uint8_t* o = old8.data() + sp.at + first;
+      const int bytes = last - first;
       int ph = 0;
-      for (int i = 0; i < sp.bytes; i += static_cast<int>(kBlock)) {
+      for (int i = 0; i < bytes; i += static_cast<int>(kBlock)) {
         const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i vm = _mm_load_si128(reinterpret_cast<const __m128i*>(m + i));
-        const __m128i vo = _mm_load_si128(reinterpret_cast<const __m128i*>(o + i));
+        __m128i vm = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
+        __m128i vo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
+        if (Clipped && i + static_cast<int>(kBlock) > bytes) {
+          const __m128i keep = FirstBytes(bytes - i);
+          vm = _mm_and_si128(vm, keep);
+          vo = _mm_and_si128(vo, keep);
+        }
         const __m128i ink = _mm_and_si128(vs, vm);
         a0 = _mm_add_epi64(a0, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][0]), zero));
         a1 = _mm_add_epi64(a1, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][1]), zero));
         a2 = _mm_add_epi64(a2, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][2]), zero));
+        if (Clipped) an = _mm_add_epi64(an, _mm_sad_epu8(_mm_and_si128(vm, mask[ph][0]), zero));
         const __m128i diff = _mm_or_si128(_mm_subs_epu8(vs, vd), _mm_subs_epu8(vd, vs));
         ae = _mm_add_epi64(ae, _mm_sad_epu8(_mm_and_si128(diff, vo), zero));
         ph = ph == 2 ? 0 : ph + 1;
@@ -459,13 +553,15 @@ struct Painter {
     sum[1] = Total64(a1);
     sum[2] = Total64(a2);
     e0 = Total64(ae);
+    n = Clipped ? Total64(an) / 255 : static_cast<int64_t>(ink.size());
   }
 
-  // Where the trial's bytes of span sp come from: the square itself for even
-  // brushes, the square shifted by one pixel right and down for odd ones.
-  const uint8_t* TrialSource(const Span& sp, int x0, int y0) const {
-    if (square_is_trial) return drows[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3;
-    return drows[y0 + std::max(sp.b - 1, 0)] + static_cast<size_t>(x0 + sp.a - 1) * 3;
+  // Where the trial's bytes of span sp come from, from brush column a on:
+  // the square itself for even brushes, the square shifted by one pixel
+  // right and down for odd ones.
+  const uint8_t* TrialSource(const Span& sp, int a, int x0, int y0) const {
+    if (square_is_trial) return drows[y0 + sp.b] + static_cast<size_t>(x0 + a) * 3;
+    return drows[y0 + std::max(sp.b - 1, 0)] + static_cast<size_t>(x0 + a - 1) * 3;
   }
 
   // The stroke colour per 16-bit lane for the three phases and two halves:
@@ -495,33 +591,41 @@ struct Painter {
   }
 
   // The new error of the stroke at (x0, y0) with colour C: the source
-  // against the trial under the ink. Its sum is what is compared with L,
-  // whatever the order, so it stops as soon as it reaches L.
-  int64_t WideNewError(int x0, int y0, const int C[3], int64_t L) const {
+  // against the trial under the ink (Clipped: the ink inside clip). Its sum
+  // is what is compared with L, whatever the order, so it stops as soon as
+  // it reaches L.
+  template <bool Clipped>
+  int64_t WideNewError(int x0, int y0, const Clip& clip, const int C[3], int64_t L) const {
     __m128i colour[3][2];
     ColourLanes(C, colour);
     const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
     int64_t e1 = 0;
     for (int b : column0_ink) {
+      if (Clipped && (b < clip.blo || b >= clip.bhi || clip.lo > 0 || clip.hi <= 0)) continue;
       const uint8_t* s = srows[y0 + b] + static_cast<size_t>(x0) * 3;
       const uint8_t* t = drows[y0 + std::max(b - 1, 0)] + static_cast<size_t>(x0) * 3;
       e1 += std::abs(s[0] - t[0]) + std::abs(s[1] - t[1]) + std::abs(s[2] - t[2]);
     }
     for (const Span& sp : spans2) {
-      const uint8_t* s = srows[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3;
-      const uint8_t* t = TrialSource(sp, x0, y0);
-      const uint8_t* m = ink8b.data() + sp.at;
-      const uint8_t* v = v8b.data() + sp.at;
-      const uint8_t* bl = blend8b.data() + sp.at;
+      int first = 0, last = sp.bytes;
+      if (Clipped && !ClipSpan(sp, clip, first, last)) continue;
+      const int a = sp.a + first / 3;
+      const uint8_t* s = srows[y0 + sp.b] + static_cast<size_t>(x0 + a) * 3;
+      const uint8_t* t = TrialSource(sp, a, x0, y0);
+      const uint8_t* m = ink8b.data() + sp.at + first;
+      const uint8_t* v = v8b.data() + sp.at + first;
+      const uint8_t* bl = blend8b.data() + sp.at + first;
+      const int bytes = last - first;
       __m128i acc32 = zero, acc16 = zero;
       int ph = 0, blocks = 0;
-      for (int i = 0; i < sp.bytes; i += static_cast<int>(kBlock)) {
+      for (int i = 0; i < bytes; i += static_cast<int>(kBlock)) {
         const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i vm = _mm_load_si128(reinterpret_cast<const __m128i*>(m + i));
+        __m128i vm = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
+        if (Clipped && i + static_cast<int>(kBlock) > bytes) vm = _mm_and_si128(vm, FirstBytes(bytes - i));
         __m128i blended[2];
         BlendBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)),
-                   _mm_load_si128(reinterpret_cast<const __m128i*>(v + i)),
-                   _mm_load_si128(reinterpret_cast<const __m128i*>(bl + i)), colour[ph], blended);
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(bl + i)), colour[ph], blended);
         for (int half = 0; half < 2; ++half) {
           const __m128i s16 = half == 0 ? _mm_unpacklo_epi8(vs, zero) : _mm_unpackhi_epi8(vs, zero);
           const __m128i m16 = half == 0 ? _mm_unpacklo_epi8(vm, vm) : _mm_unpackhi_epi8(vm, vm);
@@ -570,9 +674,46 @@ struct Painter {
       }
     }
   }
+
+  // The stroke colour blended into the blended ink of the spans inside clip,
+  // at row(b, a), the bytes of brush row b from column a on. The last block
+  // of a span goes through a copy, so nothing past the span is read.
+  template <class Row>
+  void BlendSpans(Row row, const Clip& clip, const int C[3]) const {
+    __m128i colour[3][2];
+    ColourLanes(C, colour);
+    for (const Span& sp : spans2) {
+      int first = 0, last = sp.bytes;
+      if (!ClipSpan(sp, clip, first, last)) continue;
+      uint8_t* d = row(sp.b, sp.a + first / 3);
+      const uint8_t* v = v8b.data() + sp.at + first;
+      const uint8_t* bl = blend8b.data() + sp.at + first;
+      const int bytes = last - first;
+      int ph = 0;
+      for (int i = 0; i < bytes; i += static_cast<int>(kBlock)) {
+        const bool whole = i + static_cast<int>(kBlock) <= bytes;
+        alignas(16) uint8_t part[kBlock] = {};
+        if (!whole) std::memcpy(part, d + i, static_cast<size_t>(bytes - i));
+        __m128i blended[2];
+        BlendBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(whole ? d + i : part)),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(bl + i)), colour[ph], blended);
+        const __m128i out = _mm_packus_epi16(blended[0], blended[1]);
+        if (whole) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+        } else {
+          _mm_store_si128(reinterpret_cast<__m128i*>(part), out);
+          std::memcpy(d + i, part, static_cast<size_t>(bytes - i));
+        }
+        ph = ph == 2 ? 0 : ph + 1;
+      }
+    }
+  }
 #else
-  void WideSums(int, int, int64_t*, int64_t&) const {}
-  int64_t WideNewError(int, int, const int*, int64_t) const { return 0; }
+  template <bool Clipped>
+  void WideSums(int, int, const Clip&, int64_t*, int64_t&, int64_t&) const {}
+  template <bool Clipped>
+  int64_t WideNewError(int, int, const Clip&, const int*, int64_t) const { return 0; }
   void WideBlendIntoPainting(int, int, const int*) {}
 #endif
 
@@ -976,9 +1117,10 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
     // The stroke, by the loop that fits the brush and the place.
     if (fetch_ahead) P.FetchNext(opening);
     const bool inside = P.SquareInside(x, y);
-    if (P.wide && inside) {
-      if (P.square_is_trial) P.WideFastStroke(x, y, opening);
-      else P.WideTrialStroke(x, y, opening);
+    if (P.wide) {
+      int C[3];
+      const bool kept = P.JudgeWide(x, y, opening, C);
+      P.ApplyWide(x, y, kept, C);
     } else if (!P.square_is_trial) {
       P.TrialStroke(x, y, opening);
     } else if (inside) {
