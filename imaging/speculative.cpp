@@ -1,0 +1,33 @@
+#include "imaging/speculative.h"
+
+#include <algorithm>
+
+#include "imaging/parallel.h"
+
+namespace quill {
+
+bool ChangeLog::Touches(const TRect& r, int64_t Since) const {
+  if (r.Left >= r.Right || r.Top >= r.Bottom) return false;
+  for (size_t i = static_cast<size_t>(std::max<int64_t>(Since, 0)); i < rects_.size(); ++i) {
+    const TRect& c = rects_[i];
+    if (c.Left < r.Right && r.Left < c.Right && c.Top < r.Bottom && r.Top < c.Bottom) return true;
+  }
+  return false;
+}
+
+int RunWindow(int Window, const std::function<bool(int)>& Draw, const std::function<void(int)>& Judge,
+              const std::function<bool(int)>& Apply) {
+  int drawn = 0;
+  while (drawn < Window && Draw(drawn)) ++drawn;
+  if (drawn == 0) return 0;
+  // A few ranges per thread, so that slow judgements even out.
+  const int grain = std::max(1, drawn / (4 * ThreadCount()));
+  ParallelFor(0, drawn, grain, [&](int first, int last) {
+    for (int k = first; k < last; ++k) Judge(k);
+  });
+  int applied = 0;
+  while (applied < drawn && Apply(applied)) ++applied;
+  return applied;
+}
+
+}  // namespace quill

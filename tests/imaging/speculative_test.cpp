@@ -1,0 +1,228 @@
+#include "imaging/speculative.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "imaging/parallel.h"
+
+namespace quill {
+namespace {
+
+struct ThreadCountGuard {
+  ~ThreadCountGuard() { SetThreadCount(0); }
+};
+
+TEST(ChangeLogTest, TouchesOnlyOverlapsFromTheGivenChangeOn) {
+  ChangeLog log;
+  log.Add(TRect{10, 10, 20, 20});  // change 0
+  log.Add(TRect{0, 0, 0, 5});      // change 1, empty
+  log.Add(TRect{30, 0, 31, 1});    // change 2, one pixel
+  EXPECT_EQ(log.Count(), 3);
+  const struct {
+    TRect r;
+    int64_t since;
+    bool touches;
+    const char* why;
+  } cases[] = {
+      {{15, 15, 16, 16}, 0, true, "inside"},
+      {{15, 15, 16, 16}, 1, false, "inside, but that change is before Since"},
+      {{20, 10, 25, 20}, 0, false, "right next to it (right is exclusive)"},
+      {{0, 0, 11, 11}, 0, true, "one corner pixel in common"},
+      {{0, 0, 10, 10}, 0, false, "corner to corner"},
+      {{0, 0, 5, 5}, 0, false, "an empty change touches nothing"},
+      {{30, 0, 31, 1}, 2, true, "the last change"},
+      {{30, 0, 31, 1}, 3, false, "no change from 3 on"},
+      {{12, 12, 12, 30}, 0, false, "an empty rectangle is touched by nothing"},
+      {{-100, -100, 100, 100}, -5, true, "Since below zero counts from the first"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(log.Touches(c.r, c.since), c.touches) << c.why;
+  EXPECT_TRUE(log.Touches(19, 19, 0));
+  EXPECT_FALSE(log.Touches(20, 19, 0));
+  log.Clear();
+  EXPECT_EQ(log.Count(), 0);
+  EXPECT_FALSE(log.Touches(15, 15, 0));
+}
+
+// A small model of the effects that use the window: on a row of cells, each
+// attempt looks for a place by drawing positions from a generator until a
+// cell is not a multiple of 3 (at most kTries draws), judges the four cells
+// from there, and, when their sum is even, adds 1 to them. Drawing depends
+// on the cells, judging on the cells, so later attempts depend on earlier
+// ones in both ways.
+struct Model {
+  static constexpr int kCells = 48, kTries = 6, kWidth = 4;
+  std::vector<int> cells;
+  uint32_t seed = 1;
+  Model() : cells(kCells) {
+    for (int i = 0; i < kCells; ++i) cells[static_cast<size_t>(i)] = (i * 7) % 5;
+  }
+  int Draw() {
+    seed = seed * 134775813u + 1u;
+    return static_cast<int>((static_cast<uint64_t>(seed) * kCells) >> 32);
+  }
+  bool Stops(int p, int n) const { return n == kTries - 1 || cells[static_cast<size_t>(p)] % 3 != 0; }
+  int Search(std::vector<int>* probes) {
+    for (int n = 0;; ++n) {
+      const int p = Draw();
+      if (probes) probes->push_back(p);
+      if (Stops(p, n)) return p;
+    }
+  }
+  int End(int p) const { return std::min(p + kWidth, kCells); }
+  bool Judge(int p) const {
+    int sum = 0;
+    for (int i = p; i < End(p); ++i) sum += cells[static_cast<size_t>(i)];
+    return sum % 2 == 0;
+  }
+  void Apply(int p) {
+    for (int i = p; i < End(p); ++i) ++cells[static_cast<size_t>(i)];
+  }
+  void Serial(int attempts) {
+    for (int a = 0; a < attempts; ++a) {
+      const int p = Search(nullptr);
+      if (Judge(p)) Apply(p);
+    }
+  }
+  // The same through windows; returns how many attempts were judged again.
+  int Speculative(int attempts, int window, int* dropped) {
+    struct Attempt {
+      uint32_t seed_before;
+      int place;
+      std::vector<int> probes;
+      bool keep;
+    };
+    std::vector<Attempt> w(static_cast<size_t>(window));
+    ChangeLog log;
+    int done = 0, rejudged = 0;
+    *dropped = 0;
+    while (done < attempts) {
+      const int64_t start = log.Count();
+      const int applied = RunWindow(
+          window,
+          [&](int k) {
+            if (done + k >= attempts) return false;
+            Attempt& a = w[static_cast<size_t>(k)];
+            a.seed_before = seed;
+            a.probes.clear();
+            a.place = Search(&a.probes);
+            return true;
+          },
+          [&](int k) { w[static_cast<size_t>(k)].keep = Judge(w[static_cast<size_t>(k)].place); },
+          [&](int k) {
+            Attempt& a = w[static_cast<size_t>(k)];
+            for (size_t n = 0; n < a.probes.size() && log.Count() > start; ++n)
+              if (log.Touches(a.probes[n], 0, start) && Stops(a.probes[n], static_cast<int>(n)) != (n + 1 == a.probes.size())) {
+                seed = a.seed_before;
+                ++*dropped;
+                return false;
+              }
+            if (log.Touches(TRect{a.place, 0, End(a.place), 1}, start)) {
+              a.keep = Judge(a.place);
+              ++rejudged;
+            }
+            if (a.keep) {
+              Apply(a.place);
+              log.Add(TRect{a.place, 0, End(a.place), 1});
+            }
+            return true;
+          });
+      done += applied;
+    }
+    return rejudged;
+  }
+};
+
+TEST(RunWindowTest, SameAsOneByOneWithAnyThreadsAndWindow) {
+  ThreadCountGuard guard;
+  Model serial;
+  serial.Serial(400);
+  int anyRejudged = 0, anyDropped = 0;
+  for (int threads : {1, 3, 8})
+    for (int window : {1, 2, 7, 64}) {
+      SetThreadCount(threads);
+      Model m;
+      int dropped = 0;
+      anyRejudged += m.Speculative(400, window, &dropped);
+      anyDropped += dropped;
+      EXPECT_EQ(m.cells, serial.cells) << threads << " threads, window " << window;
+      EXPECT_EQ(m.seed, serial.seed) << threads << " threads, window " << window;
+    }
+  // The model is small enough that both repairs happen.
+  EXPECT_GT(anyRejudged, 0);
+  EXPECT_GT(anyDropped, 0);
+}
+
+TEST(RunWindowTest, DrawAndApplyEndTheWindow) {
+  ThreadCountGuard guard;
+  SetThreadCount(4);
+  const struct {
+    int window, drawable, applicable, applied;
+    const char* why;
+  } cases[] = {
+      {10, 100, 100, 10, "a full window"},
+      {10, 6, 100, 6, "Draw refuses attempt 6"},
+      {10, 0, 100, 0, "nothing drawn"},
+      {10, 100, 3, 3, "Apply drops attempt 3 and the rest"},
+      {0, 100, 100, 0, "an empty window"},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> drawn, applied;
+    std::vector<std::atomic<int>> judged(20);
+    const int n = RunWindow(
+        c.window,
+        [&](int k) {
+          if (k >= c.drawable) return false;
+          drawn.push_back(k);
+          return true;
+        },
+        [&](int k) { ++judged[static_cast<size_t>(k)]; },
+        [&](int k) {
+          if (k >= c.applicable) return false;
+          applied.push_back(k);
+          return true;
+        });
+    EXPECT_EQ(n, c.applied) << c.why;
+    const int expectDrawn = std::min(c.window, c.drawable);
+    ASSERT_EQ(static_cast<int>(drawn.size()), expectDrawn) << c.why;
+    for (int k = 0; k < 20; ++k) EXPECT_EQ(judged[static_cast<size_t>(k)].load(), k < expectDrawn ? 1 : 0) << c.why;
+    for (size_t k = 0; k < applied.size(); ++k) EXPECT_EQ(applied[k], static_cast<int>(k)) << c.why;
+  }
+}
+
+TEST(RunWindowTest, AJudgementsExceptionPassesAndNothingIsApplied) {
+  ThreadCountGuard guard;
+  for (int threads : {1, 8}) {
+    SetThreadCount(threads);
+    int applied = 0;
+    EXPECT_THROW(RunWindow(
+                     16, [](int) { return true; },
+                     [](int k) {
+                       if (k == 5) throw std::runtime_error("judge");
+                     },
+                     [&](int) { return ++applied, true; }),
+                 std::runtime_error);
+    EXPECT_EQ(applied, 0);
+  }
+}
+
+TEST(WindowSizeTest, DoublesWhenFullAndHalvesWhenDropped) {
+  WindowSize w(4, 32);
+  EXPECT_EQ(w.Size(), 4);
+  w.After(4, 4);
+  EXPECT_EQ(w.Size(), 8);
+  w.After(3, 3);  // ended early by Draw: stays
+  EXPECT_EQ(w.Size(), 8);
+  for (int i = 0; i < 5; ++i) w.After(w.Size(), w.Size());
+  EXPECT_EQ(w.Size(), 32);
+  w.After(32, 10);
+  EXPECT_EQ(w.Size(), 16);
+  for (int i = 0; i < 5; ++i) w.After(w.Size(), 0);
+  EXPECT_EQ(w.Size(), 4);
+}
+
+}  // namespace
+}  // namespace quill
