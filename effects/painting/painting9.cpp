@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "effects/drawing/edge_strokes.h"
@@ -45,10 +46,15 @@ constexpr int kMaxCover = 90;
 constexpr int kReportEvery = 25;
 constexpr int kShowEvery = 50;
 constexpr int kEdgeFloor = 20;
-// Blobs of at least this many box pixels are washed on the pool, in ranges
-// of this many rows; smaller ones cost less than waking the threads.
-constexpr int64_t kPoolFromPixels = 1 << 16;
+// Blobs of at least this many box pixels are copied, grained and washed on
+// the pool, in ranges of this many rows; smaller ones cost less than waking
+// the threads.
+constexpr int64_t kPoolFromPixels = 1 << 15;
 constexpr int kRowsPerRange = 16;
+// A walk whose first direction takes at least this many steps walks its
+// other directions on the pool, this many directions to a range.
+constexpr int kPoolFromSteps = 96;
+constexpr int kDirectionsPerRange = 5;
 // How far in from the border the washes are thinner than inside.
 constexpr int kThinBorderLines = 2;
 
@@ -102,7 +108,6 @@ class Painter {
         dst_(Dst),
         c_(C),
         cBmp_(C),
-        dstBmp_(Dst),
         W(Dst.Width()),
         H(Dst.Height()),
         whiteSeeking_(kWhiteSeekingPerIteration * Iterations),
@@ -117,16 +122,21 @@ class Painter {
   void Stroke(int j);
 
  private:
+  struct Box {
+    int minX, minY, maxX, maxY;
+  };
   bool ChooseSeed(int j, int& x0, int& y0, int& diff);
+  int WalkOne(int d, int budget, int x0, int y0, int R0, int G0, int B0, Box& box) const;
   void WalkRadii(int j, int x0, int y0, int R0, int G0, int B0);
-  void Grain(int R0, int G0, int B0);
-  void Wash(int x0, int y0, int diff);
+  void CopyRows(int first, int last);
+  void GrainRow(int y, int R0, int G0, int B0);
+  void WashRow(int y, int x0, int y0, int wet, uint32_t seed, const RandomJump& jump, uint8_t* F);
+  void GrainAndWash(int x0, int y0, int diff, bool grain, int R0, int G0, int B0);
 
   RowTable<> src_;
   RowTable<> dst_;
   RowTable<> c_;
   Bitmap& cBmp_;
-  const Bitmap& dstBmp_;
   const int W, H;
   const int whiteSeeking_;
   const int K;
@@ -135,6 +145,9 @@ class Painter {
   const Directions dir_;
   const OffsetTable offsets_;
   std::vector<TPoint> outline_;
+  std::array<int, kDirections> steps_{};
+  std::vector<Box> boxes_;
+  std::vector<uint8_t> cover_;
   int minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
 };
 
@@ -161,103 +174,152 @@ bool Painter::ChooseSeed(int j, int& x0, int& y0, int& diff) {
   }
 }
 
-// The 150 radii, the bounding box of the walks and the outline.
+// The walk of direction d from the seed: the steps it takes (its radius
+// before smoothing), growing Box (minX, minY, maxX, maxY) over its pixels.
+int Painter::WalkOne(int d, int budget, int x0, int y0, int R0, int G0, int B0, Box& box) const {
+  const float cs = dir_.cosine[static_cast<size_t>(d)], sn = dir_.sine[static_cast<size_t>(d)];
+  const int32_t* off = offsets_.Of(d);
+  const int radii = offsets_.Radii();
+  int b = budget, r = 1;
+  while (b > 0) {
+    const int px = x0 + (r < radii ? off[2 * r] : OffsetAt(cs, r));
+    const int py = y0 + (r < radii ? off[2 * r + 1] : OffsetAt(sn, r));
+    if (px < 0 || py < 0 || px >= W || py >= H) break;
+    box.minX = std::min(box.minX, px);
+    box.maxX = std::max(box.maxX, px);
+    box.minY = std::min(box.minY, py);
+    box.maxY = std::max(box.maxY, py);
+    const size_t o = static_cast<size_t>(px) * 3;
+    int c = ColourDistance(src_[py] + o, R0, G0, B0) - ColourDistance(dst_[py] + o, R0, G0, B0) / 19;
+    if (c > 300) c *= 4;
+    else if (c > 120) c *= 2;
+    b -= c * K;
+    ++r;
+  }
+  return r;
+}
+
+// The 150 radii, the bounding box of the walks and the outline. The walks
+// only read the pictures, so long ones (on quiet paint they can cross the
+// picture) run on the pool; the smoothing and its draws follow in order.
 void Painter::WalkRadii(int j, int x0, int y0, int R0, int G0, int B0) {
-  minX_ = W;
-  minY_ = H;
-  maxX_ = 0;
-  maxY_ = 0;
   const int budget = (kWalkBudget - 2 * j) / 100;
+  Box box{W, H, 0, 0};
+  steps_[0] = WalkOne(0, budget, x0, y0, R0, G0, B0, box);
+  if (steps_[0] >= kPoolFromSteps) {
+    const int ranges = (kDirections - 1 + kDirectionsPerRange - 1) / kDirectionsPerRange;
+    boxes_.assign(static_cast<size_t>(ranges), Box{W, H, 0, 0});
+    ParallelFor(1, kDirections, kDirectionsPerRange, [&](int first, int last) {
+      Box& mine = boxes_[static_cast<size_t>((first - 1) / kDirectionsPerRange)];
+      for (int d = first; d < last; ++d) steps_[static_cast<size_t>(d)] = WalkOne(d, budget, x0, y0, R0, G0, B0, mine);
+    });
+    for (const Box& b : boxes_) {
+      box.minX = std::min(box.minX, b.minX);
+      box.minY = std::min(box.minY, b.minY);
+      box.maxX = std::max(box.maxX, b.maxX);
+      box.maxY = std::max(box.maxY, b.maxY);
+    }
+  } else {
+    for (int d = 1; d < kDirections; ++d) steps_[static_cast<size_t>(d)] = WalkOne(d, budget, x0, y0, R0, G0, B0, box);
+  }
+  minX_ = box.minX;
+  minY_ = box.minY;
+  maxX_ = box.maxX;
+  maxY_ = box.maxY;
   int previous = 0;
   for (int d = 0; d < kDirections; ++d) {
-    const float cs = dir_.cosine[static_cast<size_t>(d)], sn = dir_.sine[static_cast<size_t>(d)];
-    const int32_t* off = offsets_.Of(d);
-    const int radii = offsets_.Radii();
-    int b = budget, r = 1;
-    while (b > 0) {
-      const int px = x0 + (r < radii ? off[2 * r] : OffsetAt(cs, r));
-      const int py = y0 + (r < radii ? off[2 * r + 1] : OffsetAt(sn, r));
-      if (px < 0 || py < 0 || px >= W || py >= H) break;
-      minX_ = std::min(minX_, px);
-      maxX_ = std::max(maxX_, px);
-      minY_ = std::min(minY_, py);
-      maxY_ = std::max(maxY_, py);
-      const size_t o = static_cast<size_t>(px) * 3;
-      int c = ColourDistance(src_[py] + o, R0, G0, B0) - ColourDistance(dst_[py] + o, R0, G0, B0) / 19;
-      if (c > 300) c *= 4;
-      else if (c > 120) c *= 2;
-      b -= c * K;
-      ++r;
-    }
+    int r = steps_[static_cast<size_t>(d)];
     if (d > 0 && previous > 0) r = (4 * r + 7 * previous) / 11;
     r = r * (100 - Random(6)) / 100;
     previous = r;
-    outline_[static_cast<size_t>(d)] = Point(x0 + OffsetAt(cs, r), y0 + OffsetAt(sn, r));
+    outline_[static_cast<size_t>(d)] = Point(x0 + OffsetAt(dir_.cosine[static_cast<size_t>(d)], r),
+                                             y0 + OffsetAt(dir_.sine[static_cast<size_t>(d)], r));
   }
 }
 
-// The paper grain on the blob's pixels, indexed with the seed red.
-void Painter::Grain(int R0, int G0, int B0) {
-  const TextureTable& tex = WatercolorTexture;
-  const auto grainRows = [&](int first, int last) {
-    for (int y = first; y < last; ++y) {
-      uint8_t* p = c_[y];
-      const size_t ty = static_cast<size_t>(y % kTexturePeriodY);
-      for (int x = minX_; x <= maxX_; ++x) {
-        uint8_t* q = p + static_cast<size_t>(x) * 3;
-        if (q[2] != R0 || q[1] != G0 || q[0] != B0) continue;
-        const int t = tex[static_cast<size_t>((x + R0) % kTexturePeriodX)][ty];
-        const int g = ((M - t) * kGrainStrength) / 255;
-        q[0] = Clamp255(B0 + g);
-        q[1] = Clamp255(G0 + g);
-        q[2] = Clamp255(R0 + g);
-      }
-    }
-  };
-  if (static_cast<int64_t>(maxY_ - minY_ + 1) * (maxX_ - minX_ + 1) >= kPoolFromPixels)
-    ParallelFor(minY_, maxY_ + 1, kRowsPerRange, grainRows);
-  else grainRows(minY_, maxY_ + 1);
+// Rows first .. last - 1 of Dst's box onto the stroke copy.
+void Painter::CopyRows(int first, int last) {
+  const size_t from = static_cast<size_t>(minX_) * 3, bytes = static_cast<size_t>(maxX_ - minX_ + 1) * 3;
+  for (int y = first; y < last; ++y) std::memcpy(c_[y] + from, dst_[y] + from, bytes);
 }
 
-// The wash of the blob into Dst, fading with the distance from its seed.
-// The Random(5) draws run column by column (pixel (x, y) of the box makes
-// draw (x - minX) * rows + (y - minY)); the rows are worked with the
-// generator jumped a column's draws from one pixel to the next.
-void Painter::Wash(int x0, int y0, int diff) {
+// The paper grain on the blob's pixels of row y, indexed with the seed red.
+void Painter::GrainRow(int y, int R0, int G0, int B0) {
+  const TextureTable& tex = WatercolorTexture;
+  uint8_t* p = c_[y];
+  const size_t ty = static_cast<size_t>(y % kTexturePeriodY);
+  size_t tx = static_cast<size_t>((minX_ + R0) % kTexturePeriodX);
+  for (int x = minX_; x <= maxX_; ++x) {
+    const size_t here = tx;
+    if (++tx == kTexturePeriodX) tx = 0;
+    uint8_t* q = p + static_cast<size_t>(x) * 3;
+    if (q[2] != R0 || q[1] != G0 || q[0] != B0) continue;
+    const int t = tex[here][ty];
+    const int g = ((M - t) * kGrainStrength) / 255;
+    q[0] = Clamp255(B0 + g);
+    q[1] = Clamp255(G0 + g);
+    q[2] = Clamp255(R0 + g);
+  }
+}
+
+// The wash of row y of the blob into Dst, fading with the distance from the
+// seed (x0, y0); Seed is the generator state of the row's first pixel, the
+// next pixel's Jump further on. F holds the row's cover per byte.
+void Painter::WashRow(int y, int x0, int y0, int wet, uint32_t seed, const RandomJump& jump, uint8_t* F) {
+  uint8_t* d = dst_[y] + static_cast<size_t>(minX_) * 3;
+  const uint8_t* c = c_[y] + static_cast<size_t>(minX_) * 3;
+  const int64_t dy2 = static_cast<int64_t>(y - y0) * (y - y0);
+  // dist = Floor(sqrt(dy^2 + dx^2)), followed along the row: it moves by
+  // at most one from one pixel to the next.
+  int64_t dx = minX_ - x0;
+  int64_t dist = static_cast<int64_t>(std::sqrt(static_cast<double>(dy2 + dx * dx)));
+  const int cols = maxX_ - minX_ + 1;
+  for (int i = 0; i < cols; ++i, ++dx) {
+    const int64_t sq = dy2 + dx * dx;
+    while (dist * dist > sq) --dist;
+    while ((dist + 1) * (dist + 1) <= sq) ++dist;
+    int f = wet + static_cast<int>(dist / 6) + static_cast<int>((5ull * seed) >> 32);
+    f = f > kMaxCover ? kMaxCover : f;
+    F[3 * i] = F[3 * i + 1] = F[3 * i + 2] = static_cast<uint8_t>(f);
+    seed = jump.Apply(seed);
+  }
+  // The mix on every byte, F at most 90: within 16 bits.
+  for (size_t i = 0, n = static_cast<size_t>(cols) * 3; i < n; ++i) {
+    const uint16_t f = F[i];
+    d[i] = static_cast<uint8_t>(static_cast<uint16_t>(f * d[i] + (100 - f) * c[i]) / 100);
+  }
+}
+
+// The grain (on blobs of some size) and the wash of the blob into Dst, row
+// by row. The Random(5) draws of the wash run column by column (pixel (x, y)
+// of the box makes draw (x - minX) * rows + (y - minY)); the rows are worked
+// with the generator jumped a column's draws from one pixel to the next.
+// Rows are independent: each range of rows starts from its own first row's
+// generator state, so large blobs are worked on the pool.
+void Painter::GrainAndWash(int x0, int y0, int diff, bool grain, int R0, int G0, int B0) {
   const int wet = Random(kWetRange - diff * kWetRange / kMaxDiff) + kWetBase;
   if (minX_ > maxX_ || minY_ > maxY_) return;
   const int rows = maxY_ - minY_ + 1, cols = maxX_ - minX_ + 1;
   const RandomJump nextColumn = RandomJumpOf(static_cast<uint64_t>(rows));
   const RandomJump nextRow = RandomJumpOf(1);
   const uint32_t seed0 = RandomSeed;
-  // Rows are independent: each range of rows starts from its own first
-  // row's generator state, so large blobs are washed on the pool.
-  const auto washRows = [&](int first, int last) {
+  const auto work = [&](int first, int last, std::vector<uint8_t>& F) {
+    F.resize(static_cast<size_t>(cols) * 3);
     uint32_t rowSeed = RandomJumpOf(static_cast<uint64_t>(first - minY_) + 1).Apply(seed0);
     for (int y = first; y < last; ++y) {
-      uint8_t* d = dst_[y];
-      const uint8_t* c = c_[y];
-      const int64_t dy2 = static_cast<int64_t>(y - y0) * (y - y0);
-      // dist = Floor(sqrt(dy^2 + dx^2)), followed along the row: it moves by
-      // at most one from one pixel to the next.
-      int64_t dx = minX_ - x0;
-      int64_t dist = static_cast<int64_t>(std::sqrt(static_cast<double>(dy2 + dx * dx)));
-      uint32_t seed = rowSeed;
-      for (int x = minX_; x <= maxX_; ++x, ++dx) {
-        const int64_t sq = dy2 + dx * dx;
-        while (dist * dist > sq) --dist;
-        while ((dist + 1) * (dist + 1) <= sq) ++dist;
-        int F = wet + static_cast<int>(dist / 6) + static_cast<int>((5ull * seed) >> 32);
-        F = F > kMaxCover ? kMaxCover : F;
-        const size_t o = static_cast<size_t>(x) * 3;
-        for (int k = 0; k < 3; ++k) d[o + k] = static_cast<uint8_t>((F * d[o + k] + (100 - F) * c[o + k]) / 100);
-        seed = nextColumn.Apply(seed);
-      }
+      if (grain) GrainRow(y, R0, G0, B0);
+      WashRow(y, x0, y0, wet, rowSeed, nextColumn, F.data());
       rowSeed = nextRow.Apply(rowSeed);
     }
   };
-  if (static_cast<int64_t>(rows) * cols >= kPoolFromPixels) ParallelFor(minY_, maxY_ + 1, kRowsPerRange, washRows);
-  else washRows(minY_, maxY_ + 1);
+  if (static_cast<int64_t>(rows) * cols >= kPoolFromPixels) {
+    ParallelFor(minY_, maxY_ + 1, kRowsPerRange, [&](int first, int last) {
+      thread_local std::vector<uint8_t> F;
+      work(first, last, F);
+    });
+  } else {
+    work(minY_, maxY_ + 1, cover_);
+  }
   SkipRandom(static_cast<uint64_t>(rows) * static_cast<uint64_t>(cols));
 }
 
@@ -268,11 +330,12 @@ void Painter::Stroke(int j) {
   const int R0 = s[2], G0 = s[1], B0 = s[0];
   WalkRadii(j, x0, y0, R0, G0, B0);
   // The blob on the stroke copy, over Dst's box.
-  Canvas cv(cBmp_);
   if (minX_ <= maxX_ && minY_ <= maxY_) {
-    const TRect box = Rect(minX_, minY_, maxX_ + 1, maxY_ + 1);
-    cv.CopyRect(box, dstBmp_, box);
+    if (static_cast<int64_t>(maxY_ - minY_ + 1) * (maxX_ - minX_ + 1) >= kPoolFromPixels)
+      ParallelFor(minY_, maxY_ + 1, kRowsPerRange, [this](int first, int last) { CopyRows(first, last); });
+    else CopyRows(minY_, maxY_ + 1);
   }
+  Canvas cv(cBmp_);
   cv.Pen().Color = RGB(R0, G0, B0);
   cv.Pen().Style = PenStyle::psSolid;
   cv.Pen().Width = 1;
@@ -280,8 +343,7 @@ void Painter::Stroke(int j) {
   cv.Brush().Style = BrushStyle::bsSolid;
   cv.Polygon(outline_);
   // Grain on blobs of some size, then the wash.
-  if (std::abs(minX_ - maxX_) + std::abs(minY_ - maxY_) >= kGrainFromSpan) Grain(R0, G0, B0);
-  Wash(x0, y0, diff);
+  GrainAndWash(x0, y0, diff, std::abs(minX_ - maxX_) + std::abs(minY_ - maxY_) >= kGrainFromSpan, R0, G0, B0);
 }
 
 // Lightening, when painting over a drawing.
