@@ -1,6 +1,8 @@
 #include "effects/painting/region_growing.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "effects/painting/paper_textures.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -42,6 +45,19 @@ constexpr int kJitterBelow = 8;
 // window is painted with the patch.
 constexpr int kGapNeighbours = 8;
 constexpr int kEdgeDarkenFrom = 5;
+// Growths reaching this ring go on in blocks of rings judged on the pool:
+// the rings only read the pictures until the block's stop is known, then
+// the rings up to it are marked. Blocks start at kFirstBlock rings and
+// double up to kLargestBlock.
+constexpr int kBlocksFromRing = 48;
+constexpr int kFirstBlock = 16;
+constexpr int kLargestBlock = 512;
+constexpr int kRingsPerRange = 4;
+// Patches whose box holds this many pixels are scanned, painted and cleared
+// on the pool, in ranges of this many rows.
+constexpr int64_t kPoolFromPixels = 1 << 15;
+constexpr int kRowsPerRange = 16;
+constexpr int kFinishRowsPerRange = 32;
 
 inline uint8_t Clamp(int v, int hi) { return static_cast<uint8_t>(v < 0 ? 0 : (v > hi ? hi : v)); }
 inline bool IsWhite(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
@@ -67,6 +83,23 @@ TRect Union(const TRect& a, const TRect& b) {
   return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
               std::max(a.Bottom, b.Bottom));
 }
+
+// Runs Body(first, last) over rows [Y0, Y1] in ranges: on the pool when the
+// box of those rows and Columns columns is large, else at once.
+template <class Body>
+void OverRows(int Y0, int Y1, int Columns, int Grain, const Body& body) {
+  if (Y0 > Y1) return;
+  if (static_cast<int64_t>(Y1 - Y0 + 1) * Columns >= kPoolFromPixels) ParallelFor(Y0, Y1 + 1, Grain, body);
+  else body(Y0, Y1 + 1);
+}
+
+// The orange pixels of rows first .. last - 1, columns xa .. xb: their
+// source sums, count and bounding box.
+struct PatchScan {
+  int64_t sums[3] = {0, 0, 0};
+  int count = 0;
+  int minX = INT32_MAX, maxX = -1, minY = INT32_MAX, maxY = -1;
+};
 
 // One run of the seeded growth.
 class Grower {
@@ -98,7 +131,9 @@ class Grower {
   };
 
   bool ChooseSeed(int& x0, int& y0) const;
-  int Grow(int x0, int y0, uint32_t n) const;
+  template <bool Mark>
+  int Ring(int x0, int y0, int k, int T, int R0, int G0, int B0) const;
+  int Grow(int x0, int y0, uint32_t n);
   void ExtractPatch(Patch& p, int64_t sums[3], int& count);
   void PaintAt(const Patch& p, int x, int y, uint8_t* d) const;
   void ColourPass(const Patch& p);
@@ -117,7 +152,8 @@ class Grower {
   const int M;
   uint32_t P = 0;
   TRect dirty_;  // the part of Dst changed since it was last shown
-  std::vector<int> column_counts_;
+  std::vector<int> ringMatches_;
+  std::vector<PatchScan> scans_;
   const ptrdiff_t srcStride_;  // Src, Dst and the marker share their row layout
 };
 
@@ -136,6 +172,8 @@ bool Grower::ChooseSeed(int& x0, int& y0) const {
 // One side of a ring: `n` positions from `s` (source), `d` (Dst) and `m`
 // (marker), `step` bytes apart, all inside the picture. Returns the longest
 // run of matches; painted positions are skipped without breaking a run.
+// Without Mark the marker is left as it is.
+template <bool Mark>
 inline int RingSide(const uint8_t* s, const uint8_t* d, uint8_t* m, ptrdiff_t step, int n, int R0, int G0, int B0,
                     int T) {
   int run = 0, best = 0;
@@ -143,9 +181,11 @@ inline int RingSide(const uint8_t* s, const uint8_t* d, uint8_t* m, ptrdiff_t st
     if (!IsWhite(d)) continue;
     const int dist = std::abs(s[2] - R0) + std::abs(s[1] - G0) + std::abs(s[0] - B0);
     if (dist < T) {
-      m[0] = static_cast<uint8_t>(B0);
-      m[1] = static_cast<uint8_t>(G0);
-      m[2] = static_cast<uint8_t>(R0);
+      if (Mark) {
+        m[0] = static_cast<uint8_t>(B0);
+        m[1] = static_cast<uint8_t>(G0);
+        m[2] = static_cast<uint8_t>(R0);
+      }
       ++run;
       best = run > best ? run : best;
     } else {
@@ -155,33 +195,64 @@ inline int RingSide(const uint8_t* s, const uint8_t* d, uint8_t* m, ptrdiff_t st
   return best;
 }
 
-// The ring growth around the seed; returns the final radius.
-int Grower::Grow(int x0, int y0, uint32_t n) const {
+// Ring k around the seed at tolerance T: the sum of its four sides' longest
+// runs, marking the matches when Mark is set.
+template <bool Mark>
+int Grower::Ring(int x0, int y0, int k, int T, int R0, int G0, int B0) const {
+  const int xa = std::max(x0 - k, 0), xb = std::min(x0 + k, W - 1);
+  const int ya = std::max(y0 - k, 0), yb = std::min(y0 + k, H - 1);
+  int m = 0;
+  const size_t ox = static_cast<size_t>(xa) * 3;
+  const int nx = xb - xa + 1, ny = yb - ya + 1;
+  for (int y : {y0 - k, y0 + k})
+    if (y >= 0 && y < H) m += RingSide<Mark>(src_[y] + ox, dst_[y] + ox, mark_[y] + ox, 3, nx, R0, G0, B0, T);
+  for (int x : {x0 - k, x0 + k})
+    if (x >= 0 && x < W) {
+      const size_t o = static_cast<size_t>(x) * 3;
+      m += RingSide<Mark>(src_[ya] + o, dst_[ya] + o, mark_[ya] + o, srcStride_, ny, R0, G0, B0, T);
+    }
+  return m;
+}
+
+// The ring growth around the seed; returns the final radius. The rings
+// read only the source and Dst and write only the marker, each its own
+// pixels, so from kBlocksFromRing on blocks of rings are judged on the pool
+// without marking; the rings up to the block's stop are then marked.
+int Grower::Grow(int x0, int y0, uint32_t n) {
   const uint8_t* seed = src_[y0] + static_cast<size_t>(x0) * 3;
   const int R0 = seed[2], G0 = seed[1], B0 = seed[0];
   const int L = std::max(std::max(x0, W - x0), std::max(y0, H - y0));
   const int shift = Form1.Busy ? kFullSizeShift : kPreviewShift;
-  for (int k = 1; k <= L; ++k) {
+  const bool blocks = ThreadCount() > 1;
+  int k = 1;
+  for (; k <= L && (!blocks || k < kBlocksFromRing); ++k) {
     const int T = region::RingTolerance(rules_.T2, k, n, shift);
-    const int xa = std::max(x0 - k, 0), xb = std::min(x0 + k, W - 1);
-    const int ya = std::max(y0 - k, 0), yb = std::min(y0 + k, H - 1);
-    int m = 0;
-    const size_t ox = static_cast<size_t>(xa) * 3;
-    const int nx = xb - xa + 1, ny = yb - ya + 1;
-    for (int y : {y0 - k, y0 + k})
-      if (y >= 0 && y < H) m += RingSide(src_[y] + ox, dst_[y] + ox, mark_[y] + ox, 3, nx, R0, G0, B0, T);
-    for (int x : {x0 - k, x0 + k})
-      if (x >= 0 && x < W) {
-        const size_t o = static_cast<size_t>(x) * 3;
-        m += RingSide(src_[ya] + o, dst_[ya] + o, mark_[ya] + o, srcStride_, ny, R0, G0, B0, T);
-      }
-    if (region::RingEndsGrowth(k, m)) return k;
+    if (region::RingEndsGrowth(k, Ring<true>(x0, y0, k, T, R0, G0, B0))) return k;
+  }
+  for (int size = kFirstBlock; k <= L; size = std::min(2 * size, kLargestBlock)) {
+    const int last = std::min(L, k + size - 1);
+    ringMatches_.resize(static_cast<size_t>(last - k + 1));
+    ParallelFor(k, last + 1, kRingsPerRange, [&](int first, int end) {
+      for (int r = first; r < end; ++r)
+        ringMatches_[static_cast<size_t>(r - k)] =
+            Ring<false>(x0, y0, r, region::RingTolerance(rules_.T2, r, n, shift), R0, G0, B0);
+    });
+    int stop = 0;
+    for (int r = k; r <= last && stop == 0; ++r)
+      if (region::RingEndsGrowth(r, ringMatches_[static_cast<size_t>(r - k)])) stop = r;
+    const int marked = stop ? stop : last;
+    ParallelFor(k, marked + 1, kRingsPerRange, [&](int first, int end) {
+      for (int r = first; r < end; ++r) Ring<true>(x0, y0, r, region::RingTolerance(rules_.T2, r, n, shift), R0, G0, B0);
+    });
+    if (stop) return stop;
+    k = last + 1;
   }
   return L + 1;
 }
 
 // The part of the marks connected to the seed turns orange; its source
-// sums, count and bounding box over the patch's square.
+// sums, count and bounding box over the patch's square (the sums are the
+// same in any order, so large squares are scanned on the pool).
 void Grower::ExtractPatch(Patch& p, int64_t sums[3], int& count) {
   const uint8_t* seed = src_[p.y0] + static_cast<size_t>(p.x0) * 3;
   uint8_t* m = mark_[p.y0] + static_cast<size_t>(p.x0) * 3;
@@ -191,32 +262,48 @@ void Grower::ExtractPatch(Patch& p, int64_t sums[3], int& count) {
   Canvas(marker_).FloodFill(p.x0, p.y0, RGB(seed[2], seed[1], seed[0]), FillStyle::fsSurface);
   const int xa = std::max(p.x0 - p.k, 0), xb = std::min(W - 1, p.x0 + p.k);
   const int ya = std::max(p.y0 - p.k, 0), yb = std::min(H - 1, p.y0 + p.k);
+  const int ranges = (yb - ya + 1 + kRowsPerRange - 1) / kRowsPerRange;
+  scans_.assign(static_cast<size_t>(ranges), PatchScan{});
+  OverRows(ya, yb, xb - xa + 1, kRowsPerRange, [&](int first, int last) {
+    for (int part = first; part < last; part += kRowsPerRange) {
+      PatchScan& sc = scans_[static_cast<size_t>((part - ya) / kRowsPerRange)];
+      for (int y = part; y < std::min(last, part + kRowsPerRange); ++y) {
+        const uint8_t* mr = mark_[y];
+        const uint8_t* sr = src_[y];
+        for (int x = xa; x <= xb; ++x) {
+          const size_t o = static_cast<size_t>(x) * 3;
+          // Most of the square is white: skip eight white pixels at a time.
+          if (x + 8 <= xb && AllWhite8(mr + o)) {
+            x += 7;
+            continue;
+          }
+          if (!IsOrange(mr + o)) continue;
+          sc.sums[0] += sr[o + 2];
+          sc.sums[1] += sr[o + 1];
+          sc.sums[2] += sr[o];
+          ++sc.count;
+          sc.minX = std::min(sc.minX, x);
+          sc.maxX = std::max(sc.maxX, x);
+          sc.minY = std::min(sc.minY, y);
+          sc.maxY = std::max(sc.maxY, y);
+        }
+      }
+    }
+  });
   p.minX = W;
   p.maxX = -1;
   p.minY = H;
   p.maxY = -1;
   sums[0] = sums[1] = sums[2] = 0;
   count = 0;
-  for (int y = ya; y <= yb; ++y) {
-    const uint8_t* mr = mark_[y];
-    const uint8_t* sr = src_[y];
-    for (int x = xa; x <= xb; ++x) {
-      const size_t o = static_cast<size_t>(x) * 3;
-      // Most of the square is white: skip eight white pixels at a time.
-      if (x + 8 <= xb && AllWhite8(mr + o)) {
-        x += 7;
-        continue;
-      }
-      if (!IsOrange(mr + o)) continue;
-      sums[0] += sr[o + 2];
-      sums[1] += sr[o + 1];
-      sums[2] += sr[o];
-      ++count;
-      p.minX = std::min(p.minX, x);
-      p.maxX = std::max(p.maxX, x);
-      p.minY = std::min(p.minY, y);
-      p.maxY = std::max(p.maxY, y);
-    }
+  for (const PatchScan& sc : scans_) {
+    for (int c = 0; c < 3; ++c) sums[c] += sc.sums[c];
+    count += sc.count;
+    if (sc.count == 0) continue;
+    p.minX = std::min(p.minX, sc.minX);
+    p.maxX = std::max(p.maxX, sc.maxX);
+    p.minY = std::min(p.minY, sc.minY);
+    p.maxY = std::max(p.maxY, sc.maxY);
   }
 }
 
@@ -235,57 +322,70 @@ inline void Grower::PaintAt(const Patch& p, int x, int y, uint8_t* d) const {
   d[2] = Clamp(Textured(p.R, M, t, rules_.S), kPaintedMax);
 }
 
+// The patch's colour on its orange pixels, P counting them.
 void Grower::ColourPass(const Patch& p) {
-  for (int y = p.minY; y <= p.maxY; ++y) {
-    const uint8_t* mr = mark_[y];
-    uint8_t* dr = dst_[y];
-    for (int x = p.minX; x <= p.maxX; ++x) {
-      const size_t o = static_cast<size_t>(x) * 3;
-      if (!IsOrange(mr + o)) continue;
-      PaintAt(p, x, y, dr + o);
-      ++P;
+  std::atomic<uint32_t> painted{0};
+  OverRows(p.minY, p.maxY, p.maxX - p.minX + 1, kRowsPerRange, [&](int first, int last) {
+    uint32_t mine = 0;
+    for (int y = first; y < last; ++y) {
+      const uint8_t* mr = mark_[y];
+      uint8_t* dr = dst_[y];
+      for (int x = p.minX; x <= p.maxX; ++x) {
+        const size_t o = static_cast<size_t>(x) * 3;
+        if (!IsOrange(mr + o)) continue;
+        PaintAt(p, x, y, dr + o);
+        ++mine;
+      }
     }
-  }
+    painted += mine;
+  });
+  P += painted.load();
 }
 
 // White marker pixels at least two inside the box with 8 or more pixels of
 // marker green 127 in their 5 x 5 window. The window counts slide: per column
-// over five rows, then along the row over five columns.
+// over five rows, then along the row over five columns; each range of rows
+// starts its own column counts.
 void Grower::GapPass(const Patch& p) {
   const int x1 = p.minX + 2, x2 = p.maxX - 2, y1 = p.minY + 2, y2 = p.maxY - 2;
   if (x1 > x2 || y1 > y2) return;
   const int bw = p.maxX - p.minX + 1;
-  column_counts_.assign(static_cast<size_t>(bw), 0);
-  auto AddRow = [&](int y, int sign) {
-    const uint8_t* mr = mark_[y] + static_cast<size_t>(p.minX) * 3;
-    for (int i = 0; i < bw; ++i) column_counts_[static_cast<size_t>(i)] += sign * (mr[i * 3 + 1] == kOrangeGreen);
-  };
-  for (int y = y1 - 2; y <= y1 + 2; ++y) AddRow(y, 1);
-  for (int y = y1;; ++y) {
-    const uint8_t* mr = mark_[y];
-    uint8_t* dr = dst_[y];
-    int window = 0;
-    for (int i = 0; i < 5; ++i) window += column_counts_[static_cast<size_t>(i)];
-    for (int x = x1; x <= x2; ++x) {
-      const size_t o = static_cast<size_t>(x) * 3;
-      if (IsWhite(mr + o) && window >= kGapNeighbours) PaintAt(p, x, y, dr + o);
-      if (x < x2) {
-        const int i = x - p.minX;
-        window += column_counts_[static_cast<size_t>(i + 3)] - column_counts_[static_cast<size_t>(i - 2)];
+  OverRows(y1, y2, bw, kRowsPerRange, [&](int first, int last) {
+    thread_local std::vector<int> columnCounts;
+    columnCounts.assign(static_cast<size_t>(bw), 0);
+    auto AddRow = [&](int y, int sign) {
+      const uint8_t* mr = mark_[y] + static_cast<size_t>(p.minX) * 3;
+      for (int i = 0; i < bw; ++i) columnCounts[static_cast<size_t>(i)] += sign * (mr[i * 3 + 1] == kOrangeGreen);
+    };
+    for (int y = first - 2; y <= first + 2; ++y) AddRow(y, 1);
+    for (int y = first;; ++y) {
+      const uint8_t* mr = mark_[y];
+      uint8_t* dr = dst_[y];
+      int window = 0;
+      for (int i = 0; i < 5; ++i) window += columnCounts[static_cast<size_t>(i)];
+      for (int x = x1; x <= x2; ++x) {
+        const size_t o = static_cast<size_t>(x) * 3;
+        if (IsWhite(mr + o) && window >= kGapNeighbours) PaintAt(p, x, y, dr + o);
+        if (x < x2) {
+          const int i = x - p.minX;
+          window += columnCounts[static_cast<size_t>(i + 3)] - columnCounts[static_cast<size_t>(i - 2)];
+        }
       }
+      if (y == last - 1) break;
+      AddRow(y - 2, -1);
+      AddRow(y + 3, 1);
     }
-    if (y == y2) break;
-    AddRow(y - 2, -1);
-    AddRow(y + 3, 1);
-  }
+  });
 }
 
 void Grower::ClearMarker(const Patch& p) {
   const int xa = std::max(p.x0 - p.k - 1, 0), xb = std::min(p.x0 + p.k, W - 1);
   const int ya = std::max(p.y0 - p.k - 1, 0), yb = std::min(p.y0 + p.k, H - 1);
   if (xa > xb) return;
-  for (int y = ya; y <= yb; ++y)
-    std::memset(mark_[y] + static_cast<size_t>(xa) * 3, 255, static_cast<size_t>(xb - xa + 1) * 3);
+  OverRows(ya, yb, xb - xa + 1, kRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y)
+      std::memset(mark_[y] + static_cast<size_t>(xa) * 3, 255, static_cast<size_t>(xb - xa + 1) * 3);
+  });
 }
 
 // Dst on the drawing every 150 iterations, progress every 33. Only the part
@@ -375,66 +475,77 @@ void CopyPicture(const Bitmap& Src, Bitmap& Dst) {
 // texture at its own position.
 void FillUnpainted(const Bitmap& Src, Bitmap& Dst, const TextureTable& tex, int S) {
   const int M = TextureMean(tex);
-  for (int y = 0; y < Dst.Height(); ++y) {
-    const uint8_t* s = Src.ScanLine(y);
-    uint8_t* d = Dst.ScanLine(y);
-    for (int x = 0; x < Dst.Width(); ++x, s += 3, d += 3) {
-      if (!IsWhite(d)) continue;
-      const int t = TextureAt(tex, x, y);
-      for (int c = 0; c < 3; ++c) d[c] = Clamp(Textured(s[c], M, t, S), kPaintedMax);
+  ParallelFor(0, Dst.Height(), kFinishRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const uint8_t* s = Src.ScanLine(y);
+      uint8_t* d = Dst.ScanLine(y);
+      for (int x = 0; x < Dst.Width(); ++x, s += 3, d += 3) {
+        if (!IsWhite(d)) continue;
+        const int t = TextureAt(tex, x, y);
+        for (int c = 0; c < 3; ++c) d[c] = Clamp(Textured(s[c], M, t, S), kPaintedMax);
+      }
     }
-  }
+  });
 }
 
 // Grain (watercolour only) and brightness. The draws run column by
 // column (pixel (x, y) makes draw number x * H + y), so the rows are worked
-// with the generator jumped H draws from one column to the next.
+// with the generator jumped H draws from one column to the next; each range
+// of rows starts from its own first row's state.
 void GrainAndBrightness(Bitmap& Dst, bool watercolour, int T3) {
   const int W = Dst.Width(), H = Dst.Height();
   const int shift = T3 - 127;
   if (!watercolour) {
     // Random(0) is always 0: the draws only advance the generator.
-    for (int y = 0; y < H; ++y) {
-      uint8_t* d = Dst.ScanLine(y);
-      for (size_t i = 0; i < static_cast<size_t>(W) * 3; ++i) d[i] = Clamp(d[i] + shift, 255);
-    }
+    ParallelFor(0, H, kFinishRowsPerRange, [&](int first, int last) {
+      for (int y = first; y < last; ++y) {
+        uint8_t* d = Dst.ScanLine(y);
+        for (size_t i = 0; i < static_cast<size_t>(W) * 3; ++i) d[i] = Clamp(d[i] + shift, 255);
+      }
+    });
     SkipRandom(static_cast<uint64_t>(W) * static_cast<uint64_t>(H));
     return;
   }
   const RandomJump nextColumn = RandomJumpOf(static_cast<uint64_t>(H));
   const RandomJump nextRow = RandomJumpOf(1);
-  uint32_t rowSeed = nextRow.Apply(RandomSeed);  // the seed made by draw y of column 0
-  for (int y = 0; y < H; ++y) {
-    uint8_t* d = Dst.ScanLine(y);
-    uint32_t seed = rowSeed;
-    for (int x = 0; x < W; ++x, d += 3) {
-      const int a = (d[0] + d[1] + d[2]) >> 5;
-      const int h = a + static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(a >> 2)) * seed) >> 32);
-      for (int c = 0; c < 3; ++c) d[c] = Clamp(d[c] + h + shift, 255);
-      seed = nextColumn.Apply(seed);
+  const uint32_t seed0 = RandomSeed;
+  ParallelFor(0, H, kFinishRowsPerRange, [&](int first, int last) {
+    // The seed made by draw y of column 0.
+    uint32_t rowSeed = RandomJumpOf(static_cast<uint64_t>(first) + 1).Apply(seed0);
+    for (int y = first; y < last; ++y) {
+      uint8_t* d = Dst.ScanLine(y);
+      uint32_t seed = rowSeed;
+      for (int x = 0; x < W; ++x, d += 3) {
+        const int a = (d[0] + d[1] + d[2]) >> 5;
+        const int h = a + static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(a >> 2)) * seed) >> 32);
+        for (int c = 0; c < 3; ++c) d[c] = Clamp(d[c] + h + shift, 255);
+        seed = nextColumn.Apply(seed);
+      }
+      rowSeed = nextRow.Apply(rowSeed);
     }
-    rowSeed = nextRow.Apply(rowSeed);
-  }
+  });
   SkipRandom(static_cast<uint64_t>(W) * static_cast<uint64_t>(H));
 }
 
 // Darkening along the source's edges; the last row and column stay.
 void DarkenEdges(const Bitmap& Src, Bitmap& Dst) {
   const int W = Src.Width(), H = Src.Height();
-  for (int y = 0; y + 1 < H; ++y) {
-    const uint8_t* s = Src.ScanLine(y);
-    const uint8_t* below = Src.ScanLine(y + 1);
-    uint8_t* d = Dst.ScanLine(y);
-    for (int x = 0; x + 1 < W; ++x) {
-      const size_t o = static_cast<size_t>(x) * 3;
-      int g = 0;
-      for (int c = 0; c < 3; ++c) g += std::abs(s[o + c] - s[o + 3 + c]) + std::abs(s[o + c] - below[o + c]);
-      g /= 4;
-      const int e = region::EdgeDarkening(g, s[o + 2], s[o + 1], s[o]);
-      if (e < kEdgeDarkenFrom) continue;
-      for (int c = 0; c < 3; ++c) d[o + c] = Clamp(d[o + c] - e, 255);
+  ParallelFor(0, H - 1, kFinishRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const uint8_t* s = Src.ScanLine(y);
+      const uint8_t* below = Src.ScanLine(y + 1);
+      uint8_t* d = Dst.ScanLine(y);
+      for (int x = 0; x + 1 < W; ++x) {
+        const size_t o = static_cast<size_t>(x) * 3;
+        int g = 0;
+        for (int c = 0; c < 3; ++c) g += std::abs(s[o + c] - s[o + 3 + c]) + std::abs(s[o + c] - below[o + c]);
+        g /= 4;
+        const int e = region::EdgeDarkening(g, s[o + 2], s[o + 1], s[o]);
+        if (e < kEdgeDarkenFrom) continue;
+        for (int c = 0; c < 3; ++c) d[o + c] = Clamp(d[o + c] - e, 255);
+      }
     }
-  }
+  });
 }
 
 // The normal end: the result on the drawing, default cursor, Busy cleared.
