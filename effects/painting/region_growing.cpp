@@ -46,12 +46,12 @@ constexpr int kJitterBelow = 8;
 constexpr int kGapNeighbours = 8;
 constexpr int kEdgeDarkenFrom = 5;
 // Growths reaching this ring go on in blocks of rings judged on the pool:
-// the rings only read the pictures until the block's stop is known, then
-// the rings up to it are marked. Blocks start at kFirstBlock rings and
+// the rings read only the pictures, and the marker values they mark over
+// are kept until the block's stop is known. Blocks start at kFirstBlock rings and
 // double up to kLargestBlock.
 constexpr int kBlocksFromRing = 48;
 constexpr int kFirstBlock = 16;
-constexpr int kLargestBlock = 512;
+constexpr int kLargestBlock = 64;
 constexpr int kRingsPerRange = 4;
 // Patches whose box holds this many pixels are scanned, painted and cleared
 // on the pool, in ranges of this many rows.
@@ -83,6 +83,19 @@ TRect Union(const TRect& a, const TRect& b) {
   return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
               std::max(a.Bottom, b.Bottom));
 }
+
+// What a ring does to the marker besides finding its runs.
+enum class RingWork {
+  Mark,  // marks its matches
+  Keep,  // marks them, each pixel once, keeping the marker's earlier non-white values in a log
+  Undo,  // turns its matches white again (the log then puts back the earlier values)
+};
+
+// Marker values a ring marked over, to be put back when the ring turns out
+// to lie past the growth's end.
+struct MarkLog {
+  std::vector<std::pair<uint8_t*, uint32_t>> entries;
+};
 
 // Runs Body(first, last) over rows [Y0, Y1] in ranges: on the pool when the
 // box of those rows and Columns columns is large, else at once.
@@ -131,8 +144,8 @@ class Grower {
   };
 
   bool ChooseSeed(int& x0, int& y0) const;
-  template <bool Mark>
-  int Ring(int x0, int y0, int k, int T, int R0, int G0, int B0) const;
+  template <RingWork Work>
+  int Ring(int x0, int y0, int k, int T, int R0, int G0, int B0, MarkLog* log = nullptr) const;
   int Grow(int x0, int y0, uint32_t n);
   void ExtractPatch(Patch& p, int64_t sums[3], int& count);
   void PaintAt(const Patch& p, int x, int y, uint8_t* d) const;
@@ -153,6 +166,7 @@ class Grower {
   uint32_t P = 0;
   TRect dirty_;  // the part of Dst changed since it was last shown
   std::vector<int> ringMatches_;
+  std::vector<MarkLog> ringLogs_;
   std::vector<PatchScan> scans_;
   const ptrdiff_t srcStride_;  // Src, Dst and the marker share their row layout
 };
@@ -172,16 +186,21 @@ bool Grower::ChooseSeed(int& x0, int& y0) const {
 // One side of a ring: `n` positions from `s` (source), `d` (Dst) and `m`
 // (marker), `step` bytes apart, all inside the picture. Returns the longest
 // run of matches; painted positions are skipped without breaking a run.
-// Without Mark the marker is left as it is.
-template <bool Mark>
+// Keep leaves the first and last positions unmarked where skipFirst and
+// skipLast say another side marks them.
+template <RingWork Work>
 inline int RingSide(const uint8_t* s, const uint8_t* d, uint8_t* m, ptrdiff_t step, int n, int R0, int G0, int B0,
-                    int T) {
+                    int T, MarkLog* log = nullptr, bool skipFirst = false, bool skipLast = false) {
   int run = 0, best = 0;
   for (int i = 0; i < n; ++i, s += step, d += step, m += step) {
     if (!IsWhite(d)) continue;
     const int dist = std::abs(s[2] - R0) + std::abs(s[1] - G0) + std::abs(s[0] - B0);
     if (dist < T) {
-      if (Mark) {
+      if (Work == RingWork::Undo) {
+        m[0] = m[1] = m[2] = 255;
+      } else if (Work == RingWork::Mark || !((skipFirst && i == 0) || (skipLast && i == n - 1))) {
+        if (Work == RingWork::Keep && !IsWhite(m))
+          log->entries.emplace_back(m, static_cast<uint32_t>(m[0] | (m[1] << 8) | (m[2] << 16)));
         m[0] = static_cast<uint8_t>(B0);
         m[1] = static_cast<uint8_t>(G0);
         m[2] = static_cast<uint8_t>(R0);
@@ -196,28 +215,31 @@ inline int RingSide(const uint8_t* s, const uint8_t* d, uint8_t* m, ptrdiff_t st
 }
 
 // Ring k around the seed at tolerance T: the sum of its four sides' longest
-// runs, marking the matches when Mark is set.
-template <bool Mark>
-int Grower::Ring(int x0, int y0, int k, int T, int R0, int G0, int B0) const {
+// runs, doing Work on the marker.
+template <RingWork Work>
+int Grower::Ring(int x0, int y0, int k, int T, int R0, int G0, int B0, MarkLog* log) const {
   const int xa = std::max(x0 - k, 0), xb = std::min(x0 + k, W - 1);
   const int ya = std::max(y0 - k, 0), yb = std::min(y0 + k, H - 1);
   int m = 0;
   const size_t ox = static_cast<size_t>(xa) * 3;
   const int nx = xb - xa + 1, ny = yb - ya + 1;
   for (int y : {y0 - k, y0 + k})
-    if (y >= 0 && y < H) m += RingSide<Mark>(src_[y] + ox, dst_[y] + ox, mark_[y] + ox, 3, nx, R0, G0, B0, T);
+    if (y >= 0 && y < H) m += RingSide<Work>(src_[y] + ox, dst_[y] + ox, mark_[y] + ox, 3, nx, R0, G0, B0, T, log);
+  // The corners of the columns lie on the rows where those are inside.
   for (int x : {x0 - k, x0 + k})
     if (x >= 0 && x < W) {
       const size_t o = static_cast<size_t>(x) * 3;
-      m += RingSide<Mark>(src_[ya] + o, dst_[ya] + o, mark_[ya] + o, srcStride_, ny, R0, G0, B0, T);
+      m += RingSide<Work>(src_[ya] + o, dst_[ya] + o, mark_[ya] + o, srcStride_, ny, R0, G0, B0, T, log, y0 - k >= 0,
+                          y0 + k < H);
     }
   return m;
 }
 
 // The ring growth around the seed; returns the final radius. The rings
 // read only the source and Dst and write only the marker, each its own
-// pixels, so from kBlocksFromRing on blocks of rings are judged on the pool
-// without marking; the rings up to the block's stop are then marked.
+// pixels, so from kBlocksFromRing on blocks of rings are grown on the pool,
+// each ring logging the marker values it marks over; the block's stop is
+// then found in order and the rings past it are put back.
 int Grower::Grow(int x0, int y0, uint32_t n) {
   const uint8_t* seed = src_[y0] + static_cast<size_t>(x0) * 3;
   const int R0 = seed[2], G0 = seed[1], B0 = seed[0];
@@ -227,24 +249,38 @@ int Grower::Grow(int x0, int y0, uint32_t n) {
   int k = 1;
   for (; k <= L && (!blocks || k < kBlocksFromRing); ++k) {
     const int T = region::RingTolerance(rules_.T2, k, n, shift);
-    if (region::RingEndsGrowth(k, Ring<true>(x0, y0, k, T, R0, G0, B0))) return k;
+    if (region::RingEndsGrowth(k, Ring<RingWork::Mark>(x0, y0, k, T, R0, G0, B0))) return k;
   }
   for (int size = kFirstBlock; k <= L; size = std::min(2 * size, kLargestBlock)) {
     const int last = std::min(L, k + size - 1);
-    ringMatches_.resize(static_cast<size_t>(last - k + 1));
+    const size_t count = static_cast<size_t>(last - k + 1);
+    ringMatches_.resize(count);
+    if (ringLogs_.size() < count) ringLogs_.resize(count);
     ParallelFor(k, last + 1, kRingsPerRange, [&](int first, int end) {
-      for (int r = first; r < end; ++r)
+      for (int r = first; r < end; ++r) {
+        MarkLog& log = ringLogs_[static_cast<size_t>(r - k)];
+        log.entries.clear();
         ringMatches_[static_cast<size_t>(r - k)] =
-            Ring<false>(x0, y0, r, region::RingTolerance(rules_.T2, r, n, shift), R0, G0, B0);
+            Ring<RingWork::Keep>(x0, y0, r, region::RingTolerance(rules_.T2, r, n, shift), R0, G0, B0, &log);
+      }
     });
     int stop = 0;
     for (int r = k; r <= last && stop == 0; ++r)
       if (region::RingEndsGrowth(r, ringMatches_[static_cast<size_t>(r - k)])) stop = r;
-    const int marked = stop ? stop : last;
-    ParallelFor(k, marked + 1, kRingsPerRange, [&](int first, int end) {
-      for (int r = first; r < end; ++r) Ring<true>(x0, y0, r, region::RingTolerance(rules_.T2, r, n, shift), R0, G0, B0);
-    });
-    if (stop) return stop;
+    if (stop) {
+      if (stop < last)
+        ParallelFor(stop + 1, last + 1, 1, [&](int first, int end) {
+          for (int r = first; r < end; ++r) {
+            Ring<RingWork::Undo>(x0, y0, r, region::RingTolerance(rules_.T2, r, n, shift), R0, G0, B0);
+            for (const auto& e : ringLogs_[static_cast<size_t>(r - k)].entries) {
+              e.first[0] = static_cast<uint8_t>(e.second);
+              e.first[1] = static_cast<uint8_t>(e.second >> 8);
+              e.first[2] = static_cast<uint8_t>(e.second >> 16);
+            }
+          }
+        });
+      return stop;
+    }
     k = last + 1;
   }
   return L + 1;
