@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/painting/paper_textures.h"
+#include "imaging/parallel.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -194,6 +195,88 @@ TEST_F(RegionGrowingTest, TinyPicturesAreSafe) {
     EXPECT_FALSE(rt::Form1.Busy);
     EXPECT_TRUE(StatusFaceShown()) << c.w << "x" << c.h;
   }
+}
+
+// Quiet pictures of a few large flat areas with soft light and some grain:
+// their patches grow far (rings judged in blocks, boxes worked in ranges of
+// rows) beside small ones. Odd sizes, both modes, several sliders and
+// generator states, stopped and finished runs, and the plain patches the
+// growth also paints: the same bytes, generator state, pumps and progress
+// with one, three and eight threads.
+TEST_F(RegionGrowingTest, SameWithAnyNumberOfThreads) {
+  const Bitmap quiet = PictureOf(347, 263, [](int x, int y) {
+    const int light = (x + y) / 40;
+    if (x < 200 && y < 150) return RGB(90 + light, 140, 200 - light);
+    if (x > 260) return RGB(210 - light, 180, 120 + (x * y) % 3);
+    return RGB(150 + (x * 7 + y * 3) % 5, 110, 60 + light);
+  });
+  const Bitmap busy = MakeTestPicture(129, 97, 5);
+  struct Case {
+    const Bitmap* src;
+    const char* mode;
+    int sliders[5];
+    uint32_t seed;
+    int stopAt;
+  };
+  const Case cases[] = {
+      {&quiet, kWatercolorMode, {200, 10, 60, 160, 70}, 12345, 0},
+      {&quiet, kImpastoMode, {200, 10, 60, 140, 50}, 7, 0},
+      {&quiet, kWatercolorMode, {255, 40, 20, 100, 127}, 99, 40},
+      {&quiet, kImpastoMode, {90, 3, 90, 200, 0}, 5, 0},
+      {&busy, kWatercolorMode, {255, 25, 50, 127, 255}, 1, 0},
+      {&busy, kImpastoMode, {200, 10, 60, 140, 50}, 3, 25},
+  };
+  struct Result {
+    uint64_t hash;
+    uint32_t seed;
+    int pumps;
+    std::vector<int> shown;
+  };
+  std::vector<Result> first;
+  for (int threads : {1, 3, 8}) {
+    SetThreadCount(threads);
+    std::vector<Result> results;
+    for (const Case& r : cases) {
+      SetSliders(r.sliders[0], r.sliders[1], r.sliders[2], r.sliders[3], r.sliders[4]);
+      SetRunMode(RunMode::FullSize);
+      rt::Form2.StopRequested = false;
+      host.pumps = 0;
+      host.shown.clear();
+      host.StopOnPump(r.stopAt);
+      const Bitmap dst = Run(*r.src, r.mode, r.seed);
+      results.push_back({PixelHash(dst), rt::RandomSeed, host.pumps, host.shown});
+    }
+    // The plain patches on their own, as cartoons grow them.
+    for (uint32_t seed : {11u, 12u}) {
+      region::GrowthRules rules;
+      rules.colouring = region::GrowthRules::Colouring::Plain;
+      rules.T1 = 255;
+      rules.T2 = 60;
+      Bitmap dst(quiet.Width(), quiet.Height()), marker(quiet.Width(), quiet.Height());
+      dst.Fill(clWhite);
+      marker.Fill(clWhite);
+      rt::RandomSeed = seed;
+      rt::Form2.StopRequested = false;
+      host.pumps = 0;
+      host.shown.clear();
+      host.StopOnPump(0);
+      EXPECT_TRUE(region::GrowRegions(quiet, dst, marker, rules));
+      results.push_back({PixelHash(dst) ^ PixelHash(marker), rt::RandomSeed, host.pumps, host.shown});
+    }
+    if (first.empty()) first = results;
+    for (size_t i = 0; i < results.size(); ++i) {
+      EXPECT_EQ(results[i].hash, first[i].hash) << threads << " threads, run " << i;
+      EXPECT_EQ(results[i].seed, first[i].seed) << threads << " threads, run " << i;
+      EXPECT_EQ(results[i].pumps, first[i].pumps) << threads << " threads, run " << i;
+      EXPECT_EQ(results[i].shown, first[i].shown) << threads << " threads, run " << i;
+    }
+  }
+  host.StopOnPump(0);
+  SetThreadCount(0);
+  // Today's pictures, pinned.
+  const uint64_t pinned[] = {0xa7eea9c61eaa06a8, 0x37fd91a4c2bdee4b, 0x2d77284bc5c171c8, 0x36191ada4a1a128d,
+                             0xe825e5bced238a6c, 0xe1dbe1cf9a6bc627, 0x2407356d5191223c, 0xbfb5878624461e1a};
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].hash, pinned[i]) << i << ": 0x" << std::hex << first[i].hash;
 }
 
 TEST_F(RegionGrowingTest, SameHashInAnotherProcess) {
