@@ -8,6 +8,7 @@
 
 #include "effects/drawing/edge_strokes.h"
 #include "effects/drawing/pencil_sketch4.h"
+#include "effects/painting/square_sums.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -46,16 +47,13 @@ struct Sliders {
   int S1, S2, S3, S4;
 };
 
-// A mark pixel of the stamp: its place and its red value.
-struct MarkPixel {
-  int i, m, v;
-};
-
-// The stamp S, the work patch T and the mark pixels of S.
+// The stamp S, the work patch T and the mark pixels of S (its ink: a mark
+// pixel's red value is the share of the drawing a stroke keeps there).
 struct Stamp {
   Bitmap S, T;
-  std::vector<MarkPixel> marks;
+  std::vector<StampInk> marks;
   int size = 0, hx = 0, hy = 0;
+  int version = 0;  // changes whenever the stamp does
 
   void Resize(int s) {
     size = s;
@@ -67,7 +65,6 @@ struct Stamp {
     hy = S.Height() / 2;
     ++version;
   }
-  int version = 0;  // changes whenever the stamp does
 
   void FindMarks() {
     ++version;
@@ -75,7 +72,7 @@ struct Stamp {
     for (int m = 0; m < size; ++m) {
       const uint8_t* p = S.ScanLine(m);
       for (int i = 0; i < size; ++i)
-        if (p[static_cast<size_t>(i) * 3 + 2] < kMarkBelow) marks.push_back(MarkPixel{i, m, p[static_cast<size_t>(i) * 3 + 2]});
+        if (p[static_cast<size_t>(i) * 3 + 2] < kMarkBelow) marks.push_back(StampInk{i, m, p[static_cast<size_t>(i) * 3 + 2]});
     }
   }
 };
@@ -109,31 +106,16 @@ void TurnStamp(Stamp& st) {
   st.FindMarks();
 }
 
-// Columns (or rows) of T read from the destination's rectangle of 2h pixels,
-// stretched to the stamp's size by nearest neighbour as a canvas copy does.
-std::vector<int> StretchMap(int size, int h) {
-  std::vector<int> map(static_cast<size_t>(size));
-  const int64_t span = 2 * h;
-  for (int r = 0; r < size; ++r) map[static_cast<size_t>(r)] = static_cast<int>(span == size ? r : r * span / size);
-  return map;
-}
-
-inline bool StrictlyInside(int px, int py, int W, int H) { return px >= 1 && px <= W - 2 && py >= 1 && py <= H - 2; }
-
 class StrokeLoop {
  public:
   StrokeLoop(Bitmap& src, Bitmap& dst, Stamp& st, const Sliders& s)
-      : src_(src), dst_(dst), W_(src.Width()), H_(src.Height()), st_(st), sl_(s) {
+      : src_(src), dst_(dst), W_(src.Width()), H_(src.Height()), st_(st) {
     A_ = s.S4 * 150 / 100 + kAcceptBase;
     tol_ = (255 - s.S4) / 10;
-    Remap();
+    sums_.Bind(src, dst);
     wordsPerRow_ = (static_cast<size_t>(W_) + 63) / 64;
     differs_.assign(wordsPerRow_ * static_cast<size_t>(H_), 0);
     for (int y = 0; y < H_; ++y) MarkDifferences(0, W_, y);
-  }
-  void Remap() {
-    colMap_ = StretchMap(st_.size, st_.hx);
-    rowMap_ = StretchMap(st_.size, st_.hy);
   }
   // Draws place after place until one differs from the source by at least
   // the tolerance in red; false when the search gives up.
@@ -187,163 +169,32 @@ class StrokeLoop {
       }
   }
 
-
-  // One attempt at a stroke at (x, y). The patch T is the
-  // destination's rectangle (x - hx, y - hy, x + hx, y + hy) stretched to the
-  // stamp's size; every mark pixel that counts in the errors lies strictly
-  // inside the picture, and so does the destination pixel it was copied
-  // from. The trial is therefore judged from the destination directly, and
-  // the whole patch is made only for a stroke that is kept.
+  // One attempt at a stroke at (x, y): the patch T is the destination's
+  // rectangle (x - hx, y - hy, x + hx, y + hy) stretched to the stamp's
+  // size with the stroke mixed in; it is judged from the destination
+  // directly and drawn only for a stroke that is kept. The error after
+  // only has to be known below the limit.
   void Attempt(int x, int y) {
-    const int hx = st_.hx, hy = st_.hy, size = st_.size;
-    const int x0 = x - hx, y0 = y - hy;
-    if (x0 >= 1 && y0 >= 1 && x0 + size <= W_ - 1 && y0 + size <= H_ - 1) {
-      AttemptInside(x0, y0);
-      return;
+    if (takenVersion_ != st_.version) {
+      sums_.Take(st_.marks, st_.size, st_.size);
+      takenVersion_ = st_.version;
     }
-    // Mean colour under the mark, and the error before.
-    int64_t sum[3] = {0, 0, 0};
-    int count = 0;
+    const int x0 = x - st_.hx, y0 = y - st_.hy;
+    int mean[3];
     uint32_t Eb = 0;
-    for (const MarkPixel& p : st_.marks) {
-      const int px = x0 + p.i, py = y0 + p.m;
-      if (!StrictlyInside(px, py, W_, H_)) continue;
-      const uint8_t* s = src_[py] + static_cast<size_t>(px) * 3;
-      for (int c = 0; c < 3; ++c) sum[c] += s[c];
-      ++count;
-      if (p.i < 2 * hx && p.m < 2 * hy) {
-        const uint8_t* d = dst_[py] + static_cast<size_t>(px) * 3;
-        Eb += static_cast<uint32_t>(std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]));
-      }
-    }
-    int mean[3] = {0, 0, 0};
-    if (count > 0)
-      for (int c = 0; c < 3; ++c) mean[c] = static_cast<int>(sum[c] / count);
-
-    // The error after: the trial stroke mixed into the patch (inside T's
-    // border only).
-    uint32_t Ea = 0;
-    for (const MarkPixel& p : st_.marks) {
-      const int px = x0 + p.i, py = y0 + p.m;
-      if (!StrictlyInside(px, py, W_, H_)) continue;
-      const uint8_t* s = src_[py] + static_cast<size_t>(px) * 3;
-      const uint8_t* d = dst_[y0 + rowMap_[static_cast<size_t>(p.m)]] +
-                         static_cast<size_t>(x0 + colMap_[static_cast<size_t>(p.i)]) * 3;
-      int t[3] = {d[0], d[1], d[2]};
-      if (p.i > 0 && p.i < size - 1 && p.m > 0 && p.m < size - 1)
-        for (int c = 0; c < 3; ++c) t[c] = (t[c] * p.v + mean[c] * (255 - p.v)) / 256;
-      Ea += static_cast<uint32_t>(std::abs(s[0] - t[0]) + std::abs(s[1] - t[1]) + std::abs(s[2] - t[2]));
-    }
-
-    if (Ea < (Eb >> 10) * static_cast<uint32_t>(A_)) KeepStroke(x0, y0, mean);
-  }
-
-  // The same attempt for a stamp lying wholly strictly inside the picture:
-  // no pixel needs its place checked, so each mark is read at a byte offset
-  // from the patch's corner, fixed while the stamp stays the same.
-  void AttemptInside(int x0, int y0) {
-    if (fastVersion_ != st_.version) MakeFastMarks();
-    const uint8_t* s0 = src_[y0] + static_cast<size_t>(x0) * 3;
-    const uint8_t* d0 = dst_[y0] + static_cast<size_t>(x0) * 3;
-    int sum0 = 0, sum1 = 0, sum2 = 0;
-    uint32_t Eb = 0;
-    for (const FastMark& f : fast_) {
-      const uint8_t* s = s0 + f.off;
-      sum0 += s[0];
-      sum1 += s[1];
-      sum2 += s[2];
-      if (f.inEb) {
-        const uint8_t* d = d0 + f.off;
-        Eb += static_cast<uint32_t>(std::abs(s[0] - d[0]) + std::abs(s[1] - d[1]) + std::abs(s[2] - d[2]));
-      }
-    }
-    const int count = static_cast<int>(fast_.size());
-    int mean[3] = {0, 0, 0};
-    if (count > 0) {
-      mean[0] = sum0 / count;
-      mean[1] = sum1 / count;
-      mean[2] = sum2 / count;
-    }
-    uint32_t Ea = 0;
-    for (const FastMark& f : fast_) {
-      const uint8_t* s = s0 + f.off;
-      const uint8_t* d = d0 + f.toff;
-      int t0 = d[0], t1 = d[1], t2 = d[2];
-      if (f.interior) {
-        t0 = (t0 * f.v + mean[0] * (255 - f.v)) / 256;
-        t1 = (t1 * f.v + mean[1] * (255 - f.v)) / 256;
-        t2 = (t2 * f.v + mean[2] * (255 - f.v)) / 256;
-      }
-      Ea += static_cast<uint32_t>(std::abs(s[0] - t0) + std::abs(s[1] - t1) + std::abs(s[2] - t2));
-    }
-    if (Ea < (Eb >> 10) * static_cast<uint32_t>(A_)) KeepStroke(x0, y0, mean);
+    sums_.ColourAndBefore(x0, y0, mean, Eb);
+    const uint32_t limit = (Eb >> 10) * static_cast<uint32_t>(A_);
+    if (sums_.After(x0, y0, mean, limit) < limit) KeepStroke(x0, y0, mean);
   }
 
  private:
-  struct FastMark {
-    ptrdiff_t off;   // the mark's pixel from the patch's corner
-    ptrdiff_t toff;  // the destination pixel the patch takes it from
-    int v;
-    bool inEb;       // inside the 2hx x 2hy rectangle of the error before
-    bool interior;   // inside the patch's border: the trial is mixed in
-  };
-  void MakeFastMarks() {
-    fastVersion_ = st_.version;
-    colMap_ = StretchMap(st_.size, st_.hx);
-    rowMap_ = StretchMap(st_.size, st_.hy);
-    const ptrdiff_t stride = W_ > 0 && H_ > 1 ? src_[1] - src_[0] : 0;
-    fast_.clear();
-    for (const MarkPixel& p : st_.marks)
-      fast_.push_back(FastMark{p.m * stride + p.i * 3,
-                               rowMap_[static_cast<size_t>(p.m)] * stride + colMap_[static_cast<size_t>(p.i)] * 3, p.v,
-                               p.i < 2 * st_.hx && p.m < 2 * st_.hy,
-                               p.i > 0 && p.i < st_.size - 1 && p.m > 0 && p.m < st_.size - 1});
-  }
-
-  // Makes the patch with the trial stroke and draws it onto the destination
-  // at (x0, y0). Patch pixels copied from outside the picture carry nothing
-  // and leave the destination as it was.
+  // Draws the patch with the trial stroke onto the destination at (x0, y0).
+  // Patch pixels copied from outside the picture carry nothing and leave
+  // the destination as it was.
   void KeepStroke(int x0, int y0, const int (&mean)[3]) {
-    const int size = st_.size;
-    Bitmap& T = st_.T;
-    inside_.assign(static_cast<size_t>(size) * size, 0);
-    for (int m = 0; m < size; ++m) {
-      const int sy = y0 + rowMap_[static_cast<size_t>(m)];
-      if (sy < 0 || sy >= H_) continue;
-      const uint8_t* drow = dst_[sy];
-      uint8_t* t = T.ScanLine(m);
-      for (int i = 0; i < size; ++i) {
-        const int sx = x0 + colMap_[static_cast<size_t>(i)];
-        if (sx < 0 || sx >= W_) continue;
-        const uint8_t* from = drow + static_cast<size_t>(sx) * 3;
-        uint8_t* to = t + static_cast<size_t>(i) * 3;
-        to[0] = from[0];
-        to[1] = from[1];
-        to[2] = from[2];
-        inside_[static_cast<size_t>(m) * size + i] = 1;
-      }
-    }
-    for (const MarkPixel& p : st_.marks) {
-      if (p.i <= 0 || p.i >= size - 1 || p.m <= 0 || p.m >= size - 1) continue;
-      uint8_t* o = T.ScanLine(p.m) + static_cast<size_t>(p.i) * 3;
-      for (int c = 0; c < 3; ++c) o[c] = static_cast<uint8_t>((o[c] * p.v + mean[c] * (255 - p.v)) / 256);
-    }
-    for (int m = 0; m < size; ++m) {
-      const int py = y0 + m;
-      if (py < 0 || py >= H_) continue;
-      const uint8_t* t = T.ScanLine(m);
-      uint8_t* d = dst_[py];
-      for (int i = 0; i < size; ++i) {
-        const int px = x0 + i;
-        if (px < 0 || px >= W_ || !inside_[static_cast<size_t>(m) * size + i]) continue;
-        const uint8_t* from = t + static_cast<size_t>(i) * 3;
-        uint8_t* to = d + static_cast<size_t>(px) * 3;
-        to[0] = from[0];
-        to[1] = from[1];
-        to[2] = from[2];
-      }
-      MarkDifferences(std::max(x0, 0), std::min(x0 + size, W_), py);
-    }
+    sums_.Keep(x0, y0, mean);
+    const int X0 = std::max(x0, 0), X1 = std::min(x0 + st_.size, W_);
+    for (int py = std::max(y0, 0); py < std::min(y0 + st_.size, H_); ++py) MarkDifferences(X0, X1, py);
   }
 
   // The search reads only whether the drawing's red differs from the
@@ -353,15 +204,22 @@ class StrokeLoop {
   bool Differs(int x, int y) const {
     return (differs_[static_cast<size_t>(y) * wordsPerRow_ + static_cast<size_t>(x) / 64] >> (x % 64)) & 1u;
   }
+  // Brings the bits of columns x0 .. x1 - 1 of row y up to date, a word at
+  // a time.
   void MarkDifferences(int x0, int x1, int y) {
-    const uint8_t* s = src_[y];
-    const uint8_t* d = dst_[y];
+    const uint8_t* s = src_[y] + 2;
+    const uint8_t* d = dst_[y] + 2;
     uint64_t* bits = differs_.data() + static_cast<size_t>(y) * wordsPerRow_;
-    for (int x = x0; x < x1; ++x) {
-      const int diff = s[static_cast<size_t>(x) * 3 + 2] - d[static_cast<size_t>(x) * 3 + 2];
-      const uint64_t bit = uint64_t{1} << (x % 64);
-      if (std::abs(diff) >= tol_) bits[x / 64] |= bit;
-      else bits[x / 64] &= ~bit;
+    for (int x = x0; x < x1;) {
+      const int w = x / 64, end = std::min(x1, (w + 1) * 64);
+      uint64_t word = 0, mask = 0;
+      for (int k = x; k < end; ++k) {
+        const uint64_t differ = std::abs(s[static_cast<size_t>(k) * 3] - d[static_cast<size_t>(k) * 3]) >= tol_;
+        word |= differ << (k % 64);
+        mask |= uint64_t{1} << (k % 64);
+      }
+      bits[w] = (bits[w] & ~mask) | word;
+      x = end;
     }
   }
 
@@ -369,14 +227,11 @@ class StrokeLoop {
   RowTable<> dst_;
   int W_, H_;
   Stamp& st_;
-  Sliders sl_;
   int A_ = 0, tol_ = 0;
-  std::vector<int> colMap_, rowMap_;
-  std::vector<FastMark> fast_;
-  int fastVersion_ = -1;
+  SquareSums sums_;
+  int takenVersion_ = -1;
   // The look-ahead gives up sooner than the search: it is only a hint.
   static constexpr int kLookaheadProbes = 256;
-  std::vector<uint8_t> inside_;
   size_t wordsPerRow_ = 0;
   std::vector<uint64_t> differs_;
 };
@@ -468,7 +323,6 @@ void ApplyPencilStrokes(Bitmap& Src, Bitmap& Dst) {
       const int size = st.size * 90 / 100;
       P = B / (static_cast<int64_t>(size) * size);
       st.Resize(size);
-      loop.Remap();
       j = 0;
     }
     // Every so many strokes the stamp turns.

@@ -1,0 +1,394 @@
+#include "effects/painting/square_sums.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define QUILL_SQUARE_SUMS_WIDE 1
+#else
+#define QUILL_SQUARE_SUMS_WIDE 0
+#endif
+
+namespace quill {
+
+namespace {
+
+constexpr size_t kBlock = 16;
+// The wide loops read up to a block past a run's end, which stays inside
+// the picture's rows when a row holds at least this many pixels (the square
+// lies strictly inside, so a row follows every row it reads).
+constexpr int kWideMinWidth = 16;
+
+inline size_t Padded(int bytes) { return (static_cast<size_t>(bytes) + kBlock - 1) / kBlock * kBlock; }
+
+inline int Mix(int t, int v, int c) { return (t * v + c * (255 - v)) >> 8; }
+
+inline uint32_t PixelError(const uint8_t* s, const uint8_t* t) {
+  return static_cast<uint32_t>(std::abs(s[0] - t[0]) + std::abs(s[1] - t[1]) + std::abs(s[2] - t[2]));
+}
+
+}  // namespace
+
+void SquareSums::Bind(Bitmap& Source, Bitmap& Painting) {
+  src_.Take(Source);
+  dst_.Take(Painting);
+  W_ = Source.Width();
+  H_ = Source.Height();
+  ink_.clear();
+  w_ = h_ = hw_ = hh_ = 0;
+  BuildSpans();
+}
+
+void SquareSums::Take(const std::vector<StampInk>& Ink, int w, int h) {
+  ink_ = Ink;
+  w_ = w;
+  h_ = h;
+  hw_ = w / 2;
+  hh_ = h / 2;
+  BuildSpans();
+}
+
+void SquareSums::BuildSpans() {
+  spans_.clear();
+  trialSpans_.clear();
+  column0Rows_.clear();
+  ink8_.clear();
+  before8_.clear();
+  keep16_.clear();
+  mix16_.clear();
+  trialInk8_.clear();
+  trialKeep16_.clear();
+  trialMix16_.clear();
+  wideReady_ = QUILL_SQUARE_SUMS_WIDE && W_ >= kWideMinWidth && H_ >= 3;
+  if (!wideReady_) return;
+  const bool oddColumns = (w_ & 1) != 0;
+  for (size_t i = 0; i < ink_.size();) {
+    size_t k = i;
+    while (k < ink_.size() && ink_[k].b == ink_[i].b) ++k;
+    const int b = ink_[i].b, first = ink_[i].a, last = ink_[k - 1].a;
+    const Span own{b, first, 3 * (last - first + 1), ink8_.size()};
+    const size_t ownEnd = own.at + Padded(own.bytes);
+    ink8_.resize(ownEnd, 0);
+    before8_.resize(ownEnd, 0);
+    keep16_.resize(ownEnd, 256);
+    mix16_.resize(ownEnd, 0);
+    spans_.push_back(own);
+    // On an odd side trial column 0 repeats column 1's source: its ink is
+    // summed apart, so that a run of the trial reads one run of the painting.
+    const int first2 = oddColumns ? std::max(first, 1) : first;
+    if (oddColumns && first == 0) column0Rows_.push_back(b);
+    const bool trialRun = first2 <= last;
+    const Span trial{b, first2, 3 * (last - first2 + 1), trialInk8_.size()};
+    if (trialRun) {
+      const size_t trialEnd = trial.at + Padded(trial.bytes);
+      trialInk8_.resize(trialEnd, 0);
+      trialKeep16_.resize(trialEnd, 256);
+      trialMix16_.resize(trialEnd, 0);
+      trialSpans_.push_back(trial);
+    }
+    for (; i < k; ++i) {
+      const StampInk& p = ink_[i];
+      const bool mixed = Mixed(p.a, p.b);
+      const bool before = p.a < 2 * hw_ && p.b < 2 * hh_;
+      for (int c = 0; c < 3; ++c) {
+        const size_t o = own.at + static_cast<size_t>(3 * (p.a - first) + c);
+        ink8_[o] = 0xFF;
+        before8_[o] = before ? 0xFF : 0;
+        if (mixed) {
+          keep16_[o] = static_cast<uint16_t>(p.v);
+          mix16_[o] = static_cast<uint16_t>(255 - p.v);
+        }
+        if (!trialRun || p.a < first2) continue;
+        const size_t o2 = trial.at + static_cast<size_t>(3 * (p.a - first2) + c);
+        trialInk8_[o2] = 0xFF;
+        if (mixed) {
+          trialKeep16_[o2] = static_cast<uint16_t>(p.v);
+          trialMix16_[o2] = static_cast<uint16_t>(255 - p.v);
+        }
+      }
+    }
+  }
+}
+
+void SquareSums::ColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const {
+  if (!wideReady_ || !allowWide_) PlainColourAndBefore(x0, y0, C, Before);
+  else if (Inside(x0, y0)) WideColourAndBefore<false>(x0, y0, C, Before);
+  else WideColourAndBefore<true>(x0, y0, C, Before);
+}
+
+uint32_t SquareSums::After(int x0, int y0, const int C[3], uint32_t Limit) const {
+  if (Limit == 0) return 0;
+  if (!wideReady_ || !allowWide_) return PlainAfter(x0, y0, C, Limit);
+  return Inside(x0, y0) ? WideAfter<false>(x0, y0, C, Limit) : WideAfter<true>(x0, y0, C, Limit);
+}
+
+void SquareSums::Keep(int x0, int y0, const int C[3]) {
+  if (wideReady_ && allowWide_ && Inside(x0, y0)) WideKeepInside(x0, y0, C);
+  else PlainKeep(x0, y0, C);
+}
+
+void SquareSums::PlainColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const {
+  int64_t sum[3] = {0, 0, 0};
+  int count = 0;
+  uint32_t before = 0;
+  for (const StampInk& p : ink_) {
+    const int X = x0 + p.a, Y = y0 + p.b;
+    if (X < 1 || X > W_ - 2 || Y < 1 || Y > H_ - 2) continue;
+    const uint8_t* s = src_[Y] + static_cast<size_t>(X) * 3;
+    for (int c = 0; c < 3; ++c) sum[c] += s[c];
+    ++count;
+    if (p.a < 2 * hw_ && p.b < 2 * hh_) before += PixelError(s, dst_[Y] + static_cast<size_t>(X) * 3);
+  }
+  for (int c = 0; c < 3; ++c) C[c] = count > 0 ? static_cast<int>(sum[c] / count) : 0;
+  Before = before;
+}
+
+uint32_t SquareSums::PlainAfter(int x0, int y0, const int C[3], uint32_t Limit) const {
+  uint32_t after = 0;
+  for (const StampInk& p : ink_) {
+    const int X = x0 + p.a, Y = y0 + p.b;
+    if (X < 1 || X > W_ - 2 || Y < 1 || Y > H_ - 2) continue;
+    const uint8_t* s = src_[Y] + static_cast<size_t>(X) * 3;
+    const uint8_t* d = dst_[y0 + TrialRow(p.b)] + static_cast<size_t>(x0 + TrialColumn(p.a)) * 3;
+    uint8_t t[3] = {d[0], d[1], d[2]};
+    if (Mixed(p.a, p.b))
+      for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>(Mix(t[c], p.v, C[c]));
+    after += PixelError(s, t);
+    if (after >= Limit) return after;
+  }
+  return after;
+}
+
+void SquareSums::ShiftSquare(int x0, int y0) {
+  if (!(w_ & 1) && !(h_ & 1)) return;
+  // Bottom row first: each row reads the one above it, not yet shifted; a
+  // row shifts to the right, so its pixels move as memmove moves them.
+  for (int b = h_ - 1; b >= 0; --b) {
+    const int Y = y0 + b, SY = y0 + TrialRow(b);
+    if (Y < 0 || Y >= H_ || SY < 0) continue;
+    const uint8_t* from = dst_[SY];
+    uint8_t* to = dst_[Y];
+    if (w_ & 1) {
+      // Trial column a > 0 reads column a - 1; column 0 reads itself.
+      const int first = std::max(1, 1 - x0), end = std::min(w_, W_ - x0);
+      if (first < end)
+        std::memmove(to + static_cast<size_t>(x0 + first) * 3, from + static_cast<size_t>(x0 + first - 1) * 3,
+                     static_cast<size_t>(end - first) * 3);
+      if (x0 >= 0 && x0 < W_ && to != from)
+        std::memcpy(to + static_cast<size_t>(x0) * 3, from + static_cast<size_t>(x0) * 3, 3);
+    } else if (to != from) {
+      const int first = std::max(0, -x0), end = std::min(w_, W_ - x0);
+      if (first < end)
+        std::memcpy(to + static_cast<size_t>(x0 + first) * 3, from + static_cast<size_t>(x0 + first) * 3,
+                    static_cast<size_t>(end - first) * 3);
+    }
+  }
+}
+
+void SquareSums::PlainKeep(int x0, int y0, const int C[3]) {
+  ShiftSquare(x0, y0);
+  for (const StampInk& p : ink_) {
+    if (!Mixed(p.a, p.b)) continue;
+    const int X = x0 + p.a, Y = y0 + p.b, SX = x0 + TrialColumn(p.a), SY = y0 + TrialRow(p.b);
+    if (X >= W_ || Y >= H_ || SX < 0 || SY < 0) continue;
+    uint8_t* d = dst_[Y] + static_cast<size_t>(X) * 3;
+    for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(Mix(d[c], p.v, C[c]));
+  }
+}
+
+#if QUILL_SQUARE_SUMS_WIDE
+
+namespace {
+
+// Per block: which channel each byte is, for the three phases a block can
+// start at (a run starts on a pixel, and 16 = 1 mod 3).
+struct ChannelMasks {
+  alignas(16) uint8_t m[3][3][16];
+  ChannelMasks() {
+    for (int ph = 0; ph < 3; ++ph)
+      for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 16; ++j) m[ph][c][j] = (ph + j) % 3 == c ? 0xFF : 0;
+  }
+};
+const ChannelMasks kChannelMasks;
+
+inline uint64_t Total64(__m128i v) {
+  alignas(16) uint64_t lanes[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+  return lanes[0] + lanes[1];
+}
+
+// The stroke colour per 16-bit lane for the three phases and two halves:
+// lane k of half h at phase ph is channel (ph + 8 h + k) mod 3.
+void ColourLanes(const int C[3], __m128i lanes[3][2]) {
+  int16_t run[8 + 3];
+  for (int j = 0; j < 8 + 3; ++j) run[j] = static_cast<int16_t>(C[j % 3]);
+  for (int ph = 0; ph < 3; ++ph)
+    for (int half = 0; half < 2; ++half)
+      lanes[ph][half] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + (ph + 8 * half) % 3));
+}
+
+// One block of the trial mixed: (t keep + c mix) shr 8 per byte, keep and
+// mix 16-bit (256 and 0 where nothing is mixed). No sum leaves 16 bits.
+inline __m128i MixBlock(__m128i t, const uint16_t* keep, const uint16_t* mix, const __m128i colour[2]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i kLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep));
+  const __m128i kHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + 8));
+  const __m128i mLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix));
+  const __m128i mHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + 8));
+  const __m128i lo = _mm_srli_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), kLo), _mm_mullo_epi16(colour[0], mLo)), 8);
+  const __m128i hi = _mm_srli_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), kHi), _mm_mullo_epi16(colour[1], mHi)), 8);
+  return _mm_packus_epi16(lo, hi);
+}
+
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i LoadAligned(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i AbsDiff(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
+
+// The first n bytes of a block (0 < n < 16).
+struct PrefixMasks {
+  alignas(16) uint8_t m[kBlock][kBlock];
+  PrefixMasks() {
+    for (size_t n = 0; n < kBlock; ++n)
+      for (size_t j = 0; j < kBlock; ++j) m[n][j] = j < n ? 0xFF : 0;
+  }
+};
+const PrefixMasks kPrefixMasks;
+inline __m128i Prefix(int n) { return LoadAligned(kPrefixMasks.m[n]); }
+
+}  // namespace
+
+// The part of a run whose pixels lie strictly inside the picture: its
+// first byte in the run and its length in bytes (0: none).
+struct SquareSums::Part {
+  int off = 0, bytes = 0;
+};
+
+SquareSums::Part SquareSums::Clip(const Span& sp, int x0, int y0) const {
+  Part p;
+  const int Y = y0 + sp.b;
+  if (Y < 1 || Y > H_ - 2) return p;
+  const int a0 = std::max(sp.a, 1 - x0), a1 = std::min(sp.a + sp.bytes / 3 - 1, W_ - 2 - x0);
+  if (a0 > a1) return p;
+  p.off = 3 * (a0 - sp.a);
+  p.bytes = 3 * (a1 - a0 + 1);
+  return p;
+}
+
+template <bool Clipped>
+void SquareSums::WideColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const {
+  __m128i mask[3][3];
+  for (int ph = 0; ph < 3; ++ph)
+    for (int c = 0; c < 3; ++c) mask[ph][c] = LoadAligned(kChannelMasks.m[ph][c]);
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+  __m128i a0 = zero, a1 = zero, a2 = zero, ae = zero, an = zero;
+  for (const Span& sp : spans_) {
+    const Part part = Clipped ? Clip(sp, x0, y0) : Part{0, sp.bytes};
+    const int n = part.bytes;
+    if (Clipped && n == 0) continue;
+    const size_t at = sp.at + static_cast<size_t>(part.off);
+    const uint8_t* s = src_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
+    const uint8_t* d = dst_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
+    const uint8_t* m = ink8_.data() + at;
+    const uint8_t* o = before8_.data() + at;
+    int ph = 0;
+    for (int i = 0; i < n; i += static_cast<int>(kBlock)) {
+      const __m128i vs = Load(s + i);
+      // Only a clipped run's last block reaches ink past its part.
+      const __m128i tail = !Clipped || i + static_cast<int>(kBlock) <= n ? _mm_set1_epi8(-1) : Prefix(n - i);
+      const __m128i vm = _mm_and_si128(Load(m + i), tail);
+      const __m128i ink = _mm_and_si128(vs, vm);
+      a0 = _mm_add_epi64(a0, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][0]), zero));
+      a1 = _mm_add_epi64(a1, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][1]), zero));
+      a2 = _mm_add_epi64(a2, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][2]), zero));
+      ae = _mm_add_epi64(ae, _mm_sad_epu8(_mm_and_si128(AbsDiff(vs, Load(d + i)), _mm_and_si128(Load(o + i), tail)), zero));
+      if (Clipped) an = _mm_add_epi64(an, _mm_sad_epu8(_mm_and_si128(vm, one), zero));
+      ph = ph == 2 ? 0 : ph + 1;
+    }
+  }
+  const uint64_t count = Clipped ? Total64(an) / 3 : ink_.size();
+  const uint64_t sum[3] = {Total64(a0), Total64(a1), Total64(a2)};
+  for (int c = 0; c < 3; ++c) C[c] = count > 0 ? static_cast<int>(sum[c] / count) : 0;
+  Before = static_cast<uint32_t>(Total64(ae));
+}
+
+template <bool Clipped>
+uint32_t SquareSums::WideAfter(int x0, int y0, const int C[3], uint32_t Limit) const {
+  uint64_t after = 0;
+  if (x0 >= 1 && x0 <= W_ - 2)
+    for (int b : column0Rows_) {
+      const int Y = y0 + b;
+      if (Y < 1 || Y > H_ - 2) continue;
+      after += PixelError(src_[Y] + static_cast<size_t>(x0) * 3, dst_[y0 + TrialRow(b)] + static_cast<size_t>(x0) * 3);
+    }
+  if (after >= Limit) return static_cast<uint32_t>(after);
+  __m128i colour[3][2];
+  ColourLanes(C, colour);
+  const __m128i zero = _mm_setzero_si128();
+  for (const Span& sp : trialSpans_) {
+    const Part part = Clipped ? Clip(sp, x0, y0) : Part{0, sp.bytes};
+    const int n = part.bytes;
+    if (Clipped && n == 0) continue;
+    const size_t at = sp.at + static_cast<size_t>(part.off);
+    const uint8_t* s = src_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
+    const uint8_t* t = dst_[y0 + TrialRow(sp.b)] + static_cast<size_t>(x0 + TrialColumn(sp.a)) * 3 + part.off;
+    const uint8_t* m = trialInk8_.data() + at;
+    const uint16_t* keep = trialKeep16_.data() + at;
+    const uint16_t* mix = trialMix16_.data() + at;
+    __m128i acc = zero;
+    int ph = 0;
+    for (int i = 0; i < n; i += static_cast<int>(kBlock)) {
+      const __m128i tail = !Clipped || i + static_cast<int>(kBlock) <= n ? _mm_set1_epi8(-1) : Prefix(n - i);
+      const __m128i mixed = MixBlock(Load(t + i), keep + i, mix + i, colour[ph]);
+      acc = _mm_add_epi64(
+          acc, _mm_sad_epu8(_mm_and_si128(AbsDiff(Load(s + i), mixed), _mm_and_si128(Load(m + i), tail)), zero));
+      ph = ph == 2 ? 0 : ph + 1;
+    }
+    after += Total64(acc);
+    if (after >= Limit) return static_cast<uint32_t>(after);
+  }
+  return static_cast<uint32_t>(after);
+}
+
+void SquareSums::WideKeepInside(int x0, int y0, const int C[3]) {
+  ShiftSquare(x0, y0);
+  __m128i colour[3][2];
+  ColourLanes(C, colour);
+  for (const Span& sp : spans_) {
+    uint8_t* d = dst_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3;
+    const uint16_t* keep = keep16_.data() + sp.at;
+    const uint16_t* mix = mix16_.data() + sp.at;
+    int ph = 0;
+    for (int i = 0; i < sp.bytes; i += static_cast<int>(kBlock)) {
+      const __m128i mixed = MixBlock(Load(d + i), keep + i, mix + i, colour[ph]);
+      if (i + static_cast<int>(kBlock) <= sp.bytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), mixed);
+      } else {
+        alignas(16) uint8_t last[kBlock];
+        _mm_store_si128(reinterpret_cast<__m128i*>(last), mixed);
+        std::memcpy(d + i, last, static_cast<size_t>(sp.bytes - i));
+      }
+      ph = ph == 2 ? 0 : ph + 1;
+    }
+  }
+}
+
+#else
+
+template <bool Clipped>
+void SquareSums::WideColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const {
+  PlainColourAndBefore(x0, y0, C, Before);
+}
+template <bool Clipped>
+uint32_t SquareSums::WideAfter(int x0, int y0, const int C[3], uint32_t Limit) const {
+  return PlainAfter(x0, y0, C, Limit);
+}
+void SquareSums::WideKeepInside(int x0, int y0, const int C[3]) { PlainKeep(x0, y0, C); }
+
+#endif
+
+}  // namespace quill

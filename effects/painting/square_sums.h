@@ -1,0 +1,124 @@
+// The sums a trial stroke is judged by, for the stroke paintings that lay a
+// stamp over a square of the painting at random places: the stroke takes the
+// mean source colour under the stamp's ink and is kept only when the error
+// it leaves (source against the trial under the ink) is low enough against
+// the error before it (source against the painting).
+//
+// The square of a w x h stamp whose top-left pixel is (x0, y0) covers
+// columns x0 .. x0 + w - 1 and rows y0 .. y0 + h - 1; hw = w div 2 and
+// hh = h div 2. Its trial is the painting's 2 hw x 2 hh rectangle at
+// (x0, y0) stretched to w x h as a canvas copy stretches it: one to one on
+// an even side, on an odd one shifted by a pixel (trial column a reads
+// column max(a - 1, 0) of the rectangle, likewise rows). Ink off the trial's
+// outer ring is mixed with the stroke colour c: (t v + c (255 - v)) shr 8.
+// Only ink lying strictly inside the picture (columns 1 .. W - 2, rows
+// 1 .. H - 2) counts in any sum.
+//
+// The sums run sixteen bytes at a time where the processor has the
+// instructions (SSE2) and the picture is at least 16 pixels wide, over runs
+// of ink (a stamp row from its first to its last ink pixel, padded to whole
+// blocks), cut to the picture's interior for a square at the border; the
+// plain loops give the same sums everywhere.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "imaging/bitmap.h"
+
+namespace quill {
+
+// One ink pixel of a stamp: column a and row b in its square and its red
+// byte v, the share of the painting the mixed trial keeps (0 .. 255).
+struct StampInk {
+  int a, b, v;
+};
+
+class SquareSums {
+ public:
+  // The source and the painting (24-bit, one size) the sums read and a kept
+  // stroke writes. Forgets the stamp.
+  void Bind(Bitmap& Source, Bitmap& Painting);
+
+  // Takes a stamp of w x h (at least 1 x 1): its ink row after row, columns
+  // rising within a row.
+  void Take(const std::vector<StampInk>& Ink, int w, int h);
+
+  int Width() const { return w_; }
+  int Height() const { return h_; }
+  size_t InkCount() const { return ink_.size(); }
+
+  // The square at (x0, y0) lies wholly strictly inside the picture.
+  bool Inside(int x0, int y0) const {
+    return x0 >= 1 && y0 >= 1 && x0 + w_ <= W_ - 1 && y0 + h_ <= H_ - 1;
+  }
+
+  // The stroke colour C (blue, green, red): the mean source colour under the
+  // ink (sums divided by the count, truncated; 0 where no ink counts); and
+  // the error before: |source - painting| over the three channels, summed
+  // over the ink inside the 2 hw x 2 hh rectangle.
+  void ColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const;
+
+  // The error after: |source - mixed trial| over the three channels, summed
+  // over the ink. Only its comparison with Limit matters, so the sum stops
+  // as soon as it reaches Limit (the value returned is then Limit or more).
+  uint32_t After(int x0, int y0, const int C[3], uint32_t Limit) const;
+
+  // A kept stroke: the painting's square becomes the mixed trial, but for
+  // the pixels that lie off the picture or whose trial pixel is read from
+  // off the picture, which are left as they are.
+  void Keep(int x0, int y0, const int C[3]);
+
+  // Which of trial column a (row b) of the rectangle at the square's corner
+  // the trial reads.
+  int TrialColumn(int a) const { return (w_ & 1) && a > 0 ? a - 1 : a; }
+  int TrialRow(int b) const { return (h_ & 1) && b > 0 ? b - 1 : b; }
+  // The ink is mixed into the trial (off its outer ring).
+  bool Mixed(int a, int b) const { return a > 0 && b > 0 && a < w_ - 1 && b < h_ - 1; }
+
+  // For the tests: false keeps the plain loops (the default is the wide
+  // ones where the processor and the picture allow them).
+  void UseWideLoops(bool Wide) { allowWide_ = Wide; }
+
+ private:
+  // Ink in runs of one stamp row from its first to its last ink pixel, with
+  // per-byte tables padded to whole blocks.
+  struct Span {
+    int b;      // stamp row
+    int a;      // first stamp column
+    int bytes;  // three per pixel, without the padding
+    size_t at;  // first byte in the tables
+  };
+  struct Part;
+  Part Clip(const Span& sp, int x0, int y0) const;
+  void BuildSpans();
+  void PlainColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const;
+  uint32_t PlainAfter(int x0, int y0, const int C[3], uint32_t Limit) const;
+  void PlainKeep(int x0, int y0, const int C[3]);
+  // Clipped: the square reaches past the picture's interior.
+  template <bool Clipped>
+  void WideColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const;
+  template <bool Clipped>
+  uint32_t WideAfter(int x0, int y0, const int C[3], uint32_t Limit) const;
+  void WideKeepInside(int x0, int y0, const int C[3]);
+  // The painting's square shifted into the trial's place (odd sides), but
+  // for the pixels Keep leaves as they are.
+  void ShiftSquare(int x0, int y0);
+
+  RowTable<> src_, dst_;
+  int W_ = 0, H_ = 0;
+  int w_ = 0, h_ = 0, hw_ = 0, hh_ = 0;
+  std::vector<StampInk> ink_;
+  bool allowWide_ = true, wideReady_ = false;
+  // The square's own columns (colour, error before, the mix of a kept
+  // stroke written over the shifted square) and the trial's (error after:
+  // from column 1 on an odd side, column 0's ink listed apart).
+  std::vector<Span> spans_, trialSpans_;
+  std::vector<int> column0Rows_;
+  // Per byte: 0xFF on ink, 0xFF on ink counted before; the trial's weights
+  // (v and 255 - v on mixed ink, 256 and 0 elsewhere) in both layouts.
+  std::vector<uint8_t> ink8_, before8_, trialInk8_;
+  std::vector<uint16_t> keep16_, mix16_, trialKeep16_, trialMix16_;
+};
+
+}  // namespace quill

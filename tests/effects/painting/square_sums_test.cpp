@@ -1,0 +1,170 @@
+#include "effects/painting/square_sums.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/recording_host.h"
+
+namespace quill {
+namespace {
+
+using test::MakeTestPicture;
+using test::SamePixels;
+
+// The sums as a trial stroke is defined, pixel by pixel: the trial is the
+// painting's rectangle stretched to the stamp as a canvas copy stretches
+// (nearest source r * span / side), and only ink strictly inside counts.
+struct Reference {
+  const Bitmap& src;
+  const Bitmap& dst;
+  const std::vector<StampInk>& ink;
+  int w, h;
+
+  static int Stretch(int r, int side) {
+    const int span = 2 * (side / 2);
+    return span == side ? r : static_cast<int>(static_cast<int64_t>(r) * span / side);
+  }
+  bool Counts(int X, int Y) const { return X >= 1 && X <= src.Width() - 2 && Y >= 1 && Y <= src.Height() - 2; }
+  bool Mixed(int a, int b) const { return a > 0 && b > 0 && a < w - 1 && b < h - 1; }
+
+  void ColourAndBefore(int x0, int y0, int C[3], uint32_t& before) const {
+    int64_t sum[3] = {0, 0, 0};
+    int count = 0;
+    before = 0;
+    for (const StampInk& p : ink) {
+      const int X = x0 + p.a, Y = y0 + p.b;
+      if (!Counts(X, Y)) continue;
+      const uint8_t* s = src.ScanLine(Y) + X * 3;
+      const uint8_t* d = dst.ScanLine(Y) + X * 3;
+      for (int c = 0; c < 3; ++c) sum[c] += s[c];
+      ++count;
+      if (p.a < 2 * (w / 2) && p.b < 2 * (h / 2))
+        for (int c = 0; c < 3; ++c) before += static_cast<uint32_t>(std::abs(s[c] - d[c]));
+    }
+    for (int c = 0; c < 3; ++c) C[c] = count ? static_cast<int>(sum[c] / count) : 0;
+  }
+  uint32_t After(int x0, int y0, const int C[3]) const {
+    uint32_t after = 0;
+    for (const StampInk& p : ink) {
+      const int X = x0 + p.a, Y = y0 + p.b;
+      if (!Counts(X, Y)) continue;
+      const uint8_t* s = src.ScanLine(Y) + X * 3;
+      const uint8_t* d = dst.ScanLine(y0 + Stretch(p.b, h)) + (x0 + Stretch(p.a, w)) * 3;
+      for (int c = 0; c < 3; ++c) {
+        const int t = Mixed(p.a, p.b) ? (d[c] * p.v + C[c] * (255 - p.v)) / 256 : d[c];
+        after += static_cast<uint32_t>(std::abs(s[c] - t));
+      }
+    }
+    return after;
+  }
+  // The trial made whole and drawn: pixels read from off the picture carry
+  // nothing.
+  Bitmap Keep(int x0, int y0, const int C[3]) const {
+    const int W = dst.Width(), H = dst.Height();
+    std::vector<int> t(static_cast<size_t>(w) * h * 3, -1);
+    for (int b = 0; b < h; ++b)
+      for (int a = 0; a < w; ++a) {
+        const int SX = x0 + Stretch(a, w), SY = y0 + Stretch(b, h);
+        if (SX < 0 || SY < 0 || SX >= W || SY >= H) continue;
+        for (int c = 0; c < 3; ++c) t[(static_cast<size_t>(b) * w + a) * 3 + c] = dst.ScanLine(SY)[SX * 3 + c];
+      }
+    for (const StampInk& p : ink) {
+      if (!Mixed(p.a, p.b)) continue;
+      int* q = &t[(static_cast<size_t>(p.b) * w + p.a) * 3];
+      for (int c = 0; c < 3; ++c)
+        if (q[c] >= 0) q[c] = (q[c] * p.v + C[c] * (255 - p.v)) / 256;
+    }
+    Bitmap out = dst;
+    for (int b = 0; b < h; ++b)
+      for (int a = 0; a < w; ++a) {
+        const int X = x0 + a, Y = y0 + b;
+        const int* q = &t[(static_cast<size_t>(b) * w + a) * 3];
+        if (X < 0 || Y < 0 || X >= W || Y >= H || q[0] < 0) continue;
+        for (int c = 0; c < 3; ++c) out.ScanLine(Y)[X * 3 + c] = static_cast<uint8_t>(q[c]);
+      }
+    return out;
+  }
+};
+
+// Ink of a w x h stamp: a scatter of pixels with rows left empty, or the
+// whole square; weights from 0 to 249.
+std::vector<StampInk> MakeInk(int w, int h, uint32_t seed, bool whole) {
+  std::vector<StampInk> ink;
+  uint32_t s = seed;
+  auto next = [&s] { return s = s * 1664525u + 1013904223u; };
+  for (int b = 0; b < h; ++b) {
+    const bool emptyRow = !whole && next() % 5 == 0;
+    for (int a = 0; a < w; ++a) {
+      const uint32_t r = next();
+      if (emptyRow || (!whole && r % 3 == 0)) continue;
+      ink.push_back(StampInk{a, b, static_cast<int>((r >> 8) % 250)});
+    }
+  }
+  return ink;
+}
+
+// Every square from well off the picture's left and top edges to well off
+// its right and bottom edges, for even and odd stamps down to a single
+// pixel, on pictures wide enough for the wide loops and too narrow for
+// them: colour, error before, error after (and its stop at the limit) and
+// the kept stroke are those of the definition, with the wide loops and the
+// plain ones.
+TEST(SquareSumsTest, SumsAndKeptStrokesFollowTheDefinition) {
+  struct Case {
+    int W, H, w, h;
+    bool whole;
+  };
+  const Case cases[] = {
+      {17, 16, 1, 1, true},   {17, 16, 2, 2, false},  {17, 16, 3, 3, false}, {17, 16, 4, 4, true},
+      {17, 16, 5, 5, false},  {40, 23, 7, 7, false},  {40, 23, 8, 8, true},  {40, 23, 16, 16, false},
+      {40, 23, 17, 17, false}, {40, 23, 6, 9, false}, {64, 48, 33, 33, false}, {64, 48, 30, 30, true},
+      {16, 3, 3, 3, true},    {9, 7, 5, 5, false},    {3, 3, 3, 3, true},
+  };
+  for (const Case& k : cases) {
+    Bitmap src = MakeTestPicture(k.W, k.H, 3), dst = MakeTestPicture(k.W, k.H, 11);
+    const std::vector<StampInk> ink = MakeInk(k.w, k.h, static_cast<uint32_t>(k.w * 31 + k.h), k.whole);
+    const Reference ref{src, dst, ink, k.w, k.h};
+    for (bool wide : {true, false}) {
+      SquareSums sums;
+      sums.Bind(src, dst);
+      sums.Take(ink, k.w, k.h);
+      sums.UseWideLoops(wide);
+      for (int y0 = -k.h - 1; y0 <= k.H + 1; ++y0)
+        for (int x0 = -k.w - 1; x0 <= k.W + 1; ++x0) {
+          const std::string where = std::to_string(k.W) + "x" + std::to_string(k.H) + ", stamp " +
+                                    std::to_string(k.w) + "x" + std::to_string(k.h) + " at " + std::to_string(x0) +
+                                    "," + std::to_string(y0) + (wide ? " wide" : " plain");
+          int C[3], refC[3];
+          uint32_t before = 0, refBefore = 0;
+          sums.ColourAndBefore(x0, y0, C, before);
+          ref.ColourAndBefore(x0, y0, refC, refBefore);
+          ASSERT_EQ(before, refBefore) << where;
+          for (int c = 0; c < 3; ++c) ASSERT_EQ(C[c], refC[c]) << where;
+          const uint32_t after = ref.After(x0, y0, C);
+          ASSERT_EQ(sums.After(x0, y0, C, UINT32_MAX), after) << where;
+          ASSERT_EQ(sums.After(x0, y0, C, after + 1), after) << where;
+          if (after > 0) {
+            ASSERT_GE(sums.After(x0, y0, C, after), after) << where;
+            ASSERT_GE(sums.After(x0, y0, C, after / 2 + 1), after / 2 + 1) << where;
+          }
+          // The kept stroke, at every place of the small pictures.
+          if (k.W * k.H > 1000 && (x0 + y0) % 5 != 0) continue;
+          const Bitmap expected = ref.Keep(x0, y0, C);
+          Bitmap painted = dst;
+          SquareSums keep;
+          keep.Bind(src, painted);
+          keep.Take(ink, k.w, k.h);
+          keep.UseWideLoops(wide);
+          keep.Keep(x0, y0, C);
+          ASSERT_TRUE(SamePixels(painted, expected)) << where;
+        }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quill
