@@ -53,7 +53,11 @@ void DrawAngledRect(double cx, double cy, double width, double height, double de
   canvas.Pen().Color = Colour;
   canvas.Brush().Color = Colour;
   canvas.Polygon(p.data(), p.size());
+  AngledRectBox(cx, cy, width, height, degrees, Left, Top, Right, Bottom);
+}
 
+void AngledRectBox(double cx, double cy, double width, double height, double degrees, int& Left, int& Top,
+                   int& Right, int& Bottom) {
   const double r = Radians(degrees);
   const double as = std::fabs(std::sin(r)), ac = std::fabs(std::cos(r));
   const int bw = RoundEven(height * as + width * ac);

@@ -17,6 +17,10 @@ namespace quill {
 // passes it.
 std::array<TPoint, 4> AngledRectCorners(double cx, double cy, double width, double height, double degrees);
 
+// The enclosing box DrawAngledRect returns, without painting.
+void AngledRectBox(double cx, double cy, double width, double height, double degrees, int& Left, int& Top,
+                   int& Right, int& Bottom);
+
 // Paints the rotated rectangle on Bmp, filled and outlined in Colour (the
 // canvas's pen and brush colours are left set to Colour; corners outside the
 // bitmap are clipped), and returns its enclosing box through the four out

@@ -1,6 +1,9 @@
 #include "effects/painting/painting4.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
 #include <cmath>
 #include <cstdint>
 
@@ -34,22 +37,46 @@ constexpr int kSmallestAnalysisSide = 3;
 
 inline int64_t ColourError(int r, int g, int b) { return (r * r + g * g + b * b) / 3; }
 
-// A candidate's sums over one row of its box: the pixels of the trial row t
-// that hold the candidate's colour (blue, green, red), their count, and over
-// them the painting's colour errors e (read from the row of measured errors)
-// and the colour's errors against the source s.
+// A candidate's sums over its box: the pixels it covers (those its
+// rectangle paints, and those of the trial that already hold its colour),
+// their count, and over them the painting's colour errors e (read from the
+// rows of measured errors) and the colour's errors against the source.
 struct RowSums {
   int64_t n = 0, e0 = 0, e1 = 0;
 };
 
-void GainRowPlain(const uint8_t* t, const uint8_t* s, const uint16_t* e, int count, int cb, int cg, int cr,
-                  RowSums& sums) {
+// One row: t the trial, s the source, e the measured errors and m the
+// rectangle's pixels (nonzero where it paints), count pixels from the box's
+// left column; (cb, cg, cr) the colour.
+void GainRowPlain(const uint8_t* t, const uint8_t* s, const uint16_t* e, const uint8_t* m, int count, int cb, int cg,
+                  int cr, RowSums& sums) {
   for (int x = 0; x < count; ++x, t += 3, s += 3) {
-    if (t[0] != cb || t[1] != cg || t[2] != cr) continue;
+    if (m[x] == 0 && (t[0] != cb || t[1] != cg || t[2] != cr)) continue;
     ++sums.n;
     sums.e0 += e[x];
     sums.e1 += ColourError(s[2] - cr, s[1] - cg, s[0] - cb);
   }
+}
+
+// The rows of one box for the gain: row y's trial, source, errors and
+// rectangle pixels start at these plus y times their strides.
+struct BoxRows {
+  const uint8_t* t;
+  const uint8_t* s;
+  const uint16_t* e;
+  const uint8_t* m;
+  size_t tStride, sStride, eStride, mStride;
+  int rows, count;
+  // Pixels that may be read from each row's start in the trial, the source
+  // and the errors (at least count); the rectangle's rows may be read eight
+  // bytes at a time to the box's end.
+  int readable;
+};
+
+void GainBoxPlain(const BoxRows& b, int cb, int cg, int cr, RowSums& sums) {
+  for (int y = 0; y < b.rows; ++y)
+    GainRowPlain(b.t + y * b.tStride, b.s + y * b.sStride, b.e + y * b.eStride, b.m + y * b.mStride, b.count, cb,
+                 cg, cr, sums);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -78,32 +105,50 @@ __attribute__((target("avx2"))) inline int64_t LaneSum(__m256i v) {
   return sum;
 }
 
-// As GainRowPlain; `readable` (at least count) pixels may be read from the
-// rows, so blocks run past the count with the lanes beyond it masked.
-__attribute__((target("avx2"))) void GainRowAvx2(const uint8_t* t, const uint8_t* s, const uint16_t* e, int count,
-                                                 int readable, int cb, int cg, int cr, RowSums& sums) {
-  // A lane gains at most 65025 per block of eight pixels: its sums are
-  // moved to 64 bits before 32768 blocks could reach the sign bit.
+// As GainBoxPlain, eight pixels at a time while ten pixels remain readable
+// (a block reads 28 bytes), the lanes past the count masked. The lanes'
+// sums run over all rows of the box and go to 64 bits only before they
+// could overflow.
+__attribute__((target("avx2"))) void GainBoxAvx2(const BoxRows& b, int cb, int cg, int cr, RowSums& sums) {
+  // A lane gains at most 65025 per block of eight pixels.
   constexpr int kBlocksPerFlush = 16384;
   const __m256i colour = _mm256_set1_epi32(cb | cg << 8 | cr << 16);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  int x = 0;
-  // Ten readable pixels keep a block's 28-byte reads inside the rows.
-  while (x < count && readable - x >= 10) {
-    __m256i n = _mm256_setzero_si256(), e0 = n, e1 = n;
-    for (int k = 0; k < kBlocksPerFlush && x < count && readable - x >= 10; ++k, x += 8, t += 24, s += 24, e += 8) {
-      const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - x), lane);
-      const __m256i covered = _mm256_and_si256(inside, _mm256_cmpeq_epi32(EightPixels24(t), colour));
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i n = zero, e0 = zero, e1 = zero;
+  int blocks = 0;
+  for (int y = 0; y < b.rows; ++y) {
+    const uint8_t* t = b.t + y * b.tStride;
+    const uint8_t* s = b.s + y * b.sStride;
+    const uint16_t* e = b.e + y * b.eStride;
+    const uint8_t* m = b.m + y * b.mStride;
+    int x = 0;
+    for (; x < b.count && b.readable - x >= 10; x += 8, t += 24, s += 24, e += 8, m += 8) {
+      if (blocks == kBlocksPerFlush) {
+        sums.n += LaneSum(n);
+        sums.e0 += LaneSum(e0);
+        sums.e1 += LaneSum(e1);
+        n = e0 = e1 = zero;
+        blocks = 0;
+      }
+      ++blocks;
+      const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(b.count - x), lane);
+      const __m256i paints = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
+      const __m256i holds = _mm256_cmpeq_epi32(EightPixels24(t), colour);
+      const __m256i covered =
+          _mm256_and_si256(inside, _mm256_or_si256(holds, _mm256_xor_si256(_mm256_cmpeq_epi32(paints, zero),
+                                                                             _mm256_set1_epi32(-1))));
+      if (_mm256_testz_si256(covered, covered)) continue;  // none of the eight
       const __m256i before = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)));
       n = _mm256_sub_epi32(n, covered);
       e0 = _mm256_add_epi32(e0, _mm256_and_si256(covered, before));
       e1 = _mm256_add_epi32(e1, _mm256_and_si256(covered, LaneErrors(EightPixels24(s), colour)));
     }
-    sums.n += LaneSum(n);
-    sums.e0 += LaneSum(e0);
-    sums.e1 += LaneSum(e1);
+    if (x < b.count) GainRowPlain(t, s, e, m, b.count - x, cb, cg, cr, sums);
   }
-  if (x < count) GainRowPlain(t, s, e, count - x, cb, cg, cr, sums);
+  sums.n += LaneSum(n);
+  sums.e0 += LaneSum(e0);
+  sums.e1 += LaneSum(e1);
 }
 
 const bool kAvx2 = __builtin_cpu_supports("avx2");
@@ -111,15 +156,142 @@ const bool kAvx2 = __builtin_cpu_supports("avx2");
 const bool kAvx2 = false;
 #endif
 
-void GainRow(const uint8_t* t, const uint8_t* s, const uint16_t* e, int count, int readable, int cb, int cg, int cr,
-             RowSums& sums) {
+bool wideRows = true;
+
+void GainBox(const BoxRows& b, int cb, int cg, int cr, RowSums& sums) {
 #ifdef QUILL_HAVE_AVX2_PATH
-  if (kAvx2) return GainRowAvx2(t, s, e, count, readable, cb, cg, cr, sums);
-#else
-  (void)readable;
+  if (kAvx2 && wideRows) return GainBoxAvx2(b, cb, cg, cr, sums);
 #endif
-  GainRowPlain(t, s, e, count, cb, cg, cr, sums);
+  GainBoxPlain(b, cb, cg, cr, sums);
 }
+
+// Floor division by a positive divisor.
+inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The pixels of the analysis picture a turned rectangle with corners p
+// covers as the canvas paints it on the trial: filled even-odd (on each row,
+// from the first column at or right of each left crossing of an edge to
+// before the next), then outlined with a one-pixel pen along the four edges
+// (each edge from its first corner up to, not including, the next; the
+// pixel at step t of the longer axis is t times the slope rounded half up
+// off the axis). One byte a pixel over `area` (the corners' bounds and the
+// box, cut to the picture), rows of `stride` bytes with room for eight-byte
+// reads past the end.
+struct Coverage {
+  TRect area;
+  int stride = 0;
+  std::vector<uint8_t> mask;
+
+  void Cover(const std::array<TPoint, 4>& p, const TRect& box, int W, int H) {
+    int x0 = p[0].X, x1 = p[0].X, y0 = p[0].Y, y1 = p[0].Y;
+    for (const TPoint& q : p) {
+      x0 = std::min(x0, q.X);
+      x1 = std::max(x1, q.X);
+      y0 = std::min(y0, q.Y);
+      y1 = std::max(y1, q.Y);
+    }
+    area = Rect(std::max(std::min(x0, box.Left), 0), std::max(std::min(y0, box.Top), 0),
+                std::min(std::max(x1 + 1, box.Right), W), std::min(std::max(y1 + 1, box.Bottom), H));
+    if (area.Right <= area.Left || area.Bottom <= area.Top) {
+      area = Rect(0, 0, 0, 0);
+      return;
+    }
+    stride = area.Right - area.Left + 8;
+    mask.assign(static_cast<size_t>(stride) * (area.Bottom - area.Top), 0);
+    Fill(p, y0, y1);
+    for (size_t i = 0; i < p.size(); ++i) Outline(p[i], p[(i + 1) % p.size()]);
+  }
+
+  uint8_t* Row(int y) { return mask.data() + static_cast<size_t>(y - area.Top) * stride - area.Left; }
+  const uint8_t* Row(int y) const { return mask.data() + static_cast<size_t>(y - area.Top) * stride - area.Left; }
+
+ private:
+  // Each edge's crossings stepped down its rows in integers: at row y the
+  // first column at or right of the crossing is x0 + q, q the ceiling of
+  // (y - y0) * dx / dy, with r = q * dy - (y - y0) * dx kept in 0..dy - 1.
+  void Fill(const std::array<TPoint, 4>& p, int ymin, int ymax) {
+    const int ya = std::max(ymin, area.Top), yb = std::min(ymax, area.Bottom);
+    if (ya >= yb) return;
+    const size_t rows = static_cast<size_t>(yb - ya);
+    crossings_.resize(4 * rows);
+    counts_.assign(rows, 0);
+    for (size_t i = 0; i < p.size(); ++i) {
+      TPoint a = p[i], b = p[(i + 1) % p.size()];
+      if (a.Y == b.Y) continue;
+      if (a.Y > b.Y) std::swap(a, b);
+      const int top = std::max(a.Y, ya), bottom = std::min(b.Y, yb);
+      if (top >= bottom) continue;
+      const int64_t dy = static_cast<int64_t>(b.Y) - a.Y, dx = static_cast<int64_t>(b.X) - a.X;
+      const int64_t k = static_cast<int64_t>(top) - a.Y;
+      int64_t q = -FloorDiv(-k * dx, dy), r = q * dy - k * dx;
+      const int64_t stepQ = FloorDiv(dx, dy), stepR = dx - stepQ * dy;
+      for (int y = top; y < bottom; ++y) {
+        const size_t row = static_cast<size_t>(y - ya);
+        crossings_[4 * row + counts_[row]++] = static_cast<int>(a.X + q);
+        r -= stepR;
+        if (r < 0) {
+          r += dy;
+          q += stepQ + 1;
+        } else {
+          q += stepQ;
+        }
+      }
+    }
+    for (size_t row = 0; row < rows; ++row) {
+      int* cols = crossings_.data() + 4 * row;
+      const int nc = counts_[row];
+      for (int i = 1; i < nc; ++i)
+        for (int j = i; j > 0 && cols[j - 1] > cols[j]; --j) std::swap(cols[j - 1], cols[j]);
+      uint8_t* line = Row(ya + static_cast<int>(row));
+      for (int j = 0; j + 1 < nc; j += 2) {
+        const int c0 = std::max(cols[j], area.Left), c1 = std::min(cols[j + 1], area.Right);
+        if (c0 < c1) std::memset(line + c0, 1, static_cast<size_t>(c1 - c0));
+      }
+    }
+  }
+
+  // The walk starts at the first step inside the area and stops after the
+  // last, so no pixel is checked against it on the way.
+  void Outline(TPoint a, TPoint b) {
+    const int dx = b.X - a.X, dy = b.Y - a.Y;
+    const int adx = std::abs(dx), ady = std::abs(dy);
+    const bool xMajor = adx >= ady;
+    const int M = xMajor ? adx : ady, m = xMajor ? ady : adx;
+    if (M == 0) return;
+    const int sM = (xMajor ? dx : dy) < 0 ? -1 : 1, sm = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    const int major0 = xMajor ? a.X : a.Y, minor0 = xMajor ? a.Y : a.X;
+    const int lo = xMajor ? area.Left : area.Top, hi = xMajor ? area.Right : area.Bottom;
+    const int mlo = xMajor ? area.Top : area.Left, mhi = xMajor ? area.Bottom : area.Right;
+    int ta = 0, tb = M;
+    if (sM > 0) {
+      ta = std::max(ta, lo - major0);
+      tb = std::min(tb, hi - major0);
+    } else {
+      ta = std::max(ta, major0 - hi + 1);
+      tb = std::min(tb, major0 - lo + 1);
+    }
+    if (ta >= tb) return;
+    const int64_t q = 2 * static_cast<int64_t>(ta) * m + M;
+    int off = static_cast<int>(q / (2 * M)), rem = static_cast<int>(q % (2 * M));
+    const ptrdiff_t stepMajor = xMajor ? sM : sM * static_cast<ptrdiff_t>(stride);
+    const ptrdiff_t stepMinor = xMajor ? sm * static_cast<ptrdiff_t>(stride) : sm;
+    int minor = minor0 + sm * off;
+    const int major = major0 + sM * ta;
+    uint8_t* p = xMajor ? Row(minor) + major : Row(major) + minor;
+    for (int t = ta; t < tb; ++t, p += stepMajor) {
+      if (minor >= mlo && minor < mhi) *p = 1;
+      rem += 2 * m;
+      if (rem >= 2 * M) {
+        rem -= 2 * M;
+        minor += sm;
+        p += stepMinor;
+      }
+    }
+  }
+
+  std::vector<int> crossings_;  // up to four a row
+  std::vector<uint8_t> counts_;
+};
 
 struct Candidate {
   int X = 0, Y = 0, Width = 0, Height = 0, Angle = 0;
@@ -269,14 +441,22 @@ class Painting4Run {
       const uint8_t* cp = src_.ScanLine(cand.Y) + static_cast<size_t>(cand.X) * 3;
       cand.Color = RGB(cp[2], cp[1], cp[0]);
       cand.Angle = rt::Random(360);
-      DrawAngledRect(cand.X, cand.Y, cand.Width, cand.Height, cand.Angle, trial_, cand.Color, cand.Left, cand.Top,
-                     cand.Right, cand.Bottom);
+      // The rectangle is not painted on the trial: the pixels it would
+      // paint are worked out, judged with the trial's pixels under the
+      // rest of its box, and those the painting's copy over the box would
+      // not cover again are left on the trial, as painting it leaves them.
+      const std::array<TPoint, 4> corners = AngledRectCorners(cand.X, cand.Y, cand.Width, cand.Height, cand.Angle);
+      AngledRectBox(cand.X, cand.Y, cand.Width, cand.Height, cand.Angle, cand.Left, cand.Top, cand.Right,
+                    cand.Bottom);
+      const TRect box = Rect(cand.Left, cand.Top, cand.Right + 1, cand.Bottom + 1);
       cand.Left = std::max(cand.Left, 0);
       cand.Top = std::max(cand.Top, 0);
       cand.Right = std::min(cand.Right, W - 1);
       cand.Bottom = std::min(cand.Bottom, H - 1);
+      coverage_.Cover(corners, box, W, H);
       const int64_t gain = Gain(cand);
       RestoreTrial(cand);
+      LeavePenPixels(cand);
       if (gain / coveredCount_ > kAcceptPerPixel && gain > best) {
         best = gain;
         winner = cand;
@@ -288,7 +468,8 @@ class Painting4Run {
     return true;
   }
 
-  // E0 - E1 over the trial pixels of the candidate's colour inside its box;
+  // E0 - E1 over the pixels the candidate covers inside its box (those its
+  // rectangle paints and those of the trial that hold its colour);
   // coveredCount_ holds 1 + those pixels. Both sums are taken in one pass
   // row by row: E1 only grows, so stopping its sum once the candidate can no
   // longer beat the best gain (as a column-wise pass may) decides nothing
@@ -297,15 +478,51 @@ class Painting4Run {
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
     if (!errorsMeasured_) MeasureErrors();
     RowSums sums;
-    const size_t first = static_cast<size_t>(c.Left) * 3;
-    // The analysis pictures' rows end first; the trial is the canvas's size.
-    const int readable = std::min({src_.Width(), dst_.Width(), trial_.Width()}) - c.Left;
-    const size_t W = static_cast<size_t>(dst_.Width());
-    for (int y = c.Top; y <= c.Bottom; ++y)
-      GainRow(trial_.ScanLine(y) + first, src_.ScanLine(y) + first, errors_.data() + y * W + c.Left,
-              c.Right - c.Left + 1, readable, cb, cg, cr, sums);
+    if (c.Left <= c.Right && c.Top <= c.Bottom) {
+      const size_t first = static_cast<size_t>(c.Left) * 3;
+      const size_t W = static_cast<size_t>(dst_.Width());
+      BoxRows rows;
+      rows.t = trial_.ScanLine(c.Top) + first;
+      rows.s = src_.ScanLine(c.Top) + first;
+      rows.e = errors_.data() + c.Top * W + c.Left;
+      rows.m = coverage_.Row(c.Top) + c.Left;
+      rows.tStride = trial_.ScanLine(1) - trial_.ScanLine(0);
+      rows.sStride = src_.ScanLine(1) - src_.ScanLine(0);
+      rows.eStride = W;
+      rows.mStride = static_cast<size_t>(coverage_.stride);
+      rows.rows = c.Bottom - c.Top + 1;
+      rows.count = c.Right - c.Left + 1;
+      // The analysis pictures' rows end first; the trial is the canvas's size.
+      rows.readable = std::min({src_.Width(), dst_.Width(), trial_.Width()}) - c.Left;
+      GainBox(rows, cb, cg, cr, sums);
+    }
     coveredCount_ = 1 + sums.n;
     return sums.e0 - sums.e1;
+  }
+
+  // The rectangle's pixels outside the part of the trial the painting is
+  // copied back onto keep the candidate's colour.
+  void LeavePenPixels(const Candidate& c) {
+    const TRect& a = coverage_.area;
+    const uint8_t b = GetBValue(c.Color), g = GetGValue(c.Color), r = GetRValue(c.Color);
+    auto leave = [&](int y, int x0, int x1) {
+      const uint8_t* m = coverage_.Row(y);
+      uint8_t* t = trial_.ScanLine(y);
+      for (int x = x0; x < x1; ++x) {
+        if (m[x] == 0) continue;
+        t[3 * x] = b;
+        t[3 * x + 1] = g;
+        t[3 * x + 2] = r;
+      }
+    };
+    for (int y = a.Top; y < a.Bottom; ++y) {
+      if (y < c.Top - 1 || y > c.Bottom) {
+        leave(y, a.Left, a.Right);
+      } else {
+        leave(y, a.Left, std::min(c.Left - 1, a.Right));
+        leave(y, std::max(c.Right + 1, a.Left), a.Right);
+      }
+    }
   }
 
   // The colour error of the analysis painting against the source at every
@@ -444,6 +661,7 @@ class Painting4Run {
   int minSize_ = 1, maxSize_ = 2;
   int64_t coveredCount_ = 1;
   std::vector<uint16_t> errors_;  // dst_'s size, row after row
+  Coverage coverage_;             // the pixels of the candidate judged last
   bool errorsMeasured_ = false;
   Bitmap trial_;
   Bitmap canvas_;
@@ -463,6 +681,8 @@ int Painting4PassCount(int d, int W0, int H0, int Slot2) {
   const double v = std::sqrt(static_cast<double>(P) / kReferenceArea) * 100.0 * (8 * Slot2 + 1);
   return static_cast<int>(static_cast<int64_t>(std::floor(v)) / 100) + 1;
 }
+
+void SetPainting4WideSums(bool Wide) { wideRows = Wide; }
 
 int Painting4PassDivisor(int k, int N) { return std::max((100 - k * 100 / N) / 20, 1); }
 

@@ -48,6 +48,11 @@ int Painting4PassCount(int d, int W0, int H0, int Slot2);
 // The divisor pass k asks for: (100 - k * 100 div N) div 20, at least 1.
 int Painting4PassDivisor(int k, int N);
 
+// Whether the candidates' sums may be taken eight pixels at a time where
+// the processor allows it (the default) or pixel by pixel: the pictures are
+// the same either way. For tests.
+void SetPainting4WideSums(bool Wide);
+
 // Effect 7. Src and Dst (24-bit, same size W0 x H0) are the analysis source
 // and painting at divisor Divisor; both are resized and rewritten. Preview
 // clear: full-size run, the result goes to Form1.Image2, its strokes into

@@ -311,6 +311,36 @@ TEST_F(Painting4Test, SameWithAnyNumberOfThreads) {
   SetThreadCount(0);
 }
 
+// The candidates' sums eight pixels at a time and pixel by pixel give the
+// same pictures and strokes: flat regions (where the trial already holds a
+// candidate's colour beside its rectangle and the pen pixels left by earlier
+// candidates count), grain, odd sizes, the preview and full size.
+TEST_F(Painting4Test, WideAndPlainSumsGiveTheSamePictures) {
+  SetSliders(20, 150, 2, 0, 8);
+  const Bitmap flat = PictureOf(117, 89, [](int x, int y) {
+    return x < 70 ? RGB(90, 140, 200) : y < 40 ? RGB(210, 180, 120) : RGB(40 + x / 30, 60, 30);
+  });
+  const Bitmap grain = MakeTestPicture(163, 97, 4);
+  std::vector<std::string> wide;
+  for (bool w : {true, false}) {
+    SetPainting4WideSums(w);
+    std::vector<std::string> results;
+    for (const Bitmap* source : {&flat, &grain})
+      for (bool preview : {false, true}) {
+        SetRunMode(preview ? RunMode::Preview : RunMode::FullSize);
+        rt::RecordedStrokes.clear();
+        if (preview) RunPreview(*source);
+        else RunFull(*source, 1);
+        std::string text = HashText(preview ? rt::Form4.PreviewResult : rt::Form1.Image2) + " " +
+                           std::to_string(rt::RandomSeed) + " " + std::to_string(rt::RecordedStrokes.size());
+        results.push_back(text);
+      }
+    if (wide.empty()) wide = results;
+    EXPECT_EQ(results, wide) << (w ? "wide" : "plain");
+  }
+  SetPainting4WideSums(true);
+}
+
 TEST_F(Painting4Test, TinyPicturesRunToAFinishedPicture) {
   for (RunMode mode : {RunMode::FullSize, RunMode::Preview, RunMode::Retouch}) {
     for (int w : {1, 2, 3, 5}) {
