@@ -30,6 +30,8 @@ constexpr int kVignetteFalloffTenths = 16;
 // two rounds of pumps holds.
 constexpr int kColumnsPerRange = 64;
 constexpr int kMostRangesPerBatch = 16;
+// Rows one thread darkens at a time.
+constexpr int kRowsPerRange = 64;
 
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
@@ -62,20 +64,36 @@ class Divider {
   bool exact_;
 };
 
+// The interior of one blur pass is worked in cells of kBandRows rows and
+// about kTileColumns columns, so that cells apart from each other run at
+// once. Within a band each row's column range sits one column further left
+// than the row above it: a pixel reads the new values of the three pixels
+// above it and the old values of the three below it, so a cell needs only
+// cells of earlier waves. Cell (band b, tile k) runs in wave 2 b + k, after
+// its left neighbour and after the cells of the band above that it reads
+// from or writes under (tiles k and k + 1), which keeps every pixel's reads
+// in the order of a plain top-to-bottom, left-to-right scan.
+constexpr int kBandRows = 96;
+constexpr int kTileColumns = 160;
+static_assert(kBandRows <= kTileColumns, "a band's slant must stay within one tile");
+// Below this many interior pixels a pass is scanned in one piece.
+constexpr int64_t kWavefrontFromPixels = 64 * 1024;
+
 // One blur pass in place; later pixels of the pass see the new values of
 // earlier ones, so the scan order is part of the result.
 void BlurPass(Bitmap& Bmp, int w) {
   const int W = Bmp.Width(), H = Bmp.Height();
   const Divider inner(w + 8, 8 * 255 + w * 255);
   const Divider edge(w + 5, 5 * 255 + w * 255);
-  // Interior pixels, top to bottom, left to right. The left neighbour is the
-  // value just written; it is carried in a register rather than read back.
-  for (int y = 1; y <= H - 2; ++y) {
+  // The interior pixels of row y from column xa to before xb, left to right. The left neighbour is the value just written; it is carried in
+  // a register rather than read back.
+  const auto scan = [&](int y, int xa, int xb) {
     const uint8_t* up = Bmp.ScanLine(y - 1);
     uint8_t* mid = Bmp.ScanLine(y);
     const uint8_t* down = Bmp.ScanLine(y + 1);
-    int left0 = mid[0], left1 = mid[1], left2 = mid[2];
-    for (int x = 1; x <= W - 2; ++x) {
+    const size_t l = static_cast<size_t>(xa - 1) * 3;
+    int left0 = mid[l], left1 = mid[l + 1], left2 = mid[l + 2];
+    for (int x = xa; x < xb; ++x) {
       const size_t i = static_cast<size_t>(x) * 3;
       const int n0 = up[i - 3] + up[i] + up[i + 3] + mid[i + 3] + down[i - 3] + down[i] + down[i + 3];
       const int n1 = up[i - 2] + up[i + 1] + up[i + 4] + mid[i + 4] + down[i - 2] + down[i + 1] + down[i + 4];
@@ -86,6 +104,30 @@ void BlurPass(Bitmap& Bmp, int w) {
       mid[i] = static_cast<uint8_t>(left0);
       mid[i + 1] = static_cast<uint8_t>(left1);
       mid[i + 2] = static_cast<uint8_t>(left2);
+    }
+  };
+  const int64_t interior = static_cast<int64_t>(W - 2) * (H - 2);
+  if (interior < kWavefrontFromPixels || ThreadCount() == 1) {
+    for (int y = 1; y <= H - 2; ++y) scan(y, 1, W - 1);
+  } else {
+    const int bands = (H - 2 + kBandRows - 1) / kBandRows;
+    // The last tile only takes the columns the slant leaves at the right.
+    const int tiles = (W - 2 + kTileColumns - 1) / kTileColumns + 1;
+    const auto cell = [&](int b, int k) {
+      const int y0 = 1 + b * kBandRows, y1 = std::min(y0 + kBandRows, H - 1);
+      for (int y = y0; y < y1; ++y) {
+        const int slant = y - y0;
+        const int xa = std::max(1, 1 + k * kTileColumns - slant);
+        const int xb = std::min(W - 1, 1 + (k + 1) * kTileColumns - slant);
+        if (xa < xb) scan(y, xa, xb);
+      }
+    };
+    for (int wave = 0; wave <= 2 * (bands - 1) + tiles - 1; ++wave) {
+      // The bands with a cell in this wave: k = wave - 2 b within [0, tiles).
+      const int bFirst = std::max(0, (wave - tiles + 2) / 2), bLast = std::min(bands - 1, wave / 2);
+      ParallelFor(bFirst, bLast + 1, 1, [&](int first, int last) {
+        for (int b = first; b < last; ++b) cell(b, wave - 2 * b);
+      });
     }
   }
   // Top and bottom rows, each with its one neighbouring row.
@@ -177,11 +219,13 @@ void ApplyVignette(Bitmap& Bmp) {
     canvas.Pen().Color = a < 0 ? clBlack : RGB(a, a, a);
     canvas.Ellipse(-i, -i, W + i, H + i);
   }
-  for (int y = 0; y < H; ++y) {
-    const uint8_t* m = mask.ScanLine(y);
-    uint8_t* p = Bmp.ScanLine(y);
-    for (size_t i = 0; i < static_cast<size_t>(W) * 3; ++i) p[i] = static_cast<uint8_t>((p[i] * m[i]) / 256);
-  }
+  ParallelFor(0, H, kRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const uint8_t* m = mask.ScanLine(y);
+      uint8_t* p = Bmp.ScanLine(y);
+      for (size_t i = 0; i < static_cast<size_t>(W) * 3; ++i) p[i] = static_cast<uint8_t>((p[i] * m[i]) / 256);
+    }
+  });
 }
 
 void ApplySepia(Bitmap& Src, Bitmap& Dst) {

@@ -229,6 +229,54 @@ TEST_F(VintageTest, SameWithAnyNumberOfThreads) {
   SetThreadCount(0);
 }
 
+// The blur passes are worked as a wavefront of slanted cells on pictures of
+// some size: the blurred picture (Src, changed in place), the toned one and
+// the progress each pump finds are those of the plain scan (one thread) for
+// pictures whose cell edges fall anywhere, with and without the vignette,
+// and for one pass or many.
+TEST_F(VintageTest, BlurWavefrontMatchesThePlainScan) {
+  LoadBuiltinPicturesForVintage();
+  struct Case {
+    int w, h;
+    uint32_t seed;
+    int s0, s1, s2, s3, s4;
+    RunMode mode;
+  };
+  const Case cases[] = {
+      {331, 229, 1, 255, 127, 50, 220, 140, RunMode::FullSize},  // factory values: 13 passes
+      {1031, 97, 2, 200, 255, 100, 255, 127, RunMode::FullSize},  // 26 passes, one band and a bit
+      {67, 1201, 3, 90, 33, 0, 30, 200, RunMode::Preview},        // one tile and its slant
+      {500, 301, 4, 255, 0, 75, 100, 60, RunMode::Retouch},       // one pass
+      {257, 258, 5, 128, 191, 20, 220, 127, RunMode::Preview},    // just over the wavefront's size
+  };
+  for (const Case& c : cases) {
+    Sliders(c.s0, c.s1, c.s2, c.s3, c.s4);
+    const Bitmap picture = MakeTestPicture(c.w, c.h, c.seed);
+    Bitmap firstSrc, firstDst;
+    std::vector<int> firstShown;
+    for (int threads : {1, 3, 8}) {
+      SetThreadCount(threads);
+      SetRunMode(c.mode);
+      std::vector<int> shown;
+      host.on_pump = [&](int) { shown.push_back(rt::Form1.ProgressBar1.Position()); };
+      Bitmap src = picture, dst;
+      ApplySepia(src, dst);
+      host.on_pump = nullptr;
+      if (threads == 1) {
+        firstSrc = src;
+        firstDst = dst;
+        firstShown = shown;
+        EXPECT_FALSE(SamePixels(src, picture)) << c.w << " x " << c.h;
+        continue;
+      }
+      EXPECT_TRUE(SamePixels(src, firstSrc)) << c.w << " x " << c.h << ", " << threads << " threads";
+      EXPECT_TRUE(SamePixels(dst, firstDst)) << c.w << " x " << c.h << ", " << threads << " threads";
+      EXPECT_EQ(shown, firstShown) << c.w << " x " << c.h << ", " << threads << " threads";
+    }
+  }
+  SetThreadCount(0);
+}
+
 TEST_F(VintageTest, ModesAgreeWithoutTheVignette) {
   LoadBuiltinPicturesForVintage();
   const Bitmap src = MakeTestPicture(64, 48);
