@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/filters.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
@@ -221,6 +223,64 @@ TEST_F(PencilSketch4Test, StopKeepsTheStrokesSoFarAndRestoresTheStatusBar) {
   rt::Form2.StopRequested = false;
   host.StopOnPump(0);
   EXPECT_TRUE(SamePixels(Run(src), whole));
+}
+
+// Large pictures are painted in bands of rows on the pool: the page, the
+// generator's end state, the pumps and what each repaint of the drawing
+// shows are the same with one, three and eight threads, for stopped and
+// finished runs, strokes of every kind and large stamps (side over 128).
+TEST_F(PencilSketch4Test, SameWithAnyNumberOfThreads) {
+  FillPencilStrokeCache();
+  const Bitmap blocks = PictureOf(731, 719, [](int x, int y) { return (x / 37 + y / 29) % 2 ? clBlack : clWhite; });
+  const struct {
+    const char* name;
+    Bitmap picture;
+  } pictures[] = {
+      {"test 1031 x 517", MakeTestPicture(1031, 517, 7)},
+      {"blocks 731 x 719", blocks},
+      {"test 301 x 203", MakeTestPicture(301, 203, 4)},
+  };
+  const struct {
+    int s0, s1, s2, s3, s4;
+  } sliders[] = {
+      {kS0, 3, kS2, kS3, kS4},  // factory values but for fewer strokes
+      {0, 1, 70, 255, 255},     // edge strokes only, long ones
+      {255, 4, 60, 0, 30},      // hatching only, as dense as it gets
+  };
+  for (const auto& p : pictures)
+    for (const auto& s : sliders)
+      for (int stopOn : {0, 3}) {
+        if (stopOn != 0 && &s != &sliders[0]) continue;
+        std::string first;
+        for (int threads : {1, 3, 8}) {
+          SetThreadCount(threads);
+          rt::Form2.StopRequested = false;
+          host.pumps = 0;
+          host.drawing_refreshes = 0;
+          host.StopOnPump(stopOn);
+          Bitmap dst;
+          std::string seen;
+          // The status bar at every pump, the drawing at every tenth.
+          host.on_pump = [&](int n) {
+            seen += std::to_string(rt::Form1.ProgressBar1.Position()) + (n % 10 == 1 ? ":" + HashText(dst) : "") + " ";
+          };
+          rt::RandomSeed = 5;
+          ApplyNewPencilSketch(p.picture, dst, s.s0, s.s1, s.s2, s.s3, s.s4);
+          host.on_pump = nullptr;
+          const std::string got = HashText(dst) + " seed " + std::to_string(rt::RandomSeed) + " pumps " +
+                                  std::to_string(host.pumps) + " refreshes " + std::to_string(host.drawing_refreshes) +
+                                  " seen " + seen;
+          if (threads == 1) {
+            first = got;
+            // Long enough for the stop to fall inside the run.
+            if (stopOn == 0) EXPECT_GT(host.pumps, 3) << p.name;
+          } else {
+            EXPECT_EQ(got, first) << p.name << ", sliders " << s.s0 << " " << s.s2 << " " << s.s3 << ", stop on pump "
+                                  << stopOn << ", " << threads << " threads";
+          }
+        }
+      }
+  SetThreadCount(0);
 }
 
 TEST_F(PencilSketch4Test, CancelDuringTheFillIsKeptAndTheCacheStaysWhole) {
