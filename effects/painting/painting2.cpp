@@ -5,10 +5,15 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -29,6 +34,7 @@ constexpr int kPumpEvery = 25;
 constexpr int kLastPass = 500;
 constexpr float kQuarterTurn = 1.5707f;
 constexpr int kStampBlock = 32;
+constexpr int kFieldRowsPerRange = 32;
 
 // One cell of the direction field.
 struct Direction {
@@ -48,6 +54,23 @@ constexpr BendRule kDirectBend{85, 0.002, 0.001};
 
 inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
+// The run-time generator held in a local for loops of many draws: the same
+// numbers as Random, the state given back at the end.
+class LocalRandom {
+ public:
+  LocalRandom() : seed_(RandomSeed) {}
+  ~LocalRandom() { RandomSeed = seed_; }
+  LocalRandom(const LocalRandom&) = delete;
+  LocalRandom& operator=(const LocalRandom&) = delete;
+  int operator()(int n) {
+    seed_ = seed_ * 134775813u + 1u;
+    return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * seed_) >> 32));
+  }
+
+ private:
+  uint32_t seed_;
+};
+
 // A 32-bit copy of a brush picture (its alpha kept).
 Bitmap CopyBrush(const Bitmap& picture) {
   Bitmap b = picture;
@@ -56,7 +79,8 @@ Bitmap CopyBrush(const Bitmap& picture) {
 }
 
 // A brush made ready for stamping: for every byte of a 24-bit brush row,
-// 255 - alpha and alpha x the channel. A stamp is then the same two-step mix
+// 255 - alpha and alpha x the channel (a stroke's tint changes only the
+// latter, in place). A stamp is then the same two-step mix
 // on every byte; where alpha is 0 the mix gives the picture's byte back, so
 // no pixel needs skipping, and each row only needs stamping from its first
 // to its last pixel of some alpha (the speckled brushes have few).
@@ -196,28 +220,34 @@ inline void Gradients(const uint8_t* up, const uint8_t* mid, const uint8_t* down
 }
 
 // The direction field of Src, cells [y * W + x]; Random(628) is drawn per
-// flat cell in row order.
+// flat cell in row order. The gradients and their angles are worked out on
+// the pool; the draws follow in order.
 std::vector<Direction> DirectionField(const Bitmap& Src) {
   const int W = Src.Width(), H = Src.Height();
   std::vector<Direction> field(static_cast<size_t>(W) * H);
-  for (int y = 1; y <= H - 2; ++y) {
-    const uint8_t* up = Src.ScanLine(y - 1);
-    const uint8_t* mid = Src.ScanLine(y);
-    const uint8_t* down = Src.ScanLine(y + 1);
-    Direction* row = field.data() + static_cast<size_t>(y) * W;
-    for (int x = 1; x <= W - 2; ++x) {
-      int Gy, Gx;
-      Gradients(up, mid, down, x, Gy, Gx);
-      Direction& d = row[x];
-      d.strength = (std::abs(Gx) + std::abs(Gy)) / 32;
-      if (d.strength >= 1) {
-        d.angle = static_cast<float>(
-            std::atan2(static_cast<double>(static_cast<float>(Gy)), static_cast<double>(static_cast<float>(Gx))) +
-            static_cast<double>(kQuarterTurn));
-      } else {
-        d.angle = static_cast<float>(Random(628) / 1000.0);
+  ParallelFor(1, H - 1, kFieldRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const uint8_t* up = Src.ScanLine(y - 1);
+      const uint8_t* mid = Src.ScanLine(y);
+      const uint8_t* down = Src.ScanLine(y + 1);
+      Direction* row = field.data() + static_cast<size_t>(y) * W;
+      for (int x = 1; x <= W - 2; ++x) {
+        int Gy, Gx;
+        Gradients(up, mid, down, x, Gy, Gx);
+        Direction& d = row[x];
+        d.strength = (std::abs(Gx) + std::abs(Gy)) / 32;
+        if (d.strength >= 1)
+          d.angle = static_cast<float>(
+              std::atan2(static_cast<double>(static_cast<float>(Gy)), static_cast<double>(static_cast<float>(Gx))) +
+              static_cast<double>(kQuarterTurn));
       }
     }
+  });
+  LocalRandom random;
+  for (int y = 1; y <= H - 2; ++y) {
+    Direction* row = field.data() + static_cast<size_t>(y) * W;
+    for (int x = 1; x <= W - 2; ++x)
+      if (row[x].strength < 1) row[x].angle = static_cast<float>(random(628) / 1000.0);
   }
   return field;
 }
@@ -307,9 +337,20 @@ void CopyBox(const Bitmap& From, Bitmap& To, const Box& b) {
 inline int64_t RowError(const Bitmap& P, const Bitmap& Src, int y, int x0, int x1) {
   const uint8_t* p = P.ScanLine(y);
   const uint8_t* s = Src.ScanLine(y);
-  int row = 0;
-  for (size_t i = static_cast<size_t>(x0) * 3, to = static_cast<size_t>(x1 + 1) * 3; i < to; ++i)
-    row += std::abs(p[i] - s[i]);
+  size_t i = static_cast<size_t>(x0) * 3;
+  const size_t to = static_cast<size_t>(x1 + 1) * 3;
+  int64_t row = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the sums of absolute differences are the same integers.
+  __m128i sum = _mm_setzero_si128();
+  for (; i + 16 <= to; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(a, b));
+  }
+  row += _mm_cvtsi128_si64(sum) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum));
+#endif
+  for (; i < to; ++i) row += std::abs(p[i] - s[i]);
   return row;
 }
 
@@ -350,23 +391,27 @@ int64_t TrialBoxError(const Bitmap& Trial, const Bitmap& Dst, const Bitmap& Src,
 
 // A single stroke's colouring of the brush placed at (x0, y0): pixels whose target is
 // inside the picture take the centre colour or the colour under them, plus
-// 25 or minus Random(20).
-void TintStrokeBrush(Bitmap& Brush, const Bitmap& Src, int x0, int y0, const uint8_t* centre, int bias, int C) {
+// 25 or minus Random(20). Written straight into the stamp's paint (alpha x
+// colour); the pixels outside keep their earlier colour.
+void TintStrokeBrush(StampMix& Brush, const Bitmap& Src, int x0, int y0, const uint8_t* centre, int bias, int C) {
   const int W = Src.Width(), H = Src.Height();
-  for (int by = 0; by < Brush.Height(); ++by) {
+  LocalRandom random;
+  for (int by = 0; by < Brush.height; ++by) {
     const int ty = y0 + by;
     if (ty < 0 || ty > H - 1) continue;
-    uint8_t* b = Brush.ScanLine(by);
+    const size_t row = static_cast<size_t>(by) * Brush.width * 3;
+    const uint8_t* rest = Brush.rest.data() + row;
+    uint16_t* paint = Brush.paint.data() + row;
     const uint8_t* srow = Src.ScanLine(ty);
-    for (int bx = 0; bx < Brush.Width(); ++bx) {
-      const int tx = x0 + bx;
-      if (tx < 0 || tx > W - 1) continue;
+    const int bx0 = std::max(0, -x0), bx1 = std::min(Brush.width, W - x0);
+    for (int bx = bx0; bx < bx1; ++bx) {
       int d = 25;
-      if (Random(bx + by) % 3 == 0) d = -Random(20);
-      const int r = Random(150);
-      const uint8_t* base = r + bias < C ? centre : srow + static_cast<size_t>(tx) * 3;
-      uint8_t* p = b + static_cast<size_t>(bx) * 4;
-      for (int ch = 0; ch < 3; ++ch) p[ch] = Clamp255(base[ch] + d);
+      if (random(bx + by) % 3 == 0) d = -random(20);
+      const int r = random(150);
+      const uint8_t* base = r + bias < C ? centre : srow + static_cast<size_t>(x0 + bx) * 3;
+      const size_t i = static_cast<size_t>(bx) * 3;
+      const uint16_t a = static_cast<uint16_t>(255 - rest[i]);
+      for (int ch = 0; ch < 3; ++ch) paint[i + ch] = static_cast<uint16_t>(a * Clamp255(base[ch] + d));
     }
   }
 }
@@ -394,6 +439,7 @@ bool PaintStrokes(const Bitmap& Src, Bitmap& Dst, const std::vector<Direction>& 
   Bitmap Trial = Dst;
   Bitmap Brush = CopyBrush(Repository.PaintBrushSim);
   StampMix mix;
+  mix.Load(Brush);
   bool trial = false;
   for (int k = 0; k < kPasses; ++k) {
     const int64_t E = Painting2Attempts(plan.A, W, H, k) - 1;
@@ -403,6 +449,7 @@ bool PaintStrokes(const Bitmap& Src, Bitmap& Dst, const std::vector<Direction>& 
         if (k == kTrialPass) trial = true;
         if (k == kMediumBrushPass) Brush = CopyBrush(Repository.PaintBrushSim2);
         if (k == kSmallBrushPass) Brush = CopyBrush(Repository.PaintBrushSim3);
+        if (k == kMediumBrushPass || k == kSmallBrushPass) mix.Load(Brush);
       }
       const int Bw = Brush.Width(), Bh = Brush.Height();
       const int x0 = Random(W - 1) - Bw / 2;
@@ -416,8 +463,7 @@ bool PaintStrokes(const Bitmap& Src, Bitmap& Dst, const std::vector<Direction>& 
         if (cx < W - 1 && cy < H - 1) a = centre.angle;
         else a = static_cast<float>(RandomFloat() * 6.28);
         const int bias = Random(100) < 70 ? -50 : 100;
-        TintStrokeBrush(Brush, Src, x0, y0, Src.ScanLine(cy) + static_cast<size_t>(cx) * 3, bias, plan.C);
-        mix.Load(Brush);
+        TintStrokeBrush(mix, Src, x0, y0, Src.ScanLine(cy) + static_cast<size_t>(cx) * 3, bias, plan.C);
         const float c = static_cast<float>(RandomFloat() * 0.009 - 0.0045);
         const int L = std::min(Random((500 - k) / plan.LD), 150) + (2 * centre.strength) / plan.LD;
         const int n = std::max(L, 10);

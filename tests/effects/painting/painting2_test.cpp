@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/builtin_pictures.h"
+#include "imaging/parallel.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -164,6 +165,62 @@ TEST_F(Painting2Test, GoldenPictures) {
     const Bitmap dst = Run(MakeTestPicture(c.w, c.h, c.seed), c.P);
     EXPECT_EQ(PixelHash(dst), c.hash) << "0x" << std::hex << PixelHash(dst);
   }
+}
+
+// The direction field is worked out on the pool and the strokes' numbers
+// drawn in a local copy of the generator: one, three and eight threads give
+// the same bytes, generator state, pumps and progress, for odd sizes, a
+// quiet and a busy picture, several sliders, stopped and finished runs, and
+// the live preview.
+TEST_F(Painting2Test, SameWithAnyNumberOfThreads) {
+  const Bitmap quiet = PictureOf(157, 113, [](int x, int y) {
+    return x < 90 ? RGB(90 + y / 20, 140, 200) : RGB(210, 180 - x / 10, 120 + (x * y) % 7);
+  });
+  const Bitmap busy = MakeTestPicture(101, 77, 3);
+  struct Case {
+    const Bitmap* src;
+    int sliders[5];
+    RunMode mode;
+    int stopAt;
+  };
+  const Case cases[] = {
+      {&quiet, {135, 80, 25, 135, 135}, RunMode::FullSize, 0},
+      {&busy, {255, 255, 100, 255, 60}, RunMode::FullSize, 0},
+      {&quiet, {40, 200, 70, 10, 20}, RunMode::FullSize, 30},
+      {&busy, {0, 0, 0, 0, 255}, RunMode::Preview, 0},
+  };
+  struct Result {
+    uint64_t hash;
+    uint32_t seed;
+    int pumps;
+    std::vector<int> shown;
+  };
+  std::vector<Result> first;
+  for (int threads : {1, 3, 8}) {
+    SetThreadCount(threads);
+    std::vector<Result> results;
+    for (const Case& c : cases) {
+      SetRunMode(c.mode);
+      rt::Form2.StopRequested = false;
+      host.pumps = 0;
+      host.shown.clear();
+      host.StopOnPump(c.stopAt);
+      const Bitmap dst = Run(*c.src, c.sliders);
+      results.push_back({PixelHash(dst), rt::RandomSeed, host.pumps, host.shown});
+    }
+    if (first.empty()) first = results;
+    for (size_t i = 0; i < results.size(); ++i) {
+      EXPECT_EQ(results[i].hash, first[i].hash) << threads << " threads, run " << i;
+      EXPECT_EQ(results[i].seed, first[i].seed) << threads << " threads, run " << i;
+      EXPECT_EQ(results[i].pumps, first[i].pumps) << threads << " threads, run " << i;
+      EXPECT_EQ(results[i].shown, first[i].shown) << threads << " threads, run " << i;
+    }
+  }
+  host.StopOnPump(0);
+  SetThreadCount(0);
+  // Today's pictures, pinned.
+  const uint64_t pinned[] = {0xc16b28c593059134, 0x9cbde6060d134eb5, 0xc288af2c899cbe68, 0x1c6b442737afe444};
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].hash, pinned[i]) << i << ": 0x" << std::hex << first[i].hash;
 }
 
 TEST_F(Painting2Test, TinyPicturesRunToTheEnd) {
