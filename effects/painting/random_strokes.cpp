@@ -15,9 +15,11 @@
 #include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/filters.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/runtime.h"
+#include "imaging/speculative.h"
 
 namespace quill {
 
@@ -77,6 +79,26 @@ constexpr bool kWideLoops = true;
 #define QUILL_RANDOM_STROKES_WIDE 0
 constexpr bool kWideLoops = false;
 #endif
+
+// A place the search looked at.
+struct Probe {
+  int x, y;
+};
+
+// One stroke of a window: the generator and stroke count before it, its
+// place and the range of its probes, and its judgement.
+struct Attempt {
+  uint32_t seed_before;
+  int j_before;
+  int x, y;
+  size_t probes_first, probes_end;
+  bool kept;
+  int C[3];
+};
+
+// The window of strokes judged at once on the pool, in strokes.
+constexpr int kMinWindow = 4;
+constexpr int kMaxWindow = 512;
 
 // One ink pixel of the current brush: its column and row in the brush, its
 // red byte, its byte offset from the brush's top-left pixel in the picture,
@@ -170,16 +192,51 @@ struct Painter {
     uint64_t* bits = differs.data() + static_cast<size_t>(y) * words_per_row;
     for (int x = x0; x < x1;) {
       const int w = x / 64, end = std::min(x1, (w + 1) * 64);
-      uint64_t word = 0, mask = 0;
-      for (int k = x; k < end; ++k) {
+      uint64_t word = 0;
+      int k = x;
+#if QUILL_RANDOM_STROKES_WIDE
+      for (; k + 16 <= end; k += 16) word |= uint64_t{RedDiffers16(sp - 2, dp - 2, k)} << (k % 64);
+#endif
+      for (; k < end; ++k) {
         const uint64_t differ = std::abs(sp[static_cast<size_t>(k) * 3] - dp[static_cast<size_t>(k) * 3]) >= plan.Q;
         word |= differ << (k % 64);
-        mask |= uint64_t{1} << (k % 64);
       }
+      const uint64_t mask = (end - x == 64 ? ~uint64_t{0} : (uint64_t{1} << (end - x)) - 1) << (x % 64);
       bits[w] = (bits[w] & ~mask) | word;
       x = end;
     }
   }
+#if QUILL_RANDOM_STROKES_WIDE
+  // One bit per pixel for the 16 pixels from column k of two rows: whether
+  // their red bytes differ by Q or more.
+  uint32_t RedDiffers16(const uint8_t* s, const uint8_t* d, int k) const {
+    // Bits 0, 3, 6 and 9 of a 12-bit number, packed.
+    static const struct Every3rd {
+      uint8_t of[4096];
+      Every3rd() {
+        for (int v = 0; v < 4096; ++v)
+          of[v] = static_cast<uint8_t>((v & 1) | ((v >> 2) & 2) | ((v >> 4) & 4) | ((v >> 6) & 8));
+      }
+    } every3rd;
+    if (plan.Q <= 0) return 0xFFFF;
+    if (plan.Q > 255) return 0;
+    const __m128i q = _mm_set1_epi8(static_cast<char>(plan.Q));
+    uint64_t bytes = 0;
+    for (int i = 0; i < 3; ++i) {
+      const size_t at = static_cast<size_t>(k) * 3 + 16 * static_cast<size_t>(i);
+      const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+      const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+      const __m128i diff = _mm_or_si128(_mm_subs_epu8(vs, vd), _mm_subs_epu8(vd, vs));
+      const __m128i at_least = _mm_cmpeq_epi8(_mm_max_epu8(diff, q), diff);
+      bytes |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(at_least))) << (16 * i);
+    }
+    // The red bytes are bytes 2, 5, 8, ...
+    bytes >>= 2;
+    uint32_t out = 0;
+    for (int c = 0; c < 4; ++c) out |= static_cast<uint32_t>(every3rd.of[(bytes >> (12 * c)) & 4095]) << (4 * c);
+    return out;
+  }
+#endif
   void MarkAllDifferences() {
     use_bits = static_cast<int64_t>(W) * H >= kBitsFromPixels;
     if (!use_bits) return;
@@ -205,7 +262,7 @@ struct Painter {
     int x, y;
     for (int ahead = 0; ahead < kStrokesAhead; ++ahead) {
       if (opening) seed = seed * kRandomMultiplier + 1;
-      Search(seed, x, y);
+      Search<false>(seed, x, y);
     }
     const int y0 = std::max(y - hh, 0), y1 = std::min(y - hh + brush.Height(), H);
     const size_t left = static_cast<size_t>(std::max(x - hw, 0)) * 3;
@@ -220,7 +277,9 @@ struct Painter {
   // The place search from the generator's state seed: probes of two draws
   // (x, then y) until one differs, the probe after the last allowed try
   // taken as it comes. Leaves seed after the chosen probe's draws.
-  void Search(uint32_t& seed, int& x, int& y) const {
+  // Record: every probe is added to probes, the chosen one last.
+  template <bool Record = false>
+  void Search(uint32_t& seed, int& x, int& y, std::vector<Probe>* probes = nullptr) const {
     const uint64_t w = static_cast<uint32_t>(W), h = static_cast<uint32_t>(H);
     for (int n = 0;;) {
       uint32_t sx[4], sy[4];
@@ -230,6 +289,7 @@ struct Painter {
       }
       for (int i = 0; i < 4; ++i, ++n) {
         const int px = static_cast<int>((w * sx[i]) >> 32), py = static_cast<int>((h * sy[i]) >> 32);
+        if (Record) probes->push_back(Probe{px, py});
         if (n == kPlaceTries || Differs(px, py)) {
           x = px;
           y = py;
@@ -241,6 +301,23 @@ struct Painter {
     }
   }
 
+
+  // Whether a search that made these probes, the chosen one last, would
+  // make them again on the painting as it is now.
+  bool ProbesHold(const Probe* probes, size_t count) const {
+    for (size_t n = 0; n < count; ++n)
+      if (static_cast<int>(n) != kPlaceTries && Differs(probes[n].x, probes[n].y) != (n + 1 == count)) return false;
+    return true;
+  }
+  // What judging the stroke at (x, y) reads of the painting (the odd
+  // brushes' trial reaches one pixel up and left), and what keeping it
+  // changes.
+  TRect ReadArea(int x, int y) const {
+    return TRect{x - hw - 1, y - hh - 1, x - hw + brush.Width(), y - hh + brush.Height()};
+  }
+  TRect WriteArea(int x, int y) const {
+    return TRect{x - hw, y - hh, x - hw + brush.Width(), y - hh + brush.Height()};
+  }
 
   // Reads the brush's ink pixels, after every change of the brush.
   void TakeBrush() {
@@ -845,13 +922,28 @@ struct Painter {
   }
 
   // A place where the painting still differs in red.
-  void Place(int& x, int& y) const { Search(RandomSeed, x, y); }
+  void Place(int& x, int& y) const { Search<false>(RandomSeed, x, y); }
+
+  // The picture the last new brush was made from: the work picture takes
+  // it when the run ends (the custom brush as it is, a sheet cell keeping
+  // the work picture's canvas settings), rather than at every new brush.
+  const Bitmap* brush_picture = nullptr;
+  void LeaveBrushPicture() {
+    if (!brush_picture) return;
+    Bitmap& picture = Form1.BrushImage;
+    if (brush_picture == &Repository.CustomBrush) {
+      picture = Repository.CustomBrush;
+      return;
+    }
+    const CanvasState keep = picture.CanvasSettings();
+    picture = *brush_picture;
+    picture.CanvasSettings() = keep;
+  }
 
   // A new brush, turned at a random angle.
   void NewBrush(int s, int MaxSize, int MinSize) {
-    Bitmap& picture = Form1.BrushImage;
     if (Form4.CheckBox5.Checked) {
-      picture = Repository.CustomBrush;
+      brush_picture = &Repository.CustomBrush;
     } else {
       // The work picture becomes a 24-bit 250 x 250 copy of the sheet's cell
       // u; each cell is cut from the sheet once per run.
@@ -862,11 +954,9 @@ struct Painter {
         CopySheetCell(Repository.Form1ImageList2, cell, kSheetCell, kSheetCell, u % kSheetColumns,
                       u / kSheetColumns);
       }
-      const CanvasState keep = picture.CanvasSettings();
-      picture = cell;
-      picture.CanvasSettings() = keep;
+      brush_picture = &cell;
     }
-    ResizeBilinear(picture, brush);
+    ResizeBilinear(*brush_picture, brush);
     const int angle = Random(360);
     TurnBrushQuietly(brush, trial, angle);
     // The turned picture's middle, squeezed by one pixel: the brush's last
@@ -1085,7 +1175,67 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   pen.PenPos = Point(0, kPreviewPenY);
   pen.Pen.Color = kPreviewPen;
 
+  // With more than one thread the strokes between two changes of brush go
+  // in windows: drawn here in order against the painting as it stands,
+  // judged on the pool, kept or refused here in order. A stroke whose
+  // square a stroke kept before it in the window touched is judged again;
+  // one whose search looked at a place such a stroke changed is drawn
+  // again, with the generator as it was, in the next window. An iteration
+  // that changes the brush, pumps messages, or finds the stop raised runs
+  // here alone, as it always did.
+  const bool speculate = P.wide && ThreadCount() > 1;
+  WindowSize window(kMinWindow, kMaxWindow);
+  std::vector<Attempt> attempts(speculate ? kMaxWindow : 0);
+  std::vector<Probe> probes;
+  ChangeLog kept;
+
   while (s >= MinSize + kSmallestSizeMargin) {
+    if (speculate) {
+      int drawn = 0;
+      probes.clear();
+      kept.Clear();
+      const int applied = RunWindow(
+          window.Size(),
+          [&](int k) {
+            Attempt& a = attempts[static_cast<size_t>(k)];
+            a.seed_before = RandomSeed;
+            a.j_before = j;
+            int next = j;
+            if (opening) {
+              if (Random(100) < kOpeningOdds) ++next;
+            } else {
+              ++next;
+            }
+            if (Form2.StopRequested || next >= q || next % kBrushPeriod == 0) {
+              RandomSeed = a.seed_before;
+              return false;
+            }
+            j = next;
+            a.probes_first = probes.size();
+            P.Search<true>(RandomSeed, a.x, a.y, &probes);
+            a.probes_end = probes.size();
+            ++drawn;
+            return true;
+          },
+          [&](int k) {
+            Attempt& a = attempts[static_cast<size_t>(k)];
+            a.kept = P.JudgeWide(a.x, a.y, opening, a.C);
+          },
+          [&](int k) {
+            Attempt& a = attempts[static_cast<size_t>(k)];
+            if (kept.Count() > 0 && !P.ProbesHold(probes.data() + a.probes_first, a.probes_end - a.probes_first)) {
+              RandomSeed = a.seed_before;
+              j = a.j_before;
+              return false;
+            }
+            if (kept.Touches(P.ReadArea(a.x, a.y), 0)) a.kept = P.JudgeWide(a.x, a.y, opening, a.C);
+            P.ApplyWide(a.x, a.y, a.kept, a.C);
+            if (a.kept) kept.Add(P.WriteArea(a.x, a.y));
+            return true;
+          });
+      window.After(drawn, applied);
+      if (drawn > 0) continue;
+    }
     // During the opening a stroke counts only one time in six or so, so its
     // large strokes go on for longer.
     if (opening) {
@@ -1094,6 +1244,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       ++j;
     }
     if (Form2.StopRequested) {
+      P.LeaveBrushPicture();
       ShowProgress(101, 100, 1, 1);
       return;
     }
@@ -1134,6 +1285,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
     }
   }
 
+  P.LeaveBrushPicture();
   ShowProgress(MaxSize, MaxSize, 2, 2);
   P.Darken(edges);
   // An odd brush's trial is stretched from the square one pixel smaller, so

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
@@ -247,6 +248,65 @@ TEST_F(RandomStrokesTest, TinyPicturesAreFinished) {
       EXPECT_FALSE(rt::Form1.Busy);
       rt::Form1.Busy = true;
     }
+}
+
+// With more threads the strokes are judged in windows on the pool and kept
+// in order here: the same painting, generator, progress, pumps and work
+// picture as with one thread, finished or stopped part way, on flat,
+// grainy and photograph-like pictures of odd sizes, at the border of thin
+// ones, with even and odd brushes, the opening or not, the custom brush.
+TEST_F(RandomStrokesTest, SameWithAnyNumberOfThreads) {
+  const Bitmap flat = PictureOf(203, 151, [](int x, int y) {
+    return x < 120 ? RGB(90, 140, 200) : y < 70 ? RGB(210, 180, 120) : RGB(40 + x / 50, 60, 30);
+  });
+  const Bitmap grain = MakeTestPicture(197, 143, 3);
+  // Smooth regions under soft light, one of fine texture, a hard edge.
+  const Bitmap photo = PictureOf(261, 187, [](int x, int y) {
+    const int light = (x + 2 * y) / 12;
+    if (y > 120 && x > 90) return RGB(60 + ((x * 7 + y * 13) % 23) * 4, 90 + light / 2, 40);
+    if (x * x + (y - 60) * (y - 60) < 70 * 70) return RGB(200 - light, 170 - light, 150);
+    return RGB(120 + light / 2, 160 + light / 3, 220 - light);
+  });
+  const Bitmap thin = MakeTestPicture(23, 161, 5);
+  rt::Repository.CustomBrush = FlatPicture(40, 40, clWhite);
+  rt::Repository.CustomBrush.GetCanvas().FillRect(Rect(3, 12, 37, 27));
+  struct Values {
+    int effect, T1, T2, T5, T3, T4;
+    bool custom, x2;
+  };
+  const Values values[] = {
+      {15, 10, 60, 30, 30, 190, false, false},   // the opening, sizes 66 down to 15
+      {0, 5, 41, 80, 100, 120, false, false},    // no opening, many strokes
+      {15, 12, 31, 25, 60, 200, true, true},     // the custom brush, "X 2"
+  };
+  std::vector<std::string> first;
+  for (int threads : {1, 3, 8}) {
+    SetThreadCount(threads);
+    std::vector<std::string> results;
+    for (const Bitmap* source : {&flat, &grain, &photo, &thin})
+      for (const Values& v : values)
+        for (int stopAt : {0, 2, 5}) {
+          rt::Form4.EffectIndex = v.effect;
+          rt::Form4.CheckBox5.Checked = v.custom;
+          rt::Form4.CheckBox6.Checked = v.x2;
+          rt::Form1.Busy = true;
+          rt::Form2.StopRequested = false;
+          rt::Form1.BrushImage = Bitmap();
+          host.pumps = 0;
+          host.shown.clear();
+          host.StopOnPump(stopAt);
+          const Bitmap dst = Run(*source, v.T1, v.T2, v.T5, v.T3, v.T4);
+          std::string text = HashText(dst) + " " + std::to_string(rt::RandomSeed) + " " +
+                             std::to_string(host.pumps) + " " + std::to_string(rt::Form2.StopRequested) + " " +
+                             HashText(rt::Form1.BrushImage) + " |";
+          for (int shown : host.shown) text += " " + std::to_string(shown);
+          results.push_back(text);
+        }
+    if (first.empty()) first = results;
+    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], first[i]) << threads << " threads, run " << i;
+  }
+  host.StopOnPump(0);
+  SetThreadCount(0);
 }
 
 TEST_F(RandomStrokesTest, SameHashInAnotherProcess) {
