@@ -12,6 +12,7 @@
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -53,12 +54,12 @@ enum LossKind { kFineLoss, kTinyLoss, kPlainLoss };
 
 // The part of a stroke's dab rule that comes from the brush alone, for the
 // brush window the stroke's dabs use: per brush pixel whether its alpha is
-// strong enough, the dab colour and the strength, and per channel byte the
-// shade x the colour; per window row the reach of the dab's circle.
+// strong enough, the dab colour and the strength; per window row the reach
+// of the dab's circle. (The shade x the colour of every channel byte is kept
+// beside it, with the stroke's rows.)
 struct DabBrush {
   int width = 0;
   std::vector<uint8_t> valid, strength, c[3];
-  std::vector<uint16_t> shaded;
   std::vector<int> reach;  // floor(sqrt(Wd^2 - dy^2)), -1 for rows beyond Wd
 };
 
@@ -157,14 +158,20 @@ class Painter {
       if (level <= kBatchLevel) F = Painting10BatchFactor(level, plan_.Lo);
       for (int64_t rep = 0; rep < reps; ++rep) {
         if (level % 2 == 0) {
-          if (Form2.StopRequested) return false;
+          if (Form2.StopRequested) {
+            PaintCommitted();
+            return false;
+          }
           const int count = Painting10Attempts(F, P1_) - 1;
           for (i = 0; i <= count; ++i) {
-            if (Attempt(level)) break;
+            // At most this many attempts are left at this level.
+            const int64_t left = (reps - 1 - rep) * (count + 1) + (count - i) + 1;
+            if (Attempt(level, left)) break;
             host().ProcessMessages();
           }
         }
         if ((level + i) % (35 - level / 120) == 0) {
+          PaintCommitted();
           if (Form4.Visible) {
             ShowPreviewProgress(dst_, -1);
           } else {
@@ -175,6 +182,7 @@ class Painter {
         }
       }
     }
+    PaintCommitted();
     return true;
   }
 
@@ -194,13 +202,13 @@ class Painter {
     }
   }
 
-  // One attempt; true when its stroke ended on too many bad pixels.
   // The point of an attempt: the first of up to `tries` random points whose
   // Dst pixel is pure white, else the last one. The points are drawn a batch
   // at a time so that their pixels are fetched together; the generator is
   // then set back to just after the pair that was taken, so the draws are
   // the same as one pair at a time.
-  void Point(int tries, int& x, int& y) const {
+  // True when the point is such a white pixel.
+  bool Point(int tries, int& x, int& y) const {
     constexpr int kBatch = 16;
     int xs[kBatch], ys[kBatch];
     uint32_t after[kBatch];
@@ -218,12 +226,13 @@ class Painter {
           x = xs[i];
           y = ys[i];
           RandomSeed = after[i];
-          return;
+          return true;
         }
       }
       x = xs[m - 1];
       y = ys[m - 1];
     }
+    return false;
   }
 
   // A painted pixel is never white again: a weight of at least 5 leaves
@@ -250,25 +259,208 @@ class Painter {
 #endif
   }
 
-  bool Attempt(int level) {
+  struct Dab {
+    int rx, ry, Wd, level, D, kind;
+  };
+  // Everything a stroke's dabs need, drawn in turn with the generator.
+  struct StrokeSpec {
+    Dab dab{};
+    int limit = 0;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0, S = 0;
+    int colour[3] = {0, 0, 0}, bright[3] = {0, 0, 0};
+  };
+  // One attempt as drawn: its point and whether the search found it white,
+  // whether it lays a stroke, the stroke, and the generator, the last
+  // stroke's size and the "X 2" box after it.
+  struct Planned {
     int x = 0, y = 0;
-    Point(level >= kSearchLevel ? kSearchTries : 1, x, y);
+    bool white = false;
+    bool stroke = false;
+    bool timesTwo = false;
+    StrokeSpec spec;
+    uint32_t seedAfter = 0;
+    int lastL = 0, lastW = 0;
+    // Where the stroke's rows, weights and shaded table go in the stores.
+    size_t rowsAt = 0, weightsAt = 0, shadedAt = 0;
+  };
+  // A row of weights a stroke paints, trimmed to its weighted pixels.
+  struct Row {
+    int y, x, n;
+    size_t w, shaded;  // offsets from the stroke's weights and shaded table
+  };
+  // A stroke's dabs worked out from the source alone: the rows they paint,
+  // in their order, and whether the stroke ended on too many bad pixels.
+  // The three stores have room for the stroke's bounds (StrokeBounds).
+  struct StrokeOut {
+    Row* rows = nullptr;
+    uint8_t* weights = nullptr;  // 16 bytes to spare past the last row for MarkPainted
+    uint16_t* shaded = nullptr;
+    size_t rowCount = 0, used = 0;
+    int yFirst = 0, yLast = 0;  // the rows' extent
+    bool broke = false;
+  };
+  // The most rows, weight bytes and shaded entries a stroke can take: every
+  // dab row of every dab, each as wide as the dab window.
+  static void StrokeBounds(const StrokeSpec& s, size_t& rows, size_t& weights, size_t& shaded) {
+    const size_t dabRows = static_cast<size_t>(2 * s.dab.ry), dabCols = static_cast<size_t>(2 * s.dab.rx);
+    const size_t dabs = static_cast<size_t>(std::max(s.S, 0));
+    rows = dabs * dabRows;
+    weights = dabs * dabRows * dabCols + 16;
+    shaded = 3 * dabRows * dabCols;
+  }
+  StrokeOut OutAt(size_t rowsAt, size_t weightsAt, size_t shadedAt) {
+    StrokeOut o;
+    Stores& st = stores_[current_];
+    o.rows = st.rows.data() + rowsAt;
+    o.weights = st.weights.data() + weightsAt;
+    o.shaded = st.shaded.data() + shadedAt;
+    return o;
+  }
+  // Makes room in the stores (they only grow).
+  void Reserve(size_t rows, size_t weights, size_t shaded) {
+    Stores& st = stores_[current_];
+    if (st.rows.size() < rows) st.rows.resize(rows);
+    if (st.weights.size() < weights) st.weights.resize(weights);
+    if (st.shaded.size() < shaded) st.shaded.resize(shaded);
+  }
+
+  // One attempt; true when its stroke ended on too many bad pixels.
+  //
+  // With more than one thread, a window of attempts is drawn ahead, their
+  // strokes worked out side by side, and painted one after the other in
+  // their order, so that the generator, the last stroke's size and the
+  // painting are as the attempts made one at a time leave them. A stroke's
+  // dabs read only the source and the brush. Only the search for a white
+  // spot reads the painting: an attempt drawn ahead took the first of its
+  // points unpainted before the strokes ahead of it in the window, which
+  // is still its point unless one of those strokes painted it (strokes only
+  // ever add painted pixels); then the window is drawn afresh from there. A
+  // window also ends with its level, and at a change of the "X 2" box, read
+  // once per stroke.
+  bool Attempt(int level, int64_t left) {
+    if (ThreadCount() == 1) {
+      // (A window left from more threads is painted and dropped.)
+      if (!window_.empty()) {
+        PaintCommitted();
+        window_.clear();
+        next_ = 0;
+      }
+      Planned p;
+      PlanAttempt(level, p);
+      if (!p.stroke) return false;
+      size_t rows, weights, shaded;
+      StrokeBounds(p.spec, rows, weights, shaded);
+      Reserve(rows, weights, shaded);
+      StrokeOut o = OutAt(0, 0, 0);
+      LayStroke<true>(p.spec, o);
+      return o.broke;
+    }
+    if (next_ >= window_.size() || windowLevel_ != level || window_[next_].timesTwo != Form4.CheckBox8.Checked) {
+      Refill(level, windowLevel_ == level ? 2 * window_.size() : 0, left);
+    } else if (window_[next_].white &&
+               Painted(static_cast<size_t>(window_[next_].y) * W_ + static_cast<size_t>(window_[next_].x))) {
+      Refill(level, window_.size() / 2, left);
+    }
+    const Planned& p = window_[next_];
+    const StrokeOut& o = outs_[next_];
+    ++next_;
+    RandomSeed = p.seedAfter;
+    lastL_ = p.lastL;
+    lastW_ = p.lastW;
+    if (!p.stroke) return false;
+    Commit(o, level);
+    return o.broke;
+  }
+
+  // Draws the next window of about `size` attempts at `level` (no more than
+  // are `left` there) from the generator, the last stroke and the painting
+  // as they stand (the first two put back afterwards) and works out their
+  // strokes, while the strokes taken from the last window are painted. The
+  // window grows while its level lasts and shrinks after a point was
+  // painted ahead of it, within bounds on the attempts and on the stores.
+  void Refill(int level, size_t size, int64_t left) {
+    constexpr size_t kFirstWindow = 8, kLargestWindow = 4096;
+    // The stores a window may fill.
+    constexpr size_t kWindowBytes = size_t{16} << 20;
+    size = std::min<size_t>(std::clamp(size, kFirstWindow, kLargestWindow), static_cast<size_t>(std::max<int64_t>(left, 1)));
+    // The strokes taken from the last window keep their store until they
+    // are painted, beside the laying of this one.
+    current_ ^= 1;
+    windowLevel_ = level;
+    next_ = 0;
+    const uint32_t seed = RandomSeed;
+    const int lastL = lastL_, lastW = lastW_;
+    window_.resize(size);
+    size_t rows = 0, weights = 0, shaded = 0;
+    size_t n = 0;
+    while (n < size && weights + 2 * shaded + sizeof(Row) * rows < kWindowBytes) {
+      Planned& p = window_[n++];
+      PlanAttempt(level, p);
+      p.rowsAt = rows;
+      p.weightsAt = weights;
+      p.shadedAt = shaded;
+      if (p.stroke) {
+        size_t r, w, sh;
+        StrokeBounds(p.spec, r, w, sh);
+        rows += r;
+        weights += w;
+        shaded += sh;
+      }
+    }
+    window_.resize(n);
+    Reserve(rows, weights, shaded);
+    outs_.resize(n);
+    for (size_t k = 0; k < n; ++k) outs_[k] = OutAt(window_[k].rowsAt, window_[k].weightsAt, window_[k].shadedAt);
+    RandomSeed = seed;
+    lastL_ = lastL;
+    lastW_ = lastW;
+    // The bands of the painting first, then a few ranges of strokes a thread
+    // (strokes differ in size, and each range costs the pool a lock).
+    const int bands = committed_.empty() ? 0 : Bands();
+    const int grain = std::max(1, static_cast<int>(n) / (4 * ThreadCount()));
+    const int chunks = (static_cast<int>(n) + grain - 1) / grain;
+    ParallelFor(0, bands + chunks, 1, [&](int first, int last) {
+      for (int c = first; c < last; ++c) {
+        if (c < bands) {
+          PaintBand(c);
+          continue;
+        }
+        const int k1 = (c - bands) * grain, k2 = std::min(static_cast<int>(n), k1 + grain);
+        for (int k = k1; k < k2; ++k)
+          if (window_[static_cast<size_t>(k)].stroke)
+            LayStroke<false>(window_[static_cast<size_t>(k)].spec, outs_[static_cast<size_t>(k)]);
+      }
+    });
+    committed_.clear();
+  }
+
+  // The draws of one attempt, as the attempt makes them; the generator and
+  // the last stroke's size move on.
+  void PlanAttempt(int level, Planned& p) {
+    int x = 0, y = 0;
+    p.white = Point(level >= kSearchLevel ? kSearchTries : 1, x, y);
+    p.x = x;
+    p.y = y;
     int Gy = 0, Gx = 0;
     Gradients(x, y, Gy, Gx);
     const int g = std::abs(Gx) + std::abs(Gy);
     const int r = Random(P2_);
-    if (!(g >= plan_.AT - r || level >= kFlatLevel)) return false;
-    return Stroke(level, x, y, Gy, Gx, g);
+    p.stroke = g >= plan_.AT - r || level >= kFlatLevel;
+    p.timesTwo = Form4.CheckBox8.Checked;
+    if (p.stroke) PlanStroke(level, x, y, Gy, Gx, g, p.spec);
+    p.seedAfter = RandomSeed;
+    p.lastL = lastL_;
+    p.lastW = lastW_;
   }
 
-  bool Stroke(int level, int x, int y, int Gy, int Gx, int g) {
+  void PlanStroke(int level, int x, int y, int Gy, int Gx, int g, StrokeSpec& s) {
     const int Bw = brush_.Width(), Bh = brush_.Height(), hw = Bw / 2, hh = Bh / 2;
     const int g2 = (g >> 7) + 1;
     const int D = std::min(5, Random(std::max(0, (lastL_ + lastW_) / 6 - g2 / 4)) + 1);
     const uint8_t* sp = src_.ScanLine(y) + static_cast<size_t>(x) * 3;
     for (int ch = 0; ch < 3; ++ch) {
-      colour_[ch] = sp[ch];
-      bright_[ch] = std::min(2 * sp[ch], 255);
+      s.colour[ch] = sp[ch];
+      s.bright[ch] = std::min(2 * sp[ch], 255);
     }
     double a;
     if (g2 <= 1) a = Random(628) / 100.0;
@@ -285,29 +477,80 @@ class Painter {
     }
     const int ex = static_cast<int>(std::floor(L * std::cos(a)));
     const int ey = static_cast<int>(std::floor(L * std::sin(a)));
-    int x1 = x - ex, y1 = y - ey;
-    const int x2 = x + ex, y2 = y + ey;
+    s.x1 = x - ex;
+    s.y1 = y - ey;
+    s.x2 = x + ex;
+    s.y2 = y + ey;
     if (routine_.LimitFirstEnd) {
-      x1 = std::clamp(x1, 0, W_ - 1);
-      y1 = std::clamp(y1, 0, H_ - 1);
+      s.x1 = std::clamp(s.x1, 0, W_ - 1);
+      s.y1 = std::clamp(s.y1, 0, H_ - 1);
     }
     if (Wd >= Bh) Wd = Bh - 1;
     const int reach = (Wd * 143) / 100;
-    dab_ = Dab{std::min(hw, reach), std::min(hh, reach), Wd, level, D, ChooseLoss(level, Wd, L, g2)};
-    bad_ = 0;
-    limit_ = level > kFlatLevel ? 3 * Wd * L : Wd * L;
-    const double dxs = x2 - x1, dys = y2 - y1;
-    const int S = static_cast<int>(std::floor(std::sqrt(dxs * dxs + dys * dys)));
-    if (S >= 1) PrepareDabBrush();
-    for (int j = 1; j <= S; ++j) {
-      const int cx = static_cast<int>((static_cast<int64_t>(x2) * j + static_cast<int64_t>(x1) * (S - j)) / S);
-      const int cy = static_cast<int>((static_cast<int64_t>(y2) * j + static_cast<int64_t>(y1) * (S - j)) / S);
-      PutDab(cx, cy);
-      if (bad_ > limit_) break;
-    }
+    s.dab = Dab{std::min(hw, reach), std::min(hh, reach), Wd, level, D, ChooseLoss(level, Wd, L, g2)};
+    s.limit = level > kFlatLevel ? 3 * Wd * L : Wd * L;
+    const double dxs = s.x2 - s.x1, dys = s.y2 - s.y1;
+    s.S = static_cast<int>(std::floor(std::sqrt(dxs * dxs + dys * dys)));
     lastL_ = L;
     lastW_ = Wd;
-    return bad_ > limit_;
+  }
+
+  // Works out the dabs of a stroke from the source and the brush alone.
+  // Painting at once, each row is painted as it is worked out (one thread);
+  // else the rows are kept for Commit and nothing else is written.
+  template <bool kPaintNow>
+  void LayStroke(const StrokeSpec& s, StrokeOut& o) {
+    // Each thread's own brush window, kept from stroke to stroke.
+    static thread_local DabBrush brush;
+    o.rowCount = 0;
+    o.used = 0;
+    int bad = 0;
+    if (s.S >= 1) PrepareDabBrush(s, brush, o);
+    for (int j = 1; j <= s.S; ++j) {
+      const int cx = static_cast<int>((static_cast<int64_t>(s.x2) * j + static_cast<int64_t>(s.x1) * (s.S - j)) / s.S);
+      const int cy = static_cast<int>((static_cast<int64_t>(s.y2) * j + static_cast<int64_t>(s.y1) * (s.S - j)) / s.S);
+      PutDab<kPaintNow>(s, brush, o, cx, cy, bad);
+      if (bad > s.limit) break;
+    }
+    o.broke = bad > s.limit;
+  }
+
+  // Takes a stroke of the window as laid: the search levels mark the pixels
+  // it weighted at once, the painting waits for PaintCommitted.
+  void Commit(const StrokeOut& o, int level) {
+    if (level >= kSearchLevel) {
+      for (size_t k = 0; k < o.rowCount; ++k) {
+        const Row& r = o.rows[k];
+        MarkPainted(static_cast<size_t>(r.y) * W_ + r.x, o.weights + r.w, r.n);
+      }
+    }
+    committed_.push_back(o);
+  }
+
+  // Paints the strokes taken since the last call, in bands of rows side by
+  // side: each band takes its rows of every stroke in the strokes' order, so
+  // every pixel takes its dabs in the order they were laid. Called before
+  // anything shows or reads the painting, and before a window is drawn
+  // afresh (which reuses the stores).
+  void PaintCommitted() {
+    if (committed_.empty()) return;
+    ParallelFor(0, Bands(), 1, [&](int first, int last) {
+      for (int b = first; b < last; ++b) PaintBand(b);
+    });
+    committed_.clear();
+  }
+  int Bands() const { return std::min(H_, 4 * ThreadCount()); }
+  void PaintBand(int band) const {
+    const int bandRows = (H_ + Bands() - 1) / Bands();
+    const int y0 = band * bandRows, y1 = y0 + bandRows;
+    for (const StrokeOut& o : committed_) {
+      if (o.rowCount == 0 || o.yLast < y0 || o.yFirst >= y1) continue;
+      for (size_t k = 0; k < o.rowCount; ++k) {
+        const Row& r = o.rows[k];
+        if (r.y < y0 || r.y >= y1) continue;
+        PaintPixels(dst_.ScanLine(r.y) + static_cast<size_t>(r.x) * 3, o.weights + r.w, o.shaded + r.shaded, r.n);
+      }
+    }
   }
 
   // Which k the dab rule divides by: 22 for fine strokes at the lowest
@@ -320,11 +563,10 @@ class Painter {
 
   // Works out the stroke's DabBrush over the window of rx x ry around the
   // brush centre.
-  void PrepareDabBrush() {
-    const Dab& d = dab_;
+  void PrepareDabBrush(const StrokeSpec& s, DabBrush& db, StrokeOut& o) const {
+    const Dab& d = s.dab;
     const int hw = brush_.Width() / 2, hh = brush_.Height() / 2;
     const bool flat = d.level > kFlatLevel;
-    DabBrush& db = dabBrush_;
     db.width = 2 * d.rx;
     const size_t n = static_cast<size_t>(db.width) * (2 * d.ry);
     // The buffers only grow, so that no stroke pays for clearing them.
@@ -332,10 +574,7 @@ class Painter {
       db.valid.resize(n);
       db.strength.resize(n);
       for (auto& c : db.c) c.resize(n);
-      db.shaded.resize(3 * n);
     }
-    // Room for the 16-byte reads of MarkPainted past a row's end.
-    if (weights_.size() < static_cast<size_t>(db.width) + 16) weights_.resize(static_cast<size_t>(db.width) + 16);
     db.reach.resize(static_cast<size_t>(2 * d.ry));
     for (int dy = -d.ry; dy < d.ry; ++dy) db.reach[static_cast<size_t>(dy + d.ry)] = IntSqrt(d.Wd * d.Wd - dy * dy);
     size_t i = 0;
@@ -347,35 +586,35 @@ class Painter {
         db.valid[i] = beta >= kWeakAlpha;
         db.strength[i] = static_cast<uint8_t>(flat ? (10 * beta) / 15 : beta / d.D);
         for (int ch = 0; ch < 3; ++ch) {
-          const int c = (colour_[ch] * beta + bright_[ch] * (256 - beta)) >> 8;
+          const int c = (s.colour[ch] * beta + s.bright[ch] * (256 - beta)) >> 8;
           db.c[ch][i] = static_cast<uint8_t>(c);
-          db.shaded[3 * i + ch] = static_cast<uint16_t>(shade * static_cast<uint32_t>(c));
+          o.shaded[3 * i + ch] = static_cast<uint16_t>(shade * static_cast<uint32_t>(c));
         }
       }
     }
   }
 
   // The index of the pixel of a row (counted as the dab rule counts bad
-  // pixels, starting from bad_) whose count passes the limit; the caller
+  // pixels, starting from bad) whose count passes the limit; the caller
   // knows that one does.
-  int CutPoint(const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, size_t at) const {
-    const DabBrush& db = dabBrush_;
-    int count = bad_;
+  static int CutPoint(const DabBrush& db, const uint8_t* s0, const uint8_t* s1, const uint8_t* s2, size_t at, int bad,
+                      int limit) {
+    int count = bad;
     for (int k = 0;; ++k) {
       const size_t j = at + static_cast<size_t>(k);
       const int e = std::abs(s2[k] - db.c[2][j]) + std::abs(s1[k] - db.c[1][j]) + std::abs(s0[k] - db.c[0][j]) + 1;
-      if (db.valid[j] && e >= kBadError && ++count > limit_) return k;
+      if (db.valid[j] && e >= kBadError && ++count > limit) return k;
     }
   }
 
-  void PutDab(int cx, int cy) {
-    const Dab& d = dab_;
-    const DabBrush& db = dabBrush_;
+  template <bool kPaintNow>
+  void PutDab(const StrokeSpec& s, const DabBrush& db, StrokeOut& o, int cx, int cy, int& bad_) {
+    const Dab& d = s.dab;
+    const int limit_ = s.limit;
     const int y0 = std::max(0, cy - d.ry), y1 = std::min(H_ - 1, cy + d.ry - 1);
     const int x0 = std::max(0, cx - d.rx), x1 = std::min(W_ - 1, cx + d.rx - 1);
     const bool perPixelBreak = d.level < kFlatLevel;
     const int lim = plan_.AS / 3 + 1;
-    uint8_t* w = weights_.data();
     for (int yy = y0; yy <= y1; ++yy) {
       const int dy = yy - cy;
       // The columns within Wd of the centre on this row.
@@ -384,6 +623,7 @@ class Painter {
       const int from = std::max(x0, cx - reach), to = std::min(x1, cx + reach);
       int n = to - from + 1;
       if (n <= 0) continue;
+      uint8_t* w = o.weights + o.used;
       const size_t at = static_cast<size_t>(dy + d.ry) * db.width + static_cast<size_t>(from - cx + d.rx);
       const size_t sAt = static_cast<size_t>(yy) * W_ + from;
       const uint8_t *s0 = planes_[0].data() + sAt, *s1 = planes_[1].data() + sAt, *s2 = planes_[2].data() + sAt;
@@ -398,16 +638,25 @@ class Painter {
       bool cut = false;
       if (perPixelBreak && bad_ + bad > limit_) {
         // The stroke ends at the bad pixel that passes the limit, before it is painted.
-        n = CutPoint(s0, s1, s2, at);
+        n = CutPoint(db, s0, s1, s2, at, bad_, limit_);
         cut = true;
       }
       // Only the part of the row between the first and the last weighted pixel changes.
       int first = 0;
       while (first < n && w[first] == 0) ++first;
       while (n > first && w[n - 1] == 0) --n;
-      PaintPixels(dst_.ScanLine(yy) + static_cast<size_t>(from + first) * 3, w + first,
-                  db.shaded.data() + 3 * (at + first), n - first);
-      if (d.level >= kSearchLevel) MarkPainted(static_cast<size_t>(yy) * W_ + from + first, w + first, n - first);
+      if (kPaintNow) {
+        PaintPixels(dst_.ScanLine(yy) + static_cast<size_t>(from + first) * 3, w + first,
+                    o.shaded + 3 * (at + first), n - first);
+        if (d.level >= kSearchLevel) MarkPainted(static_cast<size_t>(yy) * W_ + from + first, w + first, n - first);
+      } else if (n > first) {
+        if (o.rowCount == 0) o.yFirst = o.yLast = yy;
+        o.yFirst = std::min(o.yFirst, yy);
+        o.yLast = std::max(o.yLast, yy);
+        o.rows[o.rowCount++] =
+            Row{yy, from + first, n - first, o.used + static_cast<size_t>(first), 3 * (at + static_cast<size_t>(first))};
+        o.used += static_cast<size_t>(n);
+      }
       if (cut) {
         bad_ = limit_ + 1;
         return;
@@ -417,9 +666,6 @@ class Painter {
     }
   }
 
-  struct Dab {
-    int rx, ry, Wd, level, D, kind;
-  };
   const Bitmap& src_;
   Bitmap& dst_;
   const Bitmap& brush_;
@@ -429,13 +675,25 @@ class Painter {
   const int W_, H_;
   // The previous stroke's size; no stroke yet counts as 0 x 0.
   int lastL_ = 0, lastW_ = 0;
-  int colour_[3] = {0, 0, 0}, bright_[3] = {0, 0, 0};
   std::vector<uint8_t> planes_[3];
   std::vector<uint64_t> painted_;
-  DabBrush dabBrush_;
-  std::vector<uint8_t> weights_;
-  Dab dab_{};
-  int bad_ = 0, limit_ = 0;
+  // The window of attempts drawn ahead, the next one to paint, its level
+  // (0: none yet), and the strokes worked out for it (the first also serves
+  // the attempts made one at a time).
+  std::vector<Planned> window_;
+  size_t next_ = 0;
+  int windowLevel_ = 0;
+  std::vector<StrokeOut> outs_;
+  std::vector<StrokeOut> committed_;  // taken, not yet painted
+  // Two sets of stores: a window's, and the last window's until its strokes
+  // are painted.
+  struct Stores {
+    std::vector<Row> rows;
+    std::vector<uint8_t> weights;
+    std::vector<uint16_t> shaded;
+  };
+  Stores stores_[2];
+  int current_ = 0;
 };
 
 void RunPainting10(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int P4, const Routine& routine) {

@@ -4,6 +4,7 @@
 
 #include "imaging/builtin_pictures.h"
 #include "imaging/colour.h"
+#include "imaging/parallel.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -177,6 +178,77 @@ TEST_F(Painting10Test, GoldenPictures) {
     else ApplyPainting10(src, dst, c.P[0], c.P[1], c.P[2], c.P[3], c.P[4]);
     EXPECT_EQ(PixelHash(dst), c.hash) << "0x" << std::hex << PixelHash(dst);
   }
+}
+
+// With more than one thread the strokes are worked out ahead, side by side:
+// every number of threads gives the same pictures, source, generator, pumps
+// and progress, run to the end or stopped, with "X 2" (read once per
+// stroke) switched on in the middle of a run, on a picture large enough for
+// several repetitions a level, and through the preview routine.
+TEST_F(Painting10Test, SameWithAnyNumberOfThreads) {
+  struct Case {
+    int w, h;
+    uint32_t picture;
+    bool preview;
+    int P[5];
+    int stopAt, switchAt;  // pumps; 0: never
+  };
+  const Case cases[] = {
+      {421, 317, 1, false, {50, 50, 50, 130, 130}, 0, 0},
+      {421, 317, 1, false, {50, 50, 50, 130, 130}, 2500, 0},
+      {131, 97, 4, false, {10, 255, 0, 30, 250}, 0, 0},
+      {97, 150, 7, false, {0, 90, 100, 255, 0}, 0, 300},
+      {250, 190, 5, false, {50, 50, 0, 130, 130}, 0, 5000},
+      {220, 220, 2, true, {50, 50, 50, 130, 130}, 0, 0},
+      {220, 220, 3, true, {20, 90, 30, 200, 60}, 400, 40},
+  };
+  struct Result {
+    uint64_t dst, src;
+    uint32_t seed;
+    int pumps;
+    std::vector<int> shown;
+  };
+  std::vector<Result> first;
+  for (int threads : {1, 3, 8}) {
+    SetThreadCount(threads);
+    std::vector<Result> results;
+    for (const Case& c : cases) {
+      SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
+      rt::Form2.StopRequested = false;
+      rt::Form4.CheckBox8.Checked = false;
+      host.pumps = 0;
+      host.shown.clear();
+      host.StopOnPump(c.stopAt);
+      host.on_pump = [&c](int n) {
+        if (n == c.switchAt) rt::Form4.CheckBox8.Checked = true;
+      };
+      Bitmap src = MakeTestPicture(c.w, c.h, c.picture), dst;
+      if (c.preview) ApplyPainting10Preview(src, dst, c.P[0], c.P[1], c.P[2], c.P[3], c.P[4]);
+      else ApplyPainting10(src, dst, c.P[0], c.P[1], c.P[2], c.P[3], c.P[4]);
+      results.push_back({PixelHash(dst), PixelHash(src), rt::RandomSeed, host.pumps, host.shown});
+    }
+    if (first.empty()) first = results;
+    for (size_t i = 0; i < results.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, case " << i);
+      EXPECT_EQ(results[i].dst, first[i].dst);
+      EXPECT_EQ(results[i].src, first[i].src);
+      EXPECT_EQ(results[i].seed, first[i].seed);
+      EXPECT_EQ(results[i].pumps, first[i].pumps);
+      EXPECT_EQ(results[i].shown, first[i].shown);
+    }
+  }
+  host.on_pump = nullptr;
+  host.StopOnPump(0);
+  SetThreadCount(0);
+  // The stopped runs stopped, and the switches came while strokes were laid.
+  EXPECT_LT(first[1].pumps, first[0].pumps);
+  EXPECT_GT(first[4].pumps, 5000);
+  rt::Form2.StopRequested = false;
+  rt::Form4.CheckBox8.Checked = false;
+  SetRunMode(RunMode::FullSize);
+  Bitmap src = MakeTestPicture(97, 150, 7), dst;
+  ApplyPainting10(src, dst, 0, 90, 100, 255, 0);
+  EXPECT_NE(PixelHash(dst), first[3].dst);
 }
 
 TEST_F(Painting10Test, TinyPicturesRunToTheEnd) {
