@@ -15,6 +15,7 @@
 #include "effects/painting/brush_stamps.h"
 #include "effects/painting/pixel_rows.h"
 #include "imaging/canvas.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/runtime.h"
@@ -34,6 +35,9 @@ constexpr int kSampleGoodEnough = 4800;
 constexpr int kWidestFirstStroke = 512;
 constexpr int kRecordChunk = 512;
 constexpr int kSmallestAnalysisSide = 3;
+// Attempts whose candidates' boxes add up to fewer pixels (roughly) are
+// judged on the calling thread alone.
+constexpr int64_t kPixelsToShare = 16384;
 
 inline int64_t ColourError(int r, int g, int b) { return (r * r + g * g + b * b) / 3; }
 
@@ -45,38 +49,43 @@ struct RowSums {
   int64_t n = 0, e0 = 0, e1 = 0;
 };
 
-// One row: t the trial, s the source, e the measured errors and m the
-// rectangle's pixels (nonzero where it paints), count pixels from the box's
-// left column; (cb, cg, cr) the colour.
-void GainRowPlain(const uint8_t* t, const uint8_t* s, const uint16_t* e, const uint8_t* m, int count, int cb, int cg,
-                  int cr, RowSums& sums) {
-  for (int x = 0; x < count; ++x, t += 3, s += 3) {
-    if (m[x] == 0 && (t[0] != cb || t[1] != cg || t[2] != cr)) continue;
+// One row: s the source, e the measured errors and m the covered pixels
+// (nonzero), count pixels from the box's left column; (cb, cg, cr) the
+// colour.
+void GainRowPlain(const uint8_t* s, const uint16_t* e, const uint8_t* m, int count, int cb, int cg, int cr,
+                  RowSums& sums) {
+  for (int x = 0; x < count; ++x, s += 3) {
+    if (m[x] == 0) continue;
     ++sums.n;
     sums.e0 += e[x];
     sums.e1 += ColourError(s[2] - cr, s[1] - cg, s[0] - cb);
   }
 }
 
-// The rows of one box for the gain: row y's trial, source, errors and
-// rectangle pixels start at these plus y times their strides.
+// The rows of one box: row y's source, errors and covered pixels start at
+// these plus y times their strides.
 struct BoxRows {
-  const uint8_t* t;
   const uint8_t* s;
   const uint16_t* e;
   const uint8_t* m;
-  size_t tStride, sStride, eStride, mStride;
+  size_t sStride, eStride, mStride;
   int rows, count;
-  // Pixels that may be read from each row's start in the trial, the source
-  // and the errors (at least count); the rectangle's rows may be read eight
+  // Pixels that may be read from each row's start in the source and the
+  // errors (at least count); the covered pixels' rows may be read eight
   // bytes at a time to the box's end.
   int readable;
 };
 
 void GainBoxPlain(const BoxRows& b, int cb, int cg, int cr, RowSums& sums) {
   for (int y = 0; y < b.rows; ++y)
-    GainRowPlain(b.t + y * b.tStride, b.s + y * b.sStride, b.e + y * b.eStride, b.m + y * b.mStride, b.count, cb,
-                 cg, cr, sums);
+    GainRowPlain(b.s + y * b.sStride, b.e + y * b.eStride, b.m + y * b.mStride, b.count, cb, cg, cr, sums);
+}
+
+// Marks (2) the pixels of row t (count pixels) that hold the colour where
+// m marks nothing yet.
+void MarkHeldPlain(const uint8_t* t, uint8_t* m, int count, int cb, int cg, int cr) {
+  for (int x = 0; x < count; ++x, t += 3)
+    if (m[x] == 0 && t[0] == cb && t[1] == cg && t[2] == cr) m[x] = 2;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -106,9 +115,9 @@ __attribute__((target("avx2"))) inline int64_t LaneSum(__m256i v) {
 }
 
 // As GainBoxPlain, eight pixels at a time while ten pixels remain readable
-// (a block reads 28 bytes), the lanes past the count masked. The lanes'
-// sums run over all rows of the box and go to 64 bits only before they
-// could overflow.
+// (a block reads 28 bytes), the lanes past the count masked; blocks with no
+// covered pixel are passed over. The lanes' sums run over all rows of the
+// box and go to 64 bits only before they could overflow.
 __attribute__((target("avx2"))) void GainBoxAvx2(const BoxRows& b, int cb, int cg, int cr, RowSums& sums) {
   // A lane gains at most 65025 per block of eight pixels.
   constexpr int kBlocksPerFlush = 16384;
@@ -118,12 +127,15 @@ __attribute__((target("avx2"))) void GainBoxAvx2(const BoxRows& b, int cb, int c
   __m256i n = zero, e0 = zero, e1 = zero;
   int blocks = 0;
   for (int y = 0; y < b.rows; ++y) {
-    const uint8_t* t = b.t + y * b.tStride;
     const uint8_t* s = b.s + y * b.sStride;
     const uint16_t* e = b.e + y * b.eStride;
     const uint8_t* m = b.m + y * b.mStride;
     int x = 0;
-    for (; x < b.count && b.readable - x >= 10; x += 8, t += 24, s += 24, e += 8, m += 8) {
+    for (; x < b.count && b.readable - x >= 10; x += 8, s += 24, e += 8, m += 8) {
+      const __m256i marks = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
+      const __m256i covered = _mm256_andnot_si256(_mm256_cmpeq_epi32(marks, zero),
+                                                  _mm256_cmpgt_epi32(_mm256_set1_epi32(b.count - x), lane));
+      if (_mm256_testz_si256(covered, covered)) continue;
       if (blocks == kBlocksPerFlush) {
         sums.n += LaneSum(n);
         sums.e0 += LaneSum(e0);
@@ -132,23 +144,39 @@ __attribute__((target("avx2"))) void GainBoxAvx2(const BoxRows& b, int cb, int c
         blocks = 0;
       }
       ++blocks;
-      const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(b.count - x), lane);
-      const __m256i paints = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
-      const __m256i holds = _mm256_cmpeq_epi32(EightPixels24(t), colour);
-      const __m256i covered =
-          _mm256_and_si256(inside, _mm256_or_si256(holds, _mm256_xor_si256(_mm256_cmpeq_epi32(paints, zero),
-                                                                             _mm256_set1_epi32(-1))));
-      if (_mm256_testz_si256(covered, covered)) continue;  // none of the eight
       const __m256i before = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)));
       n = _mm256_sub_epi32(n, covered);
       e0 = _mm256_add_epi32(e0, _mm256_and_si256(covered, before));
       e1 = _mm256_add_epi32(e1, _mm256_and_si256(covered, LaneErrors(EightPixels24(s), colour)));
     }
-    if (x < b.count) GainRowPlain(t, s, e, m, b.count - x, cb, cg, cr, sums);
+    if (x < b.count) GainRowPlain(s, e, m, b.count - x, cb, cg, cr, sums);
   }
   sums.n += LaneSum(n);
   sums.e0 += LaneSum(e0);
   sums.e1 += LaneSum(e1);
+}
+
+// MarkHeldPlain over `rows` rows of a box (t and m rows `tStride` and
+// `mStride` apart), eight pixels at a time while ten remain readable in t
+// (`readable` from each row's start, at least count), the pixels past the
+// count left out.
+__attribute__((target("avx2"))) void MarkHeldBoxAvx2(const uint8_t* t, size_t tStride, uint8_t* m, size_t mStride,
+                                                     int rows, int count, int readable, int cb, int cg, int cr) {
+  const __m256i colour = _mm256_set1_epi32(cb | cg << 8 | cr << 16);
+  for (int y = 0; y < rows; ++y, t += tStride, m += mStride) {
+    int x = 0;
+    for (; x < count && readable - x >= 10; x += 8) {
+      unsigned bits = static_cast<unsigned>(
+          _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(EightPixels24(t + 3 * x), colour))));
+      if (bits == 0) continue;
+      if (count - x < 8) bits &= (1u << (count - x)) - 1;  // the lanes past the count
+      for (; bits != 0; bits &= bits - 1) {
+        const int i = x + __builtin_ctz(bits);
+        if (m[i] == 0) m[i] = 2;
+      }
+    }
+    if (x < count) MarkHeldPlain(t + 3 * x, m + x, count - x, cb, cg, cr);
+  }
 }
 
 const bool kAvx2 = __builtin_cpu_supports("avx2");
@@ -163,6 +191,16 @@ void GainBox(const BoxRows& b, int cb, int cg, int cr, RowSums& sums) {
   if (kAvx2 && wideRows) return GainBoxAvx2(b, cb, cg, cr, sums);
 #endif
   GainBoxPlain(b, cb, cg, cr, sums);
+}
+
+void MarkHeldBox(const uint8_t* t, size_t tStride, uint8_t* m, size_t mStride, int rows, int count, int readable,
+                 int cb, int cg, int cr) {
+#ifdef QUILL_HAVE_AVX2_PATH
+  if (kAvx2 && wideRows) return MarkHeldBoxAvx2(t, tStride, m, mStride, rows, count, readable, cb, cg, cr);
+#else
+  (void)readable;
+#endif
+  for (int y = 0; y < rows; ++y) MarkHeldPlain(t + y * tStride, m + y * mStride, count, cb, cg, cr);
 }
 
 // Floor division by a positive divisor.
@@ -202,10 +240,15 @@ struct Coverage {
     for (size_t i = 0; i < p.size(); ++i) Outline(p[i], p[(i + 1) % p.size()]);
   }
 
-  uint8_t* Row(int y) { return mask.data() + static_cast<size_t>(y - area.Top) * stride - area.Left; }
-  const uint8_t* Row(int y) const { return mask.data() + static_cast<size_t>(y - area.Top) * stride - area.Left; }
+  // The mask byte of pixel (x, y) of the area.
+  uint8_t* At(int x, int y) { return mask.data() + Offset(x, y); }
+  const uint8_t* At(int x, int y) const { return mask.data() + Offset(x, y); }
 
  private:
+  size_t Offset(int x, int y) const {
+    return static_cast<size_t>(y - area.Top) * static_cast<size_t>(stride) + static_cast<size_t>(x - area.Left);
+  }
+
   // Each edge's crossings stepped down its rows in integers: at row y the
   // first column at or right of the crossing is x0 + q, q the ceiling of
   // (y - y0) * dx / dy, with r = q * dy - (y - y0) * dx kept in 0..dy - 1.
@@ -242,10 +285,9 @@ struct Coverage {
       const int nc = counts_[row];
       for (int i = 1; i < nc; ++i)
         for (int j = i; j > 0 && cols[j - 1] > cols[j]; --j) std::swap(cols[j - 1], cols[j]);
-      uint8_t* line = Row(ya + static_cast<int>(row));
       for (int j = 0; j + 1 < nc; j += 2) {
         const int c0 = std::max(cols[j], area.Left), c1 = std::min(cols[j + 1], area.Right);
-        if (c0 < c1) std::memset(line + c0, 1, static_cast<size_t>(c1 - c0));
+        if (c0 < c1) std::memset(At(c0, ya + static_cast<int>(row)), 1, static_cast<size_t>(c1 - c0));
       }
     }
   }
@@ -277,14 +319,17 @@ struct Coverage {
     const ptrdiff_t stepMinor = xMajor ? sm * static_cast<ptrdiff_t>(stride) : sm;
     int minor = minor0 + sm * off;
     const int major = major0 + sM * ta;
-    uint8_t* p = xMajor ? Row(minor) + major : Row(major) + minor;
-    for (int t = ta; t < tb; ++t, p += stepMajor) {
-      if (minor >= mlo && minor < mhi) *p = 1;
+    // The pixel's place in the mask, kept as an offset: off the area it
+    // points nowhere.
+    ptrdiff_t at = xMajor ? static_cast<ptrdiff_t>(minor - area.Top) * stride + (major - area.Left)
+                          : static_cast<ptrdiff_t>(major - area.Top) * stride + (minor - area.Left);
+    for (int t = ta; t < tb; ++t, at += stepMajor) {
+      if (minor >= mlo && minor < mhi) mask[static_cast<size_t>(at)] = 1;
       rem += 2 * m;
       if (rem >= 2 * M) {
         rem -= 2 * M;
         minor += sm;
-        p += stepMinor;
+        at += stepMinor;
       }
     }
   }
@@ -408,18 +453,40 @@ class Painting4Run {
   }
 
   // ---- C. One stroke attempt; false on a stop ----
+
+  // One candidate of an attempt and its judgement.
+  struct Judged {
+    Candidate Cand;
+    std::array<TPoint, 4> Corners;
+    TRect Box;  // as the rectangle's painting returns it, not cut
+    Coverage Covers;
+    int64_t Gain = 0, Covered = 1;
+  };
+
+  // Every candidate's numbers are drawn first, the stop looked at and the
+  // messages pumped after each as before (none of the numbers depends on a
+  // gain, and the painting does not change during an attempt). Then the
+  // candidates are judged as the trial would judge them one after another
+  // (each painted on it, summed and the painting copied back over its box):
+  // the pixels each rectangle paints are worked out side by side; in order,
+  // each candidate's box is looked at on the trial for the pixels that
+  // already hold its colour, and the trial is left as painting the
+  // rectangle and copying the painting back would leave it; then the sums,
+  // which read only the source, the errors and those pixels, are taken side
+  // by side; the winner is the first of the best gains, as before.
   bool Attempt(int k) {
-    bool kept = false;
-    int64_t best = 0;
-    Candidate winner;
     const int c = k <= n_ / 4 ? slot4_ + 1 : 7 * slot4_ + 1;
     const int W = dst_.Width(), H = dst_.Height();
     const int samples = 8 * k / n_ + 1;
     const bool wideFirst = k < n_ / 4 && rt::Form1.EraseBackground;
     const int q = k < 3 * n_ / 10 ? 2 : k < 5 * n_ / 10 ? 16 : k < 7 * n_ / 10 ? 3 : k < 8 * n_ / 10 ? 12 : 5;
-    for (int i = 0; i <= c; ++i) {
+    const int count = c + 1;
+    if (judged_.size() < static_cast<size_t>(count)) judged_.resize(static_cast<size_t>(count));
+    int64_t pixels = 0;
+    for (int i = 0; i < count; ++i) {
       if (StopNow()) return false;
-      Candidate cand;
+      Candidate& cand = judged_[static_cast<size_t>(i)].Cand;
+      cand = Candidate();
       cand.X = rt::Random(W - 2) + 2;
       cand.Y = rt::Random(H - 2) + 2;
       int bestE = 0;
@@ -441,75 +508,107 @@ class Painting4Run {
       const uint8_t* cp = src_.ScanLine(cand.Y) + static_cast<size_t>(cand.X) * 3;
       cand.Color = RGB(cp[2], cp[1], cp[0]);
       cand.Angle = rt::Random(360);
-      // The rectangle is not painted on the trial: the pixels it would
-      // paint are worked out, judged with the trial's pixels under the
-      // rest of its box, and those the painting's copy over the box would
-      // not cover again are left on the trial, as painting it leaves them.
-      const std::array<TPoint, 4> corners = AngledRectCorners(cand.X, cand.Y, cand.Width, cand.Height, cand.Angle);
-      AngledRectBox(cand.X, cand.Y, cand.Width, cand.Height, cand.Angle, cand.Left, cand.Top, cand.Right,
-                    cand.Bottom);
-      const TRect box = Rect(cand.Left, cand.Top, cand.Right + 1, cand.Bottom + 1);
-      cand.Left = std::max(cand.Left, 0);
-      cand.Top = std::max(cand.Top, 0);
-      cand.Right = std::min(cand.Right, W - 1);
-      cand.Bottom = std::min(cand.Bottom, H - 1);
-      coverage_.Cover(corners, box, W, H);
-      const int64_t gain = Gain(cand);
-      RestoreTrial(cand);
-      LeavePenPixels(cand);
-      if (gain / coveredCount_ > kAcceptPerPixel && gain > best) {
-        best = gain;
-        winner = cand;
+      pixels += static_cast<int64_t>(cand.Width + cand.Height) * (cand.Width + cand.Height);
+      rt::host().ProcessMessages();
+    }
+    if (!errorsMeasured_) MeasureErrors();
+    // Small attempts stay on this thread: handing them out costs more.
+    const int grain = pixels < kPixelsToShare ? count : std::max(1, count / (4 * ThreadCount()));
+    ParallelFor(0, count, grain, [&](int first, int last) {
+      for (int i = first; i < last; ++i) Cover(judged_[static_cast<size_t>(i)], W, H);
+    });
+    for (int i = 0; i < count; ++i) {
+      Judged& j = judged_[static_cast<size_t>(i)];
+      MarkHeldColour(j);
+      RestoreTrial(j.Cand);
+      LeavePenPixels(j);
+    }
+    ParallelFor(0, count, grain, [&](int first, int last) {
+      for (int i = first; i < last; ++i) Sum(judged_[static_cast<size_t>(i)]);
+    });
+    bool kept = false;
+    int64_t best = 0;
+    Candidate winner;
+    for (int i = 0; i < count; ++i) {
+      const Judged& j = judged_[static_cast<size_t>(i)];
+      if (j.Gain / j.Covered > kAcceptPerPixel && j.Gain > best) {
+        best = j.Gain;
+        winner = j.Cand;
         kept = true;
       }
-      rt::host().ProcessMessages();
     }
     if (kept) Commit(winner);
     return true;
   }
 
-  // E0 - E1 over the pixels the candidate covers inside its box (those its
-  // rectangle paints and those of the trial that hold its colour);
-  // coveredCount_ holds 1 + those pixels. Both sums are taken in one pass
-  // row by row: E1 only grows, so stopping its sum once the candidate can no
-  // longer beat the best gain (as a column-wise pass may) decides nothing
-  // the full sums do not, and one cache-friendly pass costs less.
-  int64_t Gain(const Candidate& c) {
+  // The candidate's corners, its box (cut to the analysis picture in the
+  // candidate) and the pixels its rectangle paints.
+  static void Cover(Judged& j, int W, int H) {
+    Candidate& c = j.Cand;
+    j.Corners = AngledRectCorners(c.X, c.Y, c.Width, c.Height, c.Angle);
+    AngledRectBox(c.X, c.Y, c.Width, c.Height, c.Angle, c.Left, c.Top, c.Right, c.Bottom);
+    j.Box = Rect(c.Left, c.Top, c.Right + 1, c.Bottom + 1);
+    c.Left = std::max(c.Left, 0);
+    c.Top = std::max(c.Top, 0);
+    c.Right = std::min(c.Right, W - 1);
+    c.Bottom = std::min(c.Bottom, H - 1);
+    j.Covers.Cover(j.Corners, j.Box, W, H);
+  }
+
+  // The pixels of the box the rectangle does not paint but the trial holds
+  // in the candidate's colour count as covered too.
+  void MarkHeldColour(Judged& j) {
+    const Candidate& c = j.Cand;
+    if (c.Left > c.Right || c.Top > c.Bottom) return;
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
-    if (!errorsMeasured_) MeasureErrors();
+    // The analysis pictures' rows end first; the trial is the canvas's size.
+    const int readable = trial_.Width() - c.Left;
+    MarkHeldBox(trial_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, trial_.ScanLine(1) - trial_.ScanLine(0),
+                j.Covers.At(c.Left, c.Top), static_cast<size_t>(j.Covers.stride), c.Bottom - c.Top + 1,
+                c.Right - c.Left + 1, readable, cb, cg, cr);
+  }
+
+  // E0 - E1 over the pixels the candidate covers inside its box, and 1 +
+  // their count. Both sums are taken in one pass row by row: E1 only grows,
+  // so stopping its sum once the candidate can no longer beat the best gain
+  // (as a column-wise pass may) decides nothing the full sums do not, and
+  // one cache-friendly pass costs less.
+  void Sum(Judged& j) const {
+    const Candidate& c = j.Cand;
+    const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
     RowSums sums;
     if (c.Left <= c.Right && c.Top <= c.Bottom) {
       const size_t first = static_cast<size_t>(c.Left) * 3;
       const size_t W = static_cast<size_t>(dst_.Width());
       BoxRows rows;
-      rows.t = trial_.ScanLine(c.Top) + first;
       rows.s = src_.ScanLine(c.Top) + first;
       rows.e = errors_.data() + c.Top * W + c.Left;
-      rows.m = coverage_.Row(c.Top) + c.Left;
-      rows.tStride = trial_.ScanLine(1) - trial_.ScanLine(0);
+      rows.m = j.Covers.At(c.Left, c.Top);
       rows.sStride = src_.ScanLine(1) - src_.ScanLine(0);
       rows.eStride = W;
-      rows.mStride = static_cast<size_t>(coverage_.stride);
+      rows.mStride = static_cast<size_t>(j.Covers.stride);
       rows.rows = c.Bottom - c.Top + 1;
       rows.count = c.Right - c.Left + 1;
-      // The analysis pictures' rows end first; the trial is the canvas's size.
-      rows.readable = std::min({src_.Width(), dst_.Width(), trial_.Width()}) - c.Left;
+      rows.readable = std::min(src_.Width(), dst_.Width()) - c.Left;
       GainBox(rows, cb, cg, cr, sums);
     }
-    coveredCount_ = 1 + sums.n;
-    return sums.e0 - sums.e1;
+    j.Covered = 1 + sums.n;
+    j.Gain = sums.e0 - sums.e1;
   }
 
   // The rectangle's pixels outside the part of the trial the painting is
   // copied back onto keep the candidate's colour.
-  void LeavePenPixels(const Candidate& c) {
-    const TRect& a = coverage_.area;
+  void LeavePenPixels(const Judged& j) {
+    const Candidate& c = j.Cand;
+    const Coverage& cov = j.Covers;
+    const TRect& a = cov.area;
     const uint8_t b = GetBValue(c.Color), g = GetGValue(c.Color), r = GetRValue(c.Color);
     auto leave = [&](int y, int x0, int x1) {
-      const uint8_t* m = coverage_.Row(y);
+      if (x0 >= x1) return;
+      const uint8_t* m = cov.At(x0, y);
       uint8_t* t = trial_.ScanLine(y);
       for (int x = x0; x < x1; ++x) {
-        if (m[x] == 0) continue;
+        if (m[x - x0] == 0) continue;
         t[3 * x] = b;
         t[3 * x + 1] = g;
         t[3 * x + 2] = r;
@@ -659,9 +758,8 @@ class Painting4Run {
   const TPoint origin_;
   int n_ = 1;
   int minSize_ = 1, maxSize_ = 2;
-  int64_t coveredCount_ = 1;
   std::vector<uint16_t> errors_;  // dst_'s size, row after row
-  Coverage coverage_;             // the pixels of the candidate judged last
+  std::vector<Judged> judged_;    // the candidates of the attempt
   bool errorsMeasured_ = false;
   Bitmap trial_;
   Bitmap canvas_;
