@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/canvas.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -145,17 +146,37 @@ RowTable<const uint8_t> ConstRows(const Bitmap& b) {
   return rows;
 }
 
+// Rows turned in one batch between two rounds of before_row calls, and the
+// least pixels one thread turns at a time.
+constexpr int kRowsPerBatch = 256;
+constexpr int kPixelsPerRange = 64 * 1024;
+
 // Runs the rule over Dst from the bottom row up. before_row(y) is called
 // before row y is done (it pumps and reports on the rows that do so) and
-// returns false to stop there: rows y and above stay as they are.
+// returns false to stop there: rows y and above stay as they are. Every row
+// is turned on its own, so a batch of rows is asked for first, bottom up,
+// and then turned on the pool.
 template <bool kTransparent, typename BeforeRow>
 void RunNearestTurn(const NearestTurn& g, const Bitmap& Src, Bitmap& Dst, BeforeRow before_row) {
   const ColumnTerms cols(g);
   const RowTable<const uint8_t> src = ConstRows(Src);
   const RowFn row = PickRow<kTransparent>(Src.Format(), Dst.Format());
-  for (int y = g.NH - 1; y >= 0; --y) {
-    if (!before_row(y)) return;
-    row(g, cols, src, Dst.ScanLine(y), y);
+  const int grain = std::max(1, kPixelsPerRange / std::max(g.NW, 1));
+  for (int y = g.NH - 1; y >= 0;) {
+    // Rows (next, y] go ahead; a stop leaves row next and those above.
+    const int lowest = std::max(-1, y - kRowsPerBatch);
+    int next = y;
+    bool stopped = false;
+    for (; next > lowest; --next)
+      if (!before_row(next)) {
+        stopped = true;
+        break;
+      }
+    ParallelFor(next + 1, y + 1, grain, [&](int first, int last) {
+      for (int r = first; r < last; ++r) row(g, cols, src, Dst.ScanLine(r), r);
+    });
+    if (stopped) return;
+    y = next;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/finishing.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -38,6 +39,7 @@ constexpr int64_t kPreviewTripleBelow = 5000;
 constexpr int64_t kMaxCandidates = 100000;
 constexpr int kCandidateScale = 300;
 constexpr int64_t kPrefetchFromPixels = 1000 * 1000;
+constexpr int64_t kBatchFromPixels = 512 * 1024;
 
 bool IsFullSizeRun() { return Form1.Busy && !Form1.ManualBrushMode; }
 
@@ -314,6 +316,47 @@ void DrawShape(Canvas& canvas, MosaicShape shape, const WindowStats& st, int cx,
     canvas.FillRect(Rect(cx - s, cy - s, cx + s, cy + s));
 }
 
+// Candidates judged at once, by one thread at a time, and the side of the
+// squares of the page a batch keeps track of.
+constexpr int kCandidatesPerBatch = 4096;
+constexpr int kCandidatesPerRange = 64;
+constexpr int kTileSide = 16;
+// Shapes reach at most this far past the square of their size.
+constexpr int kShapeMargin = 2;
+
+// Which squares of the page the shapes kept in the current batch have
+// painted on.
+class PaintedTiles {
+ public:
+  PaintedTiles(int W, int H) : cols_(W / kTileSide + 1), rows_(H / kTileSide + 1), mark_(static_cast<size_t>(cols_) * rows_) {}
+  void NextBatch() { ++batch_; }
+  void Mark(int x0, int y0, int x1, int y1) {
+    ForTiles(x0, y0, x1, y1, [&](uint32_t& m) {
+      m = batch_;
+      return false;
+    });
+  }
+  bool Painted(int x0, int y0, int x1, int y1) {
+    return ForTiles(x0, y0, x1, y1, [&](uint32_t& m) { return m == batch_; });
+  }
+
+ private:
+  // Calls f on the tiles of the pixels [x0, x1] x [y0, y1] (clipped) until
+  // it returns true; returns whether it did.
+  template <typename F>
+  bool ForTiles(int x0, int y0, int x1, int y1, F f) {
+    const int tx0 = std::max(x0, 0) / kTileSide, tx1 = std::min(std::max(x1, 0) / kTileSide, cols_ - 1);
+    const int ty0 = std::max(y0, 0) / kTileSide, ty1 = std::min(std::max(y1, 0) / kTileSide, rows_ - 1);
+    for (int ty = ty0; ty <= ty1; ++ty)
+      for (int tx = tx0; tx <= tx1; ++tx)
+        if (f(mark_[static_cast<size_t>(ty) * cols_ + tx])) return true;
+    return false;
+  }
+  int cols_, rows_;
+  std::vector<uint32_t> mark_;
+  uint32_t batch_ = 1;
+};
+
 // The twin mosaics; they differ only in the shape they draw.
 void ApplyMosaic(const Bitmap& Src, Bitmap& Dst, MosaicShape shape) {
   // In a full-size run the user watches the photograph while the page
@@ -347,6 +390,72 @@ void ApplyMosaic(const Bitmap& Src, Bitmap& Dst, MosaicShape shape) {
   const int sizes = smax - smin + 1;
   // Pictures that fit in the caches gain nothing from prefetching.
   const bool prefetch = static_cast<int64_t>(W) * H > kPrefetchFromPixels;
+  // Large pictures with more than one thread judge their candidates in
+  // batches on the pool.
+  const bool batched = static_cast<int64_t>(W) * H >= kBatchFromPixels && ThreadCount() > 1;
+
+  // The batches: each candidate's place is drawn (and the pump made) in
+  // order, as one by one; the candidates are judged on the pool against the
+  // page as the batch finds it, then kept and drawn in order, and one whose
+  // window a shape kept before it in the batch has painted on is judged
+  // again. Returns false after a stop.
+  PaintedTiles tiles(batched ? W : 0, batched ? H : 0);
+  std::vector<int> cxs, cys;
+  std::vector<Window> windows;
+  std::vector<WindowStats> stats;
+  if (batched) {
+    cxs.resize(kCandidatesPerBatch);
+    cys.resize(kCandidatesPerBatch);
+    windows.resize(kCandidatesPerBatch);
+    stats.resize(kCandidatesPerBatch);
+  }
+  const auto sizeInBatches = [&](int s, int64_t N) {
+    const int h = s / 2;
+    for (int64_t i0 = 0; i0 <= N; i0 += kCandidatesPerBatch) {
+      const int n = static_cast<int>(std::min<int64_t>(kCandidatesPerBatch, N + 1 - i0));
+      int count = 0;
+      bool stopped = false;
+      for (; count < n; ++count) {
+        if (Form2.StopRequested) {
+          stopped = true;
+          break;
+        }
+        // The last column and the last row are never centres.
+        cxs[static_cast<size_t>(count)] = Random(W - 1);
+        cys[static_cast<size_t>(count)] = Random(H - 1);
+        if (Form1.Busy) host().ProcessMessages();
+      }
+      ParallelFor(0, count, kCandidatesPerRange, [&](int first, int last) {
+        for (int k = first; k < last; ++k) {
+          const size_t i = static_cast<size_t>(k);
+          windows[i] = WindowAround(W, H, cxs[i], cys[i], h);
+          stats[i] = MeasureWindow(src, dst, windows[i]);
+        }
+      });
+      tiles.NextBatch();
+      for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+        const Window& w = windows[i];
+        const bool empty = w.x0 > w.x1 || w.y0 > w.y1;
+        const WindowStats st =
+            !empty && tiles.Painted(w.x0, w.y0, w.x1, w.y1) ? MeasureWindow(src, dst, w) : stats[i];
+        bool keep = st.V + Form4.TrackBar1.Position() < st.E;
+        if (!keep && st.n > 0 && st.pageTotal >= 3 * (kPracticallyWhite + 1) * st.n) {
+          const PageMeans d = MeasurePage(dst, w, st.n);
+          keep = d.dR > kPracticallyWhite && d.dG > kPracticallyWhite && d.dB > kPracticallyWhite;
+        }
+        if (keep) {
+          const int cx = cxs[i], cy = cys[i];
+          DrawShape(canvas, shape, st, cx, cy, s);
+          tiles.Mark(cx - s - kShapeMargin, cy - s - kShapeMargin, cx + s + kShapeMargin, cy + s + kShapeMargin);
+        }
+      }
+      if (stopped) {
+        if (!Form4.Visible && IsFullSizeRun()) ShowOnDrawing(Dst);
+        return false;
+      }
+    }
+    return true;
+  };
 
   // From the largest size down to the smallest.
   for (int s = smax; s >= smin; --s) {
@@ -356,6 +465,11 @@ void ApplyMosaic(const Bitmap& Src, Bitmap& Dst, MosaicShape shape) {
 
     const int64_t N = CandidateCount(W, H, s, sizes, Form4.TrackBar2.Position());
     const int h = s / 2;
+    if (batched) {
+      if (!sizeInBatches(s, N)) return;
+      if (!Form4.Visible && IsFullSizeRun()) ShowOnDrawing(Dst);
+      continue;
+    }
     for (int64_t i = 0; i <= N; ++i) {
       if (Form2.StopRequested) {
         if (!Form4.Visible && IsFullSizeRun()) ShowOnDrawing(Dst);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "imaging/canvas.h"
 #include "imaging/filters.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/rotate.h"
 #include "imaging/runtime.h"
@@ -84,26 +86,95 @@ void Adapt(Line& ln, int t, int N) {
   if (ln.c < kMinThickness) ln.c = kMinThickness;
 }
 
-// One column of a line: the pen segment, then the two anti-aliased edge
-// pixels.
-void DrawColumn(const RowTable<>& dst, int w, int h, int x, int yc, Line& ln, const int (&colour)[3]) {
-  const int half = static_cast<int>(std::floor(ln.c / 2));
-  // A pen line from yc - half to yc + half leaves out its end point.
-  const int y0 = std::max(yc - half, 0), y1 = std::min(yc + half, h);
-  if (x >= 0 && x < w)
-    for (int y = y0; y < y1; ++y) Put(dst, w, h, x, y, colour);
-
+// The anti-aliased edge colour of the column's thickness; returns the
+// colour of the two edge pixels (mixed with the column before).
+inline void EdgeColours(Line& ln, const int (&colour)[3], int (&mixed)[3]) {
   const int F = static_cast<int>(std::floor(ln.c * 255 - std::floor(ln.c) * 255));
-  int edge[3], mixed[3];
+  int edge[3];
   for (int k = 0; k < 3; ++k) {
     edge[k] = (colour[k] * F + (255 - F) * 255) / 255;
     mixed[k] = (colour[k] + edge[k] + ln.prevEdge[k]) / 3;
   }
-  const int up = static_cast<int>(std::ceil(ln.c / 2));
-  Put(dst, w, h, x, yc - up, mixed);
-  Put(dst, w, h, x, yc + up - 1, mixed);
   for (int k = 0; k < 3; ++k) ln.prevEdge[k] = edge[k];
 }
+
+// A column's edge colour carried on, nothing drawn.
+inline void EdgeOnly(Line& ln, const int (&colour)[3]) {
+  int mixed[3];
+  EdgeColours(ln, colour, mixed);
+}
+
+// One column of a line: the pen segment, then the two anti-aliased edge
+// pixels; only the picture rows [yLo, yHi) are written.
+void DrawColumn(const RowTable<>& dst, int w, int yLo, int yHi, int x, int yc, Line& ln, const int (&colour)[3]) {
+  const int half = static_cast<int>(std::floor(ln.c / 2));
+  // A pen line from yc - half to yc + half leaves out its end point.
+  const int y0 = std::max(yc - half, yLo), y1 = std::min(yc + half, yHi);
+  if (x >= 0 && x < w)
+    for (int y = y0; y < y1; ++y) Put(dst, w, yHi, x, y, colour);
+
+  int mixed[3];
+  EdgeColours(ln, colour, mixed);
+  const int up = static_cast<int>(std::ceil(ln.c / 2));
+  if (yc - up >= yLo) Put(dst, w, yHi, x, yc - up, mixed);
+  if (yc + up - 1 >= yLo) Put(dst, w, yHi, x, yc + up - 1, mixed);
+}
+
+}  // namespace
+
+namespace {
+
+// The darkness target and the line colour of one cell.
+struct CellInk {
+  int t;
+  int colour[3];
+};
+
+// The cells of the line stage: N x N, rows of cells from the top while
+// cy < H - N - N div 2 - 1, cells of a row from the left while
+// cx <= W - N - N div 2.
+struct CellGrid {
+  int N, rows, perRow;
+  CellGrid(int W, int H, int n) : N(n) {
+    const int rowLimit = H - N - N / 2 - 1;
+    rows = rowLimit > 0 ? (rowLimit + N - 1) / N : 0;
+    perRow = (W - N - N / 2) / N + 1;
+  }
+};
+
+// Draws the rows of cells [first, last) of the line, each clipped to the
+// picture rows [yLo, yHi), taking the thickness from the cells' inks. The
+// anti-aliased edge carries its colour from the end of one row of cells to
+// the start of the next: `ln` enters holding the edge the row before `first`
+// left.
+void DrawCellRows(const RowTable<>& dst, int dw, int yLo, int yHi, const CellGrid& g, const std::vector<CellInk>& inks,
+                  int first, int last, Line& ln, bool draw) {
+  const int N = g.N;
+  for (int r = first; r < last; ++r) {
+    ln.c = 0.0;
+    ln.d = kStartStep;
+    const int yc = r * N + N + N / 2;
+    for (int k = 0; k < g.perRow; ++k) {
+      const CellInk& ink = inks[static_cast<size_t>(r) * g.perRow + k];
+      const int cx = k * N;
+      for (int u = 0; u < N; ++u) {
+        if (draw)
+          DrawColumn(dst, dw, yLo, yHi, cx + u, yc, ln, ink.colour);
+        else
+          EdgeOnly(ln, ink.colour);
+        Adapt(ln, ink.t, N);
+      }
+    }
+  }
+}
+
+// Rows of cells drawn by one thread at a time, and the rows of cells before
+// and after its own that a thread draws again, clipped to its own picture
+// rows (a line reaches a pixel or two past its cell's rows).
+constexpr int kCellRowsPerRange = 16;
+constexpr int kOverlapCellRows = 2;
+// Rows of cells per batch between two rounds of reports and pumps.
+constexpr int kCellRowsPerBatch = 128;
 
 }  // namespace
 
@@ -121,32 +192,46 @@ void ApplyHalftoneLines(const Bitmap& Src, Bitmap& Dst) {
   RowTable<> dst(Dst);
   const int dw = Dst.Width();
   const int perStep = 255 / N;
-  Line ln;
-  int cx = 0, cy = 0;
+  const CellGrid g(W, H, N);
 
-  // Cell by cell, row after row: each cell's darkness sets the thickness
-  // the line through it moves towards.
-  while (cy < H - N - N / 2 - 1) {
-    const int f = CellBrightness(src, cx, cy, N);
-    const int k = 255 - f;
-    const uint8_t* s = src[cy + N] + static_cast<size_t>(cx + N) * 3;
-    int colour[3];
-    for (int ch = 0; ch < 3; ++ch) colour[ch] = (s[ch] * hue) / 100 + (f * (100 - hue)) / kColourDivisor;
-    const int yc = cy + N + N / 2;
-    const int t = k / perStep;
-    for (int u = 0; u < N; ++u) {
-      DrawColumn(dst, dw, H, cx + u, yc, ln, colour);
-      Adapt(ln, t, N);
-    }
-    cx += N;
-    if (cx > W - N - N / 2) {
-      cx = 0;
-      cy += N;
-      ln.c = 0.0;
-      ln.d = kStartStep;
-    }
-    if (cy % kProgressRows == 0 && !Form4.Visible) ShowProgress(cy, Dst.Height(), 2, 3);
-    if (cy % kPumpRows == 0) host().ProcessMessages();
+  // Each cell's darkness sets the thickness the line through it moves
+  // towards.
+  std::vector<CellInk> inks(static_cast<size_t>(g.rows) * g.perRow);
+  ParallelFor(0, g.rows, kCellRowsPerRange, [&](int first, int last) {
+    for (int r = first; r < last; ++r)
+      for (int k = 0; k < g.perRow; ++k) {
+        const int cx = k * N, cy = r * N;
+        const int f = CellBrightness(src, cx, cy, N);
+        CellInk& ink = inks[static_cast<size_t>(r) * g.perRow + k];
+        const uint8_t* s = src[cy + N] + static_cast<size_t>(cx + N) * 3;
+        for (int ch = 0; ch < 3; ++ch) ink.colour[ch] = (s[ch] * hue) / 100 + (f * (100 - hue)) / kColourDivisor;
+        ink.t = (255 - f) / perStep;
+      }
+  });
+
+  // Cell by cell, row after row. A range of rows of cells owns the picture
+  // rows from the top of its first cells to the top of the next range's;
+  // it draws the rows of cells that reach into them, in order, clipped to
+  // them, so every pixel ends as the last line over it leaves it.
+  const auto topOf = [&](int r) { return r <= 0 ? 0 : (r >= g.rows ? H : r * N + N); };
+  const auto drawRange = [&](int first, int last) {
+    const int from = std::max(0, first - kOverlapCellRows), to = std::min(g.rows, last + kOverlapCellRows);
+    Line ln;
+    // The edge colour the row before `from` leaves.
+    if (from > 0) DrawCellRows(dst, dw, 0, 0, g, inks, from - 1, from, ln, false);
+    DrawCellRows(dst, dw, topOf(first), topOf(last), g, inks, from, to, ln, true);
+  };
+  for (int r0 = 0; r0 < g.rows; r0 += kCellRowsPerBatch) {
+    const int r1 = std::min(g.rows, r0 + kCellRowsPerBatch);
+    const int perRange = std::max(kCellRowsPerRange, (r1 - r0 + ThreadCount() - 1) / ThreadCount());
+    ParallelFor(r0, r1, perRange, drawRange);
+    // The reports and pumps each cell of these rows made, in order.
+    for (int r = r0; r < r1; ++r)
+      for (int k = 0; k < g.perRow; ++k) {
+        const int cy = k + 1 < g.perRow ? r * N : (r + 1) * N;
+        if (cy % kProgressRows == 0 && !Form4.Visible) ShowProgress(cy, Dst.Height(), 2, 3);
+        if (cy % kPumpRows == 0) host().ProcessMessages();
+      }
   }
 }
 

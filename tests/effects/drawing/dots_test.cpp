@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "imaging/canvas.h"
+#include "imaging/parallel.h"
 #include "tests/effects/drawing/mosaic_fixtures.h"
 
 namespace quill::test {
@@ -191,6 +193,54 @@ TEST_P(ColouredMosaicTest, TinyPicturesInEveryMode) {
       EXPECT_EQ(dst.Height(), s[1]);
     }
   }
+}
+
+// Large pictures judge their candidates in batches on the pool: the page,
+// the drawing shown, the generator's end state and the pumps are the same
+// with one, three and eight threads, for stopped and finished runs, full
+// size and preview, and pages where most candidates are kept (every shape
+// then painting over its successors' windows) or few.
+TEST_P(ColouredMosaicTest, SameWithAnyNumberOfThreads) {
+  struct Case {
+    int w, h;
+    uint32_t seed;
+    int s0, s1, s2, s3, s4;
+    RunMode mode;
+    int stopOn;
+  };
+  const Case cases[] = {
+      {1031, 517, 11, 65, 4, 55, 50, 100, RunMode::FullSize, 0},   // sizes 12 to 23
+      {757, 701, 12, 0, 2, 80, 0, 255, RunMode::FullSize, 0},      // every size, most kept
+      {1031, 517, 13, 200, 6, 30, 100, 120, RunMode::Preview, 0},  // few kept
+      {1031, 517, 14, 65, 4, 55, 50, 100, RunMode::FullSize, 6000},
+  };
+  for (const Case& c : cases) {
+    const Bitmap src = MakeTestPicture(c.w, c.h, c.seed);
+    std::string first;
+    for (int threads : {1, 3, 8}) {
+      SetThreadCount(threads);
+      SetRunMode(c.mode);
+      SetSliders(c.s0, c.s1, c.s2, c.s3, c.s4);
+      rt::Form2.StopRequested = false;
+      rt::Form1.Image1 = src;
+      rt::Form1.Image2 = src;
+      host_.pumps = 0;
+      host_.StopOnPump(c.stopOn);
+      rt::RandomSeed = c.seed;
+      Bitmap dst;
+      GetParam().run(src, dst);
+      const std::string got = HashText(dst) + " shown " + HashText(rt::Form1.Image2) + " seed " +
+                              std::to_string(rt::RandomSeed) + " pumps " + std::to_string(host_.pumps);
+      if (threads == 1)
+        first = got;
+      else
+        EXPECT_EQ(got, first) << c.w << " x " << c.h << ", " << threads << " threads";
+    }
+    if (c.stopOn != 0) {
+      EXPECT_EQ(host_.pumps, c.stopOn);
+    }
+  }
+  SetThreadCount(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mosaics, ColouredMosaicTest, ::testing::ValuesIn(kMosaics),

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "support/recording_host.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
@@ -189,6 +191,55 @@ TEST_F(HalftoneTest, ChainOnTinyPictures) {
           EXPECT_TRUE(SamePixels(dst, src));
         }
       }
+}
+
+// The turns work batches of rows on the pool and the line stage batches of
+// rows of cells: the drawing, the pumps and the progress each pump finds are
+// the same with one, three and eight threads, in every run mode, for cell
+// sizes from the smallest to the largest, and for a run stopped during the
+// first turn.
+TEST_F(HalftoneTest, SameWithAnyNumberOfThreads) {
+  struct Case {
+    int w, h;
+    uint32_t seed;
+    int s0, angle, s2;
+    RunMode mode;
+    int stopOn;
+  };
+  const Case cases[] = {
+      {331, 229, 1, 12, 45, 100, RunMode::FullSize, 0},  // factory values
+      {97, 1201, 2, 0, 17, 50, RunMode::FullSize, 0},     // the smallest cells, many rows of them
+      {613, 301, 3, 255, 300, 0, RunMode::FullSize, 0},   // the largest cells
+      {420, 380, 4, 40, 90, 70, RunMode::Retouch, 0},
+      {200, 170, 5, 7, 0, 30, RunMode::Preview, 0},
+      {700, 650, 6, 12, 45, 100, RunMode::FullSize, 4},  // stopped in the first turn
+  };
+  for (const Case& c : cases) {
+    const Bitmap src = MakeTestPicture(c.w, c.h, c.seed);
+    std::string first;
+    for (int threads : {1, 3, 8}) {
+      SetThreadCount(threads);
+      SetRunMode(c.mode);
+      SetSliders(c.s0, c.angle, c.s2, 0, 0);
+      rt::Form2.StopRequested = false;
+      host.pumps = 0;
+      host.StopOnPump(c.stopOn);
+      ShowProgress(0, 100, 1, 1);  // the status bar as a run finds it
+      std::string seen;
+      host.on_pump = [&](int) { seen += std::to_string(rt::Form1.ProgressBar1.Position()) + " "; };
+      Bitmap dst = FlatPicture(5, 5, clRed);
+      RunHalftoneChain(src, dst);
+      host.on_pump = nullptr;
+      // The line stage alone on the source, rows of cells well past a batch.
+      const Bitmap lines = Lines(src);
+      const std::string got = HashText(dst) + " " + HashText(lines) + " pumps " + std::to_string(host.pumps) + ": " + seen;
+      if (threads == 1)
+        first = got;
+      else
+        EXPECT_EQ(got, first) << c.w << " x " << c.h << ", " << threads << " threads";
+    }
+  }
+  SetThreadCount(0);
 }
 
 }  // namespace
