@@ -12,9 +12,11 @@
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/runtime.h"
+#include "imaging/speculative.h"
 
 namespace quill {
 
@@ -39,6 +41,17 @@ constexpr TColor kPreviewPen = RGB(128, 190, 255);
 // that matches the source everywhere (a plain source on a page of its own
 // colour) cannot keep the run going for ever.
 constexpr int kSearchLimit = 100000;
+// Attempts judged side by side: a window holds at most the attempts up to
+// the next turn of the stamp, and about kWindowInk ink pixels' worth of
+// them. A stamp whose attempts up to a turn come to less than kLeastInk
+// ink pixels is tried one attempt after another: its window would cost
+// the pool more than it shares out.
+constexpr int kWindowMost = kTurnEvery - 1;
+constexpr int64_t kWindowInk = 1 << 18;
+constexpr int64_t kLeastInk = 1 << 16;
+// Rows per range of the passes over the whole picture on the pool.
+constexpr int kPixelsPerRange = 1 << 16;
+inline int RowsPerRange(int W) { return std::max(1, kPixelsPerRange / std::max(W, 1)); }
 
 // The generator's state k = 1 .. 8 steps on is kJumps.Step[k - 1].Apply(seed).
 constexpr RandomJumpTable<8> kJumps;
@@ -115,7 +128,9 @@ class StrokeLoop {
     sums_.Bind(src, dst);
     wordsPerRow_ = (static_cast<size_t>(W_) + 63) / 64;
     differs_.assign(wordsPerRow_ * static_cast<size_t>(H_), 0);
-    for (int y = 0; y < H_; ++y) MarkDifferences(0, W_, y);
+    ParallelFor(0, H_, RowsPerRange(W_), [this](int first, int last) {
+      for (int y = first; y < last; ++y) MarkDifferences(0, W_, y);
+    });
   }
   // Draws place after place until one differs from the source by at least
   // the tolerance in red; false when the search gives up.
@@ -169,30 +184,106 @@ class StrokeLoop {
       }
   }
 
-  // One attempt at a stroke at (x, y): the patch T is the destination's
-  // rectangle (x - hx, y - hy, x + hx, y + hy) stretched to the stamp's
-  // size with the stroke mixed in; it is judged from the destination
-  // directly and drawn only for a stroke that is kept. The error after
-  // only has to be known below the limit.
+  // One attempt at a stroke at (x, y), judged and, when it is kept, drawn.
   void Attempt(int x, int y) {
-    if (takenVersion_ != st_.version) {
-      sums_.Take(st_.marks, st_.size, st_.size);
-      takenVersion_ = st_.version;
-    }
-    const int x0 = x - st_.hx, y0 = y - st_.hy;
-    int mean[3];
-    uint32_t Eb = 0;
-    sums_.ColourAndBefore(x0, y0, mean, Eb);
-    const uint32_t limit = (Eb >> 10) * static_cast<uint32_t>(A_);
-    if (sums_.After(x0, y0, mean, limit) < limit) KeepStroke(x0, y0, mean);
+    TakeStamp();
+    Trial t;
+    t.x = x;
+    t.y = y;
+    Judge(t);
+    if (t.keep) KeepStroke(t);
+  }
+
+  // The attempts from j + 1 on that turn no stamp, start no level and pump
+  // nothing, as many as one window holds: their places drawn in order, the
+  // strokes judged side by side on the pool against the drawing as it
+  // stands, then applied in order. An attempt whose square a stroke kept
+  // before it in the window touched is judged again; one whose search such
+  // a stroke may have changed (its place or its draws differ when searched
+  // again) is left, with the rest, to the next window. Leaves the drawing,
+  // the differences and the generator as the attempts one by one leave
+  // them, and returns how many ran: 0 when the next attempt must run alone
+  // (its stamp turns, its level ends or its search gives up) or a stop is
+  // asked for.
+  int64_t RunWindowOfAttempts(int64_t j, int64_t P) {
+    const int64_t ink = static_cast<int64_t>(st_.marks.size());
+    if (ink * kWindowMost < kLeastInk) return 0;
+    TakeStamp();
+    const int most = static_cast<int>(std::min<int64_t>({static_cast<int64_t>(windowSize_.Size()), kWindowMost,
+                                                         std::max<int64_t>(2 * ThreadCount(), kWindowInk / ink)}));
+    if (trials_.size() < static_cast<size_t>(most)) trials_.resize(static_cast<size_t>(most));
+    changes_.Clear();
+    int drawn = 0;
+    auto draw = [&](int k) {
+      const int64_t n = j + 1 + k;
+      if (n >= P || n % kTurnEvery == 0) return false;
+      Trial& t = trials_[static_cast<size_t>(k)];
+      uint32_t seed = k == 0 ? RandomSeed : trials_[static_cast<size_t>(k) - 1].seedAfter;
+      t.seedBefore = seed;
+      if (!Search(seed, t.x, t.y, kSearchLimit)) return false;
+      t.seedAfter = seed;
+      ++drawn;
+      return true;
+    };
+    auto judge = [&](int k) { Judge(trials_[static_cast<size_t>(k)]); };
+    auto apply = [&](int k) {
+      if (Form2.StopRequested) return false;
+      Trial& t = trials_[static_cast<size_t>(k)];
+      if (changes_.Count() > 0) {
+        uint32_t seed = t.seedBefore;
+        int x = 0, y = 0;
+        if (!Search(seed, x, y, kSearchLimit) || x != t.x || y != t.y || seed != t.seedAfter) return false;
+        if (changes_.Touches(Square(t), 0)) Judge(t);
+      }
+      if (t.keep) {
+        KeepStroke(t);
+        changes_.Add(Square(t));
+      }
+      return true;
+    };
+    const int applied = RunWindow(most, draw, judge, apply);
+    windowSize_.After(drawn, applied);
+    if (applied > 0) RandomSeed = trials_[static_cast<size_t>(applied) - 1].seedAfter;
+    return applied;
   }
 
  private:
-  // Draws the patch with the trial stroke onto the destination at (x0, y0).
-  // Patch pixels copied from outside the picture carry nothing and leave
-  // the destination as it was.
-  void KeepStroke(int x0, int y0, const int (&mean)[3]) {
-    sums_.Keep(x0, y0, mean);
+  // One attempt: its place, the generator's state before and after its
+  // search, and its judgement.
+  struct Trial {
+    int x = 0, y = 0;
+    uint32_t seedBefore = 0, seedAfter = 0;
+    bool keep = false;
+    int mean[3] = {0, 0, 0};
+  };
+  // The stamp's square at the attempt's place: all a judgement reads and a
+  // kept stroke writes.
+  TRect Square(const Trial& t) const {
+    const int x0 = t.x - st_.hx, y0 = t.y - st_.hy;
+    return TRect{x0, y0, x0 + st_.size, y0 + st_.size};
+  }
+  void TakeStamp() {
+    if (takenVersion_ == st_.version) return;
+    sums_.Take(st_.marks, st_.size, st_.size);
+    takenVersion_ = st_.version;
+  }
+  // The patch T is the destination's rectangle (x - hx, y - hy, x + hx,
+  // y + hy) stretched to the stamp's size with the stroke mixed in; it is
+  // judged from the destination directly (only reading it), and the error
+  // after only has to be known below the limit.
+  void Judge(Trial& t) const {
+    const int x0 = t.x - st_.hx, y0 = t.y - st_.hy;
+    uint32_t Eb = 0;
+    sums_.ColourAndBefore(x0, y0, t.mean, Eb);
+    const uint32_t limit = (Eb >> 10) * static_cast<uint32_t>(A_);
+    t.keep = sums_.After(x0, y0, t.mean, limit) < limit;
+  }
+  // Draws the patch with the trial stroke onto the destination. Patch
+  // pixels copied from outside the picture carry nothing and leave the
+  // destination as it was.
+  void KeepStroke(const Trial& t) {
+    const int x0 = t.x - st_.hx, y0 = t.y - st_.hy;
+    sums_.Keep(x0, y0, t.mean);
     const int X0 = std::max(x0, 0), X1 = std::min(x0 + st_.size, W_);
     for (int py = std::max(y0, 0); py < std::min(y0 + st_.size, H_); ++py) MarkDifferences(X0, X1, py);
   }
@@ -210,13 +301,23 @@ class StrokeLoop {
     const uint8_t* s = src_[y] + 2;
     const uint8_t* d = dst_[y] + 2;
     uint64_t* bits = differs_.data() + static_cast<size_t>(y) * wordsPerRow_;
+    // |diff| >= tol, for tol >= 1, is diff + tol - 1 outside 0 .. 2 tol - 2;
+    // with tol 0 every pixel differs.
+    const int offset = tol_ - 1;
+    const unsigned inside = static_cast<unsigned>(2 * tol_ - 1);
     for (int x = x0; x < x1;) {
       const int w = x / 64, end = std::min(x1, (w + 1) * 64);
-      uint64_t word = 0, mask = 0;
-      for (int k = x; k < end; ++k) {
-        const uint64_t differ = std::abs(s[static_cast<size_t>(k) * 3] - d[static_cast<size_t>(k) * 3]) >= tol_;
-        word |= differ << (k % 64);
-        mask |= uint64_t{1} << (k % 64);
+      const int n = end - x;
+      const uint64_t mask = (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1) << (x % 64);
+      uint64_t word = 0;
+      if (tol_ == 0) {
+        word = mask;
+      } else {
+        for (int k = end - 1; k >= x; --k) {
+          const int diff = s[static_cast<size_t>(k) * 3] - d[static_cast<size_t>(k) * 3];
+          word = (word << 1) | (static_cast<unsigned>(diff + offset) >= inside);
+        }
+        word <<= x % 64;
       }
       bits[w] = (bits[w] & ~mask) | word;
       x = end;
@@ -230,6 +331,9 @@ class StrokeLoop {
   int A_ = 0, tol_ = 0;
   SquareSums sums_;
   int takenVersion_ = -1;
+  std::vector<Trial> trials_;
+  ChangeLog changes_;
+  WindowSize windowSize_{16, kWindowMost};
   // The look-ahead gives up sooner than the search: it is only a hint.
   static constexpr int kLookaheadProbes = 256;
   size_t wordsPerRow_ = 0;
@@ -239,18 +343,21 @@ class StrokeLoop {
 // Edges and remaining differences darken the drawing by the edge intensity;
 // the last row and column are left as they are.
 void DarkenEdges(const Bitmap& Src, Bitmap& Dst, const Bitmap& edge, int S3) {
-  for (int y = 0; y <= Dst.Height() - 2; ++y) {
-    const uint8_t* s = Src.ScanLine(y);
-    const uint8_t* e = edge.ScanLine(y);
-    uint8_t* d = Dst.ScanLine(y);
-    for (int x = 0; x <= Dst.Width() - 2; ++x, s += 3, e += 3, d += 3) {
-      int q = 0;
-      for (int c = 0; c < 3; ++c) q += (std::abs(d[c] - s[c]) + 2 * (255 - e[c])) / 3;
-      q /= 3;
-      const int k = (q * S3) / 300;
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(std::max(d[c] - k, 0));
+  // Each row reads and writes only itself: batches of rows on the pool.
+  ParallelFor(0, Dst.Height() - 1, RowsPerRange(Dst.Width()), [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const uint8_t* s = Src.ScanLine(y);
+      const uint8_t* e = edge.ScanLine(y);
+      uint8_t* d = Dst.ScanLine(y);
+      for (int x = 0; x <= Dst.Width() - 2; ++x, s += 3, e += 3, d += 3) {
+        int q = 0;
+        for (int c = 0; c < 3; ++c) q += (std::abs(d[c] - s[c]) + 2 * (255 - e[c])) / 3;
+        q /= 3;
+        const int k = (q * S3) / 300;
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(std::max(d[c] - k, 0));
+      }
     }
-  }
+  });
 }
 
 void EndRun() {
@@ -306,8 +413,18 @@ void ApplyPencilStrokes(Bitmap& Src, Bitmap& Dst) {
   pc.Pen().Color = kPreviewPen;
   int64_t j = 0;
   StrokeLoop loop(Src, Dst, st, sl);
+  // With more than one thread the attempts between turns of the stamp run
+  // in windows; the attempts that turn it, end a level or pump run alone.
+  const bool windows = ThreadCount() > 1;
 
   while (st.size >= S0() + kStopBelowMinimum) {
+    if (windows) {
+      const int64_t ran = loop.RunWindowOfAttempts(j, P);
+      if (ran > 0) {
+        j += ran;
+        continue;
+      }
+    }
     ++j;
     if (Form2.StopRequested) {
       ShowProgress(101, 100, 1, 1);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "imaging/builtin_pictures.h"
 #include "imaging/filters.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "support/effect_fixtures.h"
 #include "support/recording_host.h"
@@ -175,6 +177,66 @@ TEST_F(OilPastelTest, GoldenDrawingsInEveryRunMode) {
     EXPECT_EQ(preview, c.preview) << what << ": 0x" << std::hex << preview;
     EXPECT_EQ(seed, c.seed) << what << ": 0x" << std::hex << seed;
   }
+}
+
+// The attempts between turns of the stamp are judged side by side in
+// windows and applied in order; the drawing, the source, what the preview
+// shows, the generator, the pumps and the progress each pump finds are the
+// same with any number of threads: on a textured and a quiet picture of odd
+// sizes, full size and in the preview, run to the end and stopped, from two
+// generator states.
+TEST_F(OilPastelTest, SameWithAnyNumberOfThreads) {
+  const Bitmap textured = MakeTestPicture(151, 97, 4);
+  Bitmap quiet(173, 119);
+  for (int y = 0; y < quiet.Height(); ++y)
+    for (int x = 0; x < quiet.Width(); ++x)
+      quiet.SetPixel(x, y, x < 100 ? RGB(90 + y / 4, 140, 200) : RGB(210, 180 - x / 8, 120 + (x * y) % 7));
+  struct Result {
+    uint64_t drawing, source, preview;
+    uint32_t seed;
+    int pumps;
+    std::vector<int> shown;
+  };
+  std::vector<Result> first;
+  for (int threads : {1, 3, 8}) {
+    SetThreadCount(threads);
+    std::vector<Result> results;
+    for (const Bitmap* picture : std::vector<const Bitmap*>{&textured, &quiet})
+      for (RunMode mode : {RunMode::FullSize, RunMode::Preview})
+        for (int stopAt : {0, 6})
+          for (uint32_t seed : {1969u, 77u}) {
+            SetRunMode(mode);
+            rt::Form4.Image2 = Bitmap(220, 220);
+            rt::Form2.StopRequested = false;
+            rt::Form1.Busy = true;
+            ShowProgress(0, 100, 1, 1);
+            host.pumps = 0;
+            host.StopOnPump(stopAt);
+            Result r{};
+            host.on_pump = [&](int) { r.shown.push_back(rt::Form1.ProgressBar1.Position()); };
+            rt::RandomSeed = seed;
+            Bitmap src = *picture, dst;
+            ApplyPencilStrokes(src, dst);
+            host.on_pump = nullptr;
+            r.drawing = PixelHash(dst);
+            r.source = PixelHash(src);
+            r.preview = PixelHash(rt::Form4.Image2);
+            r.seed = rt::RandomSeed;
+            r.pumps = host.pumps;
+            results.push_back(r);
+          }
+    if (first.empty()) first = results;
+    for (size_t i = 0; i < results.size(); ++i) {
+      EXPECT_EQ(results[i].drawing, first[i].drawing) << threads << " threads, run " << i;
+      EXPECT_EQ(results[i].source, first[i].source) << threads << " threads, run " << i;
+      EXPECT_EQ(results[i].preview, first[i].preview) << threads << " threads, run " << i;
+      EXPECT_EQ(results[i].seed, first[i].seed) << threads << " threads, run " << i;
+      EXPECT_EQ(results[i].pumps, first[i].pumps) << threads << " threads, run " << i;
+      EXPECT_EQ(results[i].shown, first[i].shown) << threads << " threads, run " << i;
+    }
+  }
+  host.StopOnPump(0);
+  SetThreadCount(0);
 }
 
 }  // namespace
