@@ -16,14 +16,23 @@ bool ChangeLog::Touches(const TRect& r, int64_t Since) const {
 }
 
 int RunWindow(int Window, const std::function<bool(int)>& Draw, const std::function<void(int)>& Judge,
-              const std::function<bool(int)>& Apply) {
+              const std::function<bool(int)>& Apply, const std::function<void()>& Aside) {
   int drawn = 0;
   while (drawn < Window && Draw(drawn)) ++drawn;
   if (drawn == 0) return 0;
-  // A few ranges per thread, so that slow judgements even out.
+  // A few ranges of attempts per thread, so that slow judgements even out;
+  // the work aside is a range of its own, taken first.
+  const int aside = Aside ? 1 : 0;
   const int grain = std::max(1, drawn / (4 * ThreadCount()));
-  ParallelFor(0, drawn, grain, [&](int first, int last) {
-    for (int k = first; k < last; ++k) Judge(k);
+  const int ranges = (drawn + grain - 1) / grain;
+  ParallelFor(-aside, ranges, 1, [&](int first, int last) {
+    for (int r = first; r < last; ++r) {
+      if (r < 0) {
+        Aside();
+        continue;
+      }
+      for (int k = r * grain; k < std::min(drawn, (r + 1) * grain); ++k) Judge(k);
+    }
   });
   int applied = 0;
   while (applied < drawn && Apply(applied)) ++applied;

@@ -49,20 +49,24 @@ class ChangeLog {
 // thread, in order: applies attempt k and returns true, or returns false to
 // drop k and every later attempt (Apply is then called no more; undoing
 // their draws is the caller's). Returns the number of attempts applied.
-// Exceptions from Draw and Apply pass through; the first one from Judge
-// passes once every judgement has ended, and then nothing is applied.
+// Aside, when given and something was drawn, runs once on some thread
+// while the attempts are judged, for work of the caller's that no Judge
+// reads (say, what the attempt after the window will need).
+// Exceptions from Draw and Apply pass through; the first one from Judge or
+// Aside passes once every judgement has ended, and then nothing is applied.
 int RunWindow(int Window, const std::function<bool(int)>& Draw, const std::function<void(int)>& Judge,
-              const std::function<bool(int)>& Apply);
+              const std::function<bool(int)>& Apply, const std::function<void()>& Aside = nullptr);
 
 // A window size that follows how far windows get: it doubles, up to Max,
 // after a window that applied all it drew, and halves, down to Min, after
-// one that dropped attempts. Only speed depends on it.
+// one that dropped attempts or had to judge more than a quarter of them
+// again. Only speed depends on it.
 class WindowSize {
  public:
   WindowSize(int Min, int Max) : min_(Min < 1 ? 1 : Min), max_(Max < min_ ? min_ : Max), size_(min_) {}
   int Size() const { return size_; }
-  void After(int Drawn, int Applied) {
-    if (Applied < Drawn) size_ = size_ / 2 < min_ ? min_ : size_ / 2;
+  void After(int Drawn, int Applied, int Rejudged = 0) {
+    if (Applied < Drawn || Rejudged * 4 > Drawn) size_ = size_ / 2 < min_ ? min_ : size_ / 2;
     else if (Drawn == size_) size_ = size_ * 2 > max_ ? max_ : size_ * 2;
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -99,6 +100,10 @@ struct Attempt {
 // The window of strokes judged at once on the pool, in strokes.
 constexpr int kMinWindow = 4;
 constexpr int kMaxWindow = 512;
+// Past every picture row, with room for a brush's offsets.
+constexpr int kAllRows = 1 << 30;
+// Kept strokes drawn at once are shared out in bands of this many rows.
+constexpr int kKeepRows = 8;
 
 // One ink pixel of the current brush: its column and row in the brush, its
 // red byte, its byte offset from the brush's top-left pixel in the picture,
@@ -245,10 +250,11 @@ struct Painter {
     for (int y = 0; y < H; ++y) MarkDifferences(0, W, y);
   }
   // After a stroke drawn over the square at (x0, y0) of w x h pixels.
-  void MarkSquare(int x0, int y0, int w, int h) {
+  // Only its picture rows r0 .. r1 - 1 when given.
+  void MarkSquare(int x0, int y0, int w, int h, int r0 = 0, int r1 = INT_MAX) {
     if (!use_bits) return;
     const int X0 = std::max(0, x0), X1 = std::min(W, x0 + w);
-    const int Y0 = std::max(0, y0), Y1 = std::min(H, y0 + h);
+    const int Y0 = std::max({0, y0, r0}), Y1 = std::min({H, y0 + h, r1});
     for (int Y = Y0; Y < Y1; ++Y) MarkDifferences(X0, X1, Y);
   }
 
@@ -500,19 +506,30 @@ struct Painter {
 
   // A kept stroke of an even brush at the border: the blended ink that lies
   // on the picture.
-  void BlendAtEdge(int x0, int y0, const int C[3]) {
+  // Only its picture rows r0 .. r1 - 1 when given.
+  void BlendAtEdge(int x0, int y0, const int C[3], int r0 = 0, int r1 = kAllRows) {
 #if QUILL_RANDOM_STROKES_WIDE
-    const Clip onPicture{std::max(0, -x0), std::min(brush.Width(), W - x0), std::max(0, -y0),
-                         std::min(brush.Height(), H - y0)};
+    const Clip onPicture{std::max(0, -x0), std::min(brush.Width(), W - x0), std::max({0, -y0, r0 - y0}),
+                         std::min({brush.Height(), H - y0, r1 - y0})};
     BlendSpans([&](int b, int a) { return drows[y0 + b] + static_cast<ptrdiff_t>(x0 + a) * 3; }, onPicture, C);
     return;
 #endif
     for (const InkPixel& p : ink) {
       const int X = x0 + p.a, Y = y0 + p.b;
-      if (!p.blended || X < 0 || Y < 0 || X >= W || Y >= H) continue;
+      if (!p.blended || X < 0 || Y < std::max(0, r0) || X >= W || Y >= std::min(H, r1)) continue;
       uint8_t* dp = drows[Y] + static_cast<size_t>(X) * 3;
       for (int c = 0; c < 3; ++c) dp[c] = static_cast<uint8_t>(BlendInk(dp[c], p.v, C[c]));
     }
+  }
+
+  // A kept stroke of an even brush, on its picture rows r0 .. r1 - 1 only:
+  // strokes whose squares do not meet are kept this way at the same time,
+  // each range of rows by one thread.
+  void KeepEvenRows(int x, int y, const int C[3], int r0, int r1) {
+    const int x0 = x - hw, y0 = y - hh;
+    if (SquareInside(x, y)) WideBlendIntoPainting(x0, y0, C, r0, r1);
+    else BlendAtEdge(x0, y0, C, r0, r1);
+    MarkSquare(x0, y0, brush.Width(), brush.Height(), r0, r1);
   }
 
   // Mean colour under the ink and old error of the stroke whose square's
@@ -726,10 +743,12 @@ struct Painter {
 
   // A kept stroke of an even brush: the blended ink written into the
   // painting (every other byte of a span is written back as it was).
-  void WideBlendIntoPainting(int x0, int y0, const int C[3]) {
+  // Only its picture rows r0 .. r1 - 1 when given.
+  void WideBlendIntoPainting(int x0, int y0, const int C[3], int r0 = INT_MIN, int r1 = INT_MAX) {
     __m128i colour[3][2];
     ColourLanes(C, colour);
     for (const Span& sp : spans2) {
+      if (y0 + sp.b < r0 || y0 + sp.b >= r1) continue;
       uint8_t* d = drows[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3;
       const uint8_t* v = v8b.data() + sp.at;
       const uint8_t* bl = blend8b.data() + sp.at;
@@ -791,7 +810,7 @@ struct Painter {
   void WideSums(int, int, const Clip&, int64_t*, int64_t&, int64_t&) const {}
   template <bool Clipped>
   int64_t WideNewError(int, int, const Clip&, const int*, int64_t) const { return 0; }
-  void WideBlendIntoPainting(int, int, const int*) {}
+  void WideBlendIntoPainting(int, int, const int*, int = INT_MIN, int = INT_MAX) {}
 #endif
 
   // One stroke for an even brush whose square lies strictly inside the
@@ -940,31 +959,60 @@ struct Painter {
     picture.CanvasSettings() = keep;
   }
 
-  // A new brush, turned at a random angle.
-  void NewBrush(int s, int MaxSize, int MinSize) {
-    if (Form4.CheckBox5.Checked) {
-      brush_picture = &Repository.CustomBrush;
-    } else {
-      // The work picture becomes a 24-bit 250 x 250 copy of the sheet's cell
-      // u; each cell is cut from the sheet once per run.
-      const int u = Random(kSheetStrokes);
-      Bitmap& cell = cells[static_cast<size_t>(u)];
-      if (cell.Empty()) {
-        cell.SetSize(kSheetCell, kSheetCell);
-        CopySheetCell(Repository.Form1ImageList2, cell, kSheetCell, kSheetCell, u % kSheetColumns,
-                      u / kSheetColumns);
-      }
-      brush_picture = &cell;
+  // The picture a brush is made from: the custom brush (u = -1) or the
+  // sheet's cell u, each cell cut from the sheet once per run.
+  const Bitmap& BrushPicture(int u) {
+    if (u < 0) return Repository.CustomBrush;
+    Bitmap& cell = cells[static_cast<size_t>(u)];
+    if (cell.Empty()) {
+      cell.SetSize(kSheetCell, kSheetCell);
+      CopySheetCell(Repository.Form1ImageList2, cell, kSheetCell, kSheetCell, u % kSheetColumns, u / kSheetColumns);
     }
-    ResizeBilinear(*brush_picture, brush);
-    const int angle = Random(360);
-    TurnBrushQuietly(brush, trial, angle);
+    return cell;
+  }
+  // A brush of b's size from picture turned by angle, into b and t. What
+  // it makes depends only on those, b's pixel format and the two bitmaps'
+  // canvas settings: a new brush can be made ahead in copies.
+  static void MakeBrush(const Bitmap& picture, int angle, Bitmap& b, Bitmap& t) {
+    ResizeBilinear(picture, b);
+    TurnBrushQuietly(b, t, angle);
     // The turned picture's middle, squeezed by one pixel: the brush's last
     // column and row keep their unturned pixels.
-    const int tw = trial.Width(), th = trial.Height(), bw = brush.Width(), bh = brush.Height();
-    brush.GetCanvas().CopyRect(Rect(0, 0, bw - 1, bh - 1), trial,
-                               Rect((tw - bw) >> 1, (th - bh) >> 1, (tw + bw) >> 1, (th + bh) >> 1));
-    trial.SetSize(bw, bh);
+    const int tw = t.Width(), th = t.Height(), bw = b.Width(), bh = b.Height();
+    b.GetCanvas().CopyRect(Rect(0, 0, bw - 1, bh - 1), t,
+                           Rect((tw - bw) >> 1, (th - bh) >> 1, (tw + bw) >> 1, (th + bh) >> 1));
+    t.SetSize(bw, bh);
+  }
+  // The brush the next new brush will most likely be, made on the pool
+  // while a window's strokes are judged: its size, cell and angle as
+  // foreseen from the painting as it stood. Taken only when they match.
+  struct BrushAhead {
+    bool wanted = false, ready = false;
+    int size = 0, u = 0, angle = 0;
+    Bitmap brush, trial;
+  } ahead;
+  void MakeBrushAhead() {
+    ahead.brush = brush;
+    ahead.brush.SetSize(ahead.size, ahead.size);
+    ahead.trial = trial;
+    MakeBrush(BrushPicture(ahead.u), ahead.angle, ahead.brush, ahead.trial);
+    ahead.ready = true;
+  }
+
+  // A new brush, turned at a random angle.
+  void NewBrush(int s, int MaxSize, int MinSize) {
+    // The cell (or -1 for the custom brush) and the angle; the work picture
+    // would become a 24-bit 250 x 250 copy of the sheet's cell u.
+    const int u = Form4.CheckBox5.Checked ? -1 : Random(kSheetStrokes);
+    brush_picture = &BrushPicture(u);
+    const int angle = Random(360);
+    if (ahead.ready && ahead.size == brush.Width() && ahead.u == u && ahead.angle == angle) {
+      brush = std::move(ahead.brush);
+      trial = std::move(ahead.trial);
+    } else {
+      MakeBrush(*brush_picture, angle, brush, trial);
+    }
+    ahead.ready = false;
     TakeBrush();
     host().ProcessMessages();
     if (!Form4.Visible && !Form1.SuppressProgress) ShowProgress(MaxSize - s, MaxSize - MinSize, 2, 2);
@@ -1188,12 +1236,36 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   std::vector<Attempt> attempts(speculate ? kMaxWindow : 0);
   std::vector<Probe> probes;
   ChangeLog kept;
+  std::vector<int> waiting;
 
   while (s >= MinSize + kSmallestSizeMargin) {
     if (speculate) {
-      int drawn = 0;
+      int drawn = 0, repaired = 0;
       probes.clear();
       kept.Clear();
+      // Kept strokes of an even brush wait, while their squares do not meet
+      // a later stroke's square or probes, and are then drawn at once on the
+      // pool: the kept list's entries from waiting_from on.
+      waiting.clear();
+      int64_t waiting_from = 0;
+      auto keep_waiting = [&] {
+        if (!waiting.empty()) {
+          int top = P.H, bottom = 0;
+          for (int k : waiting) {
+            const TRect r = P.WriteArea(attempts[static_cast<size_t>(k)].x, attempts[static_cast<size_t>(k)].y);
+            top = std::min(top, std::max(r.Top, 0));
+            bottom = std::max(bottom, std::min(r.Bottom, P.H));
+          }
+          ParallelFor(top, bottom, kKeepRows, [&](int r0, int r1) {
+            for (int k : waiting) {
+              const Attempt& a = attempts[static_cast<size_t>(k)];
+              P.KeepEvenRows(a.x, a.y, a.C, r0, r1);
+            }
+          });
+          waiting.clear();
+        }
+        waiting_from = kept.Count();
+      };
       const int applied = RunWindow(
           window.Size(),
           [&](int k) {
@@ -1207,6 +1279,17 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
               ++next;
             }
             if (Form2.StopRequested || next >= q || next % kBrushPeriod == 0) {
+              // The next iteration changes the brush: foresee it, so that
+              // it is made while this window is judged.
+              if (!Form2.StopRequested && k > 0) {
+                int x, y;
+                P.Place(x, y);
+                P.ahead.u = Form4.CheckBox5.Checked ? -1 : Random(kSheetStrokes);
+                P.ahead.angle = Random(360);
+                P.ahead.size = next >= q ? NextStrokeSize(s) : s;
+                P.ahead.wanted = true;
+                P.ahead.ready = false;
+              }
               RandomSeed = a.seed_before;
               return false;
             }
@@ -1223,17 +1306,39 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
           },
           [&](int k) {
             Attempt& a = attempts[static_cast<size_t>(k)];
+            const TRect read = P.ReadArea(a.x, a.y);
+            // What the waiting strokes change must be in the painting before
+            // this stroke's search or square is looked at again.
+            if (kept.Count() > waiting_from) {
+              bool meets = kept.Touches(read, waiting_from);
+              for (size_t n = a.probes_first; n < a.probes_end && !meets; ++n)
+                meets = kept.Touches(probes[n].x, probes[n].y, waiting_from);
+              if (meets) keep_waiting();
+            }
             if (kept.Count() > 0 && !P.ProbesHold(probes.data() + a.probes_first, a.probes_end - a.probes_first)) {
               RandomSeed = a.seed_before;
               j = a.j_before;
               return false;
             }
-            if (kept.Touches(P.ReadArea(a.x, a.y), 0)) a.kept = P.JudgeWide(a.x, a.y, opening, a.C);
-            P.ApplyWide(a.x, a.y, a.kept, a.C);
+            if (kept.Touches(read, 0)) {
+              a.kept = P.JudgeWide(a.x, a.y, opening, a.C);
+              ++repaired;
+            }
+            if (a.kept && P.square_is_trial) {
+              waiting.push_back(k);
+            } else {
+              P.ApplyWide(a.x, a.y, a.kept, a.C);
+            }
             if (a.kept) kept.Add(P.WriteArea(a.x, a.y));
             return true;
+          },
+          [&] {
+            if (!P.ahead.wanted) return;
+            P.ahead.wanted = false;
+            P.MakeBrushAhead();
           });
-      window.After(drawn, applied);
+      keep_waiting();
+      window.After(drawn, applied, repaired);
       if (drawn > 0) continue;
     }
     // During the opening a stroke counts only one time in six or so, so its

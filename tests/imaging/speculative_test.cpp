@@ -209,6 +209,32 @@ TEST(RunWindowTest, AJudgementsExceptionPassesAndNothingIsApplied) {
   }
 }
 
+// The work aside runs once beside the judgements of a window that drew
+// something, never when nothing was drawn; its exception passes like a
+// judgement's.
+TEST(RunWindowTest, WorkAsideRunsOnceBesideTheJudgements) {
+  ThreadCountGuard guard;
+  for (int threads : {1, 3, 8})
+    for (int drawable : {0, 1, 40}) {
+      SetThreadCount(threads);
+      std::atomic<int> asides{0}, judged{0};
+      int applied = 0;
+      const int n = RunWindow(
+          64, [&](int k) { return k < drawable; }, [&](int) { ++judged; }, [&](int) { return ++applied, true; },
+          [&] { ++asides; });
+      EXPECT_EQ(n, drawable);
+      EXPECT_EQ(judged.load(), drawable);
+      EXPECT_EQ(asides.load(), drawable > 0 ? 1 : 0) << threads << " threads, " << drawable << " drawn";
+    }
+  SetThreadCount(4);
+  int applied = 0;
+  EXPECT_THROW(RunWindow(
+                   16, [](int) { return true; }, [](int) {}, [&](int) { return ++applied, true; },
+                   [] { throw std::runtime_error("aside"); }),
+               std::runtime_error);
+  EXPECT_EQ(applied, 0);
+}
+
 TEST(WindowSizeTest, DoublesWhenFullAndHalvesWhenDropped) {
   WindowSize w(4, 32);
   EXPECT_EQ(w.Size(), 4);
@@ -222,6 +248,11 @@ TEST(WindowSizeTest, DoublesWhenFullAndHalvesWhenDropped) {
   EXPECT_EQ(w.Size(), 16);
   for (int i = 0; i < 5; ++i) w.After(w.Size(), 0);
   EXPECT_EQ(w.Size(), 4);
+  w.After(4, 4);
+  w.After(8, 8, 2);  // a quarter judged again: still grows
+  EXPECT_EQ(w.Size(), 16);
+  w.After(16, 16, 5);  // more than a quarter: shrinks
+  EXPECT_EQ(w.Size(), 8);
 }
 
 }  // namespace
