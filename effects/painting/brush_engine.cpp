@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #endif
 
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
@@ -419,12 +420,13 @@ struct Engine {
     const int v0 = std::max(y - h, 0), v1 = std::min(y + h, H);
     const int u0 = std::max(x - h, 0), u1 = std::min(x + h, W);
     for (int v = v0; v < v1; ++v) {
-      const uint8_t* w = c.weight.data() + static_cast<size_t>(v - y + h) * static_cast<size_t>(S);
-      for (int u = u0; u < u1; ++u) {
-        const int wt = w[u - x + h];
+      const uint8_t* w = c.weight.data() + static_cast<size_t>(v - y + h) * static_cast<size_t>(S) + (u0 - x + h);
+      const size_t o = static_cast<size_t>(v) * static_cast<size_t>(W) + static_cast<size_t>(u0);
+      const uint8_t *r = planes.r.data() + o, *g = planes.g.data() + o, *b = planes.b.data() + o;
+      for (int i = 0, n = u1 - u0; i < n; ++i) {
+        const int wt = w[i];
         if (wt == 0) continue;
-        const size_t o = static_cast<size_t>(v) * static_cast<size_t>(W) + static_cast<size_t>(u);
-        const int d = std::abs(M.r - planes.r[o]) + std::abs(M.g - planes.g[o]) + std::abs(M.b - planes.b[o]);
+        const int d = std::abs(M.r - r[i]) + std::abs(M.g - g[i]) + std::abs(M.b - b[i]);
         sum += (d * wt) >> 5;
       }
     }
@@ -465,10 +467,10 @@ struct Engine {
     const int Y0 = std::max(y - h + ay, 0), Y1 = std::min(y + h - ay - 1, H - 1);
     const int X0 = std::max(x - h + ax, 0), X1 = std::min(x + h - ax - 1, W - 1);
     for (int Y = Y0; Y <= Y1; ++Y) {
-      const uint8_t* brow = c.red.data() + static_cast<size_t>(Y - y + h - dy) * static_cast<size_t>(S);
+      const uint8_t* b = c.red.data() + static_cast<size_t>(Y - y + h - dy) * static_cast<size_t>(S) + (X0 - x + h - dx);
       uint8_t* p = drows[Y] + static_cast<size_t>(X0) * 3;
-      for (int X = X0; X <= X1; ++X, p += 3) {
-        const int v = brow[X - x + h - dx];
+      for (int i = 0, n = X1 - X0 + 1; i < n; ++i, p += 3) {
+        const int v = b[i];
         if (v >= kInkBelow) continue;
         p[0] = static_cast<uint8_t>((p[0] * v + m.Blue * (255 - v)) >> 8);
         p[1] = static_cast<uint8_t>((p[1] * v + m.Green * (255 - v)) >> 8);
@@ -513,15 +515,16 @@ struct Engine {
   }
 
   // One stroke of rank `rank` (0 the best of its cell) laid at
-  // (x, y) over the destination.
-  void Lay(int x, int y, int rank) {
+  // (x, y) over the destination, on its rows from y0 to y1 - 1.
+  void Lay(int x, int y, int rank, int y0 = 0, int y1 = 1 << 30) {
     const TMatch& m = Entry(x, y);
     const BrushCopy& c = copies[m.Stroke];
     const int M[3] = {m.Blue, m.Green, m.Red};
     const bool textured = rank < kTexturedRanks && Edge(x, y) >= kTexturedEdge;
     int Mp[3];
     for (int k = 0; k < 3; ++k) Mp[k] = std::min(255, std::max(0, M[k] + rank - 1));
-    for (int by = 0; by < S; ++by) {
+    const int from = std::max(0, y0 - (y - h)), to = std::min(S, y1 - (y - h));
+    for (int by = from; by < to; ++by) {
       const uint8_t* brow = c.red.data() + static_cast<size_t>(by) * static_cast<size_t>(S);
       uint8_t* p = drows[y - h + by] + static_cast<size_t>(x - h) * 3;
       for (int bx = 0; bx < S; ++bx, p += 3) {
@@ -538,62 +541,107 @@ struct Engine {
     }
   }
 
-  // The cell phase; false when it stopped. Repeatedly taking the smallest
-  // error of a window (the first in column-major order on a tie) until it
-  // exceeds T2 or N + 1 are taken is a sort by (error, position in that
-  // order), so each window is sorted once.
-  bool Cells() {
-    const int T2 = T * 100 / 250;
-    const int cols = W / S - 1, rows = H / S - 1;
-    struct Candidate {
-      int32_t error;
-      int order;
-      int x, y;
-    };
-    std::vector<Candidate> found;
-    found.reserve(static_cast<size_t>(S) * static_cast<size_t>(S));
-    const size_t take_max = static_cast<size_t>(N) + 1;
+  struct Candidate {
+    int32_t error;
+    int order;
+    int x, y;
+  };
+
+  // The strokes of cell (gx, gy) to lay, best first: its matched pixels
+  // with an error of at most T2, by (error, position in column-major
+  // order), at most N + 1 of them. Repeatedly taking the smallest error of
+  // the cell (the first in that order on a tie) until it exceeds T2 or N + 1
+  // are taken is this sort, so each cell is sorted once. Reads the match
+  // table only.
+  void CellStrokes(int gx, int gy, int T2, std::vector<Candidate>& found) const {
+    found.clear();
+    int order = 0;
+    // Only matched pixels have an error below kNoMatch.
+    const int y0 = gy * S - h;
+    for (int x = gx * S - h; x <= gx * S + h - 1; ++x, order += S) {
+      const size_t first = Index(x, y0);
+      for (int k = 0; k < S;) {
+        const size_t i = first + static_cast<size_t>(k);
+        const uint64_t word = matched[i / 64] >> (i % 64);
+        if (word == 0) {
+          k += 64 - static_cast<int>(i % 64);
+          continue;
+        }
+        k += __builtin_ctzll(word);
+        if (k >= S) break;
+        const int32_t e = table[first + static_cast<size_t>(k)].Error;
+        if (e < kNoMatch && e <= T2) found.push_back(Candidate{e, order + k, x, y0 + k});
+        ++k;
+      }
+    }
     auto better = [](const Candidate& a, const Candidate& b) {
       return a.error != b.error ? a.error < b.error : a.order < b.order;
     };
-    for (int gy = rows; gy >= 1; --gy) {
-      for (int gx = cols; gx >= 1; --gx) {
-        found.clear();
-        int order = 0;
-        // Only matched pixels have an error below kNoMatch.
-        const int y0 = gy * S - h;
-        for (int x = gx * S - h; x <= gx * S + h - 1; ++x, order += S) {
-          const size_t first = Index(x, y0);
-          for (int k = 0; k < S;) {
-            const size_t i = first + static_cast<size_t>(k);
-            const uint64_t word = matched[i / 64] >> (i % 64);
-            if (word == 0) {
-              k += 64 - static_cast<int>(i % 64);
-              continue;
-            }
-            k += __builtin_ctzll(word);
-            if (k >= S) break;
-            const int32_t e = table[first + static_cast<size_t>(k)].Error;
-            if (e < kNoMatch && e <= T2) found.push_back(Candidate{e, order + k, x, y0 + k});
-            ++k;
-          }
-        }
-        size_t take = std::min(found.size(), take_max);
-        if (take < found.size()) {
-          std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(take), found.end(), better);
-        }
-        std::sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(take), better);
-        // Worst first, best last, so the best lies on top.
-        for (size_t i = take; i-- > 0;) Lay(found[i].x, found[i].y, static_cast<int>(i));
+    const size_t take = std::min(found.size(), static_cast<size_t>(N) + 1);
+    if (take < found.size()) {
+      std::nth_element(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(take), found.end(), better);
+    }
+    std::sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(take), better);
+    found.resize(take);
+  }
 
-        if (Form4.Visible && effect == kExpressiveEffect) ShowPreviewProgress(dst, -1);
-        if (gx == 1) host().ProcessMessages();
-        if (Form2.StopRequested) {
-          ShowProgress(101, 100, 1, 1);
-          return false;
-        }
-        if (!Form4.Visible && effect == kExpressiveEffect) ShowProgress(H - gy * S, H, 2 * P, 4);
-        if (!Form4.Visible && effect == kWatercolourEffect) ShowProgress(H - gy * S, H, 3, 4);
+  // A cell's strokes laid worst first, best last, so the best lies on top;
+  // on rows y0 to y1 - 1.
+  void LayCell(const std::vector<Candidate>& found, int y0 = 0, int y1 = 1 << 30) {
+    for (size_t i = found.size(); i-- > 0;) Lay(found[i].x, found[i].y, static_cast<int>(i), y0, y1);
+  }
+
+  // What follows a cell: the preview picture, the pump after a row of
+  // cells, the stop and the progress; false when it stopped.
+  bool AfterCell(int gx, int gy) {
+    if (Form4.Visible && effect == kExpressiveEffect) ShowPreviewProgress(dst, -1);
+    if (gx == 1) host().ProcessMessages();
+    if (Form2.StopRequested) {
+      ShowProgress(101, 100, 1, 1);
+      return false;
+    }
+    if (!Form4.Visible && effect == kExpressiveEffect) ShowProgress(H - gy * S, H, 2 * P, 4);
+    if (!Form4.Visible && effect == kWatercolourEffect) ShowProgress(H - gy * S, H, 3, 4);
+    return true;
+  }
+
+  // The cell phase, rows of cells from the bottom, cells from the right;
+  // false when it stopped.
+  //
+  // Where nothing shows the drawing between the cells of a row and nothing
+  // can stop the run before its last cell (the stop comes with the pump
+  // after the row; the progress can stop it only below a stop percentage of
+  // 100), a row of cells is worked out at once: every cell's strokes side by
+  // side, then the row's strokes laid in bands of pixel rows side by side,
+  // each band taking every stroke in the order of the cells and strokes, so
+  // every pixel takes its strokes in the same order as cell after cell.
+  bool Cells() {
+    const int T2 = T * 100 / 250;
+    const int cols = W / S - 1, rows = H / S - 1;
+    std::vector<Candidate> found;
+    found.reserve(static_cast<size_t>(S) * static_cast<size_t>(S));
+    std::vector<std::vector<Candidate>> row(static_cast<size_t>(std::max(cols, 0)) + 1);
+    for (int gy = rows; gy >= 1; --gy) {
+      const bool atOnce = ThreadCount() > 1 && !(Form4.Visible && effect == kExpressiveEffect) &&
+                          !Form2.StopRequested && CaptionNumber(Form1.StopPercentEdit.Caption) >= 100;
+      if (atOnce) {
+        ParallelFor(1, cols + 1, 1, [&](int first, int last) {
+          for (int gx = first; gx < last; ++gx) CellStrokes(gx, gy, T2, row[static_cast<size_t>(gx)]);
+        });
+        // The row's strokes reach from S above to S - 1 below the cells' top.
+        const int y0 = gy * S - S, y1 = gy * S + S - 1;
+        const int bands = std::min(y1 - y0, 2 * ThreadCount());
+        ParallelFor(y0, y1, (y1 - y0 + bands - 1) / bands, [&](int first, int last) {
+          for (int gx = cols; gx >= 1; --gx) LayCell(row[static_cast<size_t>(gx)], first, last);
+        });
+        for (int gx = cols; gx >= 1; --gx)
+          if (!AfterCell(gx, gy)) return false;
+        continue;
+      }
+      for (int gx = cols; gx >= 1; --gx) {
+        CellStrokes(gx, gy, T2, found);
+        LayCell(found);
+        if (!AfterCell(gx, gy)) return false;
       }
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "imaging/parallel.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
 #include "tests/effects/painting/painting_fixtures.h"
@@ -237,6 +238,81 @@ TEST_F(BrushEngineTest, QuietTurnMatchesTheCheckedTurnSilently) {
       }
     }
   }
+}
+
+// With more than one thread a row of cells is worked out at once where
+// nothing shows or can stop the drawing between its cells: every number of
+// threads gives the same drawing, generator, pumps, progress and preview
+// pictures, for both effects' progress, run to the end, stopped in the scan
+// or after a row of cells, stopped by the progress below a stop percentage
+// (after a cell inside a row), and with the preview pictures of effect 20.
+TEST_F(BrushEngineTest, SameWithAnyNumberOfThreads) {
+  struct Case {
+    int effect, w, h;
+    uint32_t picture;
+    int brush, strokes, range, pass;
+    int stopAt;  // pump; 0: never
+    const char* stopPercent;
+    bool preview;
+  };
+  const Case cases[] = {
+      {20, 301, 211, 1, 16, 40, 120, 1, 0, "100", false},
+      {20, 301, 211, 1, 16, 40, 120, 1, 8, "100", false},
+      {20, 301, 211, 1, 16, 40, 120, 1, 20, "100", false},
+      {4, 257, 199, 2, 10, 100, 100, 2, 0, "100", false},
+      {4, 257, 199, 2, 10, 100, 100, 2, 0, "60", false},
+      {20, 180, 150, 3, 28, 150, 104, 2, 0, "40", false},
+      {20, 120, 110, 4, 12, 20, 120, 1, 0, "100", true},
+  };
+  struct Result {
+    uint64_t dst, preview;
+    uint32_t seed;
+    int pumps, previews;
+    bool stopped;
+    std::vector<int> shown;
+  };
+  std::vector<Result> first;
+  for (int threads : {1, 3, 8}) {
+    SetThreadCount(threads);
+    std::vector<Result> results;
+    for (const Case& c : cases) {
+      SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
+      rt::Form4.EffectIndex = c.effect;
+      rt::Form4.Image2 = Bitmap(220, 220);
+      rt::Form1.StopPercentEdit.Caption = c.stopPercent;
+      rt::Form2.StopRequested = false;
+      host.pumps = 0;
+      host.preview_refreshes = 0;
+      host.shown.clear();
+      host.StopOnPump(c.stopAt);
+      const Bitmap src = MakeTestPicture(c.w, c.h, c.picture);
+      Bitmap dst = src;
+      StrokeEngine(src, dst, c.brush, c.strokes, c.range, c.pass);
+      results.push_back({PixelHash(dst), PixelHash(rt::Form4.Image2), rt::RandomSeed, host.pumps,
+                         host.preview_refreshes, rt::Form2.StopRequested, host.shown});
+    }
+    if (first.empty()) first = results;
+    for (size_t i = 0; i < results.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, case " << i);
+      EXPECT_EQ(results[i].dst, first[i].dst);
+      EXPECT_EQ(results[i].preview, first[i].preview);
+      EXPECT_EQ(results[i].seed, first[i].seed);
+      EXPECT_EQ(results[i].pumps, first[i].pumps);
+      EXPECT_EQ(results[i].previews, first[i].previews);
+      EXPECT_EQ(results[i].stopped, first[i].stopped);
+      EXPECT_EQ(results[i].shown, first[i].shown);
+    }
+  }
+  host.StopOnPump(0);
+  SetThreadCount(0);
+  // The stops came where they were meant to: in the scan, in the cells,
+  // and from the progress part of the way through the cells.
+  EXPECT_TRUE(first[1].stopped && first[2].stopped && first[4].stopped && first[5].stopped);
+  EXPECT_FALSE(first[0].stopped || first[3].stopped);
+  EXPECT_NE(first[1].dst, first[2].dst);
+  EXPECT_NE(first[2].dst, first[0].dst);
+  EXPECT_NE(first[4].dst, first[3].dst);
+  EXPECT_GT(first[6].previews, 0);
 }
 
 TEST_F(BrushEngineTest, SameHashInAnotherProcess) {

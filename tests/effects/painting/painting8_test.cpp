@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/filters.h"
+#include "imaging/parallel.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -133,6 +134,63 @@ TEST_F(ExpressivePaintingTest, TinyPicturesAreFinished) {
       EXPECT_EQ(dst.Height(), h);
       EXPECT_TRUE(StatusFaceShown());
     }
+}
+
+// The engine's cells are worked out a row at a time with more than one
+// thread: every number of threads gives the same paintings, generator,
+// pumps and progress, with and without the second pass, stopped in either
+// pass, and in the preview.
+TEST_F(ExpressivePaintingTest, SameWithAnyNumberOfThreads) {
+  struct Case {
+    int w, h;
+    uint32_t picture;
+    int sliders[5];
+    int stopAt;
+    bool preview;
+  };
+  const Case cases[] = {
+      {263, 197, 1, {50, 25, 70, 85, 215}, 0, false},
+      {263, 197, 1, {50, 25, 70, 85, 215}, 30, false},
+      {211, 240, 2, {10, 200, 120, 30, 0}, 0, false},
+      {211, 240, 2, {90, 100, 30, 200, 90}, 12, false},
+      {150, 150, 3, {50, 25, 70, 85, 215}, 0, true},
+  };
+  struct Result {
+    uint64_t dst;
+    uint32_t seed;
+    int pumps;
+    std::vector<int> shown;
+  };
+  std::vector<Result> first;
+  for (int threads : {1, 3, 8}) {
+    SetThreadCount(threads);
+    std::vector<Result> results;
+    for (const Case& c : cases) {
+      SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
+      rt::Form4.Image2 = Bitmap(220, 220);
+      SetSliders(c.sliders[0], c.sliders[1], c.sliders[2], c.sliders[3], c.sliders[4]);
+      rt::Form2.StopRequested = false;
+      host.pumps = 0;
+      host.shown.clear();
+      host.StopOnPump(c.stopAt);
+      const Bitmap src = MakeTestPicture(c.w, c.h, c.picture);
+      Bitmap dst = src;
+      ApplyExpressivePaintingOnCopy(src, dst);
+      results.push_back({PixelHash(dst), rt::RandomSeed, host.pumps, host.shown});
+    }
+    if (first.empty()) first = results;
+    for (size_t i = 0; i < results.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, case " << i);
+      EXPECT_EQ(results[i].dst, first[i].dst);
+      EXPECT_EQ(results[i].seed, first[i].seed);
+      EXPECT_EQ(results[i].pumps, first[i].pumps);
+      EXPECT_EQ(results[i].shown, first[i].shown);
+    }
+  }
+  host.StopOnPump(0);
+  SetThreadCount(0);
+  EXPECT_NE(first[1].dst, first[0].dst);
+  EXPECT_LT(first[1].pumps, first[0].pumps);
 }
 
 TEST_F(ExpressivePaintingTest, SameHashInAnotherProcess) {
