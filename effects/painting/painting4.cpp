@@ -35,9 +35,11 @@ constexpr int kSampleGoodEnough = 4800;
 constexpr int kWidestFirstStroke = 512;
 constexpr int kRecordChunk = 512;
 constexpr int kSmallestAnalysisSide = 3;
-// Attempts whose candidates' boxes add up to fewer pixels (roughly) are
-// judged on the calling thread alone.
-constexpr int64_t kPixelsToShare = 16384;
+// Attempts whose candidates add up to fewer pixels than this (counting a
+// square of its width plus height for each) are judged on the calling
+// thread alone: handing out a few hundred microseconds of work costs about
+// what it saves, and more where the cores are busy.
+constexpr int64_t kPixelsToShare = int64_t{1} << 20;
 
 inline int64_t ColourError(int r, int g, int b) { return (r * r + g * g + b * b) / 3; }
 
@@ -283,8 +285,13 @@ struct Coverage {
     for (size_t row = 0; row < rows; ++row) {
       int* cols = crossings_.data() + 4 * row;
       const int nc = counts_[row];
-      for (int i = 1; i < nc; ++i)
-        for (int j = i; j > 0 && cols[j - 1] > cols[j]; --j) std::swap(cols[j - 1], cols[j]);
+      if (nc == 2) {
+        // Every row of a convex shape: one run.
+        if (cols[0] > cols[1]) std::swap(cols[0], cols[1]);
+      } else {
+        for (int i = 1; i < nc; ++i)
+          for (int j = i; j > 0 && cols[j - 1] > cols[j]; --j) std::swap(cols[j - 1], cols[j]);
+      }
       for (int j = 0; j + 1 < nc; j += 2) {
         const int c0 = std::max(cols[j], area.Left), c1 = std::min(cols[j + 1], area.Right);
         if (c0 < c1) std::memset(At(c0, ya + static_cast<int>(row)), 1, static_cast<size_t>(c1 - c0));
@@ -512,7 +519,6 @@ class Painting4Run {
       rt::host().ProcessMessages();
     }
     if (!errorsMeasured_) MeasureErrors();
-    // Small attempts stay on this thread: handing them out costs more.
     const int grain = pixels < kPixelsToShare ? count : std::max(1, count / (4 * ThreadCount()));
     ParallelFor(0, count, grain, [&](int first, int last) {
       for (int i = first; i < last; ++i) Cover(judged_[static_cast<size_t>(i)], W, H);

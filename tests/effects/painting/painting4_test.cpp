@@ -268,9 +268,8 @@ TEST_F(Painting4Test, PreviewWithoutEraseStartsFromTheCrop) {
 // painting on a white page and over a drawing, run to the end and stopped.
 // Flat regions give many candidates of one colour, where the pen pixels a
 // candidate leaves on the trial count in a later candidate's gain; long
-// strokes give attempts large enough to be shared out.
+// strokes and many candidates give attempts large enough to be shared out.
 TEST_F(Painting4Test, SameWithAnyNumberOfThreads) {
-  SetSliders(20, 150, 2, 0, 8);
   const Bitmap flat = PictureOf(203, 151, [](int x, int y) {
     return x < 120 ? RGB(90, 140, 200) : y < 70 ? RGB(210, 180, 120) : RGB(40 + x / 50, 60, 30);
   });
@@ -279,31 +278,33 @@ TEST_F(Painting4Test, SameWithAnyNumberOfThreads) {
   for (int threads : {1, 3, 8}) {
     SetThreadCount(threads);
     std::vector<std::string> results;
-    for (const Bitmap* source : {&flat, &grain})
-      for (bool preview : {false, true})
-        for (bool erase : {true, false})
-          for (int stopAt : {0, 150}) {
-            SetRunMode(preview ? RunMode::Preview : RunMode::FullSize);
-            rt::Form1.EraseBackground = erase;
-            rt::Form1.Image2 = MakeTestPicture(source->Width(), source->Height(), 9);
-            rt::Form1.SVGMemo.clear();
-            rt::RecordedStrokes.clear();
-            rt::Form2.StopRequested = false;
-            host.pumps = 0;
-            host.StopOnPump(stopAt);
-            if (preview) RunPreview(*source);
-            else RunFull(*source, 2);
-            std::string text = HashText(preview ? rt::Form4.PreviewResult : rt::Form1.Image2) + " " +
-                               std::to_string(rt::RandomSeed) + " " + std::to_string(host.pumps) + "\n";
-            for (const std::string& line : rt::Form1.SVGMemo) text += line + "\n";
-            for (const TAngledRect& r : rt::RecordedStrokes)
-              text += std::to_string(r.X) + "," + std::to_string(r.Y) + "," + std::to_string(r.Width) + "," +
-                      std::to_string(r.Height) + "," + std::to_string(r.Angle) + "," + std::to_string(r.Color) +
-                      "," + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
-                      "," + std::to_string(r.Bottom) + "," + std::to_string(r.PassDivisor) + "," +
-                      std::to_string(r.Brush) + "\n";
-            results.push_back(text);
-          }
+    for (int candidates : {8, 60})
+      for (const Bitmap* source : {&flat, &grain})
+        for (bool preview : {false, true})
+          for (bool erase : {true, false})
+            for (int stopAt : {0, 150}) {
+              SetSliders(20, 150, 2, 0, candidates);
+              SetRunMode(preview ? RunMode::Preview : RunMode::FullSize);
+              rt::Form1.EraseBackground = erase;
+              rt::Form1.Image2 = MakeTestPicture(source->Width(), source->Height(), 9);
+              rt::Form1.SVGMemo.clear();
+              rt::RecordedStrokes.clear();
+              rt::Form2.StopRequested = false;
+              host.pumps = 0;
+              host.StopOnPump(stopAt);
+              if (preview) RunPreview(*source);
+              else RunFull(*source, 2);
+              std::string text = HashText(preview ? rt::Form4.PreviewResult : rt::Form1.Image2) + " " +
+                                 std::to_string(rt::RandomSeed) + " " + std::to_string(host.pumps) + "\n";
+              for (const std::string& line : rt::Form1.SVGMemo) text += line + "\n";
+              for (const TAngledRect& r : rt::RecordedStrokes)
+                text += std::to_string(r.X) + "," + std::to_string(r.Y) + "," + std::to_string(r.Width) + "," +
+                        std::to_string(r.Height) + "," + std::to_string(r.Angle) + "," + std::to_string(r.Color) +
+                        "," + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
+                        "," + std::to_string(r.Bottom) + "," + std::to_string(r.PassDivisor) + "," +
+                        std::to_string(r.Brush) + "\n";
+              results.push_back(text);
+            }
     if (first.empty()) first = results;
     for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], first[i]) << threads << " threads, run " << i;
   }
