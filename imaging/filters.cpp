@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/colour.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -17,37 +18,73 @@ namespace {
 
 inline uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-// The 3 x 3 filters read the picture as it was before the filter. They write
-// row y in place, so they keep unfiltered copies of rows y - 1 and y; row
-// y + 1 is still untouched in the bitmap.
-class RowHistory {
- public:
-  explicit RowHistory(const Bitmap& bmp)
-      : bytes_(static_cast<size_t>(bmp.Width()) * 3), prev_(bytes_), cur_(bytes_), sums_(bytes_) {}
-  // Call once per row, in order, before row y is written.
-  void Advance(const Bitmap& bmp, int y) {
-    if (y == 0) {
-      std::memcpy(cur_.data(), bmp.ScanLine(0), bytes_);
-      return;
-    }
-    prev_.swap(cur_);
-    std::memcpy(cur_.data(), bmp.ScanLine(y), bytes_);
-  }
-  const uint8_t* Prev() const { return prev_.data(); }
-  const uint8_t* Cur() const { return cur_.data(); }
-  // Column sums of the three rows above, at and below y (byte by byte).
-  const uint16_t* ColumnSums(const uint8_t* below) {
-    const uint8_t* a = prev_.data();
-    const uint8_t* b = cur_.data();
-    for (size_t i = 0; i < bytes_; ++i) sums_[i] = static_cast<uint16_t>(a[i] + b[i] + below[i]);
-    return sums_.data();
-  }
+// The 3 x 3 filters read the picture as it was before the filter and write
+// each row in place, so they keep unfiltered copies of the rows they still
+// need.
 
- private:
-  size_t bytes_;
-  std::vector<uint8_t> prev_, cur_;
-  std::vector<uint16_t> sums_;
-};
+// Rows a 3 x 3 filter works in one range, and the least pixels a picture
+// has for its rows to be worked on the pool.
+constexpr int kFilterRowsPerRange = 64;
+constexpr int64_t kFilterPoolFromPixels = 64 * 1024;
+
+// Calls body(y, above, own, below, sums) for the rows [first, last) of a
+// filter that writes row y in place, where above, own and below are rows
+// y - 1, y and y + 1 as they were before the filter (null outside the
+// picture) and sums a scratch row of uint16 of the row's bytes. Every row
+// depends only on the unfiltered picture, so ranges of rows run on the pool:
+// the rows on either side of each border between two ranges are copied
+// before any range starts, and each range reads its neighbours' rows from
+// those copies.
+template <typename Body>
+void FilterRowsInPlace(Bitmap& Bmp, int first, int last, Body body) {
+  const int h = Bmp.Height();
+  const size_t bytes = static_cast<size_t>(Bmp.Width()) * 3;
+  if (first >= last) return;
+  const bool pooled = static_cast<int64_t>(Bmp.Width()) * h >= kFilterPoolFromPixels && ThreadCount() > 1;
+  const int perRange = pooled ? kFilterRowsPerRange : last - first;
+  const int ranges = (last - first + perRange - 1) / perRange;
+  // edges[2 k] and edges[2 k + 1]: rows b - 1 and b of the border b between
+  // ranges k and k + 1.
+  std::vector<std::vector<uint8_t>> edges(static_cast<size_t>(2 * (ranges - 1)));
+  for (int k = 0; k + 1 < ranges; ++k) {
+    const int border = first + (k + 1) * perRange;
+    for (int i = 0; i < 2; ++i) {
+      const uint8_t* row = Bmp.ScanLine(border - 1 + i);
+      edges[static_cast<size_t>(2 * k + i)].assign(row, row + bytes);
+    }
+  }
+  const auto run = [&](int kFirst, int kLast) {
+    std::vector<uint8_t> prev(bytes), cur(bytes);
+    std::vector<uint16_t> sums(bytes);
+    for (int k = kFirst; k < kLast; ++k) {
+      const int y0 = first + k * perRange, y1 = std::min(last, y0 + perRange);
+      bool havePrev = y0 > 0;
+      if (havePrev) {
+        // The row above the range: a copy when another range writes it.
+        const uint8_t* above = k > 0 ? edges[static_cast<size_t>(2 * (k - 1))].data() : Bmp.ScanLine(y0 - 1);
+        std::memcpy(prev.data(), above, bytes);
+      }
+      for (int y = y0; y < y1; ++y) {
+        std::memcpy(cur.data(), Bmp.ScanLine(y), bytes);
+        const uint8_t* below = nullptr;
+        if (y + 1 < h) below = y + 1 == y1 && k + 1 < ranges ? edges[static_cast<size_t>(2 * k + 1)].data() : Bmp.ScanLine(y + 1);
+        body(y, havePrev ? prev.data() : nullptr, cur.data(), below, sums.data());
+        prev.swap(cur);
+        havePrev = true;
+      }
+    }
+  };
+  if (ranges == 1)
+    run(0, 1);
+  else
+    ParallelFor(0, ranges, 1, run);
+}
+
+// The column sums of three rows, byte by byte.
+inline const uint16_t* ColumnSums(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint16_t* sums, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) sums[i] = static_cast<uint16_t>(a[i] + b[i] + c[i]);
+  return sums;
+}
 
 // The shape of the 3 x 3 filters that leave the outermost rows and columns
 // alone: for every inner byte i of every inner row, out[i] = value(sum, c),
@@ -57,16 +94,13 @@ template <typename Value>
 void Filter3x3Inside(Bitmap& Bmp, Value value) {
   const int w = Bmp.Width(), h = Bmp.Height();
   if (w < 3 || h < 3) return;
-  const size_t last = static_cast<size_t>(w - 1) * 3;
-  RowHistory rows(Bmp);
-  rows.Advance(Bmp, 0);
-  for (int y = 1; y <= h - 2; ++y) {
-    rows.Advance(Bmp, y);
-    const uint16_t* cs = rows.ColumnSums(Bmp.ScanLine(y + 1));
-    const uint8_t* own = rows.Cur();
-    uint8_t* out = Bmp.ScanLine(y);
-    for (size_t i = 3; i < last; ++i) out[i] = value(cs[i - 3] + cs[i] + cs[i + 3], own[i]);
-  }
+  const size_t bytes = static_cast<size_t>(w) * 3, last = static_cast<size_t>(w - 1) * 3;
+  FilterRowsInPlace(Bmp, 1, h - 1,
+                    [&](int y, const uint8_t* above, const uint8_t* own, const uint8_t* below, uint16_t* sums) {
+                      const uint16_t* cs = ColumnSums(above, own, below, sums, bytes);
+                      uint8_t* out = Bmp.ScanLine(y);
+                      for (size_t i = 3; i < last; ++i) out[i] = value(cs[i - 3] + cs[i] + cs[i + 3], own[i]);
+                    });
 }
 
 }  // namespace
@@ -86,20 +120,15 @@ void Sharpen3x3(Bitmap& Bmp) {
 void SoftenBlur(Bitmap& Bmp) {
   const int w = Bmp.Width(), h = Bmp.Height();
   if (w <= 0 || h <= 0) return;
-  const size_t last = static_cast<size_t>(w - 1) * 3;
-  RowHistory rows(Bmp);
-  for (int y = 0; y < h; ++y) {
-    rows.Advance(Bmp, y);
-    const uint8_t* own = rows.Cur();
+  const size_t bytes = static_cast<size_t>(w) * 3, last = static_cast<size_t>(w - 1) * 3;
+  FilterRowsInPlace(Bmp, 0, h, [&](int y, const uint8_t* above, const uint8_t* own, const uint8_t* below, uint16_t* sums) {
     uint8_t* out = Bmp.ScanLine(y);
     if (y == 0 || y == h - 1) {
       // Top and bottom rows are softened along the row; the corners stay.
       for (size_t i = 3; i < last; ++i) out[i] = static_cast<uint8_t>((own[i - 3] + own[i] + own[i + 3]) / 3);
-      continue;
+      return;
     }
-    const uint8_t* above = rows.Prev();
-    const uint8_t* below = Bmp.ScanLine(y + 1);
-    const uint16_t* cs = rows.ColumnSums(below);
+    const uint16_t* cs = ColumnSums(above, own, below, sums, bytes);
     for (size_t i = 3; i < last; ++i)
       out[i] = static_cast<uint8_t>(((cs[i - 3] + cs[i] + cs[i + 3]) / 9 + own[i]) / 2);
     // Left and right columns are softened along the column (the same pixel
@@ -107,7 +136,7 @@ void SoftenBlur(Bitmap& Bmp) {
     for (size_t i : {size_t{0}, last}) {
       for (size_t c = i; c < i + 3; ++c) out[c] = static_cast<uint8_t>((above[c] + own[c] + below[c]) / 3);
     }
-  }
+  });
 }
 
 void BoxBlur3x3(Bitmap& Bmp) {

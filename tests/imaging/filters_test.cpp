@@ -9,6 +9,7 @@
 
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
+#include "imaging/parallel.h"
 #include "imaging/runtime.h"
 #include "support/recording_host.h"
 
@@ -173,6 +174,29 @@ TEST_F(FilterTest, ThreeByThreeFiltersMatchTheirPlainFormOnAPhoto) {
     ReferenceThreeByThree(want, kind);
     EXPECT_TRUE(test::SamePixels(got, want)) << filters[kind].first;
   }
+}
+
+// Pictures of some size are filtered in ranges of rows on the pool: the
+// same bytes as the plain form with one, three and eight threads, on sizes
+// whose last range is short or one row long.
+TEST_F(FilterTest, ThreeByThreeFiltersMatchTheirPlainFormWithAnyNumberOfThreads) {
+  const std::pair<const char*, std::function<void(Bitmap&)>> filters[] = {
+      {"Sharpen3x3", Sharpen3x3}, {"BoxBlur3x3", BoxBlur3x3}, {"SoftenBlur", SoftenBlur}};
+  for (const auto& size : {std::pair<int, int>{301, 260}, {1031, 65}, {257, 321}, {130, 1001}}) {
+    const Bitmap photo = test::MakeTestPicture(size.first, size.second, 9);
+    for (int kind = 0; kind < 3; ++kind) {
+      Bitmap want = photo;
+      ReferenceThreeByThree(want, kind);
+      for (int threads : {1, 3, 8}) {
+        SetThreadCount(threads);
+        Bitmap got = photo;
+        filters[kind].second(got);
+        EXPECT_TRUE(test::SamePixels(got, want))
+            << filters[kind].first << " " << size.first << " x " << size.second << ", " << threads << " threads";
+      }
+    }
+  }
+  SetThreadCount(0);
 }
 
 // ---- LocalContrast ----
