@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "effects/drawing/edge_strokes.h"
 #include "effects/drawing/pencil_sketch4.h"
 #include "effects/painting/square_sums.h"
@@ -52,6 +56,37 @@ constexpr int64_t kLeastInk = 1 << 16;
 // Rows per range of the passes over the whole picture on the pool.
 constexpr int kPixelsPerRange = 1 << 16;
 inline int RowsPerRange(int W) { return std::max(1, kPixelsPerRange / std::max(W, 1)); }
+
+#if defined(__SSE2__)
+// Sixteen pixels' differences at once: per byte whether |s - d| >= tol, the
+// bytes' answers as 48 bits, and from those the red bytes' (every third,
+// from bit 2), four pixels (twelve bits) at a time through a table.
+struct RedBits {
+  uint8_t of[1 << 12];
+  RedBits() {
+    for (int m = 0; m < (1 << 12); ++m) {
+      int r = 0;
+      for (int i = 0; i < 4; ++i) r |= ((m >> (3 * i + 2)) & 1) << i;
+      of[m] = static_cast<uint8_t>(r);
+    }
+  }
+};
+const RedBits kRedBits;
+
+inline uint32_t DiffersOf16(const uint8_t* s, const uint8_t* d, __m128i tol) {
+  uint64_t bytes = 0;
+  for (int b = 0; b < 3; ++b) {
+    const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * b));
+    const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * b));
+    const __m128i diff = _mm_or_si128(_mm_subs_epu8(vs, vd), _mm_subs_epu8(vd, vs));
+    const __m128i atLeast = _mm_cmpeq_epi8(_mm_max_epu8(diff, tol), diff);
+    bytes |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(atLeast))) << (16 * b);
+  }
+  uint32_t bits = 0;
+  for (int q = 0; q < 4; ++q) bits |= static_cast<uint32_t>(kRedBits.of[(bytes >> (12 * q)) & 0xFFF]) << (4 * q);
+  return bits;
+}
+#endif
 
 // The generator's state k = 1 .. 8 steps on is kJumps.Step[k - 1].Apply(seed).
 constexpr RandomJumpTable<8> kJumps;
@@ -313,11 +348,21 @@ class StrokeLoop {
       if (tol_ == 0) {
         word = mask;
       } else {
-        for (int k = end - 1; k >= x; --k) {
-          const int diff = s[static_cast<size_t>(k) * 3] - d[static_cast<size_t>(k) * 3];
-          word = (word << 1) | (static_cast<unsigned>(diff + offset) >= inside);
+        int k = x;
+#if defined(__SSE2__)
+        // The sixteen pixels read 48 bytes from the red byte's pixel on.
+        const __m128i tol = _mm_set1_epi8(static_cast<char>(tol_));
+        for (; k + 16 <= end; k += 16)
+          word |= static_cast<uint64_t>(DiffersOf16(s - 2 + static_cast<size_t>(k) * 3, d - 2 + static_cast<size_t>(k) * 3,
+                                                    tol))
+                  << (k % 64);
+#endif
+        uint64_t rest = 0;
+        for (int r = end - 1; r >= k; --r) {
+          const int diff = s[static_cast<size_t>(r) * 3] - d[static_cast<size_t>(r) * 3];
+          rest = (rest << 1) | (static_cast<unsigned>(diff + offset) >= inside);
         }
-        word <<= x % 64;
+        if (k < end) word |= rest << (k % 64);
       }
       bits[w] = (bits[w] & ~mask) | word;
       x = end;
