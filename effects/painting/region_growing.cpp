@@ -189,8 +189,9 @@ bool Grower::ChooseSeed(int& x0, int& y0) const {
 // Keep leaves the first and last positions unmarked where skipFirst and
 // skipLast say another side marks them.
 template <RingWork Work>
-inline int RingSide(const uint8_t* s, const uint8_t* d, uint8_t* m, ptrdiff_t step, int n, int R0, int G0, int B0,
-                    int T, MarkLog* log = nullptr, bool skipFirst = false, bool skipLast = false) {
+inline __attribute__((always_inline)) int RingSide(const uint8_t* s, const uint8_t* d, uint8_t* m, ptrdiff_t step,
+                                                   int n, int R0, int G0, int B0, int T, MarkLog* log = nullptr,
+                                                   bool skipFirst = false, bool skipLast = false) {
   int run = 0, best = 0;
   for (int i = 0; i < n; ++i, s += step, d += step, m += step) {
     if (!IsWhite(d)) continue;
@@ -302,7 +303,9 @@ void Grower::ExtractPatch(Patch& p, int64_t sums[3], int& count) {
   scans_.assign(static_cast<size_t>(ranges), PatchScan{});
   OverRows(ya, yb, xb - xa + 1, kRowsPerRange, [&](int first, int last) {
     for (int part = first; part < last; part += kRowsPerRange) {
-      PatchScan& sc = scans_[static_cast<size_t>((part - ya) / kRowsPerRange)];
+      // Kept in locals while scanning: the rows are not theirs to change.
+      int64_t s0 = 0, s1 = 0, s2 = 0;
+      int n = 0, x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1;
       for (int y = part; y < std::min(last, part + kRowsPerRange); ++y) {
         const uint8_t* mr = mark_[y];
         const uint8_t* sr = src_[y];
@@ -314,16 +317,25 @@ void Grower::ExtractPatch(Patch& p, int64_t sums[3], int& count) {
             continue;
           }
           if (!IsOrange(mr + o)) continue;
-          sc.sums[0] += sr[o + 2];
-          sc.sums[1] += sr[o + 1];
-          sc.sums[2] += sr[o];
-          ++sc.count;
-          sc.minX = std::min(sc.minX, x);
-          sc.maxX = std::max(sc.maxX, x);
-          sc.minY = std::min(sc.minY, y);
-          sc.maxY = std::max(sc.maxY, y);
+          s0 += sr[o + 2];
+          s1 += sr[o + 1];
+          s2 += sr[o];
+          ++n;
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
         }
       }
+      PatchScan& sc = scans_[static_cast<size_t>((part - ya) / kRowsPerRange)];
+      sc.sums[0] = s0;
+      sc.sums[1] = s1;
+      sc.sums[2] = s2;
+      sc.count = n;
+      sc.minX = x0;
+      sc.maxX = x1;
+      sc.minY = y0;
+      sc.maxY = y1;
     }
   });
   p.minX = W;
