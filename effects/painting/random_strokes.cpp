@@ -97,6 +97,9 @@ struct Attempt {
   int C[3];
 };
 
+// From this many pixels on, with more than one thread, strokes go in
+// windows.
+constexpr int64_t kWindowFromPixels = int64_t{1} << 20;
 // The window of strokes judged at once on the pool, in strokes.
 constexpr int kMinWindow = 4;
 constexpr int kMaxWindow = 512;
@@ -104,6 +107,7 @@ constexpr int kMaxWindow = 512;
 constexpr int kAllRows = 1 << 30;
 // Kept strokes drawn at once are shared out in bands of this many rows.
 constexpr int kKeepRows = 8;
+constexpr int64_t kKeepHereBelow = int64_t{1} << 16;
 
 // One ink pixel of the current brush: its column and row in the brush, its
 // red byte, its byte offset from the brush's top-left pixel in the picture,
@@ -1231,7 +1235,9 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   // again, with the generator as it was, in the next window. An iteration
   // that changes the brush, pumps messages, or finds the stop raised runs
   // here alone, as it always did.
-  const bool speculate = P.wide && ThreadCount() > 1;
+  // Smaller pictures (the live preview's) are painted sooner by one thread
+  // than the windows' hand-overs would allow.
+  const bool speculate = P.wide && ThreadCount() > 1 && static_cast<int64_t>(P.W) * P.H >= kWindowFromPixels;
   WindowSize window(kMinWindow, kMaxWindow);
   std::vector<Attempt> attempts(speculate ? kMaxWindow : 0);
   std::vector<Probe> probes;
@@ -1251,12 +1257,15 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       auto keep_waiting = [&] {
         if (!waiting.empty()) {
           int top = P.H, bottom = 0;
+          int64_t pixels = 0;
           for (int k : waiting) {
             const TRect r = P.WriteArea(attempts[static_cast<size_t>(k)].x, attempts[static_cast<size_t>(k)].y);
             top = std::min(top, std::max(r.Top, 0));
             bottom = std::max(bottom, std::min(r.Bottom, P.H));
+            pixels += static_cast<int64_t>(r.Width()) * r.Height();
           }
-          ParallelFor(top, bottom, kKeepRows, [&](int r0, int r1) {
+          // A few small strokes are drawn sooner here than handed over.
+          ParallelFor(top, bottom, pixels < kKeepHereBelow ? P.H : kKeepRows, [&](int r0, int r1) {
             for (int k : waiting) {
               const Attempt& a = attempts[static_cast<size_t>(k)];
               P.KeepEvenRows(a.x, a.y, a.C, r0, r1);

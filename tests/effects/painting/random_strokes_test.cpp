@@ -252,7 +252,7 @@ TEST_F(RandomStrokesTest, TinyPicturesAreFinished) {
 
 // With more threads the strokes are judged in windows on the pool and kept
 // in order here: the same painting, generator, progress, pumps and work
-// picture as with one thread, finished or stopped part way, on flat,
+// picture as with one thread, finished or stopped halfway, on flat,
 // grainy and photograph-like pictures of odd sizes, at the border of thin
 // ones, with even and odd brushes, the opening or not, the custom brush.
 TEST_F(RandomStrokesTest, SameWithAnyNumberOfThreads) {
@@ -285,16 +285,17 @@ TEST_F(RandomStrokesTest, SameWithAnyNumberOfThreads) {
     std::vector<std::string> results;
     for (const Bitmap* source : {&flat, &grain, &photo, &thin})
       for (const Values& v : values)
-        for (int stopAt : {0, 2, 5}) {
+        for (bool stop : {false, true}) {
           rt::Form4.EffectIndex = v.effect;
           rt::Form4.CheckBox5.Checked = v.custom;
           rt::Form4.CheckBox6.Checked = v.x2;
           rt::Form1.Busy = true;
           rt::Form2.StopRequested = false;
           rt::Form1.BrushImage = Bitmap();
+          // Stopped halfway through the strokes of the finished run.
+          host.StopOnPump(stop ? host.pumps / 2 + 3 : 0);
           host.pumps = 0;
           host.shown.clear();
-          host.StopOnPump(stopAt);
           const Bitmap dst = Run(*source, v.T1, v.T2, v.T5, v.T3, v.T4);
           std::string text = HashText(dst) + " " + std::to_string(rt::RandomSeed) + " " +
                              std::to_string(host.pumps) + " " + std::to_string(rt::Form2.StopRequested) + " " +
@@ -302,6 +303,57 @@ TEST_F(RandomStrokesTest, SameWithAnyNumberOfThreads) {
           for (int shown : host.shown) text += " " + std::to_string(shown);
           results.push_back(text);
         }
+    if (first.empty()) first = results;
+    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], first[i]) << threads << " threads, run " << i;
+  }
+  host.StopOnPump(0);
+  SetThreadCount(0);
+}
+
+// From a megapixel on, with more than one thread, the strokes between two
+// changes of brush go in windows judged on the pool: the same painting,
+// generator, pumps, progress and work picture as one thread gives, at
+// small budgets so that the test stays quick, the opening's large even
+// strokes among them, finished and stopped.
+TEST_F(RandomStrokesTest, WindowsOnTheWholePoolGiveTheSameResult) {
+  const Bitmap photo = PictureOf(1031, 1019, [](int x, int y) {
+    const int light = (x + 2 * y) / 40;
+    if (y > 600 && x > 400) return RGB(60 + ((x * 7 + y * 13) % 23) * 4, 90 + light / 2, 40);
+    if ((x - 300) * (x - 300) + (y - 300) * (y - 300) < 250 * 250) return RGB(200 - light, 170 - light, 150);
+    return RGB(120 + light / 2, 160 + light / 3, 220 - light);
+  });
+  rt::Repository.CustomBrush = FlatPicture(40, 40, clWhite);
+  rt::Repository.CustomBrush.GetCanvas().FillRect(Rect(3, 12, 37, 27));
+  struct Values {
+    int effect, T1, T2, T5, T3, T4;
+    bool custom;
+  };
+  const Values values[] = {
+      {15, 10, 80, 1, 30, 190, false},  // the opening, sizes 86 down to 15
+      {0, 5, 31, 2, 100, 120, false},   // no opening, odd and even brushes
+      {15, 12, 41, 1, 60, 200, true},   // the custom brush
+  };
+  std::vector<std::string> first;
+  for (int threads : {1, 3, 8}) {
+    SetThreadCount(threads);
+    std::vector<std::string> results;
+    for (const Values& v : values)
+      for (bool stop : {false, true}) {
+        rt::Form4.EffectIndex = v.effect;
+        rt::Form4.CheckBox5.Checked = v.custom;
+        rt::Form1.Busy = true;
+        rt::Form2.StopRequested = false;
+        rt::Form1.BrushImage = Bitmap();
+        // Stopped halfway through the strokes of the finished run.
+        host.StopOnPump(stop ? host.pumps / 2 + 3 : 0);
+        host.pumps = 0;
+        host.shown.clear();
+        const Bitmap dst = Run(photo, v.T1, v.T2, v.T5, v.T3, v.T4);
+        std::string text = HashText(dst) + " " + std::to_string(rt::RandomSeed) + " " + std::to_string(host.pumps) +
+                           " " + std::to_string(rt::Form2.StopRequested) + " " + HashText(rt::Form1.BrushImage) + " |";
+        for (int shown : host.shown) text += " " + std::to_string(shown);
+        results.push_back(text);
+      }
     if (first.empty()) first = results;
     for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], first[i]) << threads << " threads, run " << i;
   }
