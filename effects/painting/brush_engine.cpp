@@ -60,6 +60,9 @@ constexpr TColor kPreviewPen = 0xFFBE80;
 constexpr int kPreviewPenY = 200;
 // The block the window's rows are gathered in.
 constexpr size_t kGatherBlock = 16;
+// The planes and the edge map are made in ranges of this many rows side by
+// side.
+constexpr int kRowsPerRange = 32;
 
 // One turned brush copy: its red bytes, and for the matching loops its ink
 // weights (255 - red where red < 245, else 0) and ink mask (0xFF where ink).
@@ -85,15 +88,17 @@ Planes SplitPlanes(const Bitmap& src) {
   p.r.resize(n);
   p.g.resize(n);
   p.b.resize(n);
-  for (int y = 0; y < p.H; ++y) {
-    const uint8_t* s = src.ScanLine(y);
-    const size_t o = static_cast<size_t>(y) * static_cast<size_t>(p.W);
-    for (int x = 0; x < p.W; ++x, s += 3) {
-      p.b[o + static_cast<size_t>(x)] = s[0];
-      p.g[o + static_cast<size_t>(x)] = s[1];
-      p.r[o + static_cast<size_t>(x)] = s[2];
+  ParallelFor(0, p.H, kRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const uint8_t* s = src.ScanLine(y);
+      const size_t o = static_cast<size_t>(y) * static_cast<size_t>(p.W);
+      for (int x = 0; x < p.W; ++x, s += 3) {
+        p.b[o + static_cast<size_t>(x)] = s[0];
+        p.g[o + static_cast<size_t>(x)] = s[1];
+        p.r[o + static_cast<size_t>(x)] = s[2];
+      }
     }
-  }
+  });
   return p;
 }
 
@@ -102,21 +107,23 @@ Planes SplitPlanes(const Bitmap& src) {
 std::vector<uint8_t> EdgeMap(const Bitmap& src) {
   const int W = src.Width(), H = src.Height();
   std::vector<uint8_t> e(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
-  for (int y = 1; y <= H - 2; ++y) {
-    const uint8_t* up = src.ScanLine(y - 1);
-    const uint8_t* mid = src.ScanLine(y);
-    const uint8_t* down = src.ScanLine(y + 1);
-    uint8_t* out = e.data() + static_cast<size_t>(y) * static_cast<size_t>(W);
-    for (int x = 1; x <= W - 2; ++x) {
-      int total = 0;
-      for (int c = 0; c < 3; ++c) {
-        const int l = (x - 1) * 3 + c, m = x * 3 + c, r = (x + 1) * 3 + c;
-        const int around = up[l] + up[m] + up[r] + mid[l] + mid[r] + down[l] + down[m] + down[r];
-        total += std::abs(mid[m] - (around >> 3));
+  ParallelFor(1, H - 1, kRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const uint8_t* up = src.ScanLine(y - 1);
+      const uint8_t* mid = src.ScanLine(y);
+      const uint8_t* down = src.ScanLine(y + 1);
+      uint8_t* out = e.data() + static_cast<size_t>(y) * static_cast<size_t>(W);
+      for (int x = 1; x <= W - 2; ++x) {
+        int total = 0;
+        for (int c = 0; c < 3; ++c) {
+          const int l = (x - 1) * 3 + c, m = x * 3 + c, r = (x + 1) * 3 + c;
+          const int around = up[l] + up[m] + up[r] + mid[l] + mid[r] + down[l] + down[m] + down[r];
+          total += std::abs(mid[m] - (around >> 3));
+        }
+        out[x] = static_cast<uint8_t>(total / 3);
       }
-      out[x] = static_cast<uint8_t>(total / 3);
     }
-  }
+  });
   return e;
 }
 
@@ -460,11 +467,11 @@ struct Engine {
   }
 
   // The stroke of the entry dabbed at (x, y) moved by (dx, dy),
-  // shrunk by |dx| and |dy| on each side.
-  void Dab(const TMatch& m, int x, int y, int dx, int dy) {
+  // shrunk by |dx| and |dy| on each side; on rows y0 to y1 - 1.
+  void Dab(const TMatch& m, int x, int y, int dx, int dy, int y0 = 0, int y1 = 1 << 30) {
     const BrushCopy& c = copies[m.Stroke];
     const int ax = std::abs(dx), ay = std::abs(dy);
-    const int Y0 = std::max(y - h + ay, 0), Y1 = std::min(y + h - ay - 1, H - 1);
+    const int Y0 = std::max({y - h + ay, 0, y0}), Y1 = std::min({y + h - ay - 1, H - 1, y1 - 1});
     const int X0 = std::max(x - h + ax, 0), X1 = std::min(x + h - ax - 1, W - 1);
     for (int Y = Y0; Y <= Y1; ++Y) {
       const uint8_t* b = c.red.data() + static_cast<size_t>(Y - y + h - dy) * static_cast<size_t>(S) + (X0 - x + h - dx);
@@ -479,10 +486,43 @@ struct Engine {
     }
   }
 
+  // A dab of the scan whose painting waits: its place, its shift and its
+  // entry.
+  struct PendingDab {
+    int x, y, dx, dy;
+    TMatch m;
+  };
+  std::vector<PendingDab> pending;
+
+  // Paints the waiting dabs in bands of rows side by side, each band taking
+  // every dab in the order they were made, so every pixel takes its dabs in
+  // that order.
+  void PaintPending() {
+    if (pending.empty()) return;
+    int y0 = H, y1 = 0;
+    for (const PendingDab& d : pending) {
+      y0 = std::min(y0, d.y - h);
+      y1 = std::max(y1, d.y + h);
+    }
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, H);
+    const int bands = std::max(1, std::min(y1 - y0, 2 * ThreadCount()));
+    ParallelFor(y0, y1, (y1 - y0 + bands - 1) / bands, [&](int first, int last) {
+      for (const PendingDab& d : pending) Dab(d.m, d.x, d.y, d.dx, d.dy, first, last);
+    });
+    pending.clear();
+  }
+
   // The scan phase; false when it stopped.
+  //
+  // The scan's choices read the source and the match table only, never the
+  // drawing: where nothing shows the drawing between pumps (no preview
+  // pictures), the dabs wait with more than one thread and are painted side
+  // by side before each pump, at a stop and at the end.
   bool Scan() {
     int C = 0;  // the cool-down runs on across rows
     const bool expressive = effect == kExpressiveEffect;
+    const bool wait = ThreadCount() > 1 && !(Form4.Visible && expressive);
     for (int y = 0; y < H; ++y) {
       if (!Form4.Visible && y % kProgressRows == 0 && expressive) ShowProgress(y, H, 2 * P - 1, 4);
       for (int x = 0; x < W; ++x) {
@@ -492,7 +532,10 @@ struct Engine {
         if (C > 0) --C;
         const int r = Random(R);
         if (r < kTestBase - e || C != 0) continue;
-        if (Form2.StopRequested) return false;
+        if (Form2.StopRequested) {
+          PaintPending();
+          return false;
+        }
         Match(x, y);
         const TMatch& m = Entry(x, y);
         if (m.Error > t) continue;
@@ -500,9 +543,11 @@ struct Engine {
         const int g = kJitterBase - std::min(e, kJitterEdgeCap);
         const int dx = Random(g) - g / 2;
         const int dy = Random(g) - g / 2;
-        Dab(m, x, y, dx, dy);
+        if (wait) pending.push_back(PendingDab{x, y, dx, dy, m});
+        else Dab(m, x, y, dx, dy);
       }
       if (y % kPumpRows == 0) {
+        PaintPending();
         if (y % kRefreshRows == 0) host().RefreshDrawing();
         host().ProcessMessages();
       }
@@ -511,6 +556,7 @@ struct Engine {
         host().ProcessMessages();
       }
     }
+    PaintPending();
     return true;
   }
 

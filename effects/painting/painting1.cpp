@@ -11,6 +11,7 @@
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -215,30 +216,38 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
   return true;
 }
 
+// The finishing passes work each pixel on its own: ranges of this many
+// rows run side by side.
+constexpr int kRowsPerRange = 32;
+
 // Every channel pushed 12 percent away from the pixel's grey.
 void LiftSaturation(Bitmap& dst) {
-  for (int y = 0; y < dst.Height(); ++y) {
-    uint8_t* p = dst.ScanLine(y);
-    for (int x = 0; x < dst.Width(); ++x, p += 3) {
-      const int m = (p[0] + p[1] + p[2]) / 3;
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(Clamp255(p[c] + (p[c] - m) * kSaturationLift / 100));
+  ParallelFor(0, dst.Height(), kRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      uint8_t* p = dst.ScanLine(y);
+      for (int x = 0; x < dst.Width(); ++x, p += 3) {
+        const int m = (p[0] + p[1] + p[2]) / 3;
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(Clamp255(p[c] + (p[c] - m) * kSaturationLift / 100));
+      }
     }
-  }
+  });
 }
 
 // The ink multiplied in with weight T2 / 255.
 void MultiplyInk(Bitmap& dst, const Bitmap& ink, int T2) {
-  for (int y = 0; y < dst.Height(); ++y) {
-    uint8_t* p = dst.ScanLine(y);
-    const uint8_t* k = ink.ScanLine(y);
-    for (int x = 0; x < dst.Width(); ++x, p += 3, k += 3) {
-      if (k[2] >= kInkDrawnBelow) continue;
-      for (int c = 0; c < 3; ++c) {
-        const int m = p[c] * k[c] / 255;
-        p[c] = static_cast<uint8_t>((p[c] * (255 - T2) + m * T2) / 255);
+  ParallelFor(0, dst.Height(), kRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      uint8_t* p = dst.ScanLine(y);
+      const uint8_t* k = ink.ScanLine(y);
+      for (int x = 0; x < dst.Width(); ++x, p += 3, k += 3) {
+        if (k[2] >= kInkDrawnBelow) continue;
+        for (int c = 0; c < 3; ++c) {
+          const int m = p[c] * k[c] / 255;
+          p[c] = static_cast<uint8_t>((p[c] * (255 - T2) + m * T2) / 255);
+        }
       }
     }
-  }
+  });
 }
 
 // The watercolour paper's grain. Each channel of each pixel draws
@@ -248,16 +257,18 @@ void AddPaperGrain(Bitmap& dst, int T4) {
   EnsurePaperTextures();
   const TextureTable& tex = WatercolorTexture;
   const int Mt = TextureMean(tex);
-  for (int y = 0; y < dst.Height(); ++y) {
-    uint8_t* p = dst.ScanLine(y);
-    const size_t ty = static_cast<size_t>(y % kTexturePeriodY);
-    for (int x = 0; x < dst.Width(); ++x, p += 3) {
-      const int d = ((Mt - tex[static_cast<size_t>(x % kTexturePeriodX)][ty]) * T4) / 255;
-      p[0] = static_cast<uint8_t>(Clamp255(p[0] + d));
-      p[1] = static_cast<uint8_t>(Clamp255(p[1] + d));
-      p[2] = static_cast<uint8_t>(Clamp255(p[2] + d));
+  ParallelFor(0, dst.Height(), kRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      uint8_t* p = dst.ScanLine(y);
+      const size_t ty = static_cast<size_t>(y % kTexturePeriodY);
+      for (int x = 0; x < dst.Width(); ++x, p += 3) {
+        const int d = ((Mt - tex[static_cast<size_t>(x % kTexturePeriodX)][ty]) * T4) / 255;
+        p[0] = static_cast<uint8_t>(Clamp255(p[0] + d));
+        p[1] = static_cast<uint8_t>(Clamp255(p[1] + d));
+        p[2] = static_cast<uint8_t>(Clamp255(p[2] + d));
+      }
     }
-  }
+  });
   SkipRandom(static_cast<uint64_t>(dst.Width()) * static_cast<uint64_t>(dst.Height()) * 6);
 }
 

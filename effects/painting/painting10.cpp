@@ -32,6 +32,8 @@ constexpr int kLeastWeight = 5;
 constexpr int kWeakAlpha = 15;
 constexpr int kSharpenings = 3;
 constexpr float kQuarterTurn = 1.5707f;
+// The source's planes are made in ranges of this many rows side by side.
+constexpr int kRowsPerRange = 32;
 
 struct Routine {
   int TimesTwoFactor;
@@ -142,12 +144,14 @@ class Painter {
     painted_.assign(static_cast<size_t>(W_) * H_ / 64 + 2, 0);
     // Src is only read from here on: keep its channels as planes.
     for (auto& plane : planes_) plane.resize(static_cast<size_t>(W_) * H_);
-    for (int y = 0; y < H_; ++y) {
-      const uint8_t* p = src_.ScanLine(y);
-      const size_t row = static_cast<size_t>(y) * W_;
-      for (int x = 0; x < W_; ++x, p += 3)
-        for (int ch = 0; ch < 3; ++ch) planes_[ch][row + x] = p[ch];
-    }
+    ParallelFor(0, H_, kRowsPerRange, [&](int first, int last) {
+      for (int y = first; y < last; ++y) {
+        const uint8_t* p = src_.ScanLine(y);
+        const size_t row = static_cast<size_t>(y) * W_;
+        for (int x = 0; x < W_; ++x, p += 3)
+          for (int ch = 0; ch < 3; ++ch) planes_[ch][row + x] = p[ch];
+      }
+    });
   }
 
   // The level loop; false on a stop.

@@ -245,7 +245,8 @@ TEST_F(BrushEngineTest, QuietTurnMatchesTheCheckedTurnSilently) {
 // threads gives the same drawing, generator, pumps, progress and preview
 // pictures, for both effects' progress, run to the end, stopped in the scan
 // or after a row of cells, stopped by the progress below a stop percentage
-// (after a cell inside a row), and with the preview pictures of effect 20.
+// (in the scan, and after a cell inside a row), and with the preview
+// pictures of effect 20. The scan's dabs wait to be painted between pumps.
 TEST_F(BrushEngineTest, SameWithAnyNumberOfThreads) {
   struct Case {
     int effect, w, h;
@@ -259,6 +260,7 @@ TEST_F(BrushEngineTest, SameWithAnyNumberOfThreads) {
       {20, 301, 211, 1, 16, 40, 120, 1, 0, "100", false},
       {20, 301, 211, 1, 16, 40, 120, 1, 8, "100", false},
       {20, 301, 211, 1, 16, 40, 120, 1, 20, "100", false},
+      {20, 301, 211, 1, 16, 40, 120, 1, 0, "20", false},
       {4, 257, 199, 2, 10, 100, 100, 2, 0, "100", false},
       {4, 257, 199, 2, 10, 100, 100, 2, 0, "60", false},
       {20, 180, 150, 3, 28, 150, 104, 2, 0, "40", false},
@@ -306,13 +308,14 @@ TEST_F(BrushEngineTest, SameWithAnyNumberOfThreads) {
   host.StopOnPump(0);
   SetThreadCount(0);
   // The stops came where they were meant to: in the scan, in the cells,
-  // and from the progress part of the way through the cells.
-  EXPECT_TRUE(first[1].stopped && first[2].stopped && first[4].stopped && first[5].stopped);
-  EXPECT_FALSE(first[0].stopped || first[3].stopped);
+  // and from the progress in the scan and part of the way through the cells.
+  EXPECT_TRUE(first[1].stopped && first[2].stopped && first[3].stopped && first[5].stopped && first[6].stopped);
+  EXPECT_FALSE(first[0].stopped || first[4].stopped);
   EXPECT_NE(first[1].dst, first[2].dst);
   EXPECT_NE(first[2].dst, first[0].dst);
-  EXPECT_NE(first[4].dst, first[3].dst);
-  EXPECT_GT(first[6].previews, 0);
+  EXPECT_NE(first[3].dst, first[1].dst);
+  EXPECT_NE(first[5].dst, first[4].dst);
+  EXPECT_GT(first[7].previews, 0);
 }
 
 TEST_F(BrushEngineTest, SameHashInAnotherProcess) {
