@@ -81,9 +81,19 @@ void FilterRowsInPlace(Bitmap& Bmp, int first, int last, Body body) {
 }
 
 // The column sums of three rows, byte by byte.
-inline const uint16_t* ColumnSums(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint16_t* sums, size_t bytes) {
+inline const uint16_t* ColumnSums(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                                  const uint8_t* __restrict c, uint16_t* __restrict sums, size_t bytes) {
   for (size_t i = 0; i < bytes; ++i) sums[i] = static_cast<uint16_t>(a[i] + b[i] + c[i]);
   return sums;
+}
+
+// out[i] = value(3 x 3 sum, own[i]) for the inner bytes [3, last) of a row;
+// out is the bitmap's row, own and cs the copies and sums beside it (kept
+// apart, so that the loops run many bytes at a time).
+template <typename Value>
+inline void InnerBytes(uint8_t* __restrict out, const uint8_t* __restrict own, const uint16_t* __restrict cs,
+                       size_t last, Value value) {
+  for (size_t i = 3; i < last; ++i) out[i] = value(cs[i - 3] + cs[i] + cs[i + 3], own[i]);
 }
 
 // The shape of the 3 x 3 filters that leave the outermost rows and columns
@@ -97,9 +107,7 @@ void Filter3x3Inside(Bitmap& Bmp, Value value) {
   const size_t bytes = static_cast<size_t>(w) * 3, last = static_cast<size_t>(w - 1) * 3;
   FilterRowsInPlace(Bmp, 1, h - 1,
                     [&](int y, const uint8_t* above, const uint8_t* own, const uint8_t* below, uint16_t* sums) {
-                      const uint16_t* cs = ColumnSums(above, own, below, sums, bytes);
-                      uint8_t* out = Bmp.ScanLine(y);
-                      for (size_t i = 3; i < last; ++i) out[i] = value(cs[i - 3] + cs[i] + cs[i + 3], own[i]);
+                      InnerBytes(Bmp.ScanLine(y), own, ColumnSums(above, own, below, sums, bytes), last, value);
                     });
 }
 
@@ -128,9 +136,8 @@ void SoftenBlur(Bitmap& Bmp) {
       for (size_t i = 3; i < last; ++i) out[i] = static_cast<uint8_t>((own[i - 3] + own[i] + own[i + 3]) / 3);
       return;
     }
-    const uint16_t* cs = ColumnSums(above, own, below, sums, bytes);
-    for (size_t i = 3; i < last; ++i)
-      out[i] = static_cast<uint8_t>(((cs[i - 3] + cs[i] + cs[i + 3]) / 9 + own[i]) / 2);
+    InnerBytes(out, own, ColumnSums(above, own, below, sums, bytes), last,
+               [](int sum, int c) { return static_cast<uint8_t>((sum / 9 + c) / 2); });
     // Left and right columns are softened along the column (the same pixel
     // when the picture is one pixel wide).
     for (size_t i : {size_t{0}, last}) {

@@ -316,6 +316,17 @@ void DrawShape(Canvas& canvas, MosaicShape shape, const WindowStats& st, int cx,
     canvas.FillRect(Rect(cx - s, cy - s, cx + s, cy + s));
 }
 
+// Whether a candidate is kept: where the page still differs from the
+// source by more than the source's own variation plus the first slider, or
+// where the page is still practically white.
+bool Keeps(const RowTable<uint8_t>& dst, const Window& w, const WindowStats& st) {
+  if (st.V + Form4.TrackBar1.Position() < st.E) return true;
+  // All three page means above 250 need a total of at least 3 x 251 n.
+  if (st.n == 0 || st.pageTotal < 3 * (kPracticallyWhite + 1) * st.n) return false;
+  const PageMeans d = MeasurePage(dst, w, st.n);
+  return d.dR > kPracticallyWhite && d.dG > kPracticallyWhite && d.dB > kPracticallyWhite;
+}
+
 // Candidates judged at once, by one thread at a time, and the side of the
 // squares of the page a batch keeps track of.
 constexpr int kCandidatesPerBatch = 4096;
@@ -438,12 +449,7 @@ void ApplyMosaic(const Bitmap& Src, Bitmap& Dst, MosaicShape shape) {
         const bool empty = w.x0 > w.x1 || w.y0 > w.y1;
         const WindowStats st =
             !empty && tiles.Painted(w.x0, w.y0, w.x1, w.y1) ? MeasureWindow(src, dst, w) : stats[i];
-        bool keep = st.V + Form4.TrackBar1.Position() < st.E;
-        if (!keep && st.n > 0 && st.pageTotal >= 3 * (kPracticallyWhite + 1) * st.n) {
-          const PageMeans d = MeasurePage(dst, w, st.n);
-          keep = d.dR > kPracticallyWhite && d.dG > kPracticallyWhite && d.dB > kPracticallyWhite;
-        }
-        if (keep) {
+        if (Keeps(dst, w, st)) {
           const int cx = cxs[i], cy = cys[i];
           DrawShape(canvas, shape, st, cx, cy, s);
           tiles.Mark(cx - s - kShapeMargin, cy - s - kShapeMargin, cx + s + kShapeMargin, cy + s + kShapeMargin);
@@ -487,13 +493,7 @@ void ApplyMosaic(const Bitmap& Src, Bitmap& Dst, MosaicShape shape) {
       }
       const Window w = WindowAround(W, H, cx, cy, h);
       const WindowStats st = MeasureWindow(src, dst, w);
-      bool keep = st.V + Form4.TrackBar1.Position() < st.E;
-      // All three page means above 250 need a total of at least 3 x 251 n.
-      if (!keep && st.n > 0 && st.pageTotal >= 3 * (kPracticallyWhite + 1) * st.n) {
-        const PageMeans d = MeasurePage(dst, w, st.n);
-        keep = d.dR > kPracticallyWhite && d.dG > kPracticallyWhite && d.dB > kPracticallyWhite;
-      }
-      if (keep) DrawShape(canvas, shape, st, cx, cy, s);
+      if (Keeps(dst, w, st)) DrawShape(canvas, shape, st, cx, cy, s);
     }
     if (!Form4.Visible && IsFullSizeRun()) ShowOnDrawing(Dst);
   }
