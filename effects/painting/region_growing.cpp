@@ -97,13 +97,16 @@ struct MarkLog {
   std::vector<std::pair<uint8_t*, uint32_t>> entries;
 };
 
-// Runs Body(first, last) over rows [Y0, Y1] in ranges: on the pool when the
-// box of those rows and Columns columns is large, else at once.
+// Runs Body(first, last) over rows [Y0, Y1] in ranges on the pool when the
+// box of those rows and Columns columns is large and there are threads to
+// share it, else at once.
 template <class Body>
 void OverRows(int Y0, int Y1, int Columns, int Grain, const Body& body) {
   if (Y0 > Y1) return;
-  if (static_cast<int64_t>(Y1 - Y0 + 1) * Columns >= kPoolFromPixels) ParallelFor(Y0, Y1 + 1, Grain, body);
-  else body(Y0, Y1 + 1);
+  if (static_cast<int64_t>(Y1 - Y0 + 1) * Columns >= kPoolFromPixels && ThreadCount() > 1)
+    ParallelFor(Y0, Y1 + 1, Grain, body);
+  else
+    body(Y0, Y1 + 1);
 }
 
 // The orange pixels of rows first .. last - 1, columns xa .. xb: their
@@ -189,9 +192,8 @@ bool Grower::ChooseSeed(int& x0, int& y0) const {
 // Keep leaves the first and last positions unmarked where skipFirst and
 // skipLast say another side marks them.
 template <RingWork Work>
-inline __attribute__((always_inline)) int RingSide(const uint8_t* s, const uint8_t* d, uint8_t* m, ptrdiff_t step,
-                                                   int n, int R0, int G0, int B0, int T, MarkLog* log = nullptr,
-                                                   bool skipFirst = false, bool skipLast = false) {
+inline __attribute__((always_inline)) int RingSide(const uint8_t* s, const uint8_t* d, uint8_t* m, ptrdiff_t step, int n, int R0, int G0, int B0,
+                    int T, MarkLog* log = nullptr, bool skipFirst = false, bool skipLast = false) {
   int run = 0, best = 0;
   for (int i = 0; i < n; ++i, s += step, d += step, m += step) {
     if (!IsWhite(d)) continue;
@@ -399,24 +401,25 @@ void Grower::GapPass(const Patch& p) {
   if (x1 > x2 || y1 > y2) return;
   const int bw = p.maxX - p.minX + 1;
   OverRows(y1, y2, bw, kRowsPerRange, [&](int first, int last) {
-    thread_local std::vector<int> columnCounts;
-    columnCounts.assign(static_cast<size_t>(bw), 0);
+    thread_local std::vector<int> counts;
+    counts.assign(static_cast<size_t>(bw), 0);
+    int* const columnCounts = counts.data();
     auto AddRow = [&](int y, int sign) {
       const uint8_t* mr = mark_[y] + static_cast<size_t>(p.minX) * 3;
-      for (int i = 0; i < bw; ++i) columnCounts[static_cast<size_t>(i)] += sign * (mr[i * 3 + 1] == kOrangeGreen);
+      for (int i = 0; i < bw; ++i) columnCounts[i] += sign * (mr[i * 3 + 1] == kOrangeGreen);
     };
     for (int y = first - 2; y <= first + 2; ++y) AddRow(y, 1);
     for (int y = first;; ++y) {
       const uint8_t* mr = mark_[y];
       uint8_t* dr = dst_[y];
       int window = 0;
-      for (int i = 0; i < 5; ++i) window += columnCounts[static_cast<size_t>(i)];
+      for (int i = 0; i < 5; ++i) window += columnCounts[i];
       for (int x = x1; x <= x2; ++x) {
         const size_t o = static_cast<size_t>(x) * 3;
         if (IsWhite(mr + o) && window >= kGapNeighbours) PaintAt(p, x, y, dr + o);
         if (x < x2) {
           const int i = x - p.minX;
-          window += columnCounts[static_cast<size_t>(i + 3)] - columnCounts[static_cast<size_t>(i - 2)];
+          window += columnCounts[i + 3] - columnCounts[i - 2];
         }
       }
       if (y == last - 1) break;
