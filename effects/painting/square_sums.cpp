@@ -110,6 +110,15 @@ void SquareSums::BuildSpans() {
       }
     }
   }
+  // A run cut at the picture's border starts inside its run, and its last
+  // block reads up to a block past the run's padding.
+  ink8_.resize(ink8_.size() + kBlock, 0);
+  before8_.resize(before8_.size() + kBlock, 0);
+  keep16_.resize(keep16_.size() + kBlock, 256);
+  mix16_.resize(mix16_.size() + kBlock, 0);
+  trialInk8_.resize(trialInk8_.size() + kBlock, 0);
+  trialKeep16_.resize(trialKeep16_.size() + kBlock, 256);
+  trialMix16_.resize(trialMix16_.size() + kBlock, 0);
 }
 
 void SquareSums::ColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const {
