@@ -29,6 +29,32 @@ class RandomStrokesTest : public ::testing::Test {
     ApplyRandomStrokesOnCopy(src, dst, T1, T2, T5, T3, T4);
     return dst;
   }
+  // The values of one run for the thread tests: its effect index, sliders
+  // and check boxes.
+  struct Values {
+    int effect, T1, T2, T5, T3, T4;
+    bool custom, x2;
+  };
+  // One run finished, or stopped halfway through the strokes of the run
+  // before it (the same run finished), as text: the painting, generator,
+  // pumps, stop flag, work picture and the progress shown.
+  std::string RunAsText(const Bitmap& src, const Values& v, bool stop) {
+    rt::Form4.EffectIndex = v.effect;
+    rt::Form4.CheckBox5.Checked = v.custom;
+    rt::Form4.CheckBox6.Checked = v.x2;
+    rt::Form1.Busy = true;
+    rt::Form2.StopRequested = false;
+    rt::Form1.BrushImage = Bitmap();
+    host.StopOnPump(stop ? host.pumps / 2 + 3 : 0);
+    host.pumps = 0;
+    host.shown.clear();
+    const Bitmap dst = Run(src, v.T1, v.T2, v.T5, v.T3, v.T4);
+    std::string text = HashText(dst) + " " + std::to_string(rt::RandomSeed) + " " + std::to_string(host.pumps) + " " +
+                       std::to_string(rt::Form2.StopRequested) + " " + HashText(rt::Form1.BrushImage) + " |";
+    for (int shown : host.shown) text += " " + std::to_string(shown);
+    host.StopOnPump(0);
+    return text;
+  }
 };
 
 // The stroke schedule against the formulas: MaxSize, MinSize, budget (64-bit,
@@ -250,11 +276,12 @@ TEST_F(RandomStrokesTest, TinyPicturesAreFinished) {
     }
 }
 
-// With more threads the strokes are judged in windows on the pool and kept
-// in order here: the same painting, generator, progress, pumps and work
-// picture as with one thread, finished or stopped halfway, on flat,
-// grainy and photograph-like pictures of odd sizes, at the border of thin
-// ones, with even and odd brushes, the opening or not, the custom brush.
+// Whatever the number of threads (below a megapixel the strokes are
+// painted as with one thread, the steps around them may use the pool): the
+// same painting, generator, progress, pumps and work picture, finished or
+// stopped halfway, on flat, grainy and photograph-like pictures of odd
+// sizes, at the border of thin ones, with even and odd brushes, the
+// opening or not, the custom brush.
 TEST_F(RandomStrokesTest, SameWithAnyNumberOfThreads) {
   const Bitmap flat = PictureOf(203, 151, [](int x, int y) {
     return x < 120 ? RGB(90, 140, 200) : y < 70 ? RGB(210, 180, 120) : RGB(40 + x / 50, 60, 30);
@@ -270,10 +297,6 @@ TEST_F(RandomStrokesTest, SameWithAnyNumberOfThreads) {
   const Bitmap thin = MakeTestPicture(23, 161, 5);
   rt::Repository.CustomBrush = FlatPicture(40, 40, clWhite);
   rt::Repository.CustomBrush.GetCanvas().FillRect(Rect(3, 12, 37, 27));
-  struct Values {
-    int effect, T1, T2, T5, T3, T4;
-    bool custom, x2;
-  };
   const Values values[] = {
       {15, 10, 60, 30, 30, 190, false, false},   // the opening, sizes 66 down to 15
       {0, 5, 41, 80, 100, 120, false, false},    // no opening, many strokes
@@ -285,28 +308,10 @@ TEST_F(RandomStrokesTest, SameWithAnyNumberOfThreads) {
     std::vector<std::string> results;
     for (const Bitmap* source : {&flat, &grain, &photo, &thin})
       for (const Values& v : values)
-        for (bool stop : {false, true}) {
-          rt::Form4.EffectIndex = v.effect;
-          rt::Form4.CheckBox5.Checked = v.custom;
-          rt::Form4.CheckBox6.Checked = v.x2;
-          rt::Form1.Busy = true;
-          rt::Form2.StopRequested = false;
-          rt::Form1.BrushImage = Bitmap();
-          // Stopped halfway through the strokes of the finished run.
-          host.StopOnPump(stop ? host.pumps / 2 + 3 : 0);
-          host.pumps = 0;
-          host.shown.clear();
-          const Bitmap dst = Run(*source, v.T1, v.T2, v.T5, v.T3, v.T4);
-          std::string text = HashText(dst) + " " + std::to_string(rt::RandomSeed) + " " +
-                             std::to_string(host.pumps) + " " + std::to_string(rt::Form2.StopRequested) + " " +
-                             HashText(rt::Form1.BrushImage) + " |";
-          for (int shown : host.shown) text += " " + std::to_string(shown);
-          results.push_back(text);
-        }
+        for (bool stop : {false, true}) results.push_back(RunAsText(*source, v, stop));
     if (first.empty()) first = results;
     for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], first[i]) << threads << " threads, run " << i;
   }
-  host.StopOnPump(0);
   SetThreadCount(0);
 }
 
@@ -324,40 +329,20 @@ TEST_F(RandomStrokesTest, WindowsOnTheWholePoolGiveTheSameResult) {
   });
   rt::Repository.CustomBrush = FlatPicture(40, 40, clWhite);
   rt::Repository.CustomBrush.GetCanvas().FillRect(Rect(3, 12, 37, 27));
-  struct Values {
-    int effect, T1, T2, T5, T3, T4;
-    bool custom;
-  };
   const Values values[] = {
-      {15, 10, 80, 1, 30, 190, false},  // the opening, sizes 86 down to 15
-      {0, 5, 31, 2, 100, 120, false},   // no opening, odd and even brushes
-      {15, 12, 41, 1, 60, 200, true},   // the custom brush
+      {15, 10, 80, 1, 30, 190, false, false},  // the opening, sizes 86 down to 15
+      {0, 5, 31, 2, 100, 120, false, false},   // no opening, odd and even brushes
+      {15, 12, 41, 1, 60, 200, true, false},   // the custom brush
   };
   std::vector<std::string> first;
   for (int threads : {1, 3, 8}) {
     SetThreadCount(threads);
     std::vector<std::string> results;
     for (const Values& v : values)
-      for (bool stop : {false, true}) {
-        rt::Form4.EffectIndex = v.effect;
-        rt::Form4.CheckBox5.Checked = v.custom;
-        rt::Form1.Busy = true;
-        rt::Form2.StopRequested = false;
-        rt::Form1.BrushImage = Bitmap();
-        // Stopped halfway through the strokes of the finished run.
-        host.StopOnPump(stop ? host.pumps / 2 + 3 : 0);
-        host.pumps = 0;
-        host.shown.clear();
-        const Bitmap dst = Run(photo, v.T1, v.T2, v.T5, v.T3, v.T4);
-        std::string text = HashText(dst) + " " + std::to_string(rt::RandomSeed) + " " + std::to_string(host.pumps) +
-                           " " + std::to_string(rt::Form2.StopRequested) + " " + HashText(rt::Form1.BrushImage) + " |";
-        for (int shown : host.shown) text += " " + std::to_string(shown);
-        results.push_back(text);
-      }
+      for (bool stop : {false, true}) results.push_back(RunAsText(photo, v, stop));
     if (first.empty()) first = results;
     for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], first[i]) << threads << " threads, run " << i;
   }
-  host.StopOnPump(0);
   SetThreadCount(0);
 }
 
