@@ -147,6 +147,7 @@ void Bitmap::SetSize(int width, int height) {
     }
   }
   const size_t rowBytes = static_cast<size_t>(width_) * BytesPerPixel();
+  if (rowBytes == 0) return;  // no rows to copy (and no memory behind them)
   for (int y = 1; y < height_; ++y) std::memcpy(ScanLine(y), ScanLine(0), rowBytes);
 }
 
