@@ -86,8 +86,9 @@ void Adapt(Line& ln, int t, int N) {
   if (ln.c < kMinThickness) ln.c = kMinThickness;
 }
 
-// The anti-aliased edge colour of the column's thickness; returns the
-// colour of the two edge pixels (mixed with the column before).
+// The anti-aliased edge colour of the column's thickness, kept for the next
+// column, and in `mixed` the colour of the column's two edge pixels (mixed
+// with the edge colour of the column before).
 inline void EdgeColours(Line& ln, const int (&colour)[3], int (&mixed)[3]) {
   const int F = static_cast<int>(std::floor(ln.c * 255 - std::floor(ln.c) * 255));
   int edge[3];
@@ -119,10 +120,6 @@ void DrawColumn(const RowTable<>& dst, int w, int yLo, int yHi, int x, int yc, L
   if (yc - up >= yLo) Put(dst, w, yHi, x, yc - up, mixed);
   if (yc + up - 1 >= yLo) Put(dst, w, yHi, x, yc + up - 1, mixed);
 }
-
-}  // namespace
-
-namespace {
 
 // The darkness target and the line colour of one cell.
 struct CellInk {

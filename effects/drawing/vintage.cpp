@@ -87,7 +87,9 @@ void BlurPass(Bitmap& Bmp, int w) {
   const Divider edge(w + 5, 5 * 255 + w * 255);
   // The interior pixels of row y from column xa to before xb, left to right. The left neighbour is the value just written; it is carried in
   // a register rather than read back.
-  const auto scan = [&](int y, int xa, int xb) {
+  // The weight and the divider are copied in: a byte written to the row
+  // could otherwise be one of them, as far as the compiler knows.
+  const auto scan = [&Bmp, w, inner](int y, int xa, int xb) {
     const uint8_t* up = Bmp.ScanLine(y - 1);
     uint8_t* mid = Bmp.ScanLine(y);
     const uint8_t* down = Bmp.ScanLine(y + 1);
