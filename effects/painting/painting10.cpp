@@ -1,6 +1,7 @@
 #include "effects/painting/painting10.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -32,6 +33,7 @@ constexpr int kLeastWeight = 5;
 constexpr int kWeakAlpha = 15;
 constexpr int kSharpenings = 3;
 constexpr float kQuarterTurn = 1.5707f;
+std::atomic<int64_t> window_from_pixels{kPainting10WindowFromPixels};
 // The source's planes are made in ranges of this many rows side by side.
 constexpr int kRowsPerRange = 32;
 
@@ -342,7 +344,7 @@ class Painter {
   // window also ends with its level, and at a change of the "X 2" box, read
   // once per stroke.
   bool Attempt(int level, int64_t left) {
-    if (ThreadCount() == 1) {
+    if (!Windowed()) {
       // (A window left from more threads is painted and dropped.)
       if (!window_.empty()) {
         PaintCommitted();
@@ -544,6 +546,9 @@ class Painter {
     committed_.clear();
   }
   int Bands() const { return std::min(H_, 4 * ThreadCount()); }
+  bool Windowed() const {
+    return ThreadCount() > 1 && static_cast<int64_t>(W_) * H_ >= window_from_pixels.load(std::memory_order_relaxed);
+  }
   void PaintBand(int band) const {
     const int bandRows = (H_ + Bands() - 1) / Bands();
     const int y0 = band * bandRows, y1 = y0 + bandRows;
@@ -751,6 +756,8 @@ int64_t Painting10Repetitions(int W, int H) {
 void ApplyPainting10(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int P4) {
   RunPainting10(Src, Dst, P0, P1, P2, P3, P4, kFullSize);
 }
+
+int64_t SetPainting10WindowFromPixels(int64_t Pixels) { return window_from_pixels.exchange(Pixels); }
 
 void ApplyPainting10Preview(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int P4) {
   RunPainting10(Src, Dst, P0, P1, P2, P3, P4, kPreview);

@@ -46,4 +46,14 @@ void ApplyPainting10(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, i
 // first endpoint is not limited; otherwise identical to ApplyPainting10.
 void ApplyPainting10Preview(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int P4);
 
+// With more than one thread, pictures of at least this many pixels have
+// their strokes worked out in windows side by side; smaller ones (the live
+// preview) one at a time, where handing strokes out costs more than it
+// saves. The pictures are the same either way.
+constexpr int64_t kPainting10WindowFromPixels = int64_t{1} << 20;
+
+// Sets that least picture (tests lower it to run the windows on small
+// pictures); returns the one it replaces.
+int64_t SetPainting10WindowFromPixels(int64_t Pixels);
+
 }  // namespace quill

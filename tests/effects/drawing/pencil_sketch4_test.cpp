@@ -273,7 +273,9 @@ TEST_F(PencilSketch4Test, SameWithAnyNumberOfThreads) {
           if (threads == 1) {
             first = got;
             // Long enough for the stop to fall inside the run.
-            if (stopOn == 0) EXPECT_GT(host.pumps, 3) << p.name;
+            if (stopOn == 0) {
+              EXPECT_GT(host.pumps, 3) << p.name;
+            }
           } else {
             EXPECT_EQ(got, first) << p.name << ", sliders " << s.s0 << " " << s.s2 << " " << s.s3 << ", stop on pump "
                                   << stopOn << ", " << threads << " threads";

@@ -208,6 +208,9 @@ TEST_F(Painting10Test, SameWithAnyNumberOfThreads) {
     int pumps;
     std::vector<int> shown;
   };
+  // These pictures are below the size where strokes go out in windows:
+  // lowered, the windows run on them.
+  const int64_t windowFrom = SetPainting10WindowFromPixels(0);
   std::vector<Result> first;
   for (int threads : {1, 3, 8}) {
     SetThreadCount(threads);
@@ -240,6 +243,7 @@ TEST_F(Painting10Test, SameWithAnyNumberOfThreads) {
   host.on_pump = nullptr;
   host.StopOnPump(0);
   SetThreadCount(0);
+  SetPainting10WindowFromPixels(windowFrom);
   // The stopped runs stopped, and the switches came while strokes were laid.
   EXPECT_LT(first[1].pumps, first[0].pumps);
   EXPECT_GT(first[4].pumps, 5000);

@@ -81,8 +81,9 @@ TEST_F(WatercolourPaintingTest, PaperGrainFollowsTheTable) {
   const int mean = TextureMean(WatercolorTexture);
   for (int y = 1; y < 46; ++y)
     for (int x = 1; x < 56; ++x)
-      if (WatercolorTexture[static_cast<size_t>(x)][static_cast<size_t>(y)] == mean)
+      if (WatercolorTexture[static_cast<size_t>(x)][static_cast<size_t>(y)] == mean) {
         EXPECT_EQ(grained.Pixel(x, y), flat.Pixel(x, y)) << x << "," << y;
+      }
 }
 
 TEST_F(WatercolourPaintingTest, GrainAdvancesTheGeneratorSixTimesAPixel) {

@@ -356,8 +356,12 @@ TEST_F(Painting4Test, TinyPicturesRunToAFinishedPicture) {
         Bitmap src = source, dst = source;
         ApplyPainting4(src, dst, 10, 100, 25, 0, 10, mode == RunMode::Retouch ? 1 : 7, mode != RunMode::FullSize);
         EXPECT_FALSE(rt::Form2.StopRequested);
-        if (mode == RunMode::Retouch) EXPECT_EQ(dst.Width(), w);
-        if (mode == RunMode::FullSize) EXPECT_EQ(rt::Form1.SVGMemo.size(), rt::RecordedStrokes.size());
+        if (mode == RunMode::Retouch) {
+          EXPECT_EQ(dst.Width(), w);
+        }
+        if (mode == RunMode::FullSize) {
+          EXPECT_EQ(rt::Form1.SVGMemo.size(), rt::RecordedStrokes.size());
+        }
       }
     }
   }

@@ -150,7 +150,9 @@ TEST_F(RegionGrowingTest, StopKeepsThePatchesOnWhiteAndSkipsTheFinalPasses) {
   for (int y = 0; y < 70; ++y)
     for (int x = 0; x < 90; ++x) {
       const TColor c = dst.Pixel(x, y);
-      if (c != clWhite) ASSERT_TRUE(GetRValue(c) <= 254 && GetGValue(c) <= 254 && GetBValue(c) <= 254);
+      if (c != clWhite) {
+        ASSERT_TRUE(GetRValue(c) <= 254 && GetGValue(c) <= 254 && GetBValue(c) <= 254);
+      }
     }
 }
 
@@ -191,7 +193,9 @@ TEST_F(RegionGrowingTest, TinyPicturesAreSafe) {
     const Bitmap dst = Run(src, kWatercolorMode);
     ASSERT_EQ(dst.Width(), c.w);
     ASSERT_EQ(dst.Height(), c.h);
-    if (c.copied) EXPECT_TRUE(SamePixels(dst, src)) << c.w << "x" << c.h;
+    if (c.copied) {
+      EXPECT_TRUE(SamePixels(dst, src)) << c.w << "x" << c.h;
+    }
     EXPECT_FALSE(rt::Form1.Busy);
     EXPECT_TRUE(StatusFaceShown()) << c.w << "x" << c.h;
   }
