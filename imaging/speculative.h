@@ -57,6 +57,12 @@ class ChangeLog {
 int RunWindow(int Window, const std::function<bool(int)>& Draw, const std::function<void(int)>& Judge,
               const std::function<bool(int)>& Apply, const std::function<void()>& Aside = nullptr);
 
+// The same with the work aside in AsideRanges pieces: Aside(r) for every r
+// in [0, AsideRanges), each once, on any threads, all of them started before
+// any judgement (say, painting what the last window kept, band by band).
+int RunWindow(int Window, const std::function<bool(int)>& Draw, const std::function<void(int)>& Judge,
+              const std::function<bool(int)>& Apply, int AsideRanges, const std::function<void(int)>& Aside);
+
 // A window size that follows how far windows get: it doubles, up to Max,
 // after a window that applied all it drew, and halves, down to Min, after
 // one that dropped attempts or had to judge more than a quarter of them

@@ -16,6 +16,7 @@
 #include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
+#include "imaging/speculative.h"
 
 namespace quill {
 
@@ -156,40 +157,14 @@ class Painter {
     });
   }
 
-  // The level loop; false on a stop.
+  // The level loop; false on a stop. With more than one thread its attempts
+  // run in windows; either way the loop reports, pumps and stops between
+  // attempts exactly where one attempt at a time does.
   bool Run() {
-    int F = 0, i = 0;
-    const int64_t reps = Painting10Repetitions(W_, H_);
-    for (int level = plan_.StartLevel; level >= plan_.Lo; --level) {
-      if (level <= kBatchLevel) F = Painting10BatchFactor(level, plan_.Lo);
-      for (int64_t rep = 0; rep < reps; ++rep) {
-        if (level % 2 == 0) {
-          if (Form2.StopRequested) {
-            PaintCommitted();
-            return false;
-          }
-          const int count = Painting10Attempts(F, P1_) - 1;
-          for (i = 0; i <= count; ++i) {
-            // At most this many attempts are left at this level.
-            const int64_t left = (reps - 1 - rep) * (count + 1) + (count - i) + 1;
-            if (Attempt(level, left)) break;
-            host().ProcessMessages();
-          }
-        }
-        if ((level + i) % (35 - level / 120) == 0) {
-          PaintCommitted();
-          if (Form4.Visible) {
-            ShowPreviewProgress(dst_, -1);
-          } else {
-            host().RefreshDrawing();
-            host().ProcessMessages();
-            ShowProgress(1850 - level, 1850 - plan_.Lo, 1, 1);
-          }
-        }
-      }
-    }
+    Next next = Begin();
+    while (next == Next::kAttempt) next = Windowed() ? RunWindowAt() : RunAlone();
     PaintCommitted();
-    return true;
+    return next == Next::kDone;
   }
 
  private:
@@ -330,77 +305,121 @@ class Painter {
     if (st.shaded.size() < shaded) st.shaded.resize(shaded);
   }
 
-  // One attempt; true when its stroke ended on too many bad pixels.
-  //
-  // With more than one thread, a window of attempts is drawn ahead, their
-  // strokes worked out side by side, and painted one after the other in
-  // their order, so that the generator, the last stroke's size and the
-  // painting are as the attempts made one at a time leave them. A stroke's
-  // dabs read only the source and the brush. Only the search for a white
-  // spot reads the painting: an attempt drawn ahead took the first of its
-  // points unpainted before the strokes ahead of it in the window, which
-  // is still its point unless one of those strokes painted it (strokes only
-  // ever add painted pixels); then the window is drawn afresh from there. A
-  // window also ends with its level, and at a change of the "X 2" box, read
-  // once per stroke.
-  bool Attempt(int level, int64_t left) {
-    if (!Windowed()) {
-      // (A window left from more threads is painted and dropped.)
-      if (!window_.empty()) {
-        PaintCommitted();
-        window_.clear();
-        next_ = 0;
-      }
-      Planned p;
-      PlanAttempt(level, p);
-      if (!p.stroke) return false;
-      size_t rows, weights, shaded;
-      StrokeBounds(p.spec, rows, weights, shaded);
-      Reserve(rows, weights, shaded);
-      StrokeOut o = OutAt(0, 0, 0);
-      LayStroke<true>(p.spec, o);
-      return o.broke;
-    }
-    if (next_ >= window_.size() || windowLevel_ != level || window_[next_].timesTwo != Form4.CheckBox8.Checked) {
-      Refill(level, windowLevel_ == level ? 2 * window_.size() : 0, left);
-    } else if (window_[next_].white &&
-               Painted(static_cast<size_t>(window_[next_].y) * W_ + static_cast<size_t>(window_[next_].x))) {
-      Refill(level, window_.size() / 2, left);
-    }
-    const Planned& p = window_[next_];
-    const StrokeOut& o = outs_[next_];
-    ++next_;
-    RandomSeed = p.seedAfter;
-    lastL_ = p.lastL;
-    lastW_ = p.lastW;
-    if (!p.stroke) return false;
-    Commit(o, level);
-    return o.broke;
+  // Where the level loop stands: at an attempt, stopped or at its end.
+  enum class Next { kAttempt, kStopped, kDone };
+
+  // Enters the level loop at its first level and goes to its first attempt.
+  Next Begin() {
+    reps_ = Painting10Repetitions(W_, H_);
+    level_ = plan_.StartLevel;
+    F_ = 0;
+    i_ = 0;
+    rep_ = 0;
+    if (level_ <= kBatchLevel) F_ = Painting10BatchFactor(level_, plan_.Lo);
+    return Enter();
   }
 
-  // Draws the next window of about `size` attempts at `level` (no more than
-  // are `left` there) from the generator, the last stroke and the painting
-  // as they stand (the first two put back afterwards) and works out their
-  // strokes, while the strokes taken from the last window are painted. The
-  // window grows while its level lasts and shrinks after a point was
-  // painted ahead of it, within bounds on the attempts and on the stores.
-  void Refill(int level, size_t size, int64_t left) {
-    constexpr size_t kFirstWindow = 8, kLargestWindow = 4096;
+  // Goes from the start of repetition rep_ of level_ to the next attempt:
+  // a stop looked at before the attempts of an even level, the progress
+  // after each repetition (levels without attempts keep the last batch's
+  // count for it).
+  Next Enter() {
+    for (;;) {
+      if (rep_ >= reps_) {
+        if (--level_ < plan_.Lo) return Next::kDone;
+        rep_ = 0;
+        if (level_ <= kBatchLevel) F_ = Painting10BatchFactor(level_, plan_.Lo);
+      }
+      if (level_ % 2 == 0) {
+        if (Form2.StopRequested) return Next::kStopped;
+        count_ = Painting10Attempts(F_, P1_) - 1;
+        i_ = 0;
+        return Next::kAttempt;
+      }
+      EndRepetition();
+      ++rep_;
+    }
+  }
+
+  // After the attempt at i_: a stroke that ended on too many bad pixels ends
+  // the batch, any other attempt pumps the messages.
+  Next After(bool broke) {
+    if (!broke) {
+      host().ProcessMessages();
+      if (++i_ <= count_) return Next::kAttempt;
+    }
+    EndRepetition();
+    ++rep_;
+    return Enter();
+  }
+
+  void EndRepetition() {
+    if ((level_ + i_) % (35 - level_ / 120) != 0) return;
+    PaintCommitted();
+    if (Form4.Visible) {
+      ShowPreviewProgress(dst_, -1);
+    } else {
+      host().RefreshDrawing();
+      host().ProcessMessages();
+      ShowProgress(1850 - level_, 1850 - plan_.Lo, 1, 1);
+    }
+  }
+
+  // At most this many attempts are left at this level from the attempt at i_.
+  int64_t LeftAtLevel() const { return (reps_ - 1 - rep_) * (count_ + 1) + (count_ - i_) + 1; }
+
+  // The attempt at the loop's place, its stroke painted row by row as it is
+  // worked out.
+  Next RunAlone() {
+    Planned p;
+    PlanAttempt(level_, p);
+    if (!p.stroke) return After(false);
+    size_t rows, weights, shaded;
+    StrokeBounds(p.spec, rows, weights, shaded);
+    Reserve(rows, weights, shaded);
+    StrokeOut o = OutAt(0, 0, 0);
+    LayStroke<true>(p.spec, o);
+    return After(o.broke);
+  }
+
+  // A window of the attempts from the loop's place on: drawn in order, their
+  // strokes worked out side by side (while the strokes taken from the last
+  // window are painted), then taken in order with the loop's reports and
+  // pumps between them, so that the generator, the last stroke's size and
+  // the painting are as the attempts made one at a time leave them.
+  //
+  // A stroke's dabs read only the source and the brush. Only the search for
+  // a white spot reads the painting: an attempt drawn ahead took the first
+  // of its points unpainted before the strokes ahead of it in the window,
+  // which is still its point unless one of those strokes painted it
+  // (strokes only ever add painted pixels); then it and the attempts after
+  // it are dropped and drawn again by the next window. A window also ends
+  // with its level, at a stop, and at a change of the "X 2" box (read once
+  // per stroke).
+  Next RunWindowAt() {
+    constexpr int kFirstWindow = 8, kLargestWindow = 4096;
     // The stores a window may fill.
     constexpr size_t kWindowBytes = size_t{16} << 20;
-    size = std::min<size_t>(std::clamp(size, kFirstWindow, kLargestWindow), static_cast<size_t>(std::max<int64_t>(left, 1)));
+    const int level = level_;
+    if (level != windowLevel_) windowSize_ = WindowSize(kFirstWindow, kLargestWindow);
+    windowLevel_ = level;
+    const int size = static_cast<int>(std::min<int64_t>(windowSize_.Size(), LeftAtLevel()));
     // The strokes taken from the last window keep their store until they
     // are painted, beside the laying of this one.
+    painting_.swap(committed_);
+    committed_.clear();
     current_ ^= 1;
-    windowLevel_ = level;
-    next_ = 0;
     const uint32_t seed = RandomSeed;
     const int lastL = lastL_, lastW = lastW_;
-    window_.resize(size);
+    if (window_.size() < static_cast<size_t>(size)) {
+      window_.resize(static_cast<size_t>(size));
+      outs_.resize(static_cast<size_t>(size));
+    }
     size_t rows = 0, weights = 0, shaded = 0;
-    size_t n = 0;
-    while (n < size && weights + 2 * shaded + sizeof(Row) * rows < kWindowBytes) {
-      Planned& p = window_[n++];
+    int drawn = 0;
+    auto draw = [&](int k) {
+      if (weights + 2 * shaded + sizeof(Row) * rows >= kWindowBytes) return false;
+      Planned& p = window_[static_cast<size_t>(k)];
       PlanAttempt(level, p);
       p.rowsAt = rows;
       p.weightsAt = weights;
@@ -411,33 +430,46 @@ class Painter {
         rows += r;
         weights += w;
         shaded += sh;
+        Reserve(rows, weights, shaded);
       }
+      ++drawn;
+      return true;
+    };
+    auto judge = [&](int k) {
+      const Planned& p = window_[static_cast<size_t>(k)];
+      if (!p.stroke) return;
+      StrokeOut& o = outs_[static_cast<size_t>(k)];
+      o = OutAt(p.rowsAt, p.weightsAt, p.shadedAt);
+      LayStroke<false>(p.spec, o);
+    };
+    Next next = Next::kAttempt;
+    auto apply = [&](int k) {
+      const Planned& p = window_[static_cast<size_t>(k)];
+      if (next != Next::kAttempt || level_ != level || p.timesTwo != Form4.CheckBox8.Checked) return false;
+      if (p.white && Painted(static_cast<size_t>(p.y) * W_ + static_cast<size_t>(p.x))) return false;
+      RandomSeed = p.seedAfter;
+      lastL_ = p.lastL;
+      lastW_ = p.lastW;
+      bool broke = false;
+      if (p.stroke) {
+        const StrokeOut& o = outs_[static_cast<size_t>(k)];
+        Commit(o, level);
+        broke = o.broke;
+      }
+      next = After(broke);
+      return true;
+    };
+    const int aside = painting_.empty() ? 0 : Bands();
+    const int applied = RunWindow(size, draw, judge, apply, aside, [&](int band) { PaintBand(painting_, band); });
+    if (drawn == 0) PaintStrokes(painting_);
+    painting_.clear();
+    if (applied == 0) {
+      RandomSeed = seed;
+      lastL_ = lastL;
+      lastW_ = lastW;
     }
-    window_.resize(n);
-    Reserve(rows, weights, shaded);
-    outs_.resize(n);
-    for (size_t k = 0; k < n; ++k) outs_[k] = OutAt(window_[k].rowsAt, window_[k].weightsAt, window_[k].shadedAt);
-    RandomSeed = seed;
-    lastL_ = lastL;
-    lastW_ = lastW;
-    // The bands of the painting first, then a few ranges of strokes a thread
-    // (strokes differ in size, and each range costs the pool a lock).
-    const int bands = committed_.empty() ? 0 : Bands();
-    const int grain = std::max(1, static_cast<int>(n) / (4 * ThreadCount()));
-    const int chunks = (static_cast<int>(n) + grain - 1) / grain;
-    ParallelFor(0, bands + chunks, 1, [&](int first, int last) {
-      for (int c = first; c < last; ++c) {
-        if (c < bands) {
-          PaintBand(c);
-          continue;
-        }
-        const int k1 = (c - bands) * grain, k2 = std::min(static_cast<int>(n), k1 + grain);
-        for (int k = k1; k < k2; ++k)
-          if (window_[static_cast<size_t>(k)].stroke)
-            LayStroke<false>(window_[static_cast<size_t>(k)].spec, outs_[static_cast<size_t>(k)]);
-      }
-    });
-    committed_.clear();
+    windowSize_.After(drawn, applied);
+    return next;
   }
 
   // The draws of one attempt, as the attempt makes them; the generator and
@@ -533,26 +565,29 @@ class Painter {
     committed_.push_back(o);
   }
 
-  // Paints the strokes taken since the last call, in bands of rows side by
-  // side: each band takes its rows of every stroke in the strokes' order, so
-  // every pixel takes its dabs in the order they were laid. Called before
-  // anything shows or reads the painting, and before a window is drawn
-  // afresh (which reuses the stores).
-  void PaintCommitted() {
-    if (committed_.empty()) return;
+  // Paints strokes in bands of rows side by side: each band takes its rows
+  // of every stroke in the strokes' order, so every pixel takes its dabs in
+  // the order they were laid.
+  void PaintStrokes(const std::vector<StrokeOut>& strokes) {
+    if (strokes.empty()) return;
     ParallelFor(0, Bands(), 1, [&](int first, int last) {
-      for (int b = first; b < last; ++b) PaintBand(b);
+      for (int b = first; b < last; ++b) PaintBand(strokes, b);
     });
+  }
+  // Paints the strokes taken since the last call: before anything shows or
+  // reads the painting, and at the end.
+  void PaintCommitted() {
+    PaintStrokes(committed_);
     committed_.clear();
   }
   int Bands() const { return std::min(H_, 4 * ThreadCount()); }
   bool Windowed() const {
     return ThreadCount() > 1 && static_cast<int64_t>(W_) * H_ >= window_from_pixels.load(std::memory_order_relaxed);
   }
-  void PaintBand(int band) const {
+  void PaintBand(const std::vector<StrokeOut>& strokes, int band) const {
     const int bandRows = (H_ + Bands() - 1) / Bands();
     const int y0 = band * bandRows, y1 = y0 + bandRows;
-    for (const StrokeOut& o : committed_) {
+    for (const StrokeOut& o : strokes) {
       if (o.rowCount == 0 || o.yLast < y0 || o.yFirst >= y1) continue;
       for (size_t k = 0; k < o.rowCount; ++k) {
         const Row& r = o.rows[k];
@@ -686,14 +721,18 @@ class Painter {
   int lastL_ = 0, lastW_ = 0;
   std::vector<uint8_t> planes_[3];
   std::vector<uint64_t> painted_;
-  // The window of attempts drawn ahead, the next one to paint, its level
-  // (0: none yet), and the strokes worked out for it (the first also serves
-  // the attempts made one at a time).
+  // The level loop's place: the level, its batch factor, the repetition
+  // and the attempt within its batch (of count_ + 1).
+  int64_t reps_ = 1, rep_ = 0;
+  int level_ = 0, F_ = 0, i_ = 0, count_ = 0;
+  // The attempts of a window and the strokes worked out for them, the level
+  // of the last window (0: none yet) and the size of the next.
   std::vector<Planned> window_;
-  size_t next_ = 0;
-  int windowLevel_ = 0;
   std::vector<StrokeOut> outs_;
+  int windowLevel_ = 0;
+  WindowSize windowSize_{1, 1};
   std::vector<StrokeOut> committed_;  // taken, not yet painted
+  std::vector<StrokeOut> painting_;   // the last window's, painted beside this one's laying
   // Two sets of stores: a window's, and the last window's until its strokes
   // are painted.
   struct Stores {

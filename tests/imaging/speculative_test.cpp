@@ -235,6 +235,44 @@ TEST(RunWindowTest, WorkAsideRunsOnceBesideTheJudgements) {
   EXPECT_EQ(applied, 0);
 }
 
+// Work aside in pieces: every piece runs once, each has ended before the
+// first attempt is applied, and nothing runs when nothing was drawn.
+TEST(RunWindowTest, WorkAsideInPiecesRunsEachPieceOnce) {
+  ThreadCountGuard guard;
+  for (int threads : {1, 3, 8})
+    for (int pieces : {0, 1, 5, 40})
+      for (int drawable : {0, 1, 40}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, " << pieces << " pieces, " << drawable << " drawn");
+        SetThreadCount(threads);
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(pieces));
+        std::atomic<int> judged{0};
+        int applied = 0, asideAtFirstApply = -1;
+        const int n = RunWindow(
+            64, [&](int k) { return k < drawable; }, [&](int) { ++judged; },
+            [&](int) {
+              if (applied == 0) {
+                asideAtFirstApply = 0;
+                for (auto& r : runs) asideAtFirstApply += r.load();
+              }
+              return ++applied, true;
+            },
+            pieces, [&](int r) { ++runs[static_cast<size_t>(r)]; });
+        EXPECT_EQ(n, drawable);
+        EXPECT_EQ(judged.load(), drawable);
+        for (int r = 0; r < pieces; ++r) EXPECT_EQ(runs[static_cast<size_t>(r)].load(), drawable > 0 ? 1 : 0) << r;
+        if (drawable > 0) EXPECT_EQ(asideAtFirstApply, pieces);
+      }
+  SetThreadCount(4);
+  int applied = 0;
+  EXPECT_THROW(RunWindow(
+                   16, [](int) { return true; }, [](int) {}, [&](int) { return ++applied, true; }, 3,
+                   [](int r) {
+                     if (r == 2) throw std::runtime_error("aside");
+                   }),
+               std::runtime_error);
+  EXPECT_EQ(applied, 0);
+}
+
 TEST(WindowSizeTest, DoublesWhenFullAndHalvesWhenDropped) {
   WindowSize w(4, 32);
   EXPECT_EQ(w.Size(), 4);
