@@ -8,6 +8,7 @@
 #include "imaging/colour.h"
 #include "imaging/filters.h"
 #include "imaging/finishing.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -65,56 +66,84 @@ void TextureIfTicked(Bitmap& Dst) {
 // leaving the border out.
 inline int ClampIndex(int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
 
-// One smoothing pass from Src (the means) into Dst: a pixel near its mean
-// takes the mean, any other keeps the softened photograph of Saved. Every
-// pixel is smoothed; past the border the window reads the edge rows and
-// columns (a border left out kept the photograph, darker than the smoothed
-// inside, and the passes carried that into a dark frame).
-void SmoothingPass(const Bitmap& Src, const Bitmap& Saved, Bitmap& Dst, int tolerance) {
-  const int w = Src.Width(), h = Src.Height();
+// Calls body(first, last) for ranges of the picture's rows that cover
+// [0, h); each row depends only on pictures the call does not write, so
+// the ranges of pictures of some size run side by side on the pool.
+constexpr int64_t kPoolFromPixels = 64 * 1024;
+constexpr int64_t kPixelsPerRange = 32 * 1024;
+template <typename Body>
+void ForRowRanges(int w, int h, Body body) {
   if (w < 1 || h < 1) return;
-  // Three-row column sums, two columns more on each side than the picture.
-  std::vector<int> col(static_cast<size_t>(w + 4) * 3);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* up = Src.ScanLine(ClampIndex(y - 1, h));
+  if (static_cast<int64_t>(w) * h < kPoolFromPixels || ThreadCount() == 1) {
+    body(0, h);
+    return;
+  }
+  const int rows = static_cast<int>(std::max<int64_t>(4, kPixelsPerRange / w));
+  ParallelFor(0, h, rows, [&](int first, int last) { body(first, last); });
+}
+
+// The three-row column sums of the bytes of a row, two columns more on each
+// side than the picture (the edge columns repeated): col[3 (x + 2) + ch] for
+// x in -2 .. w + 1.
+inline void ThreeRowColumns(const uint8_t* __restrict up, const uint8_t* __restrict mid,
+                            const uint8_t* __restrict down, uint16_t* __restrict col, int w) {
+  const size_t bytes = static_cast<size_t>(w) * 3;
+  uint16_t* inside = col + 6;
+  for (size_t i = 0; i < bytes; ++i) inside[i] = static_cast<uint16_t>(up[i] + mid[i] + down[i]);
+  for (int ch = 0; ch < 3; ++ch) {
+    col[ch] = col[3 + ch] = inside[ch];
+    inside[bytes + ch] = inside[bytes + 3 + ch] = inside[bytes - 3 + ch];
+  }
+}
+
+// One smoothing pass from Src (the means) into Dst over the rows [y0, y1):
+// a pixel near its mean takes the mean, any other keeps the softened
+// photograph of Saved. Every pixel is smoothed; past the border the window
+// reads the edge rows and columns (a border left out kept the photograph,
+// darker than the smoothed inside, and the passes carried that into a dark
+// frame).
+void SmoothingRows(const Bitmap& Src, const Bitmap& Saved, Bitmap& Dst, int tolerance, int y0, int y1) {
+  const int w = Src.Width(), h = Src.Height();
+  const size_t bytes = static_cast<size_t>(w) * 3;
+  // Three-row column sums, two columns more on each side than the picture;
+  // the means and their distances from the pixel, byte by byte.
+  std::vector<uint16_t> col(bytes + 12);
+  std::vector<uint8_t> mean(bytes), off(bytes);
+  for (int y = y0; y < y1; ++y) {
     const uint8_t* mid = Src.ScanLine(y);
-    const uint8_t* down = Src.ScanLine(ClampIndex(y + 1, h));
-    for (int x = -2; x < w + 2; ++x) {
-      const size_t from = static_cast<size_t>(ClampIndex(x, w)) * 3, to = static_cast<size_t>(x + 2) * 3;
-      for (int ch = 0; ch < 3; ++ch) col[to + ch] = up[from + ch] + mid[from + ch] + down[from + ch];
+    ThreeRowColumns(Src.ScanLine(ClampIndex(y - 1, h)), mid, Src.ScanLine(ClampIndex(y + 1, h)), col.data(), w);
+    {
+      const uint16_t* __restrict c = col.data();  // c[i] is column x - 2
+      const uint8_t* __restrict m = mid;
+      uint8_t* __restrict mn = mean.data();
+      uint8_t* __restrict of = off.data();
+      for (size_t i = 0; i < bytes; ++i) {
+        const uint16_t sum = static_cast<uint16_t>(c[i] + c[i + 3] + c[i + 6] + c[i + 9] + c[i + 12] - m[i]);
+        const uint8_t v = static_cast<uint8_t>(sum / kWindowPixels);
+        mn[i] = v;
+        of[i] = static_cast<uint8_t>(v > m[i] ? v - m[i] : m[i] - v);
+      }
     }
     const uint8_t* saved = Saved.ScanLine(y);
     uint8_t* out = Dst.ScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      const size_t i = static_cast<size_t>(x) * 3;
-      int mean[3];
-      int e = 0;
-      for (int ch = 0; ch < 3; ++ch) {
-        const size_t c = i + ch;  // col[c] is column x - 2
-        const int sum = col[c] + col[c + 3] + col[c + 6] + col[c + 9] + col[c + 12] - mid[c];
-        mean[ch] = sum / kWindowPixels;
-        e = std::max(e, std::abs(mean[ch] - mid[c]));
-      }
-      if (e > tolerance) {
-        out[i] = saved[i];
-        out[i + 1] = saved[i + 1];
-        out[i + 2] = saved[i + 2];
-      } else {
-        out[i] = static_cast<uint8_t>(mean[0]);
-        out[i + 1] = static_cast<uint8_t>(mean[1]);
-        out[i + 2] = static_cast<uint8_t>(mean[2]);
-      }
+    for (size_t i = 0; i < bytes; i += 3) {
+      const int e = std::max({off[i], off[i + 1], off[i + 2]});
+      const uint8_t* from = e > tolerance ? saved : mean.data();
+      out[i] = from[i];
+      out[i + 1] = from[i + 1];
+      out[i + 2] = from[i + 2];
     }
   }
 }
 
-// Edges of the softened photograph drawn slightly darker; flat areas of the
-// smoothed picture shifted by the brightness. Row 0 and column 0 compare
-// with themselves where they have no row above or column to the left.
-void OutlineStep(const Bitmap& Soft, Bitmap& Dst, int T2, int T3) {
+// The rows [y0, y1) of the outline step: edges of the softened photograph
+// drawn slightly darker; flat areas of the smoothed picture shifted by the
+// brightness. Row 0 and column 0 compare with themselves where they have no
+// row above or column to the left.
+void OutlineRows(const Bitmap& Soft, Bitmap& Dst, int T2, int T3, int y0, int y1) {
   const int w = Soft.Width(), h = Soft.Height();
   const int limit = 255 - T2, shift = T3 - 127;
-  for (int y = 0; y < h; ++y) {
+  for (int y = y0; y < y1; ++y) {
     const uint8_t* above = Soft.ScanLine(ClampIndex(y - 1, h));
     const uint8_t* s = Soft.ScanLine(y);
     uint8_t* d = Dst.ScanLine(y);
@@ -144,17 +173,16 @@ void HLSToColourLimited(int H, int S, int L, uint8_t* bgr) {
   bgr[2] = Clamp255(r);
 }
 
-// Black ink where the sharpening test of the softened photograph is low, the
-// other pixels lightened in HLS. Every pixel is tested; past the border the
-// 5 x 5 window reads the edge rows and columns (the two outer lines, left
-// out, stayed unlightened: a dark frame).
-void InkStep(const Bitmap& Soft, Bitmap& Dst, int T2) {
+// The rows [y0, y1) of the ink step: black ink where the sharpening test of
+// the softened photograph is low, the other pixels lightened in HLS. Every
+// pixel is tested; past the border the 5 x 5 window reads the edge rows and
+// columns (the two outer lines, left out, stayed unlightened: a dark frame).
+void InkRows(const Bitmap& Soft, Bitmap& Dst, int T2, int y0, int y1) {
   const int w = Soft.Width(), h = Soft.Height();
-  if (w < 1 || h < 1) return;
   const int limit = T2 - kInkOffset;
   // Five-row column totals, two columns more on each side than the picture.
   std::vector<int> colTotal(static_cast<size_t>(w + 4));
-  for (int y = 0; y < h; ++y) {
+  for (int y = y0; y < y1; ++y) {
     for (int x = -2; x < w + 2; ++x) {
       const size_t from = static_cast<size_t>(ClampIndex(x, w)) * 3;
       int s = 0;
@@ -203,20 +231,30 @@ void EdgePreservingSmooth(Bitmap& Src, Bitmap& Dst) {
   EnhanceDetail(Src, kPrepDetail);
   AdjustBrightness(Src, kPrepBrightness);
 
+  // The passes go back and forth between Src and Dst; after a pass both
+  // stand for its result, which is copied into the other only where a stop
+  // or the end needs it.
   const int tolerance = p.T1 / 2;
+  Bitmap* from = &Src;
+  Bitmap* to = &Dst;
   for (int i = 0; i <= p.T5; ++i) {
     if (!rt::IsPreviewRun()) {
       ShowProgress(i, p.T5, 1, 1);
       rt::host().ProcessMessages();
     }
-    if (rt::Form2.StopRequested) return;
-    SmoothingPass(Src, saved, Dst, tolerance);
-    CopyPicture(Dst, Src);
+    if (rt::Form2.StopRequested) {
+      if (i > 0) CopyPicture(*from, *to);
+      return;
+    }
+    ForRowRanges(Src.Width(), Src.Height(),
+                 [&](int y0, int y1) { SmoothingRows(*from, saved, *to, tolerance, y0, y1); });
+    std::swap(from, to);
   }
+  if (from != &Dst) CopyPicture(*from, Dst);
 
   CopyPicture(saved, Src);
   SoftenBlur(Src);
-  OutlineStep(Src, Dst, p.T2, p.T3);
+  ForRowRanges(Src.Width(), Src.Height(), [&](int y0, int y1) { OutlineRows(Src, Dst, p.T2, p.T3, y0, y1); });
   SoftenBlur(Dst);
   TextureIfTicked(Dst);
 }
@@ -229,7 +267,7 @@ void ApplyColourInk(Bitmap& Src, Bitmap& Dst) {
   CopyPicture(Src, Dst);
   EdgePreservingSmooth(tmp, Dst);
   AdjustBrightness(Dst, p.T3 - 127);
-  InkStep(Src, Dst, p.T2);
+  ForRowRanges(Src.Width(), Src.Height(), [&](int y0, int y1) { InkRows(Src, Dst, p.T2, y0, y1); });
   TextureIfTicked(Dst);
 }
 

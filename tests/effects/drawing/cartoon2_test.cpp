@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "imaging/filters.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "support/recording_host.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
@@ -178,6 +181,74 @@ TEST_F(Cartoon2Test, TinyPicturesAndTheLastColumn) {
       EXPECT_EQ(dst.Height(), h);
     }
   }
+}
+
+// The smoothing passes, the outline and the ink work ranges of rows side by
+// side on pictures of 64K pixels or more, and the passes go back and forth
+// between two pictures: one, three and eight threads give the same cartoon,
+// the same softened source, pumps and progress, for pictures whose ranges
+// end anywhere, with and without the texture, finished and stopped after an
+// even and an odd number of passes (where the smoothing's two pictures must
+// both hold the last pass).
+TEST_F(Cartoon2Test, SameWithAnyNumberOfThreads) {
+  struct Case {
+    int w, h;
+    uint32_t seed;
+    int t1, t2, t5, t3;
+    bool texture;
+    int stopAt;  // progress at which the smoothing's pump raises the stop; -1 never
+  };
+  const Case cases[] = {
+      {331, 211, 1, 30, 30, 10, 127, false, -1},  // factory values, three ranges
+      {257, 300, 2, 80, 200, 3, 160, true, -1},   // rows of 127 pixels a range
+      {1031, 67, 3, 255, 255, 0, 0, false, -1},   // one pass
+      {301, 233, 4, 40, 120, 4, 127, false, 50},  // stopped after two passes
+      {301, 233, 4, 40, 120, 4, 127, true, 75},   // stopped after three passes
+      {61, 47, 5, 30, 30, 10, 127, true, -1},     // small: on the calling thread
+  };
+  rt::Form1.Image4 = MakeTestPicture(23, 19, 7);
+  rt::Form4.TextureList.ItemIndex = 2;
+  for (const Case& c : cases) {
+    const Bitmap picture = MakeTestPicture(c.w, c.h, c.seed);
+    SetAverage(110);
+    Bitmap firstCartoon, firstSmooth, firstSrc;
+    std::vector<int> firstShown;
+    for (int threads : {1, 3, 8}) {
+      SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << ", " << threads << " threads");
+      SetThreadCount(threads);
+      Sliders(c.t1, c.t2, c.t5, c.t3);
+      rt::Form4.CheckBox3.Checked = c.texture;
+      std::vector<int> shown;
+      host.on_pump = [&](int) {
+        const int at = rt::Form1.ProgressBar1.Position();
+        shown.push_back(at);
+        if (at == c.stopAt) rt::Form2.StopRequested = true;
+      };
+      rt::Form2.StopRequested = false;
+      rt::Form1.ProgressBar1.SetPosition(0);
+      const Bitmap cartoon = Run(picture);
+      rt::Form2.StopRequested = false;
+      rt::Form1.ProgressBar1.SetPosition(0);
+      Bitmap src = picture, smooth;
+      EdgePreservingSmooth(src, smooth);
+      host.on_pump = nullptr;
+      if (c.stopAt >= 0) {
+        EXPECT_TRUE(SamePixels(src, smooth)) << "both pictures hold the last pass";
+      }
+      if (threads == 1) {
+        firstCartoon = cartoon;
+        firstSmooth = smooth;
+        firstSrc = src;
+        firstShown = shown;
+        continue;
+      }
+      EXPECT_TRUE(SamePixels(cartoon, firstCartoon));
+      EXPECT_TRUE(SamePixels(smooth, firstSmooth));
+      EXPECT_TRUE(SamePixels(src, firstSrc));
+      EXPECT_EQ(shown, firstShown);
+    }
+  }
+  SetThreadCount(0);
 }
 
 }  // namespace
