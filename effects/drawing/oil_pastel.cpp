@@ -46,13 +46,12 @@ constexpr TColor kPreviewPen = RGB(128, 190, 255);
 // colour) cannot keep the run going for ever.
 constexpr int kSearchLimit = 100000;
 // Attempts judged side by side: a window holds at most the attempts up to
-// the next turn of the stamp, and about kWindowInk ink pixels' worth of
-// them. A stamp whose attempts up to a turn come to less than kLeastInk
-// ink pixels is tried one attempt after another: its window would cost
-// the pool more than it shares out.
-constexpr int kWindowMost = kTurnEvery - 1;
+// and including the next turn of the stamp, about kWindowInk ink pixels'
+// worth of them, and attempts whose searches made at most about
+// kWindowProbes probes.
+constexpr int kWindowMost = kTurnEvery;
 constexpr int64_t kWindowInk = 1 << 18;
-constexpr int64_t kLeastInk = 1 << 16;
+constexpr size_t kWindowProbes = 1 << 16;
 // Rows per range of the passes over the whole picture on the pool.
 constexpr int kPixelsPerRange = 1 << 16;
 inline int RowsPerRange(int W) { return std::max(1, kPixelsPerRange / std::max(W, 1)); }
@@ -101,7 +100,6 @@ struct Stamp {
   Bitmap S, T;
   std::vector<StampInk> marks;
   int size = 0, hx = 0, hy = 0;
-  int version = 0;  // changes whenever the stamp does
 
   void Resize(int s) {
     size = s;
@@ -111,11 +109,9 @@ struct Stamp {
     T.SetSize(s, s);
     hx = S.Width() / 2;
     hy = S.Height() / 2;
-    ++version;
   }
 
   void FindMarks() {
-    ++version;
     marks.clear();
     for (int m = 0; m < size; ++m) {
       const uint8_t* p = S.ScanLine(m);
@@ -135,17 +131,20 @@ void TurnFailed() {
   Form1.Image2Visible = true;
 }
 
-// The pencil mark resampled to the stamp's size, turned by a random angle and
+// The pencil mark resampled to the stamp's size, turned by Angle degrees and
 // its centre kept. The turn is the checked one without its progress (its
 // pass would jump back to 1 of 3 at 30 degrees), pumps and stop polls.
-void TurnStamp(Stamp& st) {
+// Throws OutOfMemoryError when the turn cannot be made; the stamp is then
+// the resampled mark with the patch's square copied over it, as a failed
+// turn leaves it.
+void TurnStamp(Stamp& st, int Angle, bool& failed) {
   Form1.PencilImage.SetPixelFormat(PixelFormat::pf24bit);
   ResizeBilinear(Form1.PencilImage, st.S);
-  const int a = Random(360);
+  failed = false;
   try {
-    TurnStrokeSilently(st.S, st.T, a);
+    TurnStrokeSilently(st.S, st.T, Angle);
   } catch (const OutOfMemoryError&) {
-    TurnFailed();
+    failed = true;
   }
   const int tw = st.T.Width(), th = st.T.Height(), sw = st.S.Width(), sh = st.S.Height();
   st.S.GetCanvas().CopyRect(Rect(0, 0, st.size - 1, st.size - 1), st.T,
@@ -154,28 +153,59 @@ void TurnStamp(Stamp& st) {
   st.FindMarks();
 }
 
+// A stamp and the sums its strokes are judged by.
+struct Brush {
+  Stamp st;
+  SquareSums sums;
+};
+
 class StrokeLoop {
  public:
-  StrokeLoop(Bitmap& src, Bitmap& dst, Stamp& st, const Sliders& s)
-      : src_(src), dst_(dst), W_(src.Width()), H_(src.Height()), st_(st) {
+  // The first stamp is the pencil mark stretched to Size0, unturned.
+  StrokeLoop(Bitmap& src, Bitmap& dst, const Sliders& s, int Size0)
+      : dstBitmap_(dst), src_(src), dst_(dst), W_(src.Width()), H_(src.Height()), size0_(Size0) {
     A_ = s.S4 * 150 / 100 + kAcceptBase;
     tol_ = (255 - s.S4) / 10;
-    sums_.Bind(src, dst);
+    for (Brush& b : brushes_) b.sums.Bind(src, dst);
+    Stamp& st = brushes_[0].st;
+    st.Resize(Size0);
+    Form1.PencilImage.SetPixelFormat(PixelFormat::pf24bit);
+    st.S.GetCanvas().StretchDraw(Rect(0, 0, Size0, Size0), Form1.PencilImage);
+    st.FindMarks();
+    brushes_[0].sums.Take(st.marks, Size0, Size0);
     wordsPerRow_ = (static_cast<size_t>(W_) + 63) / 64;
     differs_.assign(wordsPerRow_ * static_cast<size_t>(H_), 0);
     ParallelFor(0, H_, RowsPerRange(W_), [this](int first, int last) {
       for (int y = first; y < last; ++y) MarkDifferences(0, W_, y);
     });
+    blocksPerRow_ = (W_ + kBlockSide - 1) / kBlockSide;
+    dirty_.assign(static_cast<size_t>(blocksPerRow_) * static_cast<size_t>((H_ + kBlockSide - 1) / kBlockSide), 0);
   }
+  // The current stamp's size.
+  int Size() const { return brushes_[cur_].st.size; }
+
   // Draws place after place until one differs from the source by at least
   // the tolerance in red; false when the search gives up.
-  bool FindPlace(int& x, int& y) { return Search(RandomSeed, x, y, kSearchLimit); }
+  bool FindPlace(int& x, int& y) { return Search<false>(RandomSeed, x, y, kSearchLimit); }
+
+  // A new stamp of Size, turned by the generator's next draw, as at the
+  // start of a level and every kTurnEvery attempts.
+  void Turn(int Size) {
+    Brush& b = brushes_[1 - cur_];
+    b.st.Resize(Size);
+    bool failed = false;
+    TurnStamp(b.st, Random(360), failed);
+    if (failed) TurnFailed();
+    b.sums.Take(b.st.marks, Size, Size);
+    cur_ = 1 - cur_;
+  }
 
   // The search from the generator's state seed, at most limit probes,
   // leaving seed after the last probe's two draws (x, then y). Four probes
   // at a time, their eight states each one jump from seed rather than a
-  // chain of steps.
-  bool Search(uint32_t& seed, int& x, int& y, int limit) const {
+  // chain of steps. Record keeps every probe's place, the last one found.
+  template <bool Record>
+  bool Search(uint32_t& seed, int& x, int& y, int limit) {
     const uint64_t w = static_cast<uint32_t>(W_), h = static_cast<uint32_t>(H_);
     for (int n = 0;;) {
       uint32_t sx[4], sy[4];
@@ -186,6 +216,7 @@ class StrokeLoop {
       for (int i = 0; i < 4; ++i) {
         x = static_cast<int>((w * sx[i]) >> 32);
         y = static_cast<int>((h * sy[i]) >> 32);
+        if (Record) probes_.push_back(static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x));
         if (Differs(x, y)) {
           seed = sy[i];
           return true;
@@ -204,14 +235,15 @@ class StrokeLoop {
   // stands, whose pixel still differs) is worked out on a copy of the state,
   // and its rows are fetched meanwhile. Only a hint to the processor: the
   // generator and every value read are untouched.
-  void FetchNext() const {
+  void FetchNext() {
     uint32_t seed = RandomSeed;
     int x = 0, y = 0;
-    if (!Search(seed, x, y, kLookaheadProbes)) return;
-    const int size = st_.size;
-    const int y0 = std::max(y - st_.hy, 0), y1 = std::min(y - st_.hy + size, H_);
-    const size_t left = static_cast<size_t>(std::max(x - st_.hx, 0)) * 3;
-    const size_t right = static_cast<size_t>(std::min(x - st_.hx + size, W_)) * 3;
+    if (!Search<false>(seed, x, y, kLookaheadProbes)) return;
+    const Stamp& st = brushes_[cur_].st;
+    const int size = st.size;
+    const int y0 = std::max(y - st.hy, 0), y1 = std::min(y - st.hy + size, H_);
+    const size_t left = static_cast<size_t>(std::max(x - st.hx, 0)) * 3;
+    const size_t right = static_cast<size_t>(std::min(x - st.hx + size, W_)) * 3;
     for (int r = y0; r < y1; ++r)
       for (size_t o = left; o < right; o += 64) {
         __builtin_prefetch(src_[r] + o);
@@ -221,106 +253,183 @@ class StrokeLoop {
 
   // One attempt at a stroke at (x, y), judged and, when it is kept, drawn.
   void Attempt(int x, int y) {
-    TakeStamp();
+    Brush& b = brushes_[cur_];
     Trial t;
     t.x = x;
     t.y = y;
-    Judge(t);
-    if (t.keep) KeepStroke(t);
+    Judge(t, b);
+    if (t.keep) KeepStroke(t, b);
   }
 
-  // The attempts from j + 1 on that turn no stamp, start no level and pump
-  // nothing, as many as one window holds: their places drawn in order, the
+  // The attempts from j + 1 on, up to the next one that turns the stamp
+  // (that one included) and as many as one window holds, but none that ends
+  // a level: their places (and the turned stamp) drawn in order, the
   // strokes judged side by side on the pool against the drawing as it
-  // stands, then applied in order. An attempt whose square a stroke kept
-  // before it in the window touched is judged again; one whose search such
-  // a stroke may have changed (its place or its draws differ when searched
-  // again) is left, with the rest, to the next window. Leaves the drawing,
-  // the differences and the generator as the attempts one by one leave
-  // them, and returns how many ran: 0 when the next attempt must run alone
-  // (its stamp turns, its level ends or its search gives up) or a stop is
-  // asked for.
+  // stands, then applied in order, with the turn's pumps and progress and
+  // the refreshes where the attempts one by one make them. An attempt whose
+  // square a stroke kept before it in the window touched is judged again
+  // (as is the turning one, after its pump); one whose search such a stroke
+  // changed (one of its probes differs or matches anew) is left, with the
+  // rest, to the next window. Leaves the drawing, the differences, the
+  // stamp and the generator as the attempts one by one leave them, and
+  // returns how many ran: 0 when the next attempt must run alone (its level
+  // ends or its search gives up) or a stop is asked for.
   int64_t RunWindowOfAttempts(int64_t j, int64_t P) {
-    const int64_t ink = static_cast<int64_t>(st_.marks.size());
-    if (ink * kWindowMost < kLeastInk) return 0;
-    TakeStamp();
+    const int64_t ink = std::max<int64_t>(1, static_cast<int64_t>(brushes_[cur_].sums.InkCount()));
     const int most = static_cast<int>(std::min<int64_t>({static_cast<int64_t>(windowSize_.Size()), kWindowMost,
                                                          std::max<int64_t>(2 * ThreadCount(), kWindowInk / ink)}));
     if (trials_.size() < static_cast<size_t>(most)) trials_.resize(static_cast<size_t>(most));
-    changes_.Clear();
-    int drawn = 0;
+    ClearDirty();
+    probes_.clear();
+    int drawn = 0, rejudged = 0;
+    bool turned = false;
     auto draw = [&](int k) {
       const int64_t n = j + 1 + k;
-      if (n >= P || n % kTurnEvery == 0) return false;
+      if (turned || n >= P || probes_.size() > kWindowProbes) return false;
       Trial& t = trials_[static_cast<size_t>(k)];
       uint32_t seed = k == 0 ? RandomSeed : trials_[static_cast<size_t>(k) - 1].seedAfter;
       t.seedBefore = seed;
-      if (!Search(seed, t.x, t.y, kSearchLimit)) return false;
+      t.firstProbe = probes_.size();
+      if (!Search<true>(seed, t.x, t.y, kSearchLimit)) return false;
+      t.lastProbe = probes_.size();
+      t.brush = cur_;
+      t.turn = n % kTurnEvery == 0;
+      if (t.turn) {
+        // The turn's angle is the draw after the search.
+        seed = seed * kRandomMultiplier + 1u;
+        const int angle = static_cast<int>((uint64_t{360} * seed) >> 32);
+        Brush& b = brushes_[1 - cur_];
+        b.st.Resize(Size());
+        bool failed = false;
+        TurnStamp(b.st, angle, failed);
+        // A failed turn shows its message where the attempt runs alone.
+        if (failed) return false;
+        b.sums.Take(b.st.marks, b.st.size, b.st.size);
+        t.brush = 1 - cur_;
+        turned = true;
+      }
       t.seedAfter = seed;
       ++drawn;
       return true;
     };
-    auto judge = [&](int k) { Judge(trials_[static_cast<size_t>(k)]); };
+    auto judge = [&](int k) {
+      Trial& t = trials_[static_cast<size_t>(k)];
+      if (!t.turn) Judge(t, brushes_[t.brush]);
+    };
     auto apply = [&](int k) {
       if (Form2.StopRequested) return false;
       Trial& t = trials_[static_cast<size_t>(k)];
-      if (changes_.Count() > 0) {
-        uint32_t seed = t.seedBefore;
-        int x = 0, y = 0;
-        if (!Search(seed, x, y, kSearchLimit) || x != t.x || y != t.y || seed != t.seedAfter) return false;
-        if (changes_.Touches(Square(t), 0)) Judge(t);
+      if (!dirtyRects_.empty() && !SameSearch(t)) return false;
+      Brush& b = brushes_[t.brush];
+      const int64_t n = j + 1 + k;
+      if (t.turn) {
+        cur_ = t.brush;
+        host().ProcessMessages();
+        if (!Form4.Visible) ShowProgress(size0_ - Size(), size0_ - Form4.TrackBar1.Position(), 2, 2);
+        // Judged after the pump, which may have changed anything.
+        Judge(t, b);
+      } else if (!dirtyRects_.empty() && SquareDirty(Square(t, b))) {
+        Judge(t, b);
+        ++rejudged;
       }
       if (t.keep) {
-        KeepStroke(t);
-        changes_.Add(Square(t));
+        KeepStroke(t, b);
+        MarkDirty(Square(t, b));
+      }
+      if (n % kRefreshEvery == 0) {
+        host().RefreshDrawing();
+        if (Form4.Visible && n % kPreviewEvery == 0) ShowPreviewProgress(dstBitmap_, -1);
+        host().ProcessMessages();
       }
       return true;
     };
     const int applied = RunWindow(most, draw, judge, apply);
-    windowSize_.After(drawn, applied);
+    windowSize_.After(drawn, applied, rejudged);
     if (applied > 0) RandomSeed = trials_[static_cast<size_t>(applied) - 1].seedAfter;
     return applied;
   }
 
  private:
   // One attempt: its place, the generator's state before and after its
-  // search, and its judgement.
+  // search (and turn), its probes, the stamp it is judged with and its
+  // judgement.
   struct Trial {
     int x = 0, y = 0;
     uint32_t seedBefore = 0, seedAfter = 0;
+    size_t firstProbe = 0, lastProbe = 0;
+    int brush = 0;
+    bool turn = false;
     bool keep = false;
     int mean[3] = {0, 0, 0};
   };
   // The stamp's square at the attempt's place: all a judgement reads and a
   // kept stroke writes.
-  TRect Square(const Trial& t) const {
-    const int x0 = t.x - st_.hx, y0 = t.y - st_.hy;
-    return TRect{x0, y0, x0 + st_.size, y0 + st_.size};
-  }
-  void TakeStamp() {
-    if (takenVersion_ == st_.version) return;
-    sums_.Take(st_.marks, st_.size, st_.size);
-    takenVersion_ = st_.version;
+  static TRect Square(const Trial& t, const Brush& b) {
+    const int x0 = t.x - b.st.hx, y0 = t.y - b.st.hy;
+    return TRect{x0, y0, x0 + b.st.size, y0 + b.st.size};
   }
   // The patch T is the destination's rectangle (x - hx, y - hy, x + hx,
   // y + hy) stretched to the stamp's size with the stroke mixed in; it is
   // judged from the destination directly (only reading it), and the error
   // after only has to be known below the limit.
-  void Judge(Trial& t) const {
-    const int x0 = t.x - st_.hx, y0 = t.y - st_.hy;
+  void Judge(Trial& t, const Brush& b) const {
+    const int x0 = t.x - b.st.hx, y0 = t.y - b.st.hy;
     uint32_t Eb = 0;
-    sums_.ColourAndBefore(x0, y0, t.mean, Eb);
+    b.sums.ColourAndBefore(x0, y0, t.mean, Eb);
     const uint32_t limit = (Eb >> 10) * static_cast<uint32_t>(A_);
-    t.keep = sums_.After(x0, y0, t.mean, limit) < limit;
+    t.keep = b.sums.After(x0, y0, t.mean, limit) < limit;
   }
   // Draws the patch with the trial stroke onto the destination. Patch
   // pixels copied from outside the picture carry nothing and leave the
   // destination as it was.
-  void KeepStroke(const Trial& t) {
-    const int x0 = t.x - st_.hx, y0 = t.y - st_.hy;
-    sums_.Keep(x0, y0, t.mean);
-    const int X0 = std::max(x0, 0), X1 = std::min(x0 + st_.size, W_);
-    for (int py = std::max(y0, 0); py < std::min(y0 + st_.size, H_); ++py) MarkDifferences(X0, X1, py);
+  void KeepStroke(const Trial& t, Brush& b) {
+    const int x0 = t.x - b.st.hx, y0 = t.y - b.st.hy;
+    b.sums.Keep(x0, y0, t.mean);
+    const int X0 = std::max(x0, 0), X1 = std::min(x0 + b.st.size, W_);
+    for (int py = std::max(y0, 0); py < std::min(y0 + b.st.size, H_); ++py) MarkDifferences(X0, X1, py);
+  }
+
+  // Blocks of the picture that strokes kept in the current window wrote:
+  // a probe or a square outside them reads what it read when it was drawn.
+  static constexpr int kBlockShift = 4, kBlockSide = 1 << kBlockShift;
+  void MarkDirty(const TRect& r) {
+    const int x0 = std::max(r.Left, 0), x1 = std::min(r.Right, W_), y0 = std::max(r.Top, 0), y1 = std::min(r.Bottom, H_);
+    if (x0 >= x1 || y0 >= y1) return;
+    const TRect blocks{x0 >> kBlockShift, y0 >> kBlockShift, ((x1 - 1) >> kBlockShift) + 1, ((y1 - 1) >> kBlockShift) + 1};
+    for (int by = blocks.Top; by < blocks.Bottom; ++by)
+      std::fill_n(dirty_.begin() + static_cast<ptrdiff_t>(by) * blocksPerRow_ + blocks.Left, blocks.Right - blocks.Left, 1);
+    dirtyRects_.push_back(blocks);
+  }
+  void ClearDirty() {
+    for (const TRect& b : dirtyRects_)
+      for (int by = b.Top; by < b.Bottom; ++by)
+        std::fill_n(dirty_.begin() + static_cast<ptrdiff_t>(by) * blocksPerRow_ + b.Left, b.Right - b.Left, 0);
+    dirtyRects_.clear();
+  }
+  bool SquareDirty(const TRect& r) const {
+    const int x0 = std::max(r.Left, 0), x1 = std::min(r.Right, W_), y0 = std::max(r.Top, 0), y1 = std::min(r.Bottom, H_);
+    if (x0 >= x1 || y0 >= y1) return false;
+    for (int by = y0 >> kBlockShift; by <= (y1 - 1) >> kBlockShift; ++by) {
+      const uint8_t* row = dirty_.data() + static_cast<size_t>(by) * static_cast<size_t>(blocksPerRow_);
+      for (int bx = x0 >> kBlockShift; bx <= (x1 - 1) >> kBlockShift; ++bx)
+        if (row[bx]) return true;
+    }
+    return false;
+  }
+  // Whether the attempt's search, drawn before the strokes kept so far in
+  // the window, finds what it found: every probe but the last still
+  // matches and the last still differs (only probes in written blocks can
+  // have changed).
+  bool SameSearch(const Trial& t) const {
+    for (size_t i = t.firstProbe; i < t.lastProbe; ++i) {
+      const uint32_t p = probes_[i];
+      const int x = static_cast<int>(p & 0xFFFF), y = static_cast<int>(p >> 16);
+      if (!dirty_[static_cast<size_t>(y >> kBlockShift) * static_cast<size_t>(blocksPerRow_) +
+                  static_cast<size_t>(x >> kBlockShift)])
+        continue;
+      if (Differs(x, y) != (i + 1 == t.lastProbe)) return false;
+    }
+    return true;
   }
 
   // The search reads only whether the drawing's red differs from the
@@ -369,15 +478,19 @@ class StrokeLoop {
     }
   }
 
+  Bitmap& dstBitmap_;
   RowTable<> src_;
   RowTable<> dst_;
   int W_, H_;
-  Stamp& st_;
+  int size0_;
   int A_ = 0, tol_ = 0;
-  SquareSums sums_;
-  int takenVersion_ = -1;
+  Brush brushes_[2];
+  int cur_ = 0;
   std::vector<Trial> trials_;
-  ChangeLog changes_;
+  std::vector<uint32_t> probes_;
+  int blocksPerRow_ = 0;
+  std::vector<uint8_t> dirty_;
+  std::vector<TRect> dirtyRects_;
   WindowSize windowSize_{16, kWindowMost};
   // The look-ahead gives up sooner than the search: it is only a hint.
   static constexpr int kLookaheadProbes = 256;
@@ -444,25 +557,19 @@ void ApplyPencilStrokes(Bitmap& Src, Bitmap& Dst) {
   Bitmap edge;
   DrawEdgeStrokes(Src, edge, kEdgeThreshold, kEdgeLength, kEdgeStrength);
 
-  // The stamp: the pencil picture at the first level's size.
-  Stamp st;
-  st.Resize(size0);
-  Form1.PencilImage.SetPixelFormat(PixelFormat::pf24bit);
-  st.S.GetCanvas().StretchDraw(Rect(0, 0, size0, size0), Form1.PencilImage);
-  st.FindMarks();
-
   // The live preview's progress line, and the strokes level by level until
-  // the stamp has shrunk below the smallest size.
+  // the stamp has shrunk below the smallest size. The first stamp is the
+  // pencil picture at the first level's size.
   Canvas pc = Form4.Image2.GetCanvas();
   pc.MoveTo(0, 200);
   pc.Pen().Color = kPreviewPen;
   int64_t j = 0;
-  StrokeLoop loop(Src, Dst, st, sl);
-  // With more than one thread the attempts between turns of the stamp run
-  // in windows; the attempts that turn it, end a level or pump run alone.
+  StrokeLoop loop(Src, Dst, sl, size0);
+  // With more than one thread the attempts up to each turn of the stamp
+  // run in windows; the attempts that end a level run alone.
   const bool windows = ThreadCount() > 1;
 
-  while (st.size >= S0() + kStopBelowMinimum) {
+  while (loop.Size() >= S0() + kStopBelowMinimum) {
     if (windows) {
       const int64_t ran = loop.RunWindowOfAttempts(j, P);
       if (ran > 0) {
@@ -481,17 +588,17 @@ void ApplyPencilStrokes(Bitmap& Src, Bitmap& Dst) {
     const bool found = loop.FindPlace(x, y);
     // A level ends when its strokes are spent, its stamp 10 % smaller for
     // the next; a search that gave up ends the level as its budget would.
+    int size = loop.Size();
     if (j >= P || !found) {
-      const int size = st.size * 90 / 100;
+      size = size * 90 / 100;
       P = B / (static_cast<int64_t>(size) * size);
-      st.Resize(size);
       j = 0;
     }
-    // Every so many strokes the stamp turns.
+    // Every so many strokes (and with every level) the stamp turns.
     if (j % kTurnEvery == 0) {
-      TurnStamp(st);
+      loop.Turn(size);
       host().ProcessMessages();
-      if (!Form4.Visible) ShowProgress(size0 - st.size, size0 - S0(), 2, 2);
+      if (!Form4.Visible) ShowProgress(size0 - loop.Size(), size0 - S0(), 2, 2);
     }
     if (found) {
       loop.FetchNext();
