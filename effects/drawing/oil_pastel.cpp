@@ -1,6 +1,7 @@
 #include "effects/drawing/oil_pastel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -86,6 +87,8 @@ inline uint32_t DiffersOf16(const uint8_t* s, const uint8_t* d, __m128i tol) {
   return bits;
 }
 #endif
+
+std::atomic<int64_t> window_from_pixels{kOilPastelWindowFromPixels};
 
 // The generator's state k = 1 .. 8 steps on is kJumps.Step[k - 1].Apply(seed).
 constexpr RandomJumpTable<8> kJumps;
@@ -524,6 +527,8 @@ void EndRun() {
 
 }  // namespace
 
+int64_t SetOilPastelWindowFromPixels(int64_t Pixels) { return window_from_pixels.exchange(Pixels); }
+
 void ApplyPencilStrokes(Bitmap& Src, Bitmap& Dst) {
   const int W = Src.Width(), H = Src.Height();
   if (W < 3 || H < 3) {
@@ -566,8 +571,10 @@ void ApplyPencilStrokes(Bitmap& Src, Bitmap& Dst) {
   int64_t j = 0;
   StrokeLoop loop(Src, Dst, sl, size0);
   // With more than one thread the attempts up to each turn of the stamp
-  // run in windows; the attempts that end a level run alone.
-  const bool windows = ThreadCount() > 1;
+  // run in windows on large pictures; the attempts that end a level run
+  // alone.
+  const bool windows =
+      ThreadCount() > 1 && static_cast<int64_t>(W) * H >= window_from_pixels.load(std::memory_order_relaxed);
 
   while (loop.Size() >= S0() + kStopBelowMinimum) {
     if (windows) {

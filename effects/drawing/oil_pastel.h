@@ -5,9 +5,21 @@
 // boost and detail enhancement finish it.
 #pragma once
 
+#include <cstdint>
+
 #include "imaging/bitmap.h"
 
 namespace quill {
+
+// With more than one thread, pictures of at least this many pixels have
+// their stroke attempts judged in windows side by side; smaller ones (the
+// live preview) one after another, where handing attempts out costs more
+// than it saves. The drawings are the same either way.
+constexpr int64_t kOilPastelWindowFromPixels = int64_t{1} << 20;
+
+// Sets that least picture (tests lower it to run the windows on small
+// pictures); returns the one it replaces.
+int64_t SetOilPastelWindowFromPixels(int64_t Pixels);
 
 // Effect 16. Src is changed in place first (detail enhancement 10; a caller
 // that needs it unchanged passes a copy). Dst becomes Src's size and is

@@ -179,52 +179,75 @@ TEST_F(OilPastelTest, GoldenDrawingsInEveryRunMode) {
   }
 }
 
-// The attempts between turns of the stamp are judged side by side in
-// windows and applied in order; the drawing, the source, what the preview
-// shows, the generator, the pumps and the progress each pump finds are the
-// same with any number of threads: on a textured and a quiet picture of odd
-// sizes, full size and in the preview, run to the end and stopped, from two
-// generator states.
+// The attempts up to each turn of the stamp are judged side by side in
+// windows and applied in order, the turning one with its pump and progress;
+// the drawing, the source, what the preview shows, the generator, the
+// pumps and the progress and drawing each pump finds are the same with any
+// number of threads: on a textured and a quiet picture of odd sizes, full size and in
+// the preview, run to the end and stopped at a turn's pump, from two
+// generator states, at the factory values and at others (no colour
+// tolerance, a coloured page, a smallest stroke above the largest).
 TEST_F(OilPastelTest, SameWithAnyNumberOfThreads) {
+  // These pictures are below the size where attempts go out in windows:
+  // lowered, the windows run on them.
+  const int64_t windowFrom = SetOilPastelWindowFromPixels(0);
   const Bitmap textured = MakeTestPicture(151, 97, 4);
   Bitmap quiet(173, 119);
   for (int y = 0; y < quiet.Height(); ++y)
     for (int x = 0; x < quiet.Width(); ++x)
       quiet.SetPixel(x, y, x < 100 ? RGB(90 + y / 4, 140, 200) : RGB(210, 180 - x / 8, 120 + (x * y) % 7));
+  struct Values {
+    int sliders[5];
+    TColor page;
+  };
+  const Values values[] = {
+      {{0, 200, 20, 100, 200}, clWhite},
+      {{3, 120, 10, 200, 255}, clWhite},
+      {{20, 80, 25, 255, 40}, RGB(40, 90, 200)},
+      {{120, 40, 20, 100, 200}, RGB(250, 240, 220)},
+  };
   struct Result {
     uint64_t drawing, source, preview;
     uint32_t seed;
     int pumps;
     std::vector<int> shown;
+    std::vector<uint64_t> drawn;  // the drawing as each pump finds it
   };
   std::vector<Result> first;
   for (int threads : {1, 3, 8}) {
     SetThreadCount(threads);
     std::vector<Result> results;
     for (const Bitmap* picture : std::vector<const Bitmap*>{&textured, &quiet})
-      for (RunMode mode : {RunMode::FullSize, RunMode::Preview})
-        for (int stopAt : {0, 6})
-          for (uint32_t seed : {1969u, 77u}) {
-            SetRunMode(mode);
-            rt::Form4.Image2 = Bitmap(220, 220);
-            rt::Form2.StopRequested = false;
-            rt::Form1.Busy = true;
-            ShowProgress(0, 100, 1, 1);
-            host.pumps = 0;
-            host.StopOnPump(stopAt);
-            Result r{};
-            host.on_pump = [&](int) { r.shown.push_back(rt::Form1.ProgressBar1.Position()); };
-            rt::RandomSeed = seed;
-            Bitmap src = *picture, dst;
-            ApplyPencilStrokes(src, dst);
-            host.on_pump = nullptr;
-            r.drawing = PixelHash(dst);
-            r.source = PixelHash(src);
-            r.preview = PixelHash(rt::Form4.Image2);
-            r.seed = rt::RandomSeed;
-            r.pumps = host.pumps;
-            results.push_back(r);
-          }
+      for (const Values& v : values)
+        for (RunMode mode : {RunMode::FullSize, RunMode::Preview})
+          for (int stopAt : {0, 6})
+            for (uint32_t seed : {1969u, 77u}) {
+              if (&v != &values[0] && (seed != 1969u || mode == RunMode::Preview)) continue;
+              SetRunMode(mode);
+              SetSliders(v.sliders[0], v.sliders[1], v.sliders[2], v.sliders[3], v.sliders[4]);
+              rt::Form4.ColorDialog1Color = v.page;
+              rt::Form4.Image2 = Bitmap(220, 220);
+              rt::Form2.StopRequested = false;
+              rt::Form1.Busy = true;
+              ShowProgress(0, 100, 1, 1);
+              host.pumps = 0;
+              host.StopOnPump(stopAt);
+              Result r{};
+              Bitmap src = *picture, dst;
+              host.on_pump = [&](int) {
+                r.shown.push_back(rt::Form1.ProgressBar1.Position());
+                r.drawn.push_back(PixelHash(dst));
+              };
+              rt::RandomSeed = seed;
+              ApplyPencilStrokes(src, dst);
+              host.on_pump = nullptr;
+              r.drawing = PixelHash(dst);
+              r.source = PixelHash(src);
+              r.preview = PixelHash(rt::Form4.Image2);
+              r.seed = rt::RandomSeed;
+              r.pumps = host.pumps;
+              results.push_back(r);
+            }
     if (first.empty()) first = results;
     for (size_t i = 0; i < results.size(); ++i) {
       EXPECT_EQ(results[i].drawing, first[i].drawing) << threads << " threads, run " << i;
@@ -233,10 +256,12 @@ TEST_F(OilPastelTest, SameWithAnyNumberOfThreads) {
       EXPECT_EQ(results[i].seed, first[i].seed) << threads << " threads, run " << i;
       EXPECT_EQ(results[i].pumps, first[i].pumps) << threads << " threads, run " << i;
       EXPECT_EQ(results[i].shown, first[i].shown) << threads << " threads, run " << i;
+      EXPECT_EQ(results[i].drawn, first[i].drawn) << threads << " threads, run " << i;
     }
   }
   host.StopOnPump(0);
   SetThreadCount(0);
+  SetOilPastelWindowFromPixels(windowFrom);
 }
 
 }  // namespace
