@@ -13,6 +13,7 @@
 
 #include "effects/drawing/edge_strokes.h"
 #include "effects/painting/brush_engine.h"
+#include "effects/painting/square_sums.h"
 #include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/filters.h"
@@ -69,10 +70,8 @@ constexpr int kStrokesAhead = 8;
 // caches and squares are fetched ahead.
 constexpr int64_t kBitsFromPixels = int64_t{1} << 14;
 constexpr int64_t kFetchFromPixels = int64_t{1} << 20;
-// The wide loops read up to a block past a span's end, which stays inside
-// the picture's rows when a row holds at least this many pixels.
+// The square sums' wide loops need rows of at least this many pixels.
 constexpr int kWideMinWidth = 16;
-constexpr size_t kBlock = 16;
 #if defined(__SSE2__)
 #define QUILL_RANDOM_STROKES_WIDE 1
 constexpr bool kWideLoops = true;
@@ -103,8 +102,6 @@ constexpr int64_t kWindowFromPixels = int64_t{1} << 20;
 // The window of strokes judged at once on the pool, in strokes.
 constexpr int kMinWindow = 4;
 constexpr int kMaxWindow = 512;
-// Past every picture row, with room for a brush's offsets.
-constexpr int kAllRows = 1 << 30;
 // Kept strokes drawn at once are shared out in bands of this many rows.
 constexpr int kKeepRows = 8;
 constexpr int64_t kKeepHereBelow = int64_t{1} << 16;
@@ -164,23 +161,11 @@ struct Painter {
   size_t words_per_row = 0;
   bool use_bits = false;  // small pictures are read directly
 
-  // The brush's ink by brush row for the wide loops: each row's bytes from
-  // its first to its last ink pixel, padded to whole 16-byte blocks. Per byte
-  // ink (0xFF on an ink pixel), old (0xFF on ink counted in the old error),
-  // blend (0xFF on ink the trial blends) and the red byte v. The second set
-  // is where the trial is read for odd brushes: it starts at column 1 (the
-  // trial's column 0 repeats the square's first), column 0's ink apart.
-  struct Span {
-    int b;        // brush row
-    int a;        // first brush column
-    int bytes;    // 3 x pixels, without the padding
-    size_t at;    // index of its first byte in the per-byte arrays
-  };
-  std::vector<Span> spans, spans2;
-  std::vector<uint8_t> ink8, old8, blend8, v8;
-  std::vector<uint8_t> ink8b, blend8b, v8b;
-  std::vector<int> column0_ink;  // brush rows whose column 0 is ink (odd brushes)
-  bool wide = false;             // the wide loops may run on this brush and picture
+  // The sums of the strokes judged without a trial picture, for a brush
+  // whose trial is its square one to one (even sides) or shifted by one
+  // pixel right and down (odd sides), on pictures wide enough.
+  SquareSums sums;
+  bool wide = false;  // the sums may judge this brush on this picture
   // The last odd-brush stroke judged without building its trial: the trial
   // is built from it when a later stroke needs what the trial holds.
   bool trial_pending = false;
@@ -373,103 +358,33 @@ struct Painter {
     BuildSpans();
   }
 
-  // The spans of the wide loops, for a brush whose trial is the square one
-  // to one (even sides) or the square shifted by one pixel right and down
-  // (odd sides).
+  // The brush's ink handed to the sums, where they can judge it.
   void BuildSpans() {
-    spans.clear();
-    spans2.clear();
-    ink8.clear();
-    old8.clear();
-    ink8b.clear();
-    blend8b.clear();
-    v8b.clear();
-    column0_ink.clear();
     const int bw = brush.Width(), bh = brush.Height();
     const bool odd_shift = trial.Width() == bw && trial.Height() == bh && 2 * hw + 1 == bw && 2 * hh + 1 == bh;
     wide = kWideLoops && W >= kWideMinWidth && H >= 3 && (square_is_trial || odd_shift);
     if (!wide) return;
-    auto padded = [](int bytes) { return (static_cast<size_t>(bytes) + kBlock - 1) / kBlock * kBlock; };
-    for (size_t i = 0; i < ink.size();) {
-      size_t k = i;
-      while (k < ink.size() && ink[k].b == ink[i].b) ++k;
-      const int b = ink[i].b, first = ink[i].a, last = ink[k - 1].a;
-      const Span s1{b, first, 3 * (last - first + 1), ink8.size()};
-      ink8.resize(s1.at + padded(s1.bytes), 0);
-      old8.resize(ink8.size(), 0);
-      spans.push_back(s1);
-      const int first2 = square_is_trial ? first : std::max(first, 1);
-      if (!square_is_trial && first == 0) column0_ink.push_back(b);
-      const bool second = first2 <= last;
-      const Span s2{b, first2, 3 * (last - first2 + 1), ink8b.size()};
-      if (second) {
-        ink8b.resize(s2.at + padded(s2.bytes), 0);
-        blend8b.resize(ink8b.size(), 0);
-        v8b.resize(ink8b.size(), 0);
-        spans2.push_back(s2);
-      }
-      for (; i < k; ++i) {
-        const InkPixel& p = ink[i];
-        for (int c = 0; c < 3; ++c) {
-          const size_t o = s1.at + static_cast<size_t>(3 * (p.a - first) + c);
-          ink8[o] = 0xFF;
-          old8[o] = p.in_old_error ? 0xFF : 0;
-          if (!second || p.a < first2) continue;
-          const size_t o2 = s2.at + static_cast<size_t>(3 * (p.a - first2) + c);
-          ink8b[o2] = 0xFF;
-          blend8b[o2] = p.blended ? 0xFF : 0;
-          v8b[o2] = static_cast<uint8_t>(p.v);
-        }
-      }
-    }
-    // A clipped span starts inside its padded bytes, so its last block may
-    // read up to a block past them.
-    for (std::vector<uint8_t>* bytes : {&ink8, &old8, &ink8b, &blend8b, &v8b}) bytes->resize(bytes->size() + kBlock, 0);
-  }
-
-  // The brush columns [lo, hi) and rows [blo, bhi) whose pixels lie strictly
-  // inside the picture, for the square whose top-left pixel is (x0, y0):
-  // only those count in the sums and errors.
-  struct Clip {
-    int lo, hi, blo, bhi;
-  };
-  Clip CountedPart(int x0, int y0) const {
-    return Clip{std::max(0, 1 - x0), std::min(brush.Width(), W - 1 - x0), std::max(0, 1 - y0),
-                std::min(brush.Height(), H - 1 - y0)};
-  }
-  // The bytes [first, last) of span sp that lie in the clip's columns, or
-  // false when none (or its row is outside).
-  static bool ClipSpan(const Span& sp, const Clip& clip, int& first, int& last) {
-    if (sp.b < clip.blo || sp.b >= clip.bhi) return false;
-    const int a0 = std::max(sp.a, clip.lo), a1 = std::min(sp.a + sp.bytes / 3, clip.hi);
-    if (a0 >= a1) return false;
-    first = 3 * (a0 - sp.a);
-    last = 3 * (a1 - sp.a);
-    return true;
+    std::vector<StampInk> stamp;
+    stamp.reserve(ink.size());
+    for (const InkPixel& p : ink) stamp.push_back(StampInk{p.a, p.b, p.v});
+    sums.Take(stamp, bw, bh);
   }
 
   // Whether the stroke at (x, y) would bring the painting closer to the
-  // source, and its colour, read from the two pictures only: the wide loops
-  // for a square inside the picture, the same loops clipped to the interior
-  // for one at its border. The trial a stroke of an odd brush would build
+  // source, and its colour, read from the two pictures only (the sums count
+  // only the picture's interior at its border). The trial a stroke of an odd brush would build
   // holds, under every pixel the error counts, the painting's pixel one up
   // and one to the left (or the square's first row and column), so it is
   // read from the painting directly.
   bool JudgeWide(int x, int y, bool opening, int C[3]) const {
     const int x0 = x - hw, y0 = y - hh;
-    int64_t L;
-    if (SquareInside(x, y)) {
-      WideColourAndLimit(x0, y0, opening, C, L);
-      return WideNewError<false>(x0, y0, Clip{}, C, L) < L;
-    }
-    const Clip clip = CountedPart(x0, y0);
-    int64_t sum[3] = {0, 0, 0}, e0 = 0, n = 0;
-    WideSums<true>(x0, y0, clip, sum, e0, n);
-    for (int c = 0; c < 3; ++c) C[c] = n > 0 ? static_cast<int>(sum[c] / n) : 0;
-    e0 += opening ? kOpeningError : static_cast<int64_t>(T4 - 255) * hw;
+    uint32_t before = 0;
+    sums.ColourAndBefore(x0, y0, C, before);
+    int64_t e0 = static_cast<int64_t>(before) + (opening ? kOpeningError : static_cast<int64_t>(T4 - 255) * hw);
     if (e0 < 0) e0 = 0;
-    L = (e0 >> 10) * plan.F;
-    return WideNewError<true>(x0, y0, clip, C, L) < L;
+    // The errors of a brush of at most 499 x 499 pixels stay far below 32 bits.
+    const int64_t L = (e0 >> 10) * plan.F;
+    return sums.After(x0, y0, C, static_cast<uint32_t>(L)) < L;
   }
 
   // What the stroke judged at (x, y) leaves: a kept stroke is drawn; an odd
@@ -479,8 +394,7 @@ struct Painter {
     const bool inside = SquareInside(x, y);
     if (square_is_trial) {
       if (!kept) return;
-      if (inside) WideBlendIntoPainting(x0, y0, C);
-      else BlendAtEdge(x0, y0, C);
+      sums.Keep(x0, y0, C);
       MarkSquare(x0, y0, brush.Width(), brush.Height());
       return;
     }
@@ -508,56 +422,19 @@ struct Painter {
     }
   }
 
-  // A kept stroke of an even brush at the border: the blended ink that lies
-  // on the picture.
-  // Only its picture rows r0 .. r1 - 1 when given.
-  void BlendAtEdge(int x0, int y0, const int C[3], int r0 = 0, int r1 = kAllRows) {
-#if QUILL_RANDOM_STROKES_WIDE
-    const Clip onPicture{std::max(0, -x0), std::min(brush.Width(), W - x0), std::max({0, -y0, r0 - y0}),
-                         std::min({brush.Height(), H - y0, r1 - y0})};
-    BlendSpans([&](int b, int a) { return drows[y0 + b] + static_cast<ptrdiff_t>(x0 + a) * 3; }, onPicture, C);
-    return;
-#endif
-    for (const InkPixel& p : ink) {
-      const int X = x0 + p.a, Y = y0 + p.b;
-      if (!p.blended || X < 0 || Y < std::max(0, r0) || X >= W || Y >= std::min(H, r1)) continue;
-      uint8_t* dp = drows[Y] + static_cast<size_t>(X) * 3;
-      for (int c = 0; c < 3; ++c) dp[c] = static_cast<uint8_t>(BlendInk(dp[c], p.v, C[c]));
-    }
-  }
-
   // A kept stroke of an even brush, on its picture rows r0 .. r1 - 1 only:
   // strokes whose squares do not meet are kept this way at the same time,
   // each range of rows by one thread.
   void KeepEvenRows(int x, int y, const int C[3], int r0, int r1) {
     const int x0 = x - hw, y0 = y - hh;
-    if (SquareInside(x, y)) WideBlendIntoPainting(x0, y0, C, r0, r1);
-    else BlendAtEdge(x0, y0, C, r0, r1);
+    sums.KeepRows(x0, y0, C, r0, r1);
     MarkSquare(x0, y0, brush.Width(), brush.Height(), r0, r1);
-  }
-
-  // Mean colour under the ink and old error of the stroke whose square's
-  // top-left pixel is (x0, y0), lying strictly inside the picture, in the
-  // wide loops. L is the new error's limit.
-  void WideColourAndLimit(int x0, int y0, bool opening, int C[3], int64_t& L) const {
-    int64_t sum[3] = {0, 0, 0}, e0 = 0, n = 0;
-    WideSums<false>(x0, y0, Clip{}, sum, e0, n);
-    const int64_t count = static_cast<int64_t>(ink.size());
-    for (int c = 0; c < 3; ++c) C[c] = count ? static_cast<int>(sum[c] / count) : 0;
-    e0 += opening ? kOpeningError : static_cast<int64_t>(T4 - 255) * hw;
-    if (e0 < 0) e0 = 0;
-    L = (e0 >> 10) * plan.F;
   }
 
   // The trial as a trial stroke makes it: the painting's square copied in,
   // the ink blended with the stroke colour.
   void BuildTrial(int x, int y, const int C[3]) {
     CopyIntoTrial(x, y);
-#if QUILL_RANDOM_STROKES_WIDE
-    BlendSpans([&](int b, int a) { return trial.ScanLine(b) + static_cast<size_t>(a) * 3; },
-               Clip{0, trial.Width(), 0, trial.Height()}, C);
-    return;
-#endif
     for (const InkPixel& p : ink) {
       if (!p.blended) continue;
       uint8_t* t = trial.ScanLine(p.b) + static_cast<size_t>(p.a) * 3;
@@ -569,253 +446,6 @@ struct Painter {
     BuildTrial(pending_x, pending_y, pending_C);
     trial_pending = false;
   }
-
-#if QUILL_RANDOM_STROKES_WIDE
-  // Per block of 16 bytes: which channel each byte is, for the three phases
-  // a block can start at (a span starts on a pixel, and 16 = 1 mod 3).
-  struct ChannelMasks {
-    alignas(16) uint8_t m[3][3][16];
-    ChannelMasks() {
-      for (int ph = 0; ph < 3; ++ph)
-        for (int c = 0; c < 3; ++c)
-          for (int j = 0; j < 16; ++j) m[ph][c][j] = (ph + j) % 3 == c ? 0xFF : 0;
-    }
-  };
-  static __m128i ChannelMask(int phase, int c) {
-    static const ChannelMasks masks;
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(masks.m[phase][c]));
-  }
-  static int64_t Total64(__m128i v) {
-    alignas(16) int64_t lanes[2];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
-    return lanes[0] + lanes[1];
-  }
-  static int64_t Total32(__m128i v) {
-    alignas(16) int32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
-    return static_cast<int64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
-  }
-
-  // The first n bytes set, for the last block of a clipped span.
-  static __m128i FirstBytes(int n) {
-    static const struct Ramp {
-      alignas(16) uint8_t b[2 * kBlock];
-      Ramp() {
-        for (size_t i = 0; i < 2 * kBlock; ++i) b[i] = i < kBlock ? 0xFF : 0;
-      }
-    } ramp;
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(ramp.b + kBlock - static_cast<size_t>(std::min(n, 16))));
-  }
-
-  // The channel sums of the source under the ink and the old error (source
-  // against painting under the ink it counts), both without their offsets;
-  // Clipped: only the pixels inside clip count, and n counts them.
-  template <bool Clipped>
-  void WideSums(int x0, int y0, const Clip& clip, int64_t sum[3], int64_t& e0, int64_t& n) const {
-    __m128i mask[3][3];
-    for (int ph = 0; ph < 3; ++ph)
-      for (int c = 0; c < 3; ++c) mask[ph][c] = ChannelMask(ph, c);
-    const __m128i zero = _mm_setzero_si128();
-    __m128i a0 = zero, a1 = zero, a2 = zero, ae = zero, an = zero;
-    for (const Span& sp : spans) {
-      int first = 0, last = sp.bytes;
-      if (Clipped && !ClipSpan(sp, clip, first, last)) continue;
-      const size_t at = static_cast<size_t>(x0 + sp.a) * 3 + static_cast<size_t>(first);
-      const uint8_t* s = srows[y0 + sp.b] + at;
-      const uint8_t* d = drows[y0 + sp.b] + at;
-      const uint8_t* m = ink8.data() + sp.at + first;
-      const uint8_t* o = old8.data() + sp.at + first;
-      const int bytes = last - first;
-      int ph = 0;
-      for (int i = 0; i < bytes; i += static_cast<int>(kBlock)) {
-        const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        __m128i vm = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
-        __m128i vo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + i));
-        if (Clipped && i + static_cast<int>(kBlock) > bytes) {
-          const __m128i keep = FirstBytes(bytes - i);
-          vm = _mm_and_si128(vm, keep);
-          vo = _mm_and_si128(vo, keep);
-        }
-        const __m128i ink = _mm_and_si128(vs, vm);
-        a0 = _mm_add_epi64(a0, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][0]), zero));
-        a1 = _mm_add_epi64(a1, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][1]), zero));
-        a2 = _mm_add_epi64(a2, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][2]), zero));
-        if (Clipped) an = _mm_add_epi64(an, _mm_sad_epu8(_mm_and_si128(vm, mask[ph][0]), zero));
-        const __m128i diff = _mm_or_si128(_mm_subs_epu8(vs, vd), _mm_subs_epu8(vd, vs));
-        ae = _mm_add_epi64(ae, _mm_sad_epu8(_mm_and_si128(diff, vo), zero));
-        ph = ph == 2 ? 0 : ph + 1;
-      }
-    }
-    sum[0] = Total64(a0);
-    sum[1] = Total64(a1);
-    sum[2] = Total64(a2);
-    e0 = Total64(ae);
-    n = Clipped ? Total64(an) / 255 : static_cast<int64_t>(ink.size());
-  }
-
-  // Where the trial's bytes of span sp come from, from brush column a on:
-  // the square itself for even brushes, the square shifted by one pixel
-  // right and down for odd ones.
-  const uint8_t* TrialSource(const Span& sp, int a, int x0, int y0) const {
-    if (square_is_trial) return drows[y0 + sp.b] + static_cast<size_t>(x0 + a) * 3;
-    return drows[y0 + std::max(sp.b - 1, 0)] + static_cast<size_t>(x0 + a - 1) * 3;
-  }
-
-  // The stroke colour per 16-bit lane for the three phases and two halves:
-  // lane k of half h at phase ph is channel (ph + 8 h + k) mod 3.
-  static void ColourLanes(const int C[3], __m128i lanes[3][2]) {
-    int16_t run[8 + 3];
-    for (int j = 0; j < 8 + 3; ++j) run[j] = static_cast<int16_t>(C[j % 3]);
-    for (int ph = 0; ph < 3; ++ph)
-      for (int half = 0; half < 2; ++half)
-        lanes[ph][half] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + (ph + 8 * half) % 3));
-  }
-
-  // The trial's bytes of one block in two halves of 16-bit lanes: the blend
-  // (t v + C (255 - v)) shr 8 on blended ink, t elsewhere (as t 256 shr 8).
-  // No sum leaves 16 bits: a blend is at most 255 x 255.
-  static void BlendBlock(__m128i vt, __m128i vv, __m128i vb, const __m128i colour[2], __m128i out[2]) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i k255 = _mm_set1_epi16(255), k256 = _mm_set1_epi16(256);
-    for (int half = 0; half < 2; ++half) {
-      const __m128i t = half == 0 ? _mm_unpacklo_epi8(vt, zero) : _mm_unpackhi_epi8(vt, zero);
-      const __m128i v = half == 0 ? _mm_unpacklo_epi8(vv, zero) : _mm_unpackhi_epi8(vv, zero);
-      const __m128i b = half == 0 ? _mm_unpacklo_epi8(vb, vb) : _mm_unpackhi_epi8(vb, vb);
-      const __m128i wt = _mm_or_si128(_mm_and_si128(b, v), _mm_andnot_si128(b, k256));
-      const __m128i wc = _mm_and_si128(_mm_sub_epi16(k255, v), b);
-      out[half] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, wt), _mm_mullo_epi16(colour[half], wc)), 8);
-    }
-  }
-
-  // The new error of the stroke at (x0, y0) with colour C: the source
-  // against the trial under the ink (Clipped: the ink inside clip). Its sum
-  // is what is compared with L, whatever the order, so it stops as soon as
-  // it reaches L.
-  template <bool Clipped>
-  int64_t WideNewError(int x0, int y0, const Clip& clip, const int C[3], int64_t L) const {
-    __m128i colour[3][2];
-    ColourLanes(C, colour);
-    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
-    int64_t e1 = 0;
-    for (int b : column0_ink) {
-      if (Clipped && (b < clip.blo || b >= clip.bhi || clip.lo > 0 || clip.hi <= 0)) continue;
-      const uint8_t* s = srows[y0 + b] + static_cast<size_t>(x0) * 3;
-      const uint8_t* t = drows[y0 + std::max(b - 1, 0)] + static_cast<size_t>(x0) * 3;
-      e1 += std::abs(s[0] - t[0]) + std::abs(s[1] - t[1]) + std::abs(s[2] - t[2]);
-    }
-    for (const Span& sp : spans2) {
-      int first = 0, last = sp.bytes;
-      if (Clipped && !ClipSpan(sp, clip, first, last)) continue;
-      const int a = sp.a + first / 3;
-      const uint8_t* s = srows[y0 + sp.b] + static_cast<size_t>(x0 + a) * 3;
-      const uint8_t* t = TrialSource(sp, a, x0, y0);
-      const uint8_t* m = ink8b.data() + sp.at + first;
-      const uint8_t* v = v8b.data() + sp.at + first;
-      const uint8_t* bl = blend8b.data() + sp.at + first;
-      const int bytes = last - first;
-      __m128i acc32 = zero, acc16 = zero;
-      int ph = 0, blocks = 0;
-      for (int i = 0; i < bytes; i += static_cast<int>(kBlock)) {
-        const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        __m128i vm = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
-        if (Clipped && i + static_cast<int>(kBlock) > bytes) vm = _mm_and_si128(vm, FirstBytes(bytes - i));
-        __m128i blended[2];
-        BlendBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)),
-                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)),
-                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(bl + i)), colour[ph], blended);
-        for (int half = 0; half < 2; ++half) {
-          const __m128i s16 = half == 0 ? _mm_unpacklo_epi8(vs, zero) : _mm_unpackhi_epi8(vs, zero);
-          const __m128i m16 = half == 0 ? _mm_unpacklo_epi8(vm, vm) : _mm_unpackhi_epi8(vm, vm);
-          const __m128i diff = _mm_max_epi16(_mm_sub_epi16(s16, blended[half]), _mm_sub_epi16(blended[half], s16));
-          acc16 = _mm_add_epi16(acc16, _mm_and_si128(diff, m16));
-        }
-        // Each block adds at most 510 to a lane.
-        if (++blocks == 60) {
-          acc32 = _mm_add_epi32(acc32, _mm_madd_epi16(acc16, ones));
-          acc16 = zero;
-          blocks = 0;
-        }
-        ph = ph == 2 ? 0 : ph + 1;
-      }
-      acc32 = _mm_add_epi32(acc32, _mm_madd_epi16(acc16, ones));
-      e1 += Total32(acc32);
-      if (e1 >= L) return e1;
-    }
-    return e1;
-  }
-
-  // A kept stroke of an even brush: the blended ink written into the
-  // painting (every other byte of a span is written back as it was).
-  // Only its picture rows r0 .. r1 - 1 when given.
-  void WideBlendIntoPainting(int x0, int y0, const int C[3], int r0 = INT_MIN, int r1 = INT_MAX) {
-    __m128i colour[3][2];
-    ColourLanes(C, colour);
-    for (const Span& sp : spans2) {
-      if (y0 + sp.b < r0 || y0 + sp.b >= r1) continue;
-      uint8_t* d = drows[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3;
-      const uint8_t* v = v8b.data() + sp.at;
-      const uint8_t* bl = blend8b.data() + sp.at;
-      int ph = 0;
-      for (int i = 0; i < sp.bytes; i += static_cast<int>(kBlock)) {
-        __m128i blended[2];
-        BlendBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)),
-                   _mm_load_si128(reinterpret_cast<const __m128i*>(v + i)),
-                   _mm_load_si128(reinterpret_cast<const __m128i*>(bl + i)), colour[ph], blended);
-        const __m128i bytes = _mm_packus_epi16(blended[0], blended[1]);
-        if (i + static_cast<int>(kBlock) <= sp.bytes) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), bytes);
-        } else {
-          alignas(16) uint8_t last[kBlock];
-          _mm_store_si128(reinterpret_cast<__m128i*>(last), bytes);
-          std::memcpy(d + i, last, static_cast<size_t>(sp.bytes - i));
-        }
-        ph = ph == 2 ? 0 : ph + 1;
-      }
-    }
-  }
-
-  // The stroke colour blended into the blended ink of the spans inside clip,
-  // at row(b, a), the bytes of brush row b from column a on. The last block
-  // of a span goes through a copy, so nothing past the span is read.
-  template <class Row>
-  void BlendSpans(Row row, const Clip& clip, const int C[3]) const {
-    __m128i colour[3][2];
-    ColourLanes(C, colour);
-    for (const Span& sp : spans2) {
-      int first = 0, last = sp.bytes;
-      if (!ClipSpan(sp, clip, first, last)) continue;
-      uint8_t* d = row(sp.b, sp.a + first / 3);
-      const uint8_t* v = v8b.data() + sp.at + first;
-      const uint8_t* bl = blend8b.data() + sp.at + first;
-      const int bytes = last - first;
-      int ph = 0;
-      for (int i = 0; i < bytes; i += static_cast<int>(kBlock)) {
-        const bool whole = i + static_cast<int>(kBlock) <= bytes;
-        alignas(16) uint8_t part[kBlock] = {};
-        if (!whole) std::memcpy(part, d + i, static_cast<size_t>(bytes - i));
-        __m128i blended[2];
-        BlendBlock(_mm_loadu_si128(reinterpret_cast<const __m128i*>(whole ? d + i : part)),
-                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)),
-                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(bl + i)), colour[ph], blended);
-        const __m128i out = _mm_packus_epi16(blended[0], blended[1]);
-        if (whole) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
-        } else {
-          _mm_store_si128(reinterpret_cast<__m128i*>(part), out);
-          std::memcpy(d + i, part, static_cast<size_t>(bytes - i));
-        }
-        ph = ph == 2 ? 0 : ph + 1;
-      }
-    }
-  }
-#else
-  template <bool Clipped>
-  void WideSums(int, int, const Clip&, int64_t*, int64_t&, int64_t&) const {}
-  template <bool Clipped>
-  int64_t WideNewError(int, int, const Clip&, const int*, int64_t) const { return 0; }
-  void WideBlendIntoPainting(int, int, const int*, int = INT_MIN, int = INT_MAX) {}
-#endif
 
   // One stroke for an even brush whose square lies strictly inside the
   // picture: the same sums without a trial picture. Mean colour and old
@@ -1204,6 +834,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   if (!Form1.SuppressProgress) DrawEdgeStrokes(Source, edges, kEdgeThreshold, kEdgeLength, kEdgeStrength);
   P.srows.Take(Source);
   P.drows.Take(Destination);
+  P.sums.Bind(Source, Destination);
   P.stride = Source.Stride();
   P.MarkAllDifferences();
   // Smaller pictures stay in the caches: fetching ahead would only cost.

@@ -133,9 +133,15 @@ uint32_t SquareSums::After(int x0, int y0, const int C[3], uint32_t Limit) const
   return Inside(x0, y0) ? WideAfter<false>(x0, y0, C, Limit) : WideAfter<true>(x0, y0, C, Limit);
 }
 
-void SquareSums::Keep(int x0, int y0, const int C[3]) {
-  if (wideReady_ && allowWide_ && Inside(x0, y0)) WideKeepInside(x0, y0, C);
-  else PlainKeep(x0, y0, C);
+void SquareSums::Keep(int x0, int y0, const int C[3]) { KeepRows(x0, y0, C, 0, H_); }
+
+void SquareSums::KeepRows(int x0, int y0, const int C[3], int r0, int r1) {
+  r0 = std::max(r0, 0);
+  r1 = std::min(r1, H_);
+  if (r0 >= r1) return;
+  if (!wideReady_ || !allowWide_) PlainKeep(x0, y0, C, r0, r1);
+  else if (Inside(x0, y0)) WideKeep<false>(x0, y0, C, r0, r1);
+  else WideKeep<true>(x0, y0, C, r0, r1);
 }
 
 void SquareSums::PlainColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const {
@@ -170,13 +176,13 @@ uint32_t SquareSums::PlainAfter(int x0, int y0, const int C[3], uint32_t Limit) 
   return after;
 }
 
-void SquareSums::ShiftSquare(int x0, int y0) {
+void SquareSums::ShiftSquare(int x0, int y0, int r0, int r1) {
   if (!(w_ & 1) && !(h_ & 1)) return;
   // Bottom row first: each row reads the one above it, not yet shifted; a
   // row shifts to the right, so its pixels move as memmove moves them.
   for (int b = h_ - 1; b >= 0; --b) {
     const int Y = y0 + b, SY = y0 + TrialRow(b);
-    if (Y < 0 || Y >= H_ || SY < 0) continue;
+    if (Y < r0 || Y >= r1 || SY < 0) continue;
     const uint8_t* from = dst_[SY];
     uint8_t* to = dst_[Y];
     if (w_ & 1) {
@@ -196,12 +202,12 @@ void SquareSums::ShiftSquare(int x0, int y0) {
   }
 }
 
-void SquareSums::PlainKeep(int x0, int y0, const int C[3]) {
-  ShiftSquare(x0, y0);
+void SquareSums::PlainKeep(int x0, int y0, const int C[3], int r0, int r1) {
+  ShiftSquare(x0, y0, r0, r1);
   for (const StampInk& p : ink_) {
     if (!Mixed(p.a, p.b)) continue;
     const int X = x0 + p.a, Y = y0 + p.b, SX = x0 + TrialColumn(p.a), SY = y0 + TrialRow(p.b);
-    if (X >= W_ || Y >= H_ || SX < 0 || SY < 0) continue;
+    if (X >= W_ || Y < r0 || Y >= r1 || SX < 0 || SY < 0) continue;
     uint8_t* d = dst_[Y] + static_cast<size_t>(X) * 3;
     for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(Mix(d[c], p.v, C[c]));
   }
@@ -363,23 +369,42 @@ uint32_t SquareSums::WideAfter(int x0, int y0, const int C[3], uint32_t Limit) c
   return static_cast<uint32_t>(after);
 }
 
-void SquareSums::WideKeepInside(int x0, int y0, const int C[3]) {
-  ShiftSquare(x0, y0);
+template <bool Clipped>
+void SquareSums::WideKeep(int x0, int y0, const int C[3], int r0, int r1) {
+  ShiftSquare(x0, y0, r0, r1);
   __m128i colour[3][2];
   ColourLanes(C, colour);
+  // At the border: the columns on the picture whose trial pixel is read
+  // from it (an odd side reads one column and one row before).
+  const int firstColumn = Clipped ? (w_ & 1) - x0 : 0, endColumn = Clipped ? W_ - x0 : w_;
   for (const Span& sp : spans_) {
-    uint8_t* d = dst_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3;
-    const uint16_t* keep = keep16_.data() + sp.at;
-    const uint16_t* mix = mix16_.data() + sp.at;
+    const int Y = y0 + sp.b;
+    if (Y < r0 || Y >= r1) continue;
+    int off = 0, bytes = sp.bytes;
+    if (Clipped) {
+      if ((h_ & 1) && sp.b > 0 && Y < 1) continue;
+      const int a0 = std::max(sp.a, firstColumn), a1 = std::min(sp.a + sp.bytes / 3, endColumn);
+      if (a0 >= a1) continue;
+      off = 3 * (a0 - sp.a);
+      bytes = 3 * (a1 - a0);
+    }
+    uint8_t* d = dst_[Y] + static_cast<ptrdiff_t>(x0 + sp.a) * 3 + off;
+    const uint16_t* keep = keep16_.data() + sp.at + off;
+    const uint16_t* mix = mix16_.data() + sp.at + off;
+    // A clipped part starts on a pixel too.
     int ph = 0;
-    for (int i = 0; i < sp.bytes; i += static_cast<int>(kBlock)) {
-      const __m128i mixed = MixBlock(Load(d + i), keep + i, mix + i, colour[ph]);
-      if (i + static_cast<int>(kBlock) <= sp.bytes) {
+    for (int i = 0; i < bytes; i += static_cast<int>(kBlock)) {
+      const bool whole = i + static_cast<int>(kBlock) <= bytes;
+      alignas(16) uint8_t part[kBlock] = {};
+      // Inside, a block past the run's end still lies on the picture's rows;
+      // at the border the last block is read through a copy.
+      if (Clipped && !whole) std::memcpy(part, d + i, static_cast<size_t>(bytes - i));
+      const __m128i mixed = MixBlock(Load(Clipped && !whole ? part : d + i), keep + i, mix + i, colour[ph]);
+      if (whole) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), mixed);
       } else {
-        alignas(16) uint8_t last[kBlock];
-        _mm_store_si128(reinterpret_cast<__m128i*>(last), mixed);
-        std::memcpy(d + i, last, static_cast<size_t>(sp.bytes - i));
+        _mm_store_si128(reinterpret_cast<__m128i*>(part), mixed);
+        std::memcpy(d + i, part, static_cast<size_t>(bytes - i));
       }
       ph = ph == 2 ? 0 : ph + 1;
     }
@@ -396,7 +421,10 @@ template <bool Clipped>
 uint32_t SquareSums::WideAfter(int x0, int y0, const int C[3], uint32_t Limit) const {
   return PlainAfter(x0, y0, C, Limit);
 }
-void SquareSums::WideKeepInside(int x0, int y0, const int C[3]) { PlainKeep(x0, y0, C); }
+template <bool Clipped>
+void SquareSums::WideKeep(int x0, int y0, const int C[3], int r0, int r1) {
+  PlainKeep(x0, y0, C, r0, r1);
+}
 
 #endif
 

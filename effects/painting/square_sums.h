@@ -68,6 +68,11 @@ class SquareSums {
   // the pixels that lie off the picture or whose trial pixel is read from
   // off the picture, which are left as they are.
   void Keep(int x0, int y0, const int C[3]);
+  // The same on the picture rows r0 .. r1 - 1 only, so that strokes whose
+  // squares do not meet can be kept side by side in bands of rows. On an
+  // odd side row r0 reads row r0 - 1 as the painting holds it now: a
+  // stroke's bands are kept bottom band first, or from a copy of that row.
+  void KeepRows(int x0, int y0, const int C[3], int r0, int r1);
 
   // Which of trial column a (row b) of the rectangle at the square's corner
   // the trial reads.
@@ -94,16 +99,19 @@ class SquareSums {
   void BuildSpans();
   void PlainColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const;
   uint32_t PlainAfter(int x0, int y0, const int C[3], uint32_t Limit) const;
-  void PlainKeep(int x0, int y0, const int C[3]);
+  void PlainKeep(int x0, int y0, const int C[3], int r0, int r1);
   // Clipped: the square reaches past the picture's interior.
   template <bool Clipped>
   void WideColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const;
   template <bool Clipped>
   uint32_t WideAfter(int x0, int y0, const int C[3], uint32_t Limit) const;
-  void WideKeepInside(int x0, int y0, const int C[3]);
+  // Clipped: the square reaches past the picture's interior; only the
+  // pixels Keep writes are written.
+  template <bool Clipped>
+  void WideKeep(int x0, int y0, const int C[3], int r0, int r1);
   // The painting's square shifted into the trial's place (odd sides), but
-  // for the pixels Keep leaves as they are.
-  void ShiftSquare(int x0, int y0);
+  // for the pixels Keep leaves as they are; rows r0 .. r1 - 1 only.
+  void ShiftSquare(int x0, int y0, int r0, int r1);
 
   RowTable<> src_, dst_;
   int W_ = 0, H_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -163,6 +164,51 @@ TEST(SquareSumsTest, SumsAndKeptStrokesFollowTheDefinition) {
           ASSERT_TRUE(SamePixels(painted, expected)) << where;
         }
     }
+  }
+}
+
+// A kept stroke kept in bands of rows, as strokes are kept side by side:
+// bottom band first it is the whole stroke, for odd and even stamps at
+// every kind of place; an even stamp reads nothing off its own rows, so
+// its bands may come in any order. Rows outside the picture are no band.
+TEST(SquareSumsTest, KeptInBandsOfRowsAsAWhole) {
+  struct Case {
+    int W, H, w, h;
+  };
+  const Case cases[] = {{17, 16, 3, 3}, {17, 16, 4, 4}, {40, 23, 7, 7}, {40, 23, 16, 16}, {40, 23, 17, 17},
+                        {40, 23, 6, 9}, {9, 7, 5, 5}};
+  for (const Case& k : cases) {
+    Bitmap src = MakeTestPicture(k.W, k.H, 5), dst = MakeTestPicture(k.W, k.H, 9);
+    const std::vector<StampInk> ink = MakeInk(k.w, k.h, static_cast<uint32_t>(k.w * 7 + k.h), false);
+    const Reference ref{src, dst, ink, k.w, k.h};
+    for (bool wide : {true, false})
+      for (int band : {1, 2, 5})
+        for (int y0 = -k.h; y0 <= k.H; y0 += 2)
+          for (int x0 = -k.w; x0 <= k.W; x0 += 3) {
+            const std::string where = std::to_string(k.W) + "x" + std::to_string(k.H) + ", stamp " +
+                                      std::to_string(k.w) + "x" + std::to_string(k.h) + " at " +
+                                      std::to_string(x0) + "," + std::to_string(y0) + ", bands of " +
+                                      std::to_string(band) + (wide ? " wide" : " plain");
+            int C[3];
+            uint32_t before = 0;
+            ref.ColourAndBefore(x0, y0, C, before);
+            const Bitmap expected = ref.Keep(x0, y0, C);
+            const bool even = k.w % 2 == 0 && k.h % 2 == 0;
+            for (bool topFirst : {false, true}) {
+              if (topFirst && !even) continue;
+              Bitmap painted = dst;
+              SquareSums keep;
+              keep.Bind(src, painted);
+              keep.Take(ink, k.w, k.h);
+              keep.UseWideLoops(wide);
+              // From a band above the picture to one below it.
+              std::vector<int> starts;
+              for (int r = y0 - band; r < y0 + k.h + band; r += band) starts.push_back(r);
+              if (!topFirst) std::reverse(starts.begin(), starts.end());
+              for (int r : starts) keep.KeepRows(x0, y0, C, r, r + band);
+              ASSERT_TRUE(SamePixels(painted, expected)) << where << (topFirst ? " top first" : "");
+            }
+          }
   }
 }
 
