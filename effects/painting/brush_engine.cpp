@@ -73,11 +73,26 @@ struct BrushCopy {
   int ink_pixels = 0;
 };
 
+// Bytes left as the allocator gives them. A large buffer comes as fresh
+// pages, each cleared by the system the first time it is written: the passes
+// that fill these run on the pool, so that work is shared out too instead of
+// a clearing on the calling thread followed by the fill.
+class RawBytes {
+ public:
+  void Allocate(size_t n) { bytes_.reset(new uint8_t[n]); }
+  uint8_t* data() { return bytes_.get(); }
+  const uint8_t* data() const { return bytes_.get(); }
+  uint8_t operator[](size_t i) const { return bytes_[i]; }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+};
+
 // The source in planes, so that the matching loops read each channel of a
 // brush-sized window row by row.
 struct Planes {
   int W = 0, H = 0;
-  std::vector<uint8_t> r, g, b;
+  RawBytes r, g, b;
 };
 
 Planes SplitPlanes(const Bitmap& src) {
@@ -85,17 +100,18 @@ Planes SplitPlanes(const Bitmap& src) {
   p.W = src.Width();
   p.H = src.Height();
   const size_t n = static_cast<size_t>(p.W) * static_cast<size_t>(p.H);
-  p.r.resize(n);
-  p.g.resize(n);
-  p.b.resize(n);
+  p.r.Allocate(n);
+  p.g.Allocate(n);
+  p.b.Allocate(n);
   ParallelFor(0, p.H, kRowsPerRange, [&](int first, int last) {
     for (int y = first; y < last; ++y) {
       const uint8_t* s = src.ScanLine(y);
       const size_t o = static_cast<size_t>(y) * static_cast<size_t>(p.W);
+      uint8_t *r = p.r.data() + o, *g = p.g.data() + o, *b = p.b.data() + o;
       for (int x = 0; x < p.W; ++x, s += 3) {
-        p.b[o + static_cast<size_t>(x)] = s[0];
-        p.g[o + static_cast<size_t>(x)] = s[1];
-        p.r[o + static_cast<size_t>(x)] = s[2];
+        b[x] = s[0];
+        g[x] = s[1];
+        r[x] = s[2];
       }
     }
   });
@@ -104,15 +120,22 @@ Planes SplitPlanes(const Bitmap& src) {
 
 // The edge map: each interior pixel's distance from the mean of its eight
 // neighbours, summed over the channels and divided by 3; the border stays 0.
-std::vector<uint8_t> EdgeMap(const Bitmap& src) {
+RawBytes EdgeMap(const Bitmap& src) {
   const int W = src.Width(), H = src.Height();
-  std::vector<uint8_t> e(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
-  ParallelFor(1, H - 1, kRowsPerRange, [&](int first, int last) {
+  RawBytes e;
+  e.Allocate(static_cast<size_t>(W) * static_cast<size_t>(H));
+  ParallelFor(0, H, kRowsPerRange, [&](int first, int last) {
     for (int y = first; y < last; ++y) {
+      uint8_t* out = e.data() + static_cast<size_t>(y) * static_cast<size_t>(W);
+      if (y == 0 || y == H - 1) {
+        std::memset(out, 0, static_cast<size_t>(W));
+        continue;
+      }
+      out[0] = 0;
+      out[W - 1] = 0;
       const uint8_t* up = src.ScanLine(y - 1);
       const uint8_t* mid = src.ScanLine(y);
       const uint8_t* down = src.ScanLine(y + 1);
-      uint8_t* out = e.data() + static_cast<size_t>(y) * static_cast<size_t>(W);
       for (int x = 1; x <= W - 2; ++x) {
         int total = 0;
         for (int c = 0; c < 3; ++c) {
@@ -125,6 +148,21 @@ std::vector<uint8_t> EdgeMap(const Bitmap& src) {
     }
   });
   return e;
+}
+
+// The match table's memory faulted in on the pool, a page at a time, before
+// the scan writes its entries one by one on the calling thread. Its content
+// does not matter: only matched entries are ever read, after being written.
+void FaultInSideBySide(void* memory, size_t bytes) {
+  constexpr size_t kPage = 4096;
+  constexpr int kPagesPerRange = 256;
+  const size_t pages = (bytes + kPage - 1) / kPage;
+  if (pages == 0) return;
+  auto* base = static_cast<volatile uint8_t*>(memory);
+  ParallelFor(0, static_cast<int>(pages), kPagesPerRange, [&](int first, int last) {
+    for (int i = first; i < last; ++i) base[static_cast<size_t>(i) * kPage] = 0;
+  });
+  base[bytes - 1] = 0;
 }
 
 // The brush picture of the pass (or the user's own brush), into
@@ -318,7 +356,7 @@ struct Engine {
   int cool_down_length = 0;
   int effect = 0;
   Planes planes;
-  std::vector<uint8_t> edges;
+  RawBytes edges;
   // The match table, [x][y] at x * H + y. Only the entries of matched
   // pixels are ever written or read: the others hold no match, which the
   // bit set of matched pixels (in the same order) tells, so the table is
@@ -767,6 +805,7 @@ void StrokeEngine(const Bitmap& Source, Bitmap& Destination, int BrushSize, int 
   const size_t pixels = static_cast<size_t>(W) * static_cast<size_t>(H);
   try {
     eng.table.reset(new TMatch[pixels]);
+    FaultInSideBySide(eng.table.get(), pixels * sizeof(TMatch));
     eng.matched.assign((pixels + 63) / 64, 0);
     eng.planes = SplitPlanes(Source);
     eng.edges = EdgeMap(Source);
