@@ -234,5 +234,62 @@ TEST_F(Painting11Test, SameWithAnyNumberOfThreads) {
   SetThreadCount(0);
 }
 
+// A host whose stopwatch moves on at every look, so the timed pumps and
+// reports come while the painting goes on.
+class TickingHost : public ProgressHost {
+ public:
+  int64_t StopwatchMilliseconds() override { return stopwatch_ms += 45; }
+};
+
+// A rep's tries are judged side by side only where their stamps cover
+// enough pixels: at the preview's size, with the factory's large stamps
+// that reach over most of the page, nearly every kept stamp makes the tries
+// after it be judged again. One, three and eight threads give the same
+// painting, generator, brush picture, pumps and reports, finished and
+// stopped at a pump (the stop seen by the first try of a rep, whose later
+// tries were drawn already), on fresh pages and over a drawing.
+TEST_F(Painting11Test, LargeStampsJudgedSideBySideAsOnOneThread) {
+  struct Case {
+    int w, h, clock;
+    int s0, s1, s2, s3, s4;
+    RunMode mode;
+    int stopAt;
+  };
+  const Case cases[] = {
+      {220, 220, 518, 10, 100, 20, 0, 127, RunMode::Preview, 0},   // the live preview's factory values
+      {221, 197, 3, 10, 100, 20, 0, 127, RunMode::FullSize, 0},
+      {203, 181, 771, 30, 60, 90, 40, 255, RunMode::FullSize, 9},  // many tries a rep, stopped
+      {190, 230, 64, 0, 255, 50, 100, 0, RunMode::Retouch, 0},     // the largest stamps
+  };
+  TickingHost ticking;
+  for (const Case& c : cases) {
+    const Bitmap src = MakeTestPicture(c.w, c.h, static_cast<uint32_t>(c.clock));
+    std::string first;
+    for (int threads : {1, 3, 8}) {
+      SetThreadCount(threads);
+      SetRunMode(c.mode);
+      rt::Form1.EraseBackground = c.mode != RunMode::Retouch;
+      ticking.clock_ms = c.clock;
+      ticking.stopwatch_ms = 0;
+      ticking.pumps = 0;
+      ticking.shown.clear();
+      ticking.preview_refreshes = 0;
+      rt::Form2.StopRequested = false;
+      ticking.StopOnPump(c.stopAt);
+      rt::Form1.Image2 = MakeTestPicture(c.w, c.h, 9);
+      Bitmap dst = rt::Form1.Image2;
+      ApplyPainting11(src, dst, c.s0, c.s1, c.s2, c.s3, c.s4);
+      EXPECT_GT(ticking.pumps, c.stopAt > 0 ? c.stopAt - 1 : 20);
+      const std::string result = HashText(dst) + " " + HashText(rt::Repository.BrushImage) + " " +
+                                 std::to_string(rt::RandomSeed) + " " + std::to_string(ticking.pumps) + " " +
+                                 std::to_string(rt::Form2.StopRequested) + " " +
+                                 std::to_string(ticking.shown.size()) + " " + std::to_string(ticking.preview_refreshes);
+      if (threads == 1) first = result;
+      EXPECT_EQ(result, first) << c.w << " x " << c.h << ", " << threads << " threads";
+    }
+  }
+  SetThreadCount(0);
+}
+
 }  // namespace
 }  // namespace quill
