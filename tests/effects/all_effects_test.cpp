@@ -45,9 +45,9 @@
 #include "imaging/builtin_pictures.h"
 #include "imaging/colour.h"
 #include "imaging/finishing.h"
-#include "imaging/parallel.h"
 #include "imaging/resample.h"
 #include "support/recording_host.h"
+#include "support/thread_counts.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
 
 namespace quill {
@@ -714,14 +714,13 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {29, 0x01cb117ba24b8e28},
       {30, 0x4ae40441de11702f},
   };
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
+  for (int threads : kThreadCounts) {
+    ThreadCountGuard guard(threads);
     const std::string forms = AllForms(id);
     const auto it = pinned.find(id);
     EXPECT_EQ(TextHash(forms), it == pinned.end() ? 0 : it->second) << Effects().at(id).name << ", " << threads << " threads: 0x" << std::hex
                                               << TextHash(forms) << "\n" << forms;
   }
-  SetThreadCount(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Effect, PinnedEffectsTest, ::testing::Range(0, rt::kEffectCount));

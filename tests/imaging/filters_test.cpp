@@ -9,9 +9,9 @@
 
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
-#include "imaging/parallel.h"
 #include "imaging/runtime.h"
 #include "support/recording_host.h"
+#include "support/thread_counts.h"
 
 namespace quill {
 namespace {
@@ -187,8 +187,8 @@ TEST_F(FilterTest, ThreeByThreeFiltersMatchTheirPlainFormWithAnyNumberOfThreads)
     for (int kind = 0; kind < 3; ++kind) {
       Bitmap want = photo;
       ReferenceThreeByThree(want, kind);
-      for (int threads : {1, 3, 8}) {
-        SetThreadCount(threads);
+      for (int threads : test::kThreadCounts) {
+        test::ThreadCountGuard guard(threads);
         Bitmap got = photo;
         filters[kind].second(got);
         EXPECT_TRUE(test::SamePixels(got, want))
@@ -196,7 +196,6 @@ TEST_F(FilterTest, ThreeByThreeFiltersMatchTheirPlainFormWithAnyNumberOfThreads)
       }
     }
   }
-  SetThreadCount(0);
 }
 
 // ---- LocalContrast ----

@@ -6,9 +6,9 @@
 
 #include "imaging/canvas.h"
 #include "imaging/median.h"
-#include "imaging/parallel.h"
 #include "imaging/runtime.h"
 #include "support/recording_host.h"
+#include "support/thread_counts.h"
 
 namespace quill {
 namespace {
@@ -147,8 +147,8 @@ TEST_F(MedianTest, HistFilterSameWithAnyNumberOfThreads) {
   const Pic pics[] = {{67, 301, 256}, {130, 41, 4}, {10, 3, 256}, {11, 600, 2}, {21, 21, 256}, {22, 40, 256}};
   const int sizes[] = {3, 2, 6, 11};
   uint32_t seed = 70;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
+  for (int threads : test::kThreadCounts) {
+    test::ThreadCountGuard guard(threads);
     for (const Pic& pic : pics)
       for (int size : sizes) {
         const Bitmap src = RandomPicture(pic.w, pic.h, ++seed, pic.levels);
@@ -159,7 +159,6 @@ TEST_F(MedianTest, HistFilterSameWithAnyNumberOfThreads) {
             << pic.w << "x" << pic.h << " size " << size << ", " << threads << " threads";
       }
   }
-  SetThreadCount(0);
 }
 
 TEST_F(MedianTest, HistFilterInPlaceAndLargerDestination) {
@@ -227,7 +226,7 @@ TEST_F(MedianTest, BatchesKeepThePumpsAndTheStop) {
   Form1.Busy = true;
   const Bitmap src = RandomPicture(90, 300, 4), wide = RandomPicture(300, 40, 5);
   for (int threads : {1, 4}) {
-    SetThreadCount(threads);
+    test::ThreadCountGuard guard(threads);
     host.pumps = 0;
     host.StopOnPump(0);
     Form2.StopRequested = false;
@@ -251,7 +250,6 @@ TEST_F(MedianTest, BatchesKeepThePumpsAndTheStop) {
   }
   host.StopOnPump(0);
   Form2.StopRequested = false;
-  SetThreadCount(0);
 }
 
 TEST_F(MedianTest, PlainFilterMatchesLiteralFilter) {
@@ -274,8 +272,8 @@ TEST_F(MedianTest, PlainFilterSameWithAnyNumberOfThreads) {
   struct Pic { int w, h; };
   const Pic pics[] = {{301, 23}, {40, 61}, {257, 5}};
   uint32_t seed = 90;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
+  for (int threads : test::kThreadCounts) {
+    test::ThreadCountGuard guard(threads);
     for (const Pic& pic : pics)
       for (int size : {3, 4, 7}) {
         const Bitmap src = RandomPicture(pic.w, pic.h, ++seed);
@@ -283,7 +281,6 @@ TEST_F(MedianTest, PlainFilterSameWithAnyNumberOfThreads) {
             << pic.w << "x" << pic.h << " size " << size << ", " << threads << " threads";
       }
   }
-  SetThreadCount(0);
 }
 
 TEST_F(MedianTest, PlainFilterSmallCases) {

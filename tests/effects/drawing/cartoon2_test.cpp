@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "imaging/filters.h"
-#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "support/recording_host.h"
+#include "support/thread_counts.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
 
 namespace quill {
@@ -211,44 +211,41 @@ TEST_F(Cartoon2Test, SameWithAnyNumberOfThreads) {
   for (const Case& c : cases) {
     const Bitmap picture = MakeTestPicture(c.w, c.h, c.seed);
     SetAverage(110);
-    Bitmap firstCartoon, firstSmooth, firstSrc;
-    std::vector<int> firstShown;
-    for (int threads : {1, 3, 8}) {
-      SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << ", " << threads << " threads");
-      SetThreadCount(threads);
-      Sliders(c.t1, c.t2, c.t5, c.t3);
-      rt::Form4.CheckBox3.Checked = c.texture;
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
+    struct Result {
+      Bitmap cartoon, smooth, src;
       std::vector<int> shown;
-      host.on_pump = [&](int) {
-        const int at = rt::Form1.ProgressBar1.Position();
-        shown.push_back(at);
-        if (at == c.stopAt) rt::Form2.StopRequested = true;
-      };
-      rt::Form2.StopRequested = false;
-      rt::Form1.ProgressBar1.SetPosition(0);
-      const Bitmap cartoon = Run(picture);
-      rt::Form2.StopRequested = false;
-      rt::Form1.ProgressBar1.SetPosition(0);
-      Bitmap src = picture, smooth;
-      EdgePreservingSmooth(src, smooth);
-      host.on_pump = nullptr;
-      if (c.stopAt >= 0) {
-        EXPECT_TRUE(SamePixels(src, smooth)) << "both pictures hold the last pass";
-      }
-      if (threads == 1) {
-        firstCartoon = cartoon;
-        firstSmooth = smooth;
-        firstSrc = src;
-        firstShown = shown;
-        continue;
-      }
-      EXPECT_TRUE(SamePixels(cartoon, firstCartoon));
-      EXPECT_TRUE(SamePixels(smooth, firstSmooth));
-      EXPECT_TRUE(SamePixels(src, firstSrc));
-      EXPECT_EQ(shown, firstShown);
-    }
+    };
+    ExpectSameAtEveryThreadCount(
+        [&] {
+          Sliders(c.t1, c.t2, c.t5, c.t3);
+          rt::Form4.CheckBox3.Checked = c.texture;
+          Result r;
+          host.on_pump = [&](int) {
+            const int at = rt::Form1.ProgressBar1.Position();
+            r.shown.push_back(at);
+            if (at == c.stopAt) rt::Form2.StopRequested = true;
+          };
+          rt::Form2.StopRequested = false;
+          rt::Form1.ProgressBar1.SetPosition(0);
+          r.cartoon = Run(picture);
+          rt::Form2.StopRequested = false;
+          rt::Form1.ProgressBar1.SetPosition(0);
+          r.src = picture;
+          EdgePreservingSmooth(r.src, r.smooth);
+          host.on_pump = nullptr;
+          if (c.stopAt >= 0) {
+            EXPECT_TRUE(SamePixels(r.src, r.smooth)) << "both pictures hold the last pass";
+          }
+          return r;
+        },
+        [](const Result& got, const Result& want) {
+          EXPECT_TRUE(SamePixels(got.cartoon, want.cartoon));
+          EXPECT_TRUE(SamePixels(got.smooth, want.smooth));
+          EXPECT_TRUE(SamePixels(got.src, want.src));
+          EXPECT_EQ(got.shown, want.shown);
+        });
   }
-  SetThreadCount(0);
 }
 
 }  // namespace

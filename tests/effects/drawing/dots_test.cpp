@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/canvas.h"
-#include "imaging/parallel.h"
+#include "support/thread_counts.h"
 #include "tests/effects/drawing/mosaic_fixtures.h"
 
 namespace quill::test {
@@ -216,9 +216,8 @@ TEST_P(ColouredMosaicTest, SameWithAnyNumberOfThreads) {
   };
   for (const Case& c : cases) {
     const Bitmap src = MakeTestPicture(c.w, c.h, c.seed);
-    std::string first;
-    for (int threads : {1, 3, 8}) {
-      SetThreadCount(threads);
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", seed " << c.seed);
+    ExpectSameAtEveryThreadCount([&] {
       SetRunMode(c.mode);
       SetSliders(c.s0, c.s1, c.s2, c.s3, c.s4);
       rt::Form2.StopRequested = false;
@@ -229,18 +228,13 @@ TEST_P(ColouredMosaicTest, SameWithAnyNumberOfThreads) {
       rt::RandomSeed = c.seed;
       Bitmap dst;
       GetParam().run(src, dst);
-      const std::string got = HashText(dst) + " shown " + HashText(rt::Form1.Image2) + " seed " +
-                              std::to_string(rt::RandomSeed) + " pumps " + std::to_string(host_.pumps);
-      if (threads == 1)
-        first = got;
-      else
-        EXPECT_EQ(got, first) << c.w << " x " << c.h << ", " << threads << " threads";
-    }
+      return HashText(dst) + " shown " + HashText(rt::Form1.Image2) + " seed " + std::to_string(rt::RandomSeed) +
+             " pumps " + std::to_string(host_.pumps);
+    });
     if (c.stopOn != 0) {
       EXPECT_EQ(host_.pumps, c.stopOn);
     }
   }
-  SetThreadCount(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mosaics, ColouredMosaicTest, ::testing::ValuesIn(kMosaics),

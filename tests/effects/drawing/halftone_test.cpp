@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "support/recording_host.h"
+#include "support/thread_counts.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
 
 namespace quill {
@@ -216,9 +216,8 @@ TEST_F(HalftoneTest, SameWithAnyNumberOfThreads) {
   };
   for (const Case& c : cases) {
     const Bitmap src = MakeTestPicture(c.w, c.h, c.seed);
-    std::string first;
-    for (int threads : {1, 3, 8}) {
-      SetThreadCount(threads);
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    ExpectSameAtEveryThreadCount([&] {
       SetRunMode(c.mode);
       SetSliders(c.s0, c.angle, c.s2, 0, 0);
       rt::Form2.StopRequested = false;
@@ -232,14 +231,9 @@ TEST_F(HalftoneTest, SameWithAnyNumberOfThreads) {
       host.on_pump = nullptr;
       // The line stage alone on the source, rows of cells well past a batch.
       const Bitmap lines = Lines(src);
-      const std::string got = HashText(dst) + " " + HashText(lines) + " pumps " + std::to_string(host.pumps) + ": " + seen;
-      if (threads == 1)
-        first = got;
-      else
-        EXPECT_EQ(got, first) << c.w << " x " << c.h << ", " << threads << " threads";
-    }
+      return HashText(dst) + " " + HashText(lines) + " pumps " + std::to_string(host.pumps) + ": " + seen;
+    });
   }
-  SetThreadCount(0);
 }
 
 }  // namespace

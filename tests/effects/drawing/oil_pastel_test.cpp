@@ -7,10 +7,10 @@
 
 #include "imaging/builtin_pictures.h"
 #include "imaging/filters.h"
-#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "support/effect_fixtures.h"
 #include "support/recording_host.h"
+#include "support/thread_counts.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
 #include "tests/effects/drawing/mosaic_fixtures.h"
 
@@ -213,54 +213,61 @@ TEST_F(OilPastelTest, SameWithAnyNumberOfThreads) {
     std::vector<int> shown;
     std::vector<uint64_t> drawn;  // the drawing as each pump finds it
   };
-  std::vector<Result> first;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
-    std::vector<Result> results;
-    for (const Bitmap* picture : std::vector<const Bitmap*>{&textured, &quiet})
-      for (const Values& v : values)
-        for (RunMode mode : {RunMode::FullSize, RunMode::Preview})
-          for (int stopAt : {0, 6})
-            for (uint32_t seed : {1969u, 77u}) {
-              if (&v != &values[0] && (seed != 1969u || mode == RunMode::Preview)) continue;
-              SetRunMode(mode);
-              SetSliders(v.sliders[0], v.sliders[1], v.sliders[2], v.sliders[3], v.sliders[4]);
-              rt::Form4.ColorDialog1Color = v.page;
-              rt::Form4.Image2 = Bitmap(220, 220);
-              rt::Form2.StopRequested = false;
-              rt::Form1.Busy = true;
-              ShowProgress(0, 100, 1, 1);
-              host.pumps = 0;
-              host.StopOnPump(stopAt);
-              Result r{};
-              Bitmap src = *picture, dst;
-              host.on_pump = [&](int) {
-                r.shown.push_back(rt::Form1.ProgressBar1.Position());
-                r.drawn.push_back(PixelHash(dst));
-              };
-              rt::RandomSeed = seed;
-              ApplyPencilStrokes(src, dst);
-              host.on_pump = nullptr;
-              r.drawing = PixelHash(dst);
-              r.source = PixelHash(src);
-              r.preview = PixelHash(rt::Form4.Image2);
-              r.seed = rt::RandomSeed;
-              r.pumps = host.pumps;
-              results.push_back(r);
-            }
-    if (first.empty()) first = results;
-    for (size_t i = 0; i < results.size(); ++i) {
-      EXPECT_EQ(results[i].drawing, first[i].drawing) << threads << " threads, run " << i;
-      EXPECT_EQ(results[i].source, first[i].source) << threads << " threads, run " << i;
-      EXPECT_EQ(results[i].preview, first[i].preview) << threads << " threads, run " << i;
-      EXPECT_EQ(results[i].seed, first[i].seed) << threads << " threads, run " << i;
-      EXPECT_EQ(results[i].pumps, first[i].pumps) << threads << " threads, run " << i;
-      EXPECT_EQ(results[i].shown, first[i].shown) << threads << " threads, run " << i;
-      EXPECT_EQ(results[i].drawn, first[i].drawn) << threads << " threads, run " << i;
-    }
-  }
+  struct Case {
+    const Bitmap* picture;
+    const Values* values;
+    RunMode mode;
+    int stopAt;
+    uint32_t seed;
+  };
+  std::vector<Case> cases;
+  for (const Bitmap* picture : std::vector<const Bitmap*>{&textured, &quiet})
+    for (const Values& v : values)
+      for (RunMode mode : {RunMode::FullSize, RunMode::Preview})
+        for (int stopAt : {0, 6})
+          for (uint32_t seed : {1969u, 77u}) {
+            if (&v != &values[0] && (seed != 1969u || mode == RunMode::Preview)) continue;
+            cases.push_back({picture, &v, mode, stopAt, seed});
+          }
+  ExpectEachCaseSameAtEveryThreadCount(
+      cases,
+      [&](const Case& c) {
+        const Values& v = *c.values;
+        SetRunMode(c.mode);
+        SetSliders(v.sliders[0], v.sliders[1], v.sliders[2], v.sliders[3], v.sliders[4]);
+        rt::Form4.ColorDialog1Color = v.page;
+        rt::Form4.Image2 = Bitmap(220, 220);
+        rt::Form2.StopRequested = false;
+        rt::Form1.Busy = true;
+        ShowProgress(0, 100, 1, 1);
+        host.pumps = 0;
+        host.StopOnPump(c.stopAt);
+        Result r{};
+        Bitmap src = *c.picture, dst;
+        host.on_pump = [&](int) {
+          r.shown.push_back(rt::Form1.ProgressBar1.Position());
+          r.drawn.push_back(PixelHash(dst));
+        };
+        rt::RandomSeed = c.seed;
+        ApplyPencilStrokes(src, dst);
+        host.on_pump = nullptr;
+        r.drawing = PixelHash(dst);
+        r.source = PixelHash(src);
+        r.preview = PixelHash(rt::Form4.Image2);
+        r.seed = rt::RandomSeed;
+        r.pumps = host.pumps;
+        return r;
+      },
+      [](const Result& got, const Result& want) {
+        EXPECT_EQ(got.drawing, want.drawing);
+        EXPECT_EQ(got.source, want.source);
+        EXPECT_EQ(got.preview, want.preview);
+        EXPECT_EQ(got.seed, want.seed);
+        EXPECT_EQ(got.pumps, want.pumps);
+        EXPECT_EQ(got.shown, want.shown);
+        EXPECT_EQ(got.drawn, want.drawn);
+      });
   host.StopOnPump(0);
-  SetThreadCount(0);
   SetOilPastelWindowFromPixels(windowFrom);
 }
 

@@ -8,11 +8,11 @@
 #include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/filters.h"
-#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
 #include "support/recording_host.h"
+#include "support/thread_counts.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
 
 namespace quill {
@@ -251,9 +251,9 @@ TEST_F(PencilSketch4Test, SameWithAnyNumberOfThreads) {
     for (const auto& s : sliders)
       for (int stopOn : {0, 3}) {
         if (stopOn != 0 && &s != &sliders[0]) continue;
-        std::string first;
-        for (int threads : {1, 3, 8}) {
-          SetThreadCount(threads);
+        SCOPED_TRACE(testing::Message() << p.name << ", sliders " << s.s0 << " " << s.s2 << " " << s.s3
+                                        << ", stop on pump " << stopOn);
+        ExpectSameAtEveryThreadCount([&] {
           rt::Form2.StopRequested = false;
           host.pumps = 0;
           host.drawing_refreshes = 0;
@@ -267,22 +267,15 @@ TEST_F(PencilSketch4Test, SameWithAnyNumberOfThreads) {
           rt::RandomSeed = 5;
           ApplyNewPencilSketch(p.picture, dst, s.s0, s.s1, s.s2, s.s3, s.s4);
           host.on_pump = nullptr;
-          const std::string got = HashText(dst) + " seed " + std::to_string(rt::RandomSeed) + " pumps " +
-                                  std::to_string(host.pumps) + " refreshes " + std::to_string(host.drawing_refreshes) +
-                                  " seen " + seen;
-          if (threads == 1) {
-            first = got;
-            // Long enough for the stop to fall inside the run.
-            if (stopOn == 0) {
-              EXPECT_GT(host.pumps, 3) << p.name;
-            }
-          } else {
-            EXPECT_EQ(got, first) << p.name << ", sliders " << s.s0 << " " << s.s2 << " " << s.s3 << ", stop on pump "
-                                  << stopOn << ", " << threads << " threads";
-          }
+          return HashText(dst) + " seed " + std::to_string(rt::RandomSeed) + " pumps " + std::to_string(host.pumps) +
+                 " refreshes " + std::to_string(host.drawing_refreshes) + " seen " + seen;
+        });
+        // Long enough for the stop to fall inside the run (every count gave
+        // the same pumps).
+        if (stopOn == 0) {
+          EXPECT_GT(host.pumps, 3) << p.name;
         }
       }
-  SetThreadCount(0);
 }
 
 TEST_F(PencilSketch4Test, CancelDuringTheFillIsKeptAndTheCacheStaysWhole) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "imaging/builtin_pictures.h"
-#include "imaging/parallel.h"
 #include "support/recording_host.h"
+#include "support/thread_counts.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
 
 namespace quill {
@@ -212,21 +212,17 @@ TEST_F(VintageTest, SameWithAnyNumberOfThreads) {
   SetRunMode(RunMode::FullSize);
   Sliders(255, 127, 50, 220, 140);
   const Bitmap src = MakeTestPicture(1031, 37, 3);
-  std::vector<int> firstShown;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
+  ExpectSameAtEveryThreadCount([&] {
     host.pumps = 0;
     // The percentage each pump finds on the status bar.
     std::vector<int> shown;
     host.on_pump = [&](int) { shown.push_back(rt::Form1.ProgressBar1.Position()); };
     const Bitmap dst = Run(src);
-    EXPECT_EQ(HashText(dst), "d6dfae231344fde6") << threads << " threads";
-    EXPECT_EQ(host.pumps, 13 + 1031) << threads << " threads";
-    if (firstShown.empty()) firstShown = shown;
-    EXPECT_EQ(shown, firstShown) << threads << " threads";
     host.on_pump = nullptr;
-  }
-  SetThreadCount(0);
+    EXPECT_EQ(HashText(dst), "d6dfae231344fde6");
+    EXPECT_EQ(host.pumps, 13 + 1031);
+    return shown;
+  });
 }
 
 // The blur passes are worked as a wavefront of slanted cells on pictures of
@@ -252,29 +248,27 @@ TEST_F(VintageTest, BlurWavefrontMatchesThePlainScan) {
   for (const Case& c : cases) {
     Sliders(c.s0, c.s1, c.s2, c.s3, c.s4);
     const Bitmap picture = MakeTestPicture(c.w, c.h, c.seed);
-    Bitmap firstSrc, firstDst;
-    std::vector<int> firstShown;
-    for (int threads : {1, 3, 8}) {
-      SetThreadCount(threads);
-      SetRunMode(c.mode);
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    struct Result {
+      Bitmap src, dst;
       std::vector<int> shown;
-      host.on_pump = [&](int) { shown.push_back(rt::Form1.ProgressBar1.Position()); };
-      Bitmap src = picture, dst;
-      ApplySepia(src, dst);
-      host.on_pump = nullptr;
-      if (threads == 1) {
-        firstSrc = src;
-        firstDst = dst;
-        firstShown = shown;
-        EXPECT_FALSE(SamePixels(src, picture)) << c.w << " x " << c.h;
-        continue;
-      }
-      EXPECT_TRUE(SamePixels(src, firstSrc)) << c.w << " x " << c.h << ", " << threads << " threads";
-      EXPECT_TRUE(SamePixels(dst, firstDst)) << c.w << " x " << c.h << ", " << threads << " threads";
-      EXPECT_EQ(shown, firstShown) << c.w << " x " << c.h << ", " << threads << " threads";
-    }
+    };
+    const Result first = ExpectSameAtEveryThreadCount(
+        [&] {
+          SetRunMode(c.mode);
+          Result r{picture, Bitmap(), {}};
+          host.on_pump = [&](int) { r.shown.push_back(rt::Form1.ProgressBar1.Position()); };
+          ApplySepia(r.src, r.dst);
+          host.on_pump = nullptr;
+          return r;
+        },
+        [](const Result& got, const Result& want) {
+          EXPECT_TRUE(SamePixels(got.src, want.src));
+          EXPECT_TRUE(SamePixels(got.dst, want.dst));
+          EXPECT_EQ(got.shown, want.shown);
+        });
+    EXPECT_FALSE(SamePixels(first.src, picture));
   }
-  SetThreadCount(0);
 }
 
 TEST_F(VintageTest, ModesAgreeWithoutTheVignette) {

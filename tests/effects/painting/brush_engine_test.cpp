@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "imaging/parallel.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
+#include "support/thread_counts.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -273,40 +273,34 @@ TEST_F(BrushEngineTest, SameWithAnyNumberOfThreads) {
     bool stopped;
     std::vector<int> shown;
   };
-  std::vector<Result> first;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
-    std::vector<Result> results;
-    for (const Case& c : cases) {
-      SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
-      rt::Form4.EffectIndex = c.effect;
-      rt::Form4.Image2 = Bitmap(220, 220);
-      rt::Form1.StopPercentEdit.Caption = c.stopPercent;
-      rt::Form2.StopRequested = false;
-      host.pumps = 0;
-      host.preview_refreshes = 0;
-      host.shown.clear();
-      host.StopOnPump(c.stopAt);
-      const Bitmap src = MakeTestPicture(c.w, c.h, c.picture);
-      Bitmap dst = src;
-      StrokeEngine(src, dst, c.brush, c.strokes, c.range, c.pass);
-      results.push_back({PixelHash(dst), PixelHash(rt::Form4.Image2), rt::RandomSeed, host.pumps,
-                         host.preview_refreshes, rt::Form2.StopRequested, host.shown});
-    }
-    if (first.empty()) first = results;
-    for (size_t i = 0; i < results.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << threads << " threads, case " << i);
-      EXPECT_EQ(results[i].dst, first[i].dst);
-      EXPECT_EQ(results[i].preview, first[i].preview);
-      EXPECT_EQ(results[i].seed, first[i].seed);
-      EXPECT_EQ(results[i].pumps, first[i].pumps);
-      EXPECT_EQ(results[i].previews, first[i].previews);
-      EXPECT_EQ(results[i].stopped, first[i].stopped);
-      EXPECT_EQ(results[i].shown, first[i].shown);
-    }
-  }
+  const std::vector<Result> first = ExpectEachCaseSameAtEveryThreadCount(
+      cases,
+      [&](const Case& c) {
+        SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
+        rt::Form4.EffectIndex = c.effect;
+        rt::Form4.Image2 = Bitmap(220, 220);
+        rt::Form1.StopPercentEdit.Caption = c.stopPercent;
+        rt::Form2.StopRequested = false;
+        host.pumps = 0;
+        host.preview_refreshes = 0;
+        host.shown.clear();
+        host.StopOnPump(c.stopAt);
+        const Bitmap src = MakeTestPicture(c.w, c.h, c.picture);
+        Bitmap dst = src;
+        StrokeEngine(src, dst, c.brush, c.strokes, c.range, c.pass);
+        return Result{PixelHash(dst), PixelHash(rt::Form4.Image2), rt::RandomSeed, host.pumps,
+                      host.preview_refreshes, rt::Form2.StopRequested, host.shown};
+      },
+      [](const Result& got, const Result& want) {
+        EXPECT_EQ(got.dst, want.dst);
+        EXPECT_EQ(got.preview, want.preview);
+        EXPECT_EQ(got.seed, want.seed);
+        EXPECT_EQ(got.pumps, want.pumps);
+        EXPECT_EQ(got.previews, want.previews);
+        EXPECT_EQ(got.stopped, want.stopped);
+        EXPECT_EQ(got.shown, want.shown);
+      });
   host.StopOnPump(0);
-  SetThreadCount(0);
   // The stops came where they were meant to: in the scan, in the cells,
   // and from the progress in the scan and part of the way through the cells.
   EXPECT_TRUE(first[1].stopped && first[2].stopped && first[3].stopped && first[5].stopped && first[6].stopped);

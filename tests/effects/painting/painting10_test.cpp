@@ -4,7 +4,7 @@
 
 #include "imaging/builtin_pictures.h"
 #include "imaging/colour.h"
-#include "imaging/parallel.h"
+#include "support/thread_counts.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -211,38 +211,32 @@ TEST_F(Painting10Test, SameWithAnyNumberOfThreads) {
   // These pictures are below the size where strokes go out in windows:
   // lowered, the windows run on them.
   const int64_t windowFrom = SetPainting10WindowFromPixels(0);
-  std::vector<Result> first;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
-    std::vector<Result> results;
-    for (const Case& c : cases) {
-      SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
-      rt::Form2.StopRequested = false;
-      rt::Form4.CheckBox8.Checked = false;
-      host.pumps = 0;
-      host.shown.clear();
-      host.StopOnPump(c.stopAt);
-      host.on_pump = [&c](int n) {
-        if (n == c.switchAt) rt::Form4.CheckBox8.Checked = true;
-      };
-      Bitmap src = MakeTestPicture(c.w, c.h, c.picture), dst;
-      if (c.preview) ApplyPainting10Preview(src, dst, c.P[0], c.P[1], c.P[2], c.P[3], c.P[4]);
-      else ApplyPainting10(src, dst, c.P[0], c.P[1], c.P[2], c.P[3], c.P[4]);
-      results.push_back({PixelHash(dst), PixelHash(src), rt::RandomSeed, host.pumps, host.shown});
-    }
-    if (first.empty()) first = results;
-    for (size_t i = 0; i < results.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << threads << " threads, case " << i);
-      EXPECT_EQ(results[i].dst, first[i].dst);
-      EXPECT_EQ(results[i].src, first[i].src);
-      EXPECT_EQ(results[i].seed, first[i].seed);
-      EXPECT_EQ(results[i].pumps, first[i].pumps);
-      EXPECT_EQ(results[i].shown, first[i].shown);
-    }
-  }
+  const std::vector<Result> first = ExpectEachCaseSameAtEveryThreadCount(
+      cases,
+      [&](const Case& c) {
+        SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
+        rt::Form2.StopRequested = false;
+        rt::Form4.CheckBox8.Checked = false;
+        host.pumps = 0;
+        host.shown.clear();
+        host.StopOnPump(c.stopAt);
+        host.on_pump = [&c](int n) {
+          if (n == c.switchAt) rt::Form4.CheckBox8.Checked = true;
+        };
+        Bitmap src = MakeTestPicture(c.w, c.h, c.picture), dst;
+        if (c.preview) ApplyPainting10Preview(src, dst, c.P[0], c.P[1], c.P[2], c.P[3], c.P[4]);
+        else ApplyPainting10(src, dst, c.P[0], c.P[1], c.P[2], c.P[3], c.P[4]);
+        return Result{PixelHash(dst), PixelHash(src), rt::RandomSeed, host.pumps, host.shown};
+      },
+      [](const Result& got, const Result& want) {
+        EXPECT_EQ(got.dst, want.dst);
+        EXPECT_EQ(got.src, want.src);
+        EXPECT_EQ(got.seed, want.seed);
+        EXPECT_EQ(got.pumps, want.pumps);
+        EXPECT_EQ(got.shown, want.shown);
+      });
   host.on_pump = nullptr;
   host.StopOnPump(0);
-  SetThreadCount(0);
   SetPainting10WindowFromPixels(windowFrom);
   // The stopped runs stopped, and the switches came while strokes were laid.
   EXPECT_LT(first[1].pumps, first[0].pumps);

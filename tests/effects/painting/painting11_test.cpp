@@ -5,7 +5,7 @@
 #include <set>
 
 #include "imaging/canvas.h"
-#include "imaging/parallel.h"
+#include "support/thread_counts.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -195,43 +195,46 @@ TEST_F(Painting11Test, SameWithAnyNumberOfThreads) {
     return x < 50 ? RGB(90, 140, 200) : y < 30 ? RGB(210, 180, 120) : RGB(40 + x / 5, 60, 30);
   });
   const Bitmap grain = MakeTestPicture(131, 77, 3);
-  std::vector<std::string> first;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
-    std::vector<std::string> results;
-    int run = 0;
-    for (const Bitmap* source : {&flat, &grain})
-      for (RunMode mode : {RunMode::FullSize, RunMode::Preview, RunMode::Retouch})
-        for (bool plg : {true, false})
-          for (int stopAt : {0, 2}) {
-            SetRunMode(mode);
-            rt::Form1.EraseBackground = mode == RunMode::FullSize && plg;
-            rt::Form1.PlgBltRotationOK = plg;
-            host.clock_ms = 100 + 37 * run++;
-            host.stopwatch_ms = 0;
-            host.pumps = 0;
-            rt::Form2.StopRequested = false;
-            // The stopwatch moves on at every pump, so the timed reports
-            // come as they would while painting.
-            host.shown.clear();
-            host.preview_refreshes = 0;
-            host.on_pump = [this, stopAt](int n) {
-              host.stopwatch_ms += 600;
-              if (n == stopAt) rt::Form2.StopRequested = true;
-            };
-            rt::Form1.Image2 = MakeTestPicture(source->Width(), source->Height(), 9);
-            Bitmap dst = rt::Form1.Image2;
-            ApplyPainting11(*source, dst, 10, 40, 50, 30, 200);
-            results.push_back(HashText(dst) + " " + HashText(rt::Form1.Image2) + " " +
-                              HashText(rt::Repository.BrushImage) + " " + std::to_string(rt::RandomSeed) + " " +
-                              std::to_string(host.pumps) + " " + std::to_string(rt::Form2.StopRequested) + " " +
-                              std::to_string(host.shown.size()) + " " + std::to_string(host.preview_refreshes));
-          }
-    if (first.empty()) first = results;
-    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], first[i]) << threads << " threads, run " << i;
-  }
+  struct Case {
+    const Bitmap* source;
+    RunMode mode;
+    bool plg;
+    int stopAt;
+    int clockMs;
+  };
+  std::vector<Case> cases;
+  for (const Bitmap* source : {&flat, &grain})
+    for (RunMode mode : {RunMode::FullSize, RunMode::Preview, RunMode::Retouch})
+      for (bool plg : {true, false})
+        for (int stopAt : {0, 2}) {
+          const int clockMs = 100 + 37 * static_cast<int>(cases.size());  // a clock seed per run
+          cases.push_back({source, mode, plg, stopAt, clockMs});
+        }
+  ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) {
+    SetRunMode(c.mode);
+    rt::Form1.EraseBackground = c.mode == RunMode::FullSize && c.plg;
+    rt::Form1.PlgBltRotationOK = c.plg;
+    host.clock_ms = c.clockMs;
+    host.stopwatch_ms = 0;
+    host.pumps = 0;
+    rt::Form2.StopRequested = false;
+    // The stopwatch moves on at every pump, so the timed reports
+    // come as they would while painting.
+    host.shown.clear();
+    host.preview_refreshes = 0;
+    host.on_pump = [this, stopAt = c.stopAt](int n) {
+      host.stopwatch_ms += 600;
+      if (n == stopAt) rt::Form2.StopRequested = true;
+    };
+    rt::Form1.Image2 = MakeTestPicture(c.source->Width(), c.source->Height(), 9);
+    Bitmap dst = rt::Form1.Image2;
+    ApplyPainting11(*c.source, dst, 10, 40, 50, 30, 200);
+    return HashText(dst) + " " + HashText(rt::Form1.Image2) + " " + HashText(rt::Repository.BrushImage) + " " +
+           std::to_string(rt::RandomSeed) + " " + std::to_string(host.pumps) + " " +
+           std::to_string(rt::Form2.StopRequested) + " " + std::to_string(host.shown.size()) + " " +
+           std::to_string(host.preview_refreshes);
+  });
   host.on_pump = nullptr;
-  SetThreadCount(0);
 }
 
 // A host whose stopwatch moves on at every look, so the timed pumps and

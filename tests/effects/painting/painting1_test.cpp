@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/painting/paper_textures.h"
-#include "imaging/parallel.h"
+#include "support/thread_counts.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -168,41 +168,21 @@ TEST_F(WatercolourPaintingTest, SameWithAnyNumberOfThreads) {
       {199, 230, 2, {90, 10, 1, 140, 50}, 0, false},
       {150, 150, 3, {90, 110, 1, 140, 50}, 0, true},
   };
-  struct Result {
-    uint64_t dst;
-    uint32_t seed;
-    int pumps;
-    std::vector<int> shown;
-  };
   Run(MakeTestPicture(40, 30));  // fills the texture tables, which pump once a row
-  std::vector<Result> first;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
-    std::vector<Result> results;
-    for (const Case& c : cases) {
-      SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
-      rt::Form4.Image2 = Bitmap(220, 220);
-      SetSliders(c.sliders[0], c.sliders[1], c.sliders[2], c.sliders[3], c.sliders[4]);
-      rt::Form2.StopRequested = false;
-      rt::RandomSeed = 7;
-      host.pumps = 0;
-      host.shown.clear();
-      host.StopOnPump(c.stopAt);
-      const Bitmap dst = Run(MakeTestPicture(c.w, c.h, c.picture));
-      results.push_back({PixelHash(dst), rt::RandomSeed, host.pumps, host.shown});
-    }
-    if (first.empty()) first = results;
-    for (size_t i = 0; i < results.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << threads << " threads, case " << i);
-      EXPECT_EQ(results[i].dst, first[i].dst);
-      EXPECT_EQ(results[i].seed, first[i].seed);
-      EXPECT_EQ(results[i].pumps, first[i].pumps);
-      EXPECT_EQ(results[i].shown, first[i].shown);
-    }
-  }
+  const std::vector<EffectRun> first = ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) {
+    SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
+    rt::Form4.Image2 = Bitmap(220, 220);
+    SetSliders(c.sliders[0], c.sliders[1], c.sliders[2], c.sliders[3], c.sliders[4]);
+    rt::Form2.StopRequested = false;
+    rt::RandomSeed = 7;
+    host.pumps = 0;
+    host.shown.clear();
+    host.StopOnPump(c.stopAt);
+    const Bitmap dst = Run(MakeTestPicture(c.w, c.h, c.picture));
+    return EffectRun{PixelHash(dst), rt::RandomSeed, host.pumps, host.shown};
+  });
   host.StopOnPump(0);
-  SetThreadCount(0);
-  EXPECT_NE(first[1].dst, first[0].dst);
+  EXPECT_NE(first[1].picture, first[0].picture);
 }
 
 TEST_F(WatercolourPaintingTest, SameHashInAnotherProcess) {

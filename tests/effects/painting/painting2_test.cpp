@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/builtin_pictures.h"
-#include "imaging/parallel.h"
+#include "support/thread_counts.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -189,38 +189,20 @@ TEST_F(Painting2Test, SameWithAnyNumberOfThreads) {
       {&quiet, {40, 200, 70, 10, 20}, RunMode::FullSize, 30},
       {&busy, {0, 0, 0, 0, 255}, RunMode::Preview, 0},
   };
-  struct Result {
-    uint64_t hash;
-    uint32_t seed;
-    int pumps;
-    std::vector<int> shown;
-  };
-  std::vector<Result> first;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
-    std::vector<Result> results;
-    for (const Case& c : cases) {
-      SetRunMode(c.mode);
-      rt::Form2.StopRequested = false;
-      host.pumps = 0;
-      host.shown.clear();
-      host.StopOnPump(c.stopAt);
-      const Bitmap dst = Run(*c.src, c.sliders);
-      results.push_back({PixelHash(dst), rt::RandomSeed, host.pumps, host.shown});
-    }
-    if (first.empty()) first = results;
-    for (size_t i = 0; i < results.size(); ++i) {
-      EXPECT_EQ(results[i].hash, first[i].hash) << threads << " threads, run " << i;
-      EXPECT_EQ(results[i].seed, first[i].seed) << threads << " threads, run " << i;
-      EXPECT_EQ(results[i].pumps, first[i].pumps) << threads << " threads, run " << i;
-      EXPECT_EQ(results[i].shown, first[i].shown) << threads << " threads, run " << i;
-    }
-  }
+  const std::vector<EffectRun> first = ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) {
+    SetRunMode(c.mode);
+    rt::Form2.StopRequested = false;
+    host.pumps = 0;
+    host.shown.clear();
+    host.StopOnPump(c.stopAt);
+    const Bitmap dst = Run(*c.src, c.sliders);
+    return EffectRun{PixelHash(dst), rt::RandomSeed, host.pumps, host.shown};
+  });
   host.StopOnPump(0);
-  SetThreadCount(0);
   // Today's pictures, pinned.
   const uint64_t pinned[] = {0xc16b28c593059134, 0x9cbde6060d134eb5, 0xc288af2c899cbe68, 0x1c6b442737afe444};
-  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].hash, pinned[i]) << i << ": 0x" << std::hex << first[i].hash;
+  for (size_t i = 0; i < first.size(); ++i)
+    EXPECT_EQ(first[i].picture, pinned[i]) << i << ": 0x" << std::hex << first[i].picture;
 }
 
 TEST_F(Painting2Test, TinyPicturesRunToTheEnd) {

@@ -4,8 +4,8 @@
 
 #include "effects/painting/brush_stamps.h"
 #include "imaging/builtin_pictures.h"
-#include "imaging/parallel.h"
 #include "imaging/resample.h"
+#include "support/thread_counts.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -274,42 +274,41 @@ TEST_F(Painting4Test, SameWithAnyNumberOfThreads) {
     return x < 120 ? RGB(90, 140, 200) : y < 70 ? RGB(210, 180, 120) : RGB(40 + x / 50, 60, 30);
   });
   const Bitmap grain = MakeTestPicture(197, 143, 3);
-  std::vector<std::string> first;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
-    std::vector<std::string> results;
-    for (int candidates : {8, 60})
-      for (const Bitmap* source : {&flat, &grain})
-        for (bool preview : {false, true})
-          for (bool erase : {true, false})
-            for (int stopAt : {0, 150}) {
-              SetSliders(20, 150, 2, 0, candidates);
-              SetRunMode(preview ? RunMode::Preview : RunMode::FullSize);
-              rt::Form1.EraseBackground = erase;
-              rt::Form1.Image2 = MakeTestPicture(source->Width(), source->Height(), 9);
-              rt::Form1.SVGMemo.clear();
-              rt::RecordedStrokes.clear();
-              rt::Form2.StopRequested = false;
-              host.pumps = 0;
-              host.StopOnPump(stopAt);
-              if (preview) RunPreview(*source);
-              else RunFull(*source, 2);
-              std::string text = HashText(preview ? rt::Form4.PreviewResult : rt::Form1.Image2) + " " +
-                                 std::to_string(rt::RandomSeed) + " " + std::to_string(host.pumps) + "\n";
-              for (const std::string& line : rt::Form1.SVGMemo) text += line + "\n";
-              for (const TAngledRect& r : rt::RecordedStrokes)
-                text += std::to_string(r.X) + "," + std::to_string(r.Y) + "," + std::to_string(r.Width) + "," +
-                        std::to_string(r.Height) + "," + std::to_string(r.Angle) + "," + std::to_string(r.Color) +
-                        "," + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
-                        "," + std::to_string(r.Bottom) + "," + std::to_string(r.PassDivisor) + "," +
-                        std::to_string(r.Brush) + "\n";
-              results.push_back(text);
-            }
-    if (first.empty()) first = results;
-    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], first[i]) << threads << " threads, run " << i;
-  }
+  struct Case {
+    int candidates;
+    const Bitmap* source;
+    bool preview, erase;
+    int stopAt;
+  };
+  std::vector<Case> cases;
+  for (int candidates : {8, 60})
+    for (const Bitmap* source : {&flat, &grain})
+      for (bool preview : {false, true})
+        for (bool erase : {true, false})
+          for (int stopAt : {0, 150}) cases.push_back({candidates, source, preview, erase, stopAt});
+  ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) {
+    SetSliders(20, 150, 2, 0, c.candidates);
+    SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
+    rt::Form1.EraseBackground = c.erase;
+    rt::Form1.Image2 = MakeTestPicture(c.source->Width(), c.source->Height(), 9);
+    rt::Form1.SVGMemo.clear();
+    rt::RecordedStrokes.clear();
+    rt::Form2.StopRequested = false;
+    host.pumps = 0;
+    host.StopOnPump(c.stopAt);
+    if (c.preview) RunPreview(*c.source);
+    else RunFull(*c.source, 2);
+    std::string text = HashText(c.preview ? rt::Form4.PreviewResult : rt::Form1.Image2) + " " +
+                       std::to_string(rt::RandomSeed) + " " + std::to_string(host.pumps) + "\n";
+    for (const std::string& line : rt::Form1.SVGMemo) text += line + "\n";
+    for (const TAngledRect& r : rt::RecordedStrokes)
+      text += std::to_string(r.X) + "," + std::to_string(r.Y) + "," + std::to_string(r.Width) + "," +
+              std::to_string(r.Height) + "," + std::to_string(r.Angle) + "," + std::to_string(r.Color) + "," +
+              std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+              std::to_string(r.Bottom) + "," + std::to_string(r.PassDivisor) + "," + std::to_string(r.Brush) + "\n";
+    return text;
+  });
   host.StopOnPump(0);
-  SetThreadCount(0);
 }
 
 // The candidates' sums eight pixels at a time and pixel by pixel give the

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/filters.h"
-#include "imaging/parallel.h"
+#include "support/thread_counts.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -155,41 +155,21 @@ TEST_F(ExpressivePaintingTest, SameWithAnyNumberOfThreads) {
       {211, 240, 2, {90, 100, 30, 200, 90}, 12, false},
       {150, 150, 3, {50, 25, 70, 85, 215}, 0, true},
   };
-  struct Result {
-    uint64_t dst;
-    uint32_t seed;
-    int pumps;
-    std::vector<int> shown;
-  };
-  std::vector<Result> first;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
-    std::vector<Result> results;
-    for (const Case& c : cases) {
-      SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
-      rt::Form4.Image2 = Bitmap(220, 220);
-      SetSliders(c.sliders[0], c.sliders[1], c.sliders[2], c.sliders[3], c.sliders[4]);
-      rt::Form2.StopRequested = false;
-      host.pumps = 0;
-      host.shown.clear();
-      host.StopOnPump(c.stopAt);
-      const Bitmap src = MakeTestPicture(c.w, c.h, c.picture);
-      Bitmap dst = src;
-      ApplyExpressivePaintingOnCopy(src, dst);
-      results.push_back({PixelHash(dst), rt::RandomSeed, host.pumps, host.shown});
-    }
-    if (first.empty()) first = results;
-    for (size_t i = 0; i < results.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << threads << " threads, case " << i);
-      EXPECT_EQ(results[i].dst, first[i].dst);
-      EXPECT_EQ(results[i].seed, first[i].seed);
-      EXPECT_EQ(results[i].pumps, first[i].pumps);
-      EXPECT_EQ(results[i].shown, first[i].shown);
-    }
-  }
+  const std::vector<EffectRun> first = ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) {
+    SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
+    rt::Form4.Image2 = Bitmap(220, 220);
+    SetSliders(c.sliders[0], c.sliders[1], c.sliders[2], c.sliders[3], c.sliders[4]);
+    rt::Form2.StopRequested = false;
+    host.pumps = 0;
+    host.shown.clear();
+    host.StopOnPump(c.stopAt);
+    const Bitmap src = MakeTestPicture(c.w, c.h, c.picture);
+    Bitmap dst = src;
+    ApplyExpressivePaintingOnCopy(src, dst);
+    return EffectRun{PixelHash(dst), rt::RandomSeed, host.pumps, host.shown};
+  });
   host.StopOnPump(0);
-  SetThreadCount(0);
-  EXPECT_NE(first[1].dst, first[0].dst);
+  EXPECT_NE(first[1].picture, first[0].picture);
   EXPECT_LT(first[1].pumps, first[0].pumps);
 }
 

@@ -7,7 +7,7 @@
 
 #include "effects/painting/paper_textures.h"
 #include "imaging/colour.h"
-#include "imaging/parallel.h"
+#include "support/thread_counts.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -174,45 +174,33 @@ TEST_F(Painting9Test, TinyPicturesAndZeroIterations) {
 }
 
 // Quiet pictures grow blobs whose boxes are washed and grained on the pool;
-// the pictures, the generator and the pumps are the same with any number
-// of threads, painting on a white page and over a drawing, run to the end
-// and stopped.
+// the pictures, the generator, the pumps and the progress are the same
+// with any number of threads, painting on a white page and over a drawing,
+// run to the end and stopped.
 TEST_F(Painting9Test, SameWithAnyNumberOfThreads) {
   const Bitmap quiet = PictureOf(413, 297, [](int x, int y) {
     return x < 260 ? RGB(90 + y / 60, 140, 200) : RGB(210, 180 - x / 100, 120);
   });
   const Bitmap drawing = MakeTestPicture(413, 297, 4);
-  struct Result {
-    uint64_t hash;
-    uint32_t seed;
-    int pumps;
-  };
-  std::vector<Result> first;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
-    std::vector<Result> results;
-    for (bool erase : {true, false})
-      for (int stopAt : {0, 8}) {
-        rt::Form1.EraseBackground = erase;
-        rt::Form2.StopRequested = false;
-        rt::Form1.Busy = true;
-        host.pumps = 0;
-        host.StopOnPump(stopAt);
-        const Bitmap dst = Run(quiet, drawing, 1, 127, 60);
-        results.push_back({PixelHash(dst), rt::RandomSeed, host.pumps});
-      }
-    if (first.empty()) first = results;
-    for (size_t i = 0; i < results.size(); ++i) {
-      EXPECT_EQ(results[i].hash, first[i].hash) << threads << " threads, run " << i;
-      EXPECT_EQ(results[i].seed, first[i].seed) << threads << " threads, run " << i;
-      EXPECT_EQ(results[i].pumps, first[i].pumps) << threads << " threads, run " << i;
-    }
-  }
+  const struct {
+    bool erase;
+    int stopAt;
+  } cases[] = {{true, 0}, {true, 8}, {false, 0}, {false, 8}};
+  const std::vector<EffectRun> first = ExpectEachCaseSameAtEveryThreadCount(cases, [&](const auto& c) {
+    rt::Form1.EraseBackground = c.erase;
+    rt::Form2.StopRequested = false;
+    rt::Form1.Busy = true;
+    host.pumps = 0;
+    host.shown.clear();
+    host.StopOnPump(c.stopAt);
+    const Bitmap dst = Run(quiet, drawing, 1, 127, 60);
+    return EffectRun{PixelHash(dst), rt::RandomSeed, host.pumps, host.shown};
+  });
   host.StopOnPump(0);
-  SetThreadCount(0);
   // Today's pictures, pinned.
   const uint64_t pinned[] = {0x72e1def2d282200f, 0x5490d3b19742f048, 0xc2d86d1de988b571, 0x2892b206132f4194};
-  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].hash, pinned[i]) << i << ": 0x" << std::hex << first[i].hash;
+  for (size_t i = 0; i < first.size(); ++i)
+    EXPECT_EQ(first[i].picture, pinned[i]) << i << ": 0x" << std::hex << first[i].picture;
 }
 
 TEST_F(Painting9Test, SameHashInAnotherProcess) {

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
-#include "imaging/parallel.h"
 #include "imaging/progress.h"
+#include "support/thread_counts.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -302,17 +303,17 @@ TEST_F(RandomStrokesTest, SameWithAnyNumberOfThreads) {
       {0, 5, 41, 80, 100, 120, false, false},    // no opening, many strokes
       {15, 12, 31, 25, 60, 200, true, true},     // the custom brush, "X 2"
   };
-  std::vector<std::string> first;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
-    std::vector<std::string> results;
-    for (const Bitmap* source : {&flat, &grain, &photo, &thin})
-      for (const Values& v : values)
-        for (bool stop : {false, true}) results.push_back(RunAsText(*source, v, stop));
-    if (first.empty()) first = results;
-    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], first[i]) << threads << " threads, run " << i;
-  }
-  SetThreadCount(0);
+  // Each stopped run stops halfway through the finished run before it.
+  struct Case {
+    const Bitmap* source;
+    const Values* values;
+    bool stop;
+  };
+  std::vector<Case> cases;
+  for (const Bitmap* source : {&flat, &grain, &photo, &thin})
+    for (const Values& v : values)
+      for (bool stop : {false, true}) cases.push_back({source, &v, stop});
+  ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) { return RunAsText(*c.source, *c.values, c.stop); });
 }
 
 // From a megapixel on, with more than one thread, the strokes between two
@@ -334,16 +335,11 @@ TEST_F(RandomStrokesTest, WindowsOnTheWholePoolGiveTheSameResult) {
       {0, 5, 31, 2, 100, 120, false, false},   // no opening, odd and even brushes
       {15, 12, 41, 1, 60, 200, true, false},   // the custom brush
   };
-  std::vector<std::string> first;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
-    std::vector<std::string> results;
-    for (const Values& v : values)
-      for (bool stop : {false, true}) results.push_back(RunAsText(photo, v, stop));
-    if (first.empty()) first = results;
-    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], first[i]) << threads << " threads, run " << i;
-  }
-  SetThreadCount(0);
+  // Each stopped run stops halfway through the finished run before it.
+  std::vector<std::pair<const Values*, bool>> cases;
+  for (const Values& v : values)
+    for (bool stop : {false, true}) cases.emplace_back(&v, stop);
+  ExpectEachCaseSameAtEveryThreadCount(cases, [&](const auto& c) { return RunAsText(photo, *c.first, c.second); });
 }
 
 TEST_F(RandomStrokesTest, SameHashInAnotherProcess) {

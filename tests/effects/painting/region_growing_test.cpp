@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/painting/paper_textures.h"
-#include "imaging/parallel.h"
+#include "support/thread_counts.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -230,57 +230,41 @@ TEST_F(RegionGrowingTest, SameWithAnyNumberOfThreads) {
       {&busy, kWatercolorMode, {255, 25, 50, 127, 255}, 1, 0},
       {&busy, kImpastoMode, {200, 10, 60, 140, 50}, 3, 25},
   };
-  struct Result {
-    uint64_t hash;
-    uint32_t seed;
-    int pumps;
-    std::vector<int> shown;
-  };
-  std::vector<Result> first;
-  for (int threads : {1, 3, 8}) {
-    SetThreadCount(threads);
-    std::vector<Result> results;
-    for (const Case& r : cases) {
-      SetSliders(r.sliders[0], r.sliders[1], r.sliders[2], r.sliders[3], r.sliders[4]);
-      SetRunMode(RunMode::FullSize);
-      rt::Form2.StopRequested = false;
-      host.pumps = 0;
-      host.shown.clear();
-      host.StopOnPump(r.stopAt);
-      const Bitmap dst = Run(*r.src, r.mode, r.seed);
-      results.push_back({PixelHash(dst), rt::RandomSeed, host.pumps, host.shown});
-    }
-    // The plain patches on their own, as cartoons grow them.
-    for (uint32_t seed : {11u, 12u}) {
-      region::GrowthRules rules;
-      rules.colouring = region::GrowthRules::Colouring::Plain;
-      rules.T1 = 255;
-      rules.T2 = 60;
-      Bitmap dst(quiet.Width(), quiet.Height()), marker(quiet.Width(), quiet.Height());
-      dst.Fill(clWhite);
-      marker.Fill(clWhite);
-      rt::RandomSeed = seed;
-      rt::Form2.StopRequested = false;
-      host.pumps = 0;
-      host.shown.clear();
-      host.StopOnPump(0);
-      EXPECT_TRUE(region::GrowRegions(quiet, dst, marker, rules));
-      results.push_back({PixelHash(dst) ^ PixelHash(marker), rt::RandomSeed, host.pumps, host.shown});
-    }
-    if (first.empty()) first = results;
-    for (size_t i = 0; i < results.size(); ++i) {
-      EXPECT_EQ(results[i].hash, first[i].hash) << threads << " threads, run " << i;
-      EXPECT_EQ(results[i].seed, first[i].seed) << threads << " threads, run " << i;
-      EXPECT_EQ(results[i].pumps, first[i].pumps) << threads << " threads, run " << i;
-      EXPECT_EQ(results[i].shown, first[i].shown) << threads << " threads, run " << i;
-    }
-  }
+  std::vector<EffectRun> first = ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& r) {
+    SetSliders(r.sliders[0], r.sliders[1], r.sliders[2], r.sliders[3], r.sliders[4]);
+    SetRunMode(RunMode::FullSize);
+    rt::Form2.StopRequested = false;
+    host.pumps = 0;
+    host.shown.clear();
+    host.StopOnPump(r.stopAt);
+    const Bitmap dst = Run(*r.src, r.mode, r.seed);
+    return EffectRun{PixelHash(dst), rt::RandomSeed, host.pumps, host.shown};
+  });
+  // The plain patches on their own, as cartoons grow them.
+  const uint32_t plainSeeds[] = {11u, 12u};
+  const std::vector<EffectRun> plain = ExpectEachCaseSameAtEveryThreadCount(plainSeeds, [&](uint32_t seed) {
+    region::GrowthRules rules;
+    rules.colouring = region::GrowthRules::Colouring::Plain;
+    rules.T1 = 255;
+    rules.T2 = 60;
+    Bitmap dst(quiet.Width(), quiet.Height()), marker(quiet.Width(), quiet.Height());
+    dst.Fill(clWhite);
+    marker.Fill(clWhite);
+    rt::RandomSeed = seed;
+    rt::Form2.StopRequested = false;
+    host.pumps = 0;
+    host.shown.clear();
+    host.StopOnPump(0);
+    EXPECT_TRUE(region::GrowRegions(quiet, dst, marker, rules));
+    return EffectRun{PixelHash(dst) ^ PixelHash(marker), rt::RandomSeed, host.pumps, host.shown};
+  });
+  first.insert(first.end(), plain.begin(), plain.end());
   host.StopOnPump(0);
-  SetThreadCount(0);
   // Today's pictures, pinned.
   const uint64_t pinned[] = {0xa7eea9c61eaa06a8, 0x37fd91a4c2bdee4b, 0x2d77284bc5c171c8, 0x36191ada4a1a128d,
                              0xe825e5bced238a6c, 0xe1dbe1cf9a6bc627, 0x2407356d5191223c, 0xbfb5878624461e1a};
-  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].hash, pinned[i]) << i << ": 0x" << std::hex << first[i].hash;
+  for (size_t i = 0; i < first.size(); ++i)
+    EXPECT_EQ(first[i].picture, pinned[i]) << i << ": 0x" << std::hex << first[i].picture;
 }
 
 TEST_F(RegionGrowingTest, SameHashInAnotherProcess) {
