@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -377,7 +378,6 @@ struct Engine {
   int Edge(int x, int y) const { return edges[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)]; }
   size_t Index(int x, int y) const { return static_cast<size_t>(x) * static_cast<size_t>(H) + static_cast<size_t>(y); }
   TMatch& Entry(int x, int y) { return table[Index(x, y)]; }
-  bool Matched(size_t i) const { return (matched[i / 64] >> (i % 64)) & 1u; }
 
   // The brush window around (x, y) lies inside the columns and rows the mean
   // counts (0 .. W - 2, 0 .. H - 2), so every ink pixel of every copy counts.
@@ -390,8 +390,8 @@ struct Engine {
   // window row into the picture's next row (a window row is never the last
   // one) and writing past it into the next window row (copied after it) or
   // the window's slack, when the picture's rows are wide enough for it.
-  void GatherWindow(int x, int y) {
-    uint8_t* wr = window.data();
+  void GatherWindow(int x, int y, uint8_t* into) const {
+    uint8_t* wr = into;
     uint8_t* wg = wr + plane;
     uint8_t* wb = wg + plane;
     const bool blocks = W >= 2 * static_cast<int>(kGatherBlock);
@@ -413,10 +413,10 @@ struct Engine {
   }
 
   // Mean colour M_j of copy j over the gathered window.
-  Colour MeanInside(const BrushCopy& c) const {
+  Colour MeanInside(const BrushCopy& c, const uint8_t* gathered) const {
     const int n = static_cast<int>(count);
     int sums[3];
-    MaskedSums(window.data(), window.data() + plane, window.data() + 2 * plane, c.mask.data(), n, sums);
+    MaskedSums(gathered, gathered + plane, gathered + 2 * plane, c.mask.data(), n, sums);
     Colour M;
     if (c.ink_pixels > 0) {
       M.r = sums[0] / c.ink_pixels;
@@ -427,10 +427,9 @@ struct Engine {
   }
 
   // Error e_j of copy j with colour M over the gathered window.
-  int ErrorInside(const BrushCopy& c, const Colour& M) const {
+  int ErrorInside(const BrushCopy& c, const Colour& M, const uint8_t* gathered) const {
     const int n = static_cast<int>(count);
-    return WeightedError(window.data(), window.data() + plane, window.data() + 2 * plane, c.weight.data(), n, M.r, M.g,
-                         M.b);
+    return WeightedError(gathered, gathered + plane, gathered + 2 * plane, c.weight.data(), n, M.r, M.g, M.b);
   }
 
   // The same two near the picture's edges: the mean counts source columns
@@ -478,22 +477,24 @@ struct Engine {
     return sum;
   }
 
-  // The ten copies matched at (x, y); the entry keeps the
-  // first copy of the smallest error.
-  void Match(int x, int y) {
-    const size_t i = Index(x, y);
-    TMatch& m = table[i];
-    // A pixel is matched once a run: its entry starts with no match.
-    if (!Matched(i)) {
-      m = TMatch{0, kNoMatch, 0, 0, 0};
-      matched[i / 64] |= uint64_t{1} << (i % 64);
-    }
+  // Copy j matched at (x, y): its error, and its colour in M. `gathered`
+  // holds the window at (x, y) when it lies inside.
+  int CopyError(int j, int x, int y, bool inside, const uint8_t* gathered, Colour& M) const {
+    const BrushCopy& c = copies[static_cast<size_t>(j)];
+    M = inside ? MeanInside(c, gathered) : MeanAtEdge(c, x, y);
+    return inside ? ErrorInside(c, M, gathered) : ErrorAtEdge(c, M, x, y);
+  }
+
+  // The ten copies matched at (x, y): the first copy of the smallest error,
+  // as the entry of a pixel not matched before keeps it. `into` is room for
+  // a gathered window.
+  TMatch BestMatch(int x, int y, uint8_t* into) const {
+    TMatch m{0, kNoMatch, 0, 0, 0};
     const bool inside = Inside(x, y);
-    if (inside) GatherWindow(x, y);
+    if (inside) GatherWindow(x, y, into);
     for (int j = 0; j < kCopies; ++j) {
-      const BrushCopy& c = copies[static_cast<size_t>(j)];
-      const Colour M = inside ? MeanInside(c) : MeanAtEdge(c, x, y);
-      const int e = inside ? ErrorInside(c, M) : ErrorAtEdge(c, M, x, y);
+      Colour M;
+      const int e = CopyError(j, x, y, inside, into, M);
       if (e < m.Error) {
         m.Stroke = static_cast<uint8_t>(j);
         m.Error = e;
@@ -502,7 +503,44 @@ struct Engine {
         m.Blue = static_cast<uint8_t>(M.b);
       }
     }
+    return m;
   }
+
+  void MarkMatched(size_t i) { matched[i / 64] |= uint64_t{1} << (i % 64); }
+
+  // The ten copies matched at (x, y); the entry keeps the
+  // first copy of the smallest error.
+  void Match(int x, int y) {
+    const size_t i = Index(x, y);
+    // A pixel is matched once a run (the scan visits each pixel once): its
+    // entry starts with no match.
+    MarkMatched(i);
+    table[i] = BestMatch(x, y, window.data());
+  }
+
+  // The entry's error at (x, y) as far as the scan's two tests need it:
+  // the smallest error of the ten copies (at most kNoMatch), or, once a copy
+  // is found at or below Limit, that copy's error, which passes both tests
+  // as the smallest would. Which copy is found first does not matter, so
+  // the search starts with the one found last time, which neighbours often
+  // share.
+  int ErrorFor(int x, int y, int Limit) {
+    const bool inside = Inside(x, y);
+    if (inside) GatherWindow(x, y, window.data());
+    int smallest = kNoMatch;
+    for (int n = 0; n < kCopies; ++n) {
+      const int j = (first_copy + n) % kCopies;
+      Colour M;
+      const int e = std::min(CopyError(j, x, y, inside, window.data(), M), kNoMatch);
+      if (e <= Limit) {
+        first_copy = j;
+        return e;
+      }
+      smallest = std::min(smallest, e);
+    }
+    return smallest;
+  }
+  int first_copy = 0;
 
   // The stroke of the entry dabbed at (x, y) moved by (dx, dy),
   // shrunk by |dx| and |dy| on each side; on rows y0 to y1 - 1.
@@ -524,18 +562,34 @@ struct Engine {
     }
   }
 
-  // A dab of the scan whose painting waits: its place, its shift and its
-  // entry.
+  // A dab of the scan whose painting waits: its place and its shift.
   struct PendingDab {
     int x, y, dx, dy;
-    TMatch m;
   };
   std::vector<PendingDab> pending;
+  // The pixels the scan tested whose entries are still to be worked out.
+  std::vector<std::pair<int, int>> unmatched;
+
+  // Works out the waiting entries side by side: each writes its own entry
+  // and reads only the source, so the order does not matter.
+  void MatchWaiting() {
+    if (unmatched.empty()) return;
+    constexpr int kPixelsPerRange = 8;
+    ParallelFor(0, static_cast<int>(unmatched.size()), kPixelsPerRange, [&](int first, int last) {
+      std::vector<uint8_t> room(plane * 3, 0);
+      for (int k = first; k < last; ++k) {
+        const auto [x, y] = unmatched[static_cast<size_t>(k)];
+        table[Index(x, y)] = BestMatch(x, y, room.data());
+      }
+    });
+    unmatched.clear();
+  }
 
   // Paints the waiting dabs in bands of rows side by side, each band taking
   // every dab in the order they were made, so every pixel takes its dabs in
   // that order.
   void PaintPending() {
+    MatchWaiting();
     if (pending.empty()) return;
     int y0 = H, y1 = 0;
     for (const PendingDab& d : pending) {
@@ -546,7 +600,7 @@ struct Engine {
     y1 = std::min(y1, H);
     const int bands = std::max(1, std::min(y1 - y0, 2 * ThreadCount()));
     ParallelFor(y0, y1, (y1 - y0 + bands - 1) / bands, [&](int first, int last) {
-      for (const PendingDab& d : pending) Dab(d.m, d.x, d.y, d.dx, d.dy, first, last);
+      for (const PendingDab& d : pending) Dab(Entry(d.x, d.y), d.x, d.y, d.dx, d.dy, first, last);
     });
     pending.clear();
   }
@@ -556,7 +610,10 @@ struct Engine {
   // The scan's choices read the source and the match table only, never the
   // drawing: where nothing shows the drawing between pumps (no preview
   // pictures), the dabs wait with more than one thread and are painted side
-  // by side before each pump, at a stop and at the end.
+  // by side before each pump, at a stop and at the end. Then the choices
+  // need no more of a match than its two tests: the scan looks for a copy
+  // that passes both, and the entries of the tested pixels are worked out
+  // side by side just before the waiting dabs are painted.
   bool Scan() {
     int C = 0;  // the cool-down runs on across rows
     const bool expressive = effect == kExpressiveEffect;
@@ -574,15 +631,22 @@ struct Engine {
           PaintPending();
           return false;
         }
-        Match(x, y);
-        const TMatch& m = Entry(x, y);
-        if (m.Error > t) continue;
-        if (m.Error <= (t >> 3)) C = cool_down_length;
+        int error;
+        if (wait) {
+          error = ErrorFor(x, y, std::min(t, t >> 3));
+          MarkMatched(Index(x, y));
+          unmatched.emplace_back(x, y);
+        } else {
+          Match(x, y);
+          error = Entry(x, y).Error;
+        }
+        if (error > t) continue;
+        if (error <= (t >> 3)) C = cool_down_length;
         const int g = kJitterBase - std::min(e, kJitterEdgeCap);
         const int dx = Random(g) - g / 2;
         const int dy = Random(g) - g / 2;
-        if (wait) pending.push_back(PendingDab{x, y, dx, dy, m});
-        else Dab(m, x, y, dx, dy);
+        if (wait) pending.push_back(PendingDab{x, y, dx, dy});
+        else Dab(Entry(x, y), x, y, dx, dy);
       }
       if (y % kPumpRows == 0) {
         PaintPending();

@@ -246,7 +246,10 @@ TEST_F(BrushEngineTest, QuietTurnMatchesTheCheckedTurnSilently) {
 // pictures, for both effects' progress, run to the end, stopped in the scan
 // or after a row of cells, stopped by the progress below a stop percentage
 // (in the scan, and after a cell inside a row), and with the preview
-// pictures of effect 20. The scan's dabs wait to be painted between pumps.
+// pictures of effect 20. The scan's dabs wait to be painted between pumps,
+// and its tests look only as far into a match as they need, so the
+// acceptance slider (the threshold both tests take their limits from) is
+// moved too: low, most tested pixels pass and cool down; high, few do.
 TEST_F(BrushEngineTest, SameWithAnyNumberOfThreads) {
   struct Case {
     int effect, w, h;
@@ -255,6 +258,7 @@ TEST_F(BrushEngineTest, SameWithAnyNumberOfThreads) {
     int stopAt;  // pump; 0: never
     const char* stopPercent;
     bool preview;
+    int acceptance = 70;  // Form4.TrackBar5
   };
   const Case cases[] = {
       {20, 301, 211, 1, 16, 40, 120, 1, 0, "100", false},
@@ -265,6 +269,9 @@ TEST_F(BrushEngineTest, SameWithAnyNumberOfThreads) {
       {4, 257, 199, 2, 10, 100, 100, 2, 0, "60", false},
       {20, 180, 150, 3, 28, 150, 104, 2, 0, "40", false},
       {20, 120, 110, 4, 12, 20, 120, 1, 0, "100", true},
+      {20, 233, 177, 5, 16, 40, 120, 1, 0, "100", false, 0},
+      {20, 233, 177, 5, 16, 40, 120, 1, 0, "100", false, 122},
+      {4, 211, 163, 6, 10, 100, 100, 2, 0, "100", false, 118},
   };
   struct Result {
     uint64_t dst, preview;
@@ -280,6 +287,7 @@ TEST_F(BrushEngineTest, SameWithAnyNumberOfThreads) {
         rt::Form4.EffectIndex = c.effect;
         rt::Form4.Image2 = Bitmap(220, 220);
         rt::Form1.StopPercentEdit.Caption = c.stopPercent;
+        SetSliders(50, 25, c.acceptance, 85, 215);
         rt::Form2.StopRequested = false;
         host.pumps = 0;
         host.preview_refreshes = 0;
