@@ -620,14 +620,23 @@ struct Engine {
     const bool wait = ThreadCount() > 1 && !(Form4.Visible && expressive);
     for (int y = 0; y < H; ++y) {
       if (!Form4.Visible && y % kProgressRows == 0 && expressive) ShowProgress(y, H, 2 * P - 1, 4);
+      // Nothing in a row of the scan but its own draws uses the generator:
+      // its state is held here and written back at the row's end and at a
+      // stop, the same numbers without a call and a memory round trip each.
+      uint32_t seed = RandomSeed;
+      auto Draw = [&seed](int n) {
+        seed = seed * kRandomMultiplier + 1u;
+        return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * seed) >> 32));
+      };
       for (int x = 0; x < W; ++x) {
-        const int t = T + Random(T >> 3);
+        const int t = T + Draw(T >> 3);
         const int e = Edge(x, y);
         if (e >= kCoolDownEdge) C = 0;
         if (C > 0) --C;
-        const int r = Random(R);
+        const int r = Draw(R);
         if (r < kTestBase - e || C != 0) continue;
         if (Form2.StopRequested) {
+          RandomSeed = seed;
           PaintPending();
           return false;
         }
@@ -643,11 +652,12 @@ struct Engine {
         if (error > t) continue;
         if (error <= (t >> 3)) C = cool_down_length;
         const int g = kJitterBase - std::min(e, kJitterEdgeCap);
-        const int dx = Random(g) - g / 2;
-        const int dy = Random(g) - g / 2;
+        const int dx = Draw(g) - g / 2;
+        const int dy = Draw(g) - g / 2;
         if (wait) pending.push_back(PendingDab{x, y, dx, dy});
         else Dab(Entry(x, y), x, y, dx, dy);
       }
+      RandomSeed = seed;
       if (y % kPumpRows == 0) {
         PaintPending();
         if (y % kRefreshRows == 0) host().RefreshDrawing();

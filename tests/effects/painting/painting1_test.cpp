@@ -152,7 +152,8 @@ TEST_F(WatercolourPaintingTest, TinyPicturesAreFinished) {
 // The ink layer's cells are worked out a row at a time with more than one
 // thread: every number of threads gives the same paintings, generator,
 // pumps and progress, with and without the ink layer, stopped, and in the
-// preview.
+// preview; and with many dab passes, whose slider is also the ink layer's
+// acceptance: high, few of its tested pixels cool its scan down.
 TEST_F(WatercolourPaintingTest, SameWithAnyNumberOfThreads) {
   struct Case {
     int w, h;
@@ -167,6 +168,7 @@ TEST_F(WatercolourPaintingTest, SameWithAnyNumberOfThreads) {
       {199, 230, 2, {30, 255, 1, 60, 200}, 0, false},
       {199, 230, 2, {90, 10, 1, 140, 50}, 0, false},
       {150, 150, 3, {90, 110, 1, 140, 50}, 0, true},
+      {173, 151, 4, {90, 200, 120, 140, 50}, 0, false},
   };
   Run(MakeTestPicture(40, 30));  // fills the texture tables, which pump once a row
   const std::vector<EffectRun> first = ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) {

@@ -139,7 +139,8 @@ TEST_F(ExpressivePaintingTest, TinyPicturesAreFinished) {
 // The engine's cells are worked out a row at a time with more than one
 // thread: every number of threads gives the same paintings, generator,
 // pumps and progress, with and without the second pass, stopped in either
-// pass, and in the preview.
+// pass, and in the preview; the acceptance slider high enough that few
+// tested pixels cool the scan down, and so high that none is accepted.
 TEST_F(ExpressivePaintingTest, SameWithAnyNumberOfThreads) {
   struct Case {
     int w, h;
@@ -154,6 +155,8 @@ TEST_F(ExpressivePaintingTest, SameWithAnyNumberOfThreads) {
       {211, 240, 2, {10, 200, 120, 30, 0}, 0, false},
       {211, 240, 2, {90, 100, 30, 200, 90}, 12, false},
       {150, 150, 3, {50, 25, 70, 85, 215}, 0, true},
+      {237, 181, 4, {50, 25, 124, 85, 215}, 0, false},
+      {237, 181, 4, {50, 25, 255, 85, 215}, 0, false},
   };
   const std::vector<EffectRun> first = ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) {
     SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
