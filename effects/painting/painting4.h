@@ -53,6 +53,12 @@ int Painting4PassDivisor(int k, int N);
 // the same either way. For tests.
 void SetPainting4WideSums(bool Wide);
 
+// Whether each candidate is judged by painting it on the trial picture and
+// reading back the pixels of its colour, one after another, instead of from
+// the pixels its rectangle covers and running sums (the default): the
+// pictures are the same either way. For tests.
+void SetPainting4JudgeByPainting(bool Paint);
+
 // Effect 7. Src and Dst (24-bit, same size W0 x H0) are the analysis source
 // and painting at divisor Divisor; both are resized and rewritten. Preview
 // clear: full-size run, the result goes to Form1.Image2, its strokes into

@@ -341,6 +341,52 @@ TEST_F(Painting4Test, WideAndPlainSumsGiveTheSamePictures) {
   SetPainting4WideSums(true);
 }
 
+// A candidate judged from the runs of pixels its rectangle covers, running
+// sums along the rows and bounds on its colour errors wins where painting
+// each candidate on the trial and reading back the pixels of its colour
+// makes it win: flat regions (the trial already holds a candidate's colour
+// beside its rectangle, and pen pixels stay behind), grain, strokes of a
+// pixel or two and the widest, sizes swapped, painting over a drawing and
+// on a white page, the preview, with one thread and several.
+TEST_F(Painting4Test, JudgingFromRunsKeepsTheStrokesPaintingEachCandidateKeeps) {
+  const Bitmap flat = PictureOf(93, 71, [](int x, int y) {
+    return x < 50 ? RGB(90, 140, 200) : y < 30 ? RGB(210, 180, 120) : RGB(40 + x / 20, 60, 30);
+  });
+  const Bitmap grain = MakeTestPicture(87, 65, 5);
+  struct Sliders {
+    int s0, s1, s2, s4;
+  };
+  const Sliders table[] = {{20, 150, 2, 8}, {0, 0, 3, 6}, {0, 255, 1, 30}, {100, 20, 2, 4}};
+  auto run = [&](const Bitmap& source, const Sliders& s, int mode) {
+    SetSliders(s.s0, s.s1, s.s2, 0, s.s4);
+    SetRunMode(mode == 2 ? RunMode::Preview : RunMode::FullSize);
+    rt::Form1.EraseBackground = mode != 0;
+    rt::Form1.Image2 = MakeTestPicture(source.Width(), source.Height(), 9);
+    rt::Form1.SVGMemo.clear();
+    rt::RecordedStrokes.clear();
+    if (mode == 2) RunPreview(source);
+    else RunFull(source, mode == 0 ? 1 : 2);
+    std::string text = HashText(mode == 2 ? rt::Form4.PreviewResult : rt::Form1.Image2) + " " +
+                       std::to_string(rt::RandomSeed) + " " + std::to_string(rt::RecordedStrokes.size());
+    for (const TAngledRect& r : rt::RecordedStrokes)
+      text += " " + std::to_string(r.X) + "," + std::to_string(r.Y) + "," + std::to_string(r.Color);
+    return text;
+  };
+  for (int threads : {1, 8}) {
+    SetThreadCount(threads);
+    for (const Sliders& s : table)
+      for (const Bitmap* source : {&flat, &grain})
+        for (int mode : {0, 1, 2}) {
+          SetPainting4JudgeByPainting(true);
+          const std::string painted = run(*source, s, mode);
+          SetPainting4JudgeByPainting(false);
+          EXPECT_EQ(run(*source, s, mode), painted)
+              << threads << " threads, sliders " << s.s0 << " " << s.s1 << ", mode " << mode;
+        }
+  }
+  SetThreadCount(0);
+}
+
 TEST_F(Painting4Test, TinyPicturesRunToAFinishedPicture) {
   for (RunMode mode : {RunMode::FullSize, RunMode::Preview, RunMode::Retouch}) {
     for (int w : {1, 2, 3, 5}) {
