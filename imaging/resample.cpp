@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/canvas.h"
+#include "imaging/parallel.h"
 
 namespace quill {
 
@@ -38,28 +39,32 @@ void ResizeBilinearRows(const Bitmap& Src, Bitmap& Dst) {
     fracX[static_cast<size_t>(x)] = static_cast<int>(sx & kFixedMask);
   }
 
-  int64_t sy = 0;
-  for (int y = 0; y < dh; ++y, sy += stepY) {
-    const int iy = static_cast<int>(sy >> kFixedShift);
-    const int fy = static_cast<int>(sy & kFixedMask);
-    const uint8_t* top = Src.ScanLine(iy);
-    const uint8_t* bottom = Src.ScanLine(iy + 1 < sh ? iy + 1 : iy);
-    uint8_t* d = Dst.ScanLine(y);
-    const int topWeight = static_cast<int>(kFixedOne) - fy;
-    for (int x = 0; x < dw; ++x, d += DB) {
-      const int fx = fracX[static_cast<size_t>(x)];
-      const int wtr = (fx * topWeight) >> kFixedShift;
-      const int wtl = topWeight - wtr;
-      const int wbr = (fx * fy) >> kFixedShift;
-      const int wbl = fy - wbr;
-      const uint8_t* tl = top + left[static_cast<size_t>(x)];
-      const uint8_t* tr = top + right[static_cast<size_t>(x)];
-      const uint8_t* bl = bottom + left[static_cast<size_t>(x)];
-      const uint8_t* br = bottom + right[static_cast<size_t>(x)];
-      for (int c = 0; c < 3; ++c)
-        d[c] = static_cast<uint8_t>((tl[c] * wtl + tr[c] * wtr + bl[c] * wbl + br[c] * wbr) >> kFixedShift);
+  // Rows of about 64K pixels at a time side by side: each row reads only the
+  // source.
+  ParallelFor(0, dh, std::max(1, (1 << 16) / std::max(dw, 1)), [&](int firstRow, int lastRow) {
+    for (int y = firstRow; y < lastRow; ++y) {
+      const int64_t sy = static_cast<int64_t>(y) * stepY;
+      const int iy = static_cast<int>(sy >> kFixedShift);
+      const int fy = static_cast<int>(sy & kFixedMask);
+      const uint8_t* top = Src.ScanLine(iy);
+      const uint8_t* bottom = Src.ScanLine(iy + 1 < sh ? iy + 1 : iy);
+      uint8_t* d = Dst.ScanLine(y);
+      const int topWeight = static_cast<int>(kFixedOne) - fy;
+      for (int x = 0; x < dw; ++x, d += DB) {
+        const int fx = fracX[static_cast<size_t>(x)];
+        const int wtr = (fx * topWeight) >> kFixedShift;
+        const int wtl = topWeight - wtr;
+        const int wbr = (fx * fy) >> kFixedShift;
+        const int wbl = fy - wbr;
+        const uint8_t* tl = top + left[static_cast<size_t>(x)];
+        const uint8_t* tr = top + right[static_cast<size_t>(x)];
+        const uint8_t* bl = bottom + left[static_cast<size_t>(x)];
+        const uint8_t* br = bottom + right[static_cast<size_t>(x)];
+        for (int c = 0; c < 3; ++c)
+          d[c] = static_cast<uint8_t>((tl[c] * wtl + tr[c] * wtr + bl[c] * wbl + br[c] * wbr) >> kFixedShift);
+      }
     }
-  }
+  });
 }
 
 // v clamped to 0..n - 1.

@@ -354,15 +354,21 @@ struct Coverage {
     }
     const size_t rows = static_cast<size_t>(area.Bottom - area.Top);
     hull_.assign(rows, PixelRun{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()});
+    hullRows_ = hull_.data();
     apart_.clear();
     Fill(p, y0, y1);
     for (size_t i = 0; i < p.size(); ++i) Outline(p[i], p[(i + 1) % p.size()]);
     first.resize(rows + 1);
     if (apart_.empty()) {
+      runs.resize(rows);
+      PixelRun* out = runs.data();
+      int* starts = first.data();
+      int n = 0;
       for (size_t row = 0; row < rows; ++row) {
-        first[row] = static_cast<int>(runs.size());
-        if (hull_[row].X0 < hull_[row].X1) runs.push_back(hull_[row]);
+        starts[row] = n;
+        if (hullRows_[row].X0 < hullRows_[row].X1) out[n++] = hullRows_[row];
       }
+      runs.resize(static_cast<size_t>(n));
     } else {
       std::stable_sort(apart_.begin(), apart_.end(),
                        [](const RowRun& a, const RowRun& b) { return a.Row < b.Row; });
@@ -390,7 +396,7 @@ struct Coverage {
   // not meet) is kept aside and merged at the end.
   void Add(int row, int x0, int x1) {
     if (x0 >= x1) return;
-    PixelRun& h = hull_[static_cast<size_t>(row)];
+    PixelRun& h = hullRows_[row];
     if (x0 <= h.X1 && x1 >= h.X0) {
       h.X0 = std::min(h.X0, x0);
       h.X1 = std::max(h.X1, x1);
@@ -421,8 +427,10 @@ struct Coverage {
     const int ya = std::max(ymin, area.Top), yb = std::min(ymax, area.Bottom);
     if (ya >= yb) return;
     const size_t rows = static_cast<size_t>(yb - ya);
-    crossings_.resize(4 * rows);
+    if (crossings_.size() < 4 * rows) crossings_.resize(4 * rows);
     counts_.assign(rows, 0);
+    int* const cross = crossings_.data();
+    int* const counts = counts_.data();
     for (size_t i = 0; i < p.size(); ++i) {
       TPoint a = p[i], b = p[(i + 1) % p.size()];
       if (a.Y == b.Y) continue;
@@ -435,7 +443,7 @@ struct Coverage {
       const int64_t stepQ = FloorDiv(dx, dy), stepR = dx - stepQ * dy;
       for (int y = top; y < bottom; ++y) {
         const size_t row = static_cast<size_t>(y - ya);
-        crossings_[4 * row + counts_[row]++] = static_cast<int>(a.X + q);
+        cross[4 * row + counts[row]++] = static_cast<int>(a.X + q);
         r -= stepR;
         if (r < 0) {
           r += dy;
@@ -447,8 +455,8 @@ struct Coverage {
     }
     const int rowOffset = ya - area.Top;
     for (size_t row = 0; row < rows; ++row) {
-      int* cols = crossings_.data() + 4 * row;
-      const int nc = counts_[row];
+      int* cols = cross + 4 * row;
+      const int nc = counts[row];
       if (nc == 2) {
         // Every row of a convex shape: one run.
         if (cols[0] > cols[1]) std::swap(cols[0], cols[1]);
@@ -517,8 +525,9 @@ struct Coverage {
   }
 
   std::vector<int> crossings_;  // up to four a row
-  std::vector<uint8_t> counts_;
+  std::vector<int> counts_;
   std::vector<PixelRun> hull_;  // a row's run so far
+  PixelRun* hullRows_ = nullptr;  // hull_.s rows
   std::vector<RowRun> apart_;
 };
 
@@ -1116,10 +1125,14 @@ class Painting4Run {
 
   void ShowDrawing() {
     // The 24-bit stroke canvas drawn at (0, 0): a copy, row by row.
-    if (canvas_.BytesPerPixel() == 3)
-      CopyPixelRows(rt::Form1.Image2, canvas_, Rect(0, 0, canvas_.Width(), canvas_.Height()));
-    else
+    if (canvas_.BytesPerPixel() == 3) {
+      const int w = canvas_.Width();
+      ParallelFor(0, canvas_.Height(), std::max(1, (1 << 18) / std::max(w, 1)), [&](int first, int last) {
+        CopyPixelRows(rt::Form1.Image2, canvas_, Rect(0, first, w, last));
+      });
+    } else {
       rt::Form1.Image2.GetCanvas().Draw(0, 0, canvas_);
+    }
     rt::host().RefreshDrawing();
   }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "imaging/parallel.h"
 #include "imaging/resample.h"
 #include "support/recording_host.h"
 
@@ -81,6 +82,36 @@ TEST(ResizeBilinearTest, TablesFromTheFormulas) {
       EXPECT_EQ(GreyRows(dst), c.expect) << c.why;
     }
   }
+}
+
+// Pictures of many rows are resampled in ranges of rows side by side: every
+// pixel is still the formulas' sample, with one, three and eight threads,
+// enlarged and reduced, onto 24 and 32 bits, the last range short.
+TEST(ResizeBilinearTest, ManyRowsGiveTheFormulasWithAnyNumberOfThreads) {
+  struct Sizes {
+    int sw, sh, dw, dh;
+  };
+  for (const Sizes& z : {Sizes{97, 61, 700, 203}, Sizes{900, 401, 333, 250}, Sizes{5, 700, 90, 1001}}) {
+    Rows src(static_cast<size_t>(z.sh));
+    for (int y = 0; y < z.sh; ++y)
+      for (int x = 0; x < z.sw; ++x) src[static_cast<size_t>(y)].push_back((x * 7 + y * 13 + x * y) % 256);
+    const Bitmap from = Grey(src);
+    for (PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf32bit})
+      for (int threads : {1, 3, 8}) {
+        SetThreadCount(threads);
+        Bitmap to(z.dw, z.dh, format);
+        ResizeBilinear(from, to);
+        int wrong = 0;
+        for (int y = 0; y < z.dh; ++y)
+          for (int x = 0; x < z.dw; ++x) {
+            const int v = FixedPointSample(src, z.dw, z.dh, x, y);
+            wrong += to.Pixel(x, y) != RGB(v, v, v);
+          }
+        EXPECT_EQ(wrong, 0) << z.sw << " x " << z.sh << " to " << z.dw << " x " << z.dh << ", " << threads
+                            << " threads";
+      }
+  }
+  SetThreadCount(0);
 }
 
 TEST(ResizeBilinearTest, ChannelsAndEmptyPictures) {
