@@ -608,6 +608,7 @@ class Painting4Run {
       }
       if (16 * k / n_ > refreshes) {
         ++refreshes;
+        MakeStamp();
         ResizeBilinear(canvas_, dst_);
         errorsMeasured_ = false;
       }
@@ -727,9 +728,15 @@ class Painting4Run {
     if (paintEach) {
       JudgeByPainting(count, W, H);
     } else {
-      const int grain = share ? std::max(1, count / (4 * ThreadCount())) : count;
-      ParallelFor(0, count, grain, [&](int first, int last) {
+      // The last kept stroke's stamp goes first, beside the candidates.
+      const int stamp = stamp_.Pending ? 1 : 0;
+      const int grain = share ? std::max(1, count / (4 * ThreadCount())) : count + stamp;
+      ParallelFor(-stamp, count, grain, [&](int first, int last) {
         for (int i = first; i < last; ++i) {
+          if (i < 0) {
+            MakeStamp();
+            continue;
+          }
           Judged& j = judged_[static_cast<size_t>(i)];
           Cover(j, W, H);
           SumRuns(j);
@@ -1086,6 +1093,7 @@ class Painting4Run {
       const int m = 2 + dst_.CanvasSettings().Pen.Width;
       MeasureErrors(l - m, t - m, r + m + 1, b + m + 1);
     }
+    MakeStamp();
     CopyPixelRows(trial_, canvas_, Rect(d_ * l, d_ * t, d_ * r + 1, d_ * b + 1));
     if (records_.size() % kRecordChunk == 0) records_.reserve(records_.size() + kRecordChunk);
     TAngledRect rec;
@@ -1102,21 +1110,42 @@ class Painting4Run {
     rec.PassDivisor = d_;
     rec.Brush = brush;
     records_.push_back(rec);
-    const double d = d_;
-    if (custom) StampCustomBrush(d * c.X, d * c.Y, d * c.Width, d * c.Height, c.Angle, canvas_,
-                                 GetRValue(c.Color), GetGValue(c.Color), GetBValue(c.Color), brush);
+    // The stamp is made beside the next attempt's judging, which reads
+    // neither the stroke canvas nor anything a stamp writes; whatever reads
+    // the canvas first makes it.
+    stamp_ = Stamp{true, custom, d_, c, brush};
+  }
+
+  // A kept stroke's stamp on the stroke canvas, not made yet.
+  struct Stamp {
+    bool Pending = false;
+    bool Custom = false;
+    int Divisor = 1;
+    Candidate Cand;
+    int Brush = 0;
+  };
+
+  void MakeStamp() {
+    if (!stamp_.Pending) return;
+    stamp_.Pending = false;
+    const Candidate& c = stamp_.Cand;
+    const double d = stamp_.Divisor;
+    if (stamp_.Custom) StampCustomBrush(d * c.X, d * c.Y, d * c.Width, d * c.Height, c.Angle, canvas_,
+                                        GetRValue(c.Color), GetGValue(c.Color), GetBValue(c.Color), stamp_.Brush);
     else StampBuiltinBrush(d * c.X, d * c.Y, d * c.Width, d * c.Height, c.Angle, canvas_, GetRValue(c.Color),
-                           GetGValue(c.Color), GetBValue(c.Color), brush);
+                           GetGValue(c.Color), GetBValue(c.Color), stamp_.Brush);
   }
 
   // ---- E. Reports after each attempt ----
   void Reports(int k, int l) {
     if (preview_) {
       if (k % 10 == 0 && l % 10 == 0) {
+        MakeStamp();
         ResizeBilinear(canvas_, rt::Form4.PreviewResult);
         ShowPreviewProgress(canvas_, k * 100 / n_);
       }
     } else if ((k + 2) % 15 == 0 && l == 0) {
+      MakeStamp();
       ShowDrawing();
     }
     ShowProgress(k * 100 / n_, 100, 1, 1);
@@ -1151,6 +1180,7 @@ class Painting4Run {
 
   // ---- F. End ----
   void End() {
+    MakeStamp();
     if (preview_) {
       // The preview's caller shows PreviewResult: give it the finished canvas,
       // not the one of the last periodic report.
@@ -1168,6 +1198,7 @@ class Painting4Run {
   }
 
   void StopEnding() {
+    MakeStamp();
     trial_.Clear();
     canvas_.Clear();
     ShowProgress(101, 100, 1, 1);
@@ -1199,6 +1230,7 @@ class Painting4Run {
   Bitmap trial_;
   Bitmap canvas_;
   std::vector<TAngledRect> records_;
+  Stamp stamp_;
 };
 
 }  // namespace
