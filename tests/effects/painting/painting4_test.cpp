@@ -383,6 +383,27 @@ TEST_F(Painting4Test, JudgingFromRunsKeepsTheStrokesPaintingEachCandidateKeeps) 
           EXPECT_EQ(run(*source, s, mode), painted)
               << threads << " threads, sliders " << s.s0 << " " << s.s1 << ", mode " << mode;
         }
+    // The factory values painting over another drawing at full size, where
+    // the shared-out candidates' boxes often hold their colour already.
+    const Bitmap larger = PictureOf(181, 133, [](int x, int y) {
+      return x < 108 ? RGB(90, 140, 200) : y < 66 ? RGB(210, 180, 120) : RGB(40 + x / 50, 60, 30);
+    });
+    auto overDrawing = [&] {
+      SetSliders(20, 80, 25, 0, 30);
+      SetRunMode(RunMode::FullSize);
+      rt::Form1.EraseBackground = false;
+      rt::Form1.Image1 = larger;
+      rt::Form1.Image2 = MakeTestPicture(larger.Width(), larger.Height(), 9);
+      rt::RecordedStrokes.clear();
+      Bitmap src = larger, dst = larger;
+      ApplyPainting4(src, dst, 20, 80, 25, 0, 30, 1, false);
+      return HashText(rt::Form1.Image2) + " " + std::to_string(rt::RandomSeed) + " " +
+             std::to_string(rt::RecordedStrokes.size());
+    };
+    SetPainting4JudgeByPainting(true);
+    const std::string painted = overDrawing();
+    SetPainting4JudgeByPainting(false);
+    EXPECT_EQ(overDrawing(), painted) << threads << " threads, factory values";
   }
   SetThreadCount(0);
 }
