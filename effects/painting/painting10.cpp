@@ -397,12 +397,9 @@ class Painter {
   // with its level, at a stop, and at a change of the "X 2" box (read once
   // per stroke).
   Next RunWindowAt() {
-    constexpr int kFirstWindow = 8, kLargestWindow = 4096;
     // The stores a window may fill.
     constexpr size_t kWindowBytes = size_t{16} << 20;
     const int level = level_;
-    if (level != windowLevel_) windowSize_ = WindowSize(kFirstWindow, kLargestWindow);
-    windowLevel_ = level;
     const int size = static_cast<int>(std::min<int64_t>(windowSize_.Size(), LeftAtLevel()));
     // The strokes taken from the last window keep their store until they
     // are painted, beside the laying of this one.
@@ -443,10 +440,15 @@ class Painter {
       LayStroke<false>(p.spec, o);
     };
     Next next = Next::kAttempt;
+    bool dropped = false;
     auto apply = [&](int k) {
       const Planned& p = window_[static_cast<size_t>(k)];
-      if (next != Next::kAttempt || level_ != level || p.timesTwo != Form4.CheckBox8.Checked) return false;
-      if (p.white && Painted(static_cast<size_t>(p.y) * W_ + static_cast<size_t>(p.x))) return false;
+      if (next != Next::kAttempt || level_ != level) return false;
+      if (p.timesTwo != Form4.CheckBox8.Checked ||
+          (p.white && Painted(static_cast<size_t>(p.y) * W_ + static_cast<size_t>(p.x)))) {
+        dropped = true;
+        return false;
+      }
       RandomSeed = p.seedAfter;
       lastL_ = p.lastL;
       lastW_ = p.lastW;
@@ -459,8 +461,9 @@ class Painter {
       next = After(broke);
       return true;
     };
-    const int aside = painting_.empty() ? 0 : Bands();
-    const int applied = RunWindow(size, draw, judge, apply, aside, [&](int band) { PaintBand(painting_, band); });
+    const Bands aside = BandsOf(painting_);
+    const int applied =
+        RunWindow(size, draw, judge, apply, aside.count, [&](int band) { PaintBand(painting_, aside, band); });
     if (drawn == 0) PaintStrokes(painting_);
     painting_.clear();
     if (applied == 0) {
@@ -468,15 +471,43 @@ class Painter {
       lastL_ = lastL;
       lastW_ = lastW;
     }
-    windowSize_.After(drawn, applied);
+    // Attempts left over at the end of a level, or at a stop, were no
+    // misjudgement of the window's size.
+    windowSize_.After(dropped ? drawn : applied, applied);
     return next;
+  }
+
+  // Most attempts below the search levels lay no stroke and make three
+  // draws: the point and the threshold's. The source pixels around the point
+  // of the attempt a few of those ahead are fetched now, so that their
+  // gradients need not wait for memory; after a stroke the guess is wrong,
+  // and only costs the fetch.
+  void PrefetchAhead() const {
+    constexpr int kAhead = 4;
+    static constexpr RandomJumpTable<3 * kAhead + 2> kJumps;
+    const uint32_t seed = RandomSeed;
+    const uint32_t sx = kJumps.Step[3 * kAhead].Apply(seed), sy = kJumps.Step[3 * kAhead + 1].Apply(seed);
+    const int x = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(W_ - 2)) * sx) >> 32) + 1;
+    const int y = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(H_ - 2)) * sy) >> 32) + 1;
+    const size_t at = static_cast<size_t>(x - 1) * 3;
+    for (int dy = -1; dy <= 1; ++dy) __builtin_prefetch(src_.ScanLine(y + dy) + at);
   }
 
   // The draws of one attempt, as the attempt makes them; the generator and
   // the last stroke's size move on.
   void PlanAttempt(int level, Planned& p) {
     int x = 0, y = 0;
-    p.white = Point(level >= kSearchLevel ? kSearchTries : 1, x, y);
+    if (level >= kSearchLevel) {
+      p.white = Point(kSearchTries, x, y);
+    } else {
+      // One try is the point whatever its pixel. Whether that is white is
+      // never asked below the search levels, where nothing marks painted
+      // pixels any more (so no window's stroke can paint it ahead).
+      PrefetchAhead();
+      x = Random(W_ - 2) + 1;
+      y = Random(H_ - 2) + 1;
+      p.white = false;
+    }
     p.x = x;
     p.y = y;
     int Gy = 0, Gx = 0;
@@ -569,9 +600,9 @@ class Painter {
   // of every stroke in the strokes' order, so every pixel takes its dabs in
   // the order they were laid.
   void PaintStrokes(const std::vector<StrokeOut>& strokes) {
-    if (strokes.empty()) return;
-    ParallelFor(0, Bands(), 1, [&](int first, int last) {
-      for (int b = first; b < last; ++b) PaintBand(strokes, b);
+    const Bands bands = BandsOf(strokes);
+    ParallelFor(0, bands.count, 1, [&](int first, int last) {
+      for (int b = first; b < last; ++b) PaintBand(strokes, bands, b);
     });
   }
   // Paints the strokes taken since the last call: before anything shows or
@@ -580,13 +611,31 @@ class Painter {
     PaintStrokes(committed_);
     committed_.clear();
   }
-  int Bands() const { return std::min(H_, 4 * ThreadCount()); }
+  // The rows the strokes paint, cut into a few bands a thread: a handful
+  // of strokes, all in a few rows, still share out.
+  struct Bands {
+    int y0 = 0, rows = 1, count = 0;
+  };
+  static Bands BandsOf(const std::vector<StrokeOut>& strokes) {
+    int lo = 0, hi = -1;
+    for (const StrokeOut& o : strokes) {
+      if (o.rowCount == 0) continue;
+      if (hi < lo) {
+        lo = o.yFirst;
+        hi = o.yLast;
+      }
+      lo = std::min(lo, o.yFirst);
+      hi = std::max(hi, o.yLast);
+    }
+    if (hi < lo) return Bands{};
+    const int rows = hi - lo + 1, count = std::min(rows, 4 * ThreadCount());
+    return Bands{lo, (rows + count - 1) / count, count};
+  }
   bool Windowed() const {
     return ThreadCount() > 1 && static_cast<int64_t>(W_) * H_ >= window_from_pixels.load(std::memory_order_relaxed);
   }
-  void PaintBand(const std::vector<StrokeOut>& strokes, int band) const {
-    const int bandRows = (H_ + Bands() - 1) / Bands();
-    const int y0 = band * bandRows, y1 = y0 + bandRows;
+  void PaintBand(const std::vector<StrokeOut>& strokes, const Bands& bands, int band) const {
+    const int y0 = bands.y0 + band * bands.rows, y1 = y0 + bands.rows;
     for (const StrokeOut& o : strokes) {
       if (o.rowCount == 0 || o.yLast < y0 || o.yFirst >= y1) continue;
       for (size_t k = 0; k < o.rowCount; ++k) {
@@ -725,12 +774,11 @@ class Painter {
   // and the attempt within its batch (of count_ + 1).
   int64_t reps_ = 1, rep_ = 0;
   int level_ = 0, F_ = 0, i_ = 0, count_ = 0;
-  // The attempts of a window and the strokes worked out for them, the level
-  // of the last window (0: none yet) and the size of the next.
+  // The attempts of a window and the strokes worked out for them, and the
+  // size of the next window.
   std::vector<Planned> window_;
   std::vector<StrokeOut> outs_;
-  int windowLevel_ = 0;
-  WindowSize windowSize_{1, 1};
+  WindowSize windowSize_{8, 1 << 16};
   std::vector<StrokeOut> committed_;  // taken, not yet painted
   std::vector<StrokeOut> painting_;   // the last window's, painted beside this one's laying
   // Two sets of stores: a window's, and the last window's until its strokes
