@@ -222,21 +222,24 @@ class Painter {
   // instead of the picture.
   bool Painted(size_t i) const { return (painted_[i >> 6] >> (i & 63)) & 1u; }
 
-  // Marks the pixels i, i + 1, ... of the picture whose weight w is not 0;
-  // w may be read up to 15 bytes past its n.
-  void MarkPainted(size_t i, const uint8_t* w, int n) {
+  // Marks the pixels i, i + 1, ... of the picture whose weight w is not 0.
+  void MarkPainted(size_t i, const uint8_t* w, int n) { MarkBits(painted_.data(), i, w, n); }
+  // Sets the bits i, i + 1, ... of words for the weights w that are not 0;
+  // w may be read up to 15 bytes past its n, and the word after the last
+  // bit may be written (with no bit set).
+  static void MarkBits(uint64_t* words, size_t i, const uint8_t* w, int n) {
 #if defined(__SSE2__)
     for (int k = 0; k < n; k += 16, i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k));
       uint64_t bits = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) ^ 0xFFFF);
       if (n - k < 16) bits &= (uint64_t{1} << (n - k)) - 1;
       const size_t shift = i & 63;
-      painted_[i >> 6] |= bits << shift;
-      if (shift > 48) painted_[(i >> 6) + 1] |= bits >> (64 - shift);
+      words[i >> 6] |= bits << shift;
+      if (shift > 48) words[(i >> 6) + 1] |= bits >> (64 - shift);
     }
 #else
     for (int k = 0; k < n; ++k, ++i)
-      if (w[k] != 0) painted_[i >> 6] |= uint64_t{1} << (i & 63);
+      if (w[k] != 0) words[i >> 6] |= uint64_t{1} << (i & 63);
 #endif
   }
 
@@ -261,8 +264,14 @@ class Painter {
     StrokeSpec spec;
     uint32_t seedAfter = 0;
     int lastL = 0, lastW = 0;
-    // Where the stroke's rows, weights and shaded table go in the stores.
-    size_t rowsAt = 0, weightsAt = 0, shadedAt = 0;
+    // Where the stroke's rows, weights, shaded table and marks go in the stores.
+    size_t rowsAt = 0, weightsAt = 0, shadedAt = 0, marksAt = 0;
+  };
+  // The columns and rows (inclusive) a stroke's dabs can reach, and the
+  // words a row of its marks takes; empty when x0 > x1.
+  struct Box {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1, words = 0;
+    size_t Words() const { return x0 > x1 ? 0 : static_cast<size_t>(y1 - y0 + 1) * words + 1; }
   };
   // A row of weights a stroke paints, trimmed to its weighted pixels.
   struct Row {
@@ -279,7 +288,23 @@ class Painter {
     size_t rowCount = 0, used = 0;
     int yFirst = 0, yLast = 0;  // the rows' extent
     bool broke = false;
+    // At the search levels: the pixels the stroke weighted, a row of Box's
+    // words for each of its rows, laid out as the words of painted_ from
+    // the one holding the box's left column.
+    uint64_t* marks = nullptr;
+    Box box;
   };
+  Box BoxOf(const StrokeSpec& s) const {
+    Box b;
+    if (s.S < 1) return b;
+    b.x0 = std::max(0, std::min(s.x1, s.x2) - s.dab.rx);
+    b.x1 = std::min(W_ - 1, std::max(s.x1, s.x2) + s.dab.rx - 1);
+    b.y0 = std::max(0, std::min(s.y1, s.y2) - s.dab.ry);
+    b.y1 = std::min(H_ - 1, std::max(s.y1, s.y2) + s.dab.ry - 1);
+    if (b.x0 > b.x1 || b.y0 > b.y1) return Box{};
+    b.words = (b.x1 - b.x0) / 64 + 2;
+    return b;
+  }
   // The most rows, weight bytes and shaded entries a stroke can take: every
   // dab row of every dab, each as wide as the dab window.
   static void StrokeBounds(const StrokeSpec& s, size_t& rows, size_t& weights, size_t& shaded) {
@@ -289,20 +314,34 @@ class Painter {
     weights = dabs * dabRows * dabCols + 16;
     shaded = 3 * dabRows * dabCols;
   }
-  StrokeOut OutAt(size_t rowsAt, size_t weightsAt, size_t shadedAt) {
+  StrokeOut OutAt(size_t rowsAt, size_t weightsAt, size_t shadedAt, size_t marksAt = 0) {
     StrokeOut o;
     Stores& st = stores_[current_];
     o.rows = st.rows.data() + rowsAt;
     o.weights = st.weights.data() + weightsAt;
     o.shaded = st.shaded.data() + shadedAt;
+    o.marks = st.marks.data() + marksAt;
     return o;
   }
   // Makes room in the stores (they only grow).
-  void Reserve(size_t rows, size_t weights, size_t shaded) {
+  void Reserve(size_t rows, size_t weights, size_t shaded, size_t marks = 0) {
     Stores& st = stores_[current_];
     if (st.rows.size() < rows) st.rows.resize(rows);
     if (st.weights.size() < weights) st.weights.resize(weights);
     if (st.shaded.size() < shaded) st.shaded.resize(shaded);
+    if (st.marks.size() < marks) st.marks.resize(marks);
+  }
+
+  // The marks of a stroke laid for a window, beside the other strokes, so
+  // that taking it only ORs whole words into painted_.
+  void MarkStroke(StrokeOut& o) const {
+    const Box& b = o.box;
+    std::fill(o.marks, o.marks + b.Words(), uint64_t{0});
+    for (size_t k = 0; k < o.rowCount; ++k) {
+      const Row& r = o.rows[k];
+      const size_t first = static_cast<size_t>(r.y) * W_ + b.x0, at = static_cast<size_t>(r.y) * W_ + r.x;
+      MarkBits(o.marks + static_cast<size_t>(r.y - b.y0) * b.words, at - (first & ~size_t{63}), o.weights + r.w, r.n);
+    }
   }
 
   // Where the level loop stands: at an attempt, stopped or at its end.
@@ -412,7 +451,7 @@ class Painter {
       window_.resize(static_cast<size_t>(size));
       outs_.resize(static_cast<size_t>(size));
     }
-    size_t rows = 0, weights = 0, shaded = 0;
+    size_t rows = 0, weights = 0, shaded = 0, marks = 0;
     int drawn = 0;
     auto draw = [&](int k) {
       if (weights + 2 * shaded + sizeof(Row) * rows >= kWindowBytes) return false;
@@ -421,13 +460,15 @@ class Painter {
       p.rowsAt = rows;
       p.weightsAt = weights;
       p.shadedAt = shaded;
+      p.marksAt = marks;
       if (p.stroke) {
         size_t r, w, sh;
         StrokeBounds(p.spec, r, w, sh);
         rows += r;
         weights += w;
         shaded += sh;
-        Reserve(rows, weights, shaded);
+        if (level >= kSearchLevel) marks += BoxOf(p.spec).Words();
+        Reserve(rows, weights, shaded, marks);
       }
       ++drawn;
       return true;
@@ -436,8 +477,12 @@ class Painter {
       const Planned& p = window_[static_cast<size_t>(k)];
       if (!p.stroke) return;
       StrokeOut& o = outs_[static_cast<size_t>(k)];
-      o = OutAt(p.rowsAt, p.weightsAt, p.shadedAt);
+      o = OutAt(p.rowsAt, p.weightsAt, p.shadedAt, p.marksAt);
       LayStroke<false>(p.spec, o);
+      if (level >= kSearchLevel) {
+        o.box = BoxOf(p.spec);
+        MarkStroke(o);
+      }
     };
     Next next = Next::kAttempt;
     bool dropped = false;
@@ -587,10 +632,12 @@ class Painter {
   // Takes a stroke of the window as laid: the search levels mark the pixels
   // it weighted at once, the painting waits for PaintCommitted.
   void Commit(const StrokeOut& o, int level) {
-    if (level >= kSearchLevel) {
-      for (size_t k = 0; k < o.rowCount; ++k) {
-        const Row& r = o.rows[k];
-        MarkPainted(static_cast<size_t>(r.y) * W_ + r.x, o.weights + r.w, r.n);
+    if (level >= kSearchLevel && o.rowCount > 0) {
+      const Box& b = o.box;
+      for (int y = o.yFirst; y <= o.yLast; ++y) {
+        const size_t first = (static_cast<size_t>(y) * W_ + b.x0) >> 6, last = (static_cast<size_t>(y) * W_ + b.x1) >> 6;
+        const uint64_t* m = o.marks + static_cast<size_t>(y - b.y0) * b.words;
+        for (size_t j = 0; j <= last - first; ++j) painted_[first + j] |= m[j];
       }
     }
     committed_.push_back(o);
@@ -787,6 +834,7 @@ class Painter {
     std::vector<Row> rows;
     std::vector<uint8_t> weights;
     std::vector<uint16_t> shaded;
+    std::vector<uint64_t> marks;
   };
   Stores stores_[2];
   int current_ = 0;
