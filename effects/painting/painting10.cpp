@@ -266,6 +266,10 @@ class Painter {
     int lastL = 0, lastW = 0;
     // Where the stroke's rows, weights, shaded table and marks go in the stores.
     size_t rowsAt = 0, weightsAt = 0, shadedAt = 0, marksAt = 0;
+    // More than 0: this many attempts that lay no stroke, from the
+    // generator at seedBefore (the rest of the entry unused).
+    int run = 0;
+    uint32_t seedBefore = 0;
   };
   // The columns and rows (inclusive) a stroke's dabs can reach, and the
   // words a row of its marks takes; empty when x0 > x1.
@@ -453,10 +457,22 @@ class Painter {
     }
     size_t rows = 0, weights = 0, shaded = 0, marks = 0;
     int drawn = 0;
+    int attempts = 0, taken = 0;
     auto draw = [&](int k) {
-      if (weights + 2 * shaded + sizeof(Row) * rows >= kWindowBytes) return false;
+      if (attempts >= size || weights + 2 * shaded + sizeof(Row) * rows >= kWindowBytes) return false;
       Planned& p = window_[static_cast<size_t>(k)];
+      p.seedBefore = RandomSeed;
+      p.run = level < kSearchLevel ? PlainRun(size - attempts) : 0;
+      if (p.run > 0) {
+        // A run of attempts that lay no stroke, taken as one.
+        p.stroke = false;
+        p.white = false;
+        attempts += p.run;
+        ++drawn;
+        return true;
+      }
       PlanAttempt(level, p);
+      ++attempts;
       p.rowsAt = rows;
       p.weightsAt = weights;
       p.shadedAt = shaded;
@@ -489,6 +505,17 @@ class Painter {
     auto apply = [&](int k) {
       const Planned& p = window_[static_cast<size_t>(k)];
       if (next != Next::kAttempt || level_ != level) return false;
+      if (p.run > 0) {
+        // The loop may leave the level, or stop, within the run.
+        uint32_t seed = p.seedBefore;
+        for (int j = 0; j < p.run && next == Next::kAttempt && level_ == level; ++j) {
+          seed = kPlainDraws.Apply(seed);
+          RandomSeed = seed;
+          ++taken;
+          next = After(false);
+        }
+        return true;
+      }
       if (p.timesTwo != Form4.CheckBox8.Checked ||
           (p.white && Painted(static_cast<size_t>(p.y) * W_ + static_cast<size_t>(p.x)))) {
         dropped = true;
@@ -503,6 +530,7 @@ class Painter {
         Commit(o, level);
         broke = o.broke;
       }
+      ++taken;
       next = After(broke);
       return true;
     };
@@ -518,8 +546,44 @@ class Painter {
     }
     // Attempts left over at the end of a level, or at a stop, were no
     // misjudgement of the window's size.
-    windowSize_.After(dropped ? drawn : applied, applied);
+    windowSize_.After(dropped ? attempts : taken, taken);
     return next;
+  }
+
+  // The three draws of an attempt below the search levels that lays no
+  // stroke: its point and the threshold's.
+  static constexpr RandomJump kPlainDraws = RandomJumpTable<3>().Step[2];
+
+  // How many attempts from the generator as it stands, up to most, are
+  // attempts below the search levels that lay no stroke (their draws depend
+  // on the generator alone); the generator moves on past them. The same
+  // draws and choices as PlanAttempt's, without keeping anything.
+  int PlainRun(int most) {
+    constexpr int kAhead = 4;
+    static constexpr RandomJumpTable<3 * kAhead + 2> kJumps;
+    const uint32_t w = static_cast<uint32_t>(W_ - 2), h = static_cast<uint32_t>(H_ - 2), t = static_cast<uint32_t>(P2_);
+    uint32_t seed = RandomSeed;
+    int n = 0;
+    for (; n < most; ++n) {
+      {
+        // The source around the point of the run's attempt a few ahead.
+        const uint32_t sx = kJumps.Step[3 * kAhead].Apply(seed), sy = kJumps.Step[3 * kAhead + 1].Apply(seed);
+        const int px = static_cast<int>((static_cast<uint64_t>(w) * sx) >> 32) + 1;
+        const int py = static_cast<int>((static_cast<uint64_t>(h) * sy) >> 32) + 1;
+        const size_t at = static_cast<size_t>(px - 1) * 3;
+        for (int dy = -1; dy <= 1; ++dy) __builtin_prefetch(src_.ScanLine(py + dy) + at);
+      }
+      const uint32_t s1 = kJumps.Step[0].Apply(seed), s2 = kJumps.Step[1].Apply(seed), s3 = kJumps.Step[2].Apply(seed);
+      const int x = static_cast<int>((static_cast<uint64_t>(w) * s1) >> 32) + 1;
+      const int y = static_cast<int>((static_cast<uint64_t>(h) * s2) >> 32) + 1;
+      const int r = static_cast<int>((static_cast<uint64_t>(t) * s3) >> 32);
+      int Gy = 0, Gx = 0;
+      Gradients(x, y, Gy, Gx);
+      if (std::abs(Gx) + std::abs(Gy) >= plan_.AT - r) break;
+      seed = s3;
+    }
+    RandomSeed = seed;
+    return n;
   }
 
   // Most attempts below the search levels lay no stroke and make three
