@@ -55,10 +55,27 @@ TEST(Painting10PlanTest, BatchesAndRepetitions) {
   EXPECT_EQ(Painting10Repetitions(2000, 2000), 100);
 }
 
+// Also folds into `seen` the drawing at every refresh of the drawing (when
+// `drawing` is set) and the preview picture at every refresh of the preview,
+// so that a run's pictures between pumps can be compared.
+class DrawingHost : public ProgressHost {
+ public:
+  void RefreshDrawing() override {
+    ProgressHost::RefreshDrawing();
+    if (drawing != nullptr) seen = seen * 1099511628211ull + PixelHash(*drawing);
+  }
+  void RefreshPreview() override {
+    ProgressHost::RefreshPreview();
+    seen = seen * 1099511628211ull + PixelHash(rt::Form4.Image2);
+  }
+  const Bitmap* drawing = nullptr;
+  uint64_t seen = 0;
+};
+
 class Painting10Test : public ::testing::Test {
  protected:
   RuntimeFixtureGuard guard;
-  ProgressHost host;
+  DrawingHost host;
   void SetUp() override {
     LoadBuiltinPictures();
     SetRunMode(RunMode::FullSize);
@@ -181,10 +198,13 @@ TEST_F(Painting10Test, GoldenPictures) {
 }
 
 // With more than one thread the strokes are worked out ahead, side by side:
-// every number of threads gives the same pictures, source, generator, pumps
-// and progress, run to the end or stopped, with "X 2" (read once per
-// stroke) switched on in the middle of a run, on a picture large enough for
-// several repetitions a level, and through the preview routine.
+// every number of threads gives the same pictures, source, generator, pumps,
+// progress and pictures shown on the way, run to the end or stopped, with
+// "X 2" (read once per stroke) switched on in the middle of a run, on a
+// picture large enough for several repetitions a level, and through the
+// preview routine. The first picture's run makes about 91,000 pumps: the
+// stops and the switch late in it come among the low levels' long runs of
+// attempts that lay no stroke, taken from a window one by one.
 TEST_F(Painting10Test, SameWithAnyNumberOfThreads) {
   struct Case {
     int w, h;
@@ -196,6 +216,9 @@ TEST_F(Painting10Test, SameWithAnyNumberOfThreads) {
   const Case cases[] = {
       {421, 317, 1, false, {50, 50, 50, 130, 130}, 0, 0},
       {421, 317, 1, false, {50, 50, 50, 130, 130}, 2500, 0},
+      {421, 317, 1, false, {50, 50, 50, 130, 130}, 60001, 0},
+      {421, 317, 1, false, {50, 50, 50, 130, 130}, 88888, 70000},
+      {333, 251, 9, false, {5, 120, 80, 200, 160}, 0, 0},
       {131, 97, 4, false, {10, 255, 0, 30, 250}, 0, 0},
       {97, 150, 7, false, {0, 90, 100, 255, 0}, 0, 300},
       {250, 190, 5, false, {50, 50, 0, 130, 130}, 0, 5000},
@@ -207,6 +230,7 @@ TEST_F(Painting10Test, SameWithAnyNumberOfThreads) {
     uint32_t seed;
     int pumps;
     std::vector<int> shown;
+    uint64_t seen;
   };
   // These pictures are below the size where strokes go out in windows:
   // lowered, the windows run on them.
@@ -219,14 +243,17 @@ TEST_F(Painting10Test, SameWithAnyNumberOfThreads) {
         rt::Form4.CheckBox8.Checked = false;
         host.pumps = 0;
         host.shown.clear();
+        host.seen = 0;
         host.StopOnPump(c.stopAt);
         host.on_pump = [&c](int n) {
           if (n == c.switchAt) rt::Form4.CheckBox8.Checked = true;
         };
         Bitmap src = MakeTestPicture(c.w, c.h, c.picture), dst;
+        host.drawing = &dst;
         if (c.preview) ApplyPainting10Preview(src, dst, c.P[0], c.P[1], c.P[2], c.P[3], c.P[4]);
         else ApplyPainting10(src, dst, c.P[0], c.P[1], c.P[2], c.P[3], c.P[4]);
-        return Result{PixelHash(dst), PixelHash(src), rt::RandomSeed, host.pumps, host.shown};
+        host.drawing = nullptr;
+        return Result{PixelHash(dst), PixelHash(src), rt::RandomSeed, host.pumps, host.shown, host.seen};
       },
       [](const Result& got, const Result& want) {
         EXPECT_EQ(got.dst, want.dst);
@@ -234,19 +261,23 @@ TEST_F(Painting10Test, SameWithAnyNumberOfThreads) {
         EXPECT_EQ(got.seed, want.seed);
         EXPECT_EQ(got.pumps, want.pumps);
         EXPECT_EQ(got.shown, want.shown);
+        EXPECT_EQ(got.seen, want.seen) << "pictures on the way";
       });
   host.on_pump = nullptr;
   host.StopOnPump(0);
   SetPainting10WindowFromPixels(windowFrom);
   // The stopped runs stopped, and the switches came while strokes were laid.
   EXPECT_LT(first[1].pumps, first[0].pumps);
-  EXPECT_GT(first[4].pumps, 5000);
+  EXPECT_LT(first[2].pumps, first[0].pumps);
+  EXPECT_LT(first[3].pumps, first[0].pumps);
+  EXPECT_GT(first[3].pumps, 88000);
+  EXPECT_GT(first[7].pumps, 5000);
   rt::Form2.StopRequested = false;
   rt::Form4.CheckBox8.Checked = false;
   SetRunMode(RunMode::FullSize);
   Bitmap src = MakeTestPicture(97, 150, 7), dst;
   ApplyPainting10(src, dst, 0, 90, 100, 255, 0);
-  EXPECT_NE(PixelHash(dst), first[3].dst);
+  EXPECT_NE(PixelHash(dst), first[6].dst);
 }
 
 TEST_F(Painting10Test, TinyPicturesRunToTheEnd) {
