@@ -359,6 +359,7 @@ class Painter {
     F_ = 0;
     i_ = 0;
     rep_ = 0;
+    if (level_ < plan_.Lo) return Next::kDone;
     if (level_ <= kBatchLevel) F_ = Painting10BatchFactor(level_, plan_.Lo);
     return Enter();
   }
@@ -724,12 +725,15 @@ class Painter {
     committed_.clear();
   }
   // The rows the strokes paint, cut into a few bands a thread: a handful
-  // of strokes, all in a few rows, still share out.
+  // of strokes, all in a few rows, still share out. Strokes of fewer
+  // weighted pixels than handing bands out is worth take one band.
   struct Bands {
     int y0 = 0, rows = 1, count = 0;
   };
   static Bands BandsOf(const std::vector<StrokeOut>& strokes) {
+    constexpr size_t kLeastSharedPixels = size_t{1} << 15;
     int lo = 0, hi = -1;
+    size_t pixels = 0;
     for (const StrokeOut& o : strokes) {
       if (o.rowCount == 0) continue;
       if (hi < lo) {
@@ -738,9 +742,10 @@ class Painter {
       }
       lo = std::min(lo, o.yFirst);
       hi = std::max(hi, o.yLast);
+      pixels += o.used;
     }
     if (hi < lo) return Bands{};
-    const int rows = hi - lo + 1, count = std::min(rows, 4 * ThreadCount());
+    const int rows = hi - lo + 1, count = pixels < kLeastSharedPixels ? 1 : std::min(rows, 4 * ThreadCount());
     return Bands{lo, (rows + count - 1) / count, count};
   }
   bool Windowed() const {
