@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -90,6 +92,11 @@ struct Probe {
 struct Attempt {
   uint32_t seed_before;
   int j_before;
+  bool opening_before;
+  int s_before;
+  int64_t q_before;
+  bool opening;  // the opening's rule for this stroke
+  int j;         // the count after it
   int x, y;
   size_t probes_first, probes_end;
   bool kept;
@@ -101,7 +108,9 @@ struct Attempt {
 constexpr int64_t kWindowFromPixels = int64_t{1} << 20;
 // The window of strokes judged at once on the pool, in strokes.
 constexpr int kMinWindow = 4;
-constexpr int kMaxWindow = 512;
+constexpr int kMaxWindow = 1024;
+// The changes of brush one window may hold.
+constexpr int kMaxChanges = 4;
 // Kept strokes drawn at once are shared out in bands of this many rows.
 constexpr int kKeepRows = 8;
 constexpr int64_t kKeepHereBelow = int64_t{1} << 16;
@@ -167,8 +176,11 @@ struct Painter {
   SquareSums sums;
   bool wide = false;  // the sums may judge this brush on this picture
   // The last odd-brush stroke judged without building its trial: the trial
-  // is built from it when a later stroke needs what the trial holds.
-  bool trial_pending = false;
+  // is built from it when a later stroke needs what the trial holds. A kept
+  // one left its trial as the painting's square (pending_kept), which no
+  // stroke changes before the trial is built: later strokes either take
+  // its place as the pending one or build the trial first.
+  bool trial_pending = false, pending_kept = false;
   int pending_x = 0, pending_y = 0, pending_C[3] = {0, 0, 0};
 
   Painter(Bitmap& s, Bitmap& d) : src(s), dst(d) {}
@@ -314,8 +326,9 @@ struct Painter {
     return TRect{x - hw, y - hh, x - hw + brush.Width(), y - hh + brush.Height()};
   }
 
-  // Reads the brush's ink pixels, after every change of the brush.
-  void TakeBrush() {
+  // Reads the brush's ink pixels, after every change of the brush; made:
+  // the sums of this brush when they were made ahead.
+  void TakeBrush(SquareSums* made = nullptr) {
     hw = brush.Width() >> 1;
     hh = brush.Height() >> 1;
     ink.clear();
@@ -355,19 +368,33 @@ struct Painter {
                       trial.Height() == bh;
     // A new brush comes with a trial of its own.
     trial_pending = false;
-    BuildSpans();
+    BuildSpans(made);
   }
 
   // The brush's ink handed to the sums, where they can judge it.
-  void BuildSpans() {
+  void BuildSpans(SquareSums* made) {
     const int bw = brush.Width(), bh = brush.Height();
     const bool odd_shift = trial.Width() == bw && trial.Height() == bh && 2 * hw + 1 == bw && 2 * hh + 1 == bh;
     wide = kWideLoops && W >= kWideMinWidth && H >= 3 && (square_is_trial || odd_shift);
     if (!wide) return;
+    if (made) {
+      std::swap(sums, *made);
+      return;
+    }
     std::vector<StampInk> stamp;
     stamp.reserve(ink.size());
     for (const InkPixel& p : ink) stamp.push_back(StampInk{p.a, p.b, p.v});
     sums.Take(stamp, bw, bh);
+  }
+  // The sums of a brush made ahead take its ink, as TakeBrush reads it.
+  static void TakeInk(const Bitmap& b, SquareSums& into) {
+    std::vector<StampInk> stamp;
+    for (int y = 0; y < b.Height(); ++y) {
+      const uint8_t* row = b.ScanLine(y);
+      for (int x = 0; x < b.Width(); ++x)
+        if (row[static_cast<size_t>(x) * 3 + 2] < kInkBelow) stamp.push_back(StampInk{x, y, row[static_cast<size_t>(x) * 3 + 2]});
+    }
+    into.Take(stamp, b.Width(), b.Height());
   }
 
   // Whether the stroke at (x, y) would bring the painting closer to the
@@ -376,15 +403,17 @@ struct Painter {
   // holds, under every pixel the error counts, the painting's pixel one up
   // and one to the left (or the square's first row and column), so it is
   // read from the painting directly.
-  bool JudgeWide(int x, int y, bool opening, int C[3]) const {
-    const int x0 = x - hw, y0 = y - hh;
+  bool JudgeWide(int x, int y, bool opening, int C[3]) const { return JudgeWith(sums, hw, hh, x, y, opening, C); }
+  // The same with the sums of a brush of half sides hw2 x hh2.
+  bool JudgeWith(const SquareSums& by, int hw2, int hh2, int x, int y, bool opening, int C[3]) const {
+    const int x0 = x - hw2, y0 = y - hh2;
     uint32_t before = 0;
-    sums.ColourAndBefore(x0, y0, C, before);
-    int64_t e0 = static_cast<int64_t>(before) + (opening ? kOpeningError : static_cast<int64_t>(T4 - 255) * hw);
+    by.ColourAndBefore(x0, y0, C, before);
+    int64_t e0 = static_cast<int64_t>(before) + (opening ? kOpeningError : static_cast<int64_t>(T4 - 255) * hw2);
     if (e0 < 0) e0 = 0;
     // The errors of a brush of at most 499 x 499 pixels stay far below 32 bits.
     const int64_t L = (e0 >> 10) * plan.F;
-    return sums.After(x0, y0, C, static_cast<uint32_t>(L)) < L;
+    return by.After(x0, y0, C, static_cast<uint32_t>(L)) < L;
   }
 
   // What the stroke judged at (x, y) leaves: a kept stroke is drawn; an odd
@@ -399,14 +428,14 @@ struct Painter {
       return;
     }
     if (inside) {
+      // Inside the picture the trial is the shifted square, mixed: a kept
+      // stroke is the sums' kept stroke.
       if (kept) {
-        BuildTrial(x, y, C);
-        DrawTrial(x, y);
+        sums.Keep(x0, y0, C);
         MarkSquare(x0, y0, brush.Width(), brush.Height());
-        trial_pending = false;
-        return;
       }
       trial_pending = true;
+      pending_kept = kept;
       pending_x = x;
       pending_y = y;
       std::copy(C, C + 3, pending_C);
@@ -443,8 +472,16 @@ struct Painter {
   }
   void BuildPendingTrial() {
     if (!trial_pending) return;
-    BuildTrial(pending_x, pending_y, pending_C);
     trial_pending = false;
+    if (!pending_kept) {
+      BuildTrial(pending_x, pending_y, pending_C);
+      return;
+    }
+    const int x0 = pending_x - hw, y0 = pending_y - hh;
+    for (int b = 0; b < trial.Height(); ++b) {
+      const uint8_t* from = drows[y0 + b] + static_cast<size_t>(x0) * 3;
+      std::copy(from, from + static_cast<size_t>(trial.Width()) * 3, trial.ScanLine(b));
+    }
   }
 
   // One stroke for an even brush whose square lies strictly inside the
@@ -617,20 +654,29 @@ struct Painter {
                            Rect((tw - bw) >> 1, (th - bh) >> 1, (tw + bw) >> 1, (th + bh) >> 1));
     t.SetSize(bw, bh);
   }
-  // The brush the next new brush will most likely be, made on the pool
-  // while a window's strokes are judged: its size, cell and angle as
-  // foreseen from the painting as it stood. Taken only when they match.
+  // The brushes a window of strokes changes to, in order, each made on the
+  // pool from the one before it (as NewBrush would make it) while the
+  // strokes before its change are judged, with its sums (where it can be
+  // judged by them: wide), by which the strokes after its change are judged
+  // once it is made (made).
   struct BrushAhead {
-    bool wanted = false, ready = false;
+    bool ready = false, wide = false;
     int size = 0, u = 0, angle = 0;
     Bitmap brush, trial;
-  } ahead;
-  void MakeBrushAhead() {
-    ahead.brush = brush;
-    ahead.brush.SetSize(ahead.size, ahead.size);
-    ahead.trial = trial;
-    MakeBrush(BrushPicture(ahead.u), ahead.angle, ahead.brush, ahead.trial);
-    ahead.ready = true;
+    SquareSums sums;
+    std::atomic<bool> made{false};
+  };
+  std::array<BrushAhead, kMaxChanges> ahead;
+  void MakeBrushAhead(int c) {
+    BrushAhead& next = ahead[static_cast<size_t>(c)];
+    next.brush = c == 0 ? brush : ahead[static_cast<size_t>(c - 1)].brush;
+    next.brush.SetSize(next.size, next.size);
+    next.trial = c == 0 ? trial : ahead[static_cast<size_t>(c - 1)].trial;
+    MakeBrush(BrushPicture(next.u), next.angle, next.brush, next.trial);
+    const int bw = next.brush.Width(), bh = next.brush.Height();
+    next.wide = kWideLoops && W >= kWideMinWidth && H >= 3 && next.trial.Width() == bw && next.trial.Height() == bh;
+    if (next.wide) TakeInk(next.brush, next.sums);
+    next.ready = true;
   }
 
   // A new brush, turned at a random angle.
@@ -640,13 +686,7 @@ struct Painter {
     const int u = Form4.CheckBox5.Checked ? -1 : Random(kSheetStrokes);
     brush_picture = &BrushPicture(u);
     const int angle = Random(360);
-    if (ahead.ready && ahead.size == brush.Width() && ahead.u == u && ahead.angle == angle) {
-      brush = std::move(ahead.brush);
-      trial = std::move(ahead.trial);
-    } else {
-      MakeBrush(*brush_picture, angle, brush, trial);
-    }
-    ahead.ready = false;
+    MakeBrush(*brush_picture, angle, brush, trial);
     TakeBrush();
     host().ProcessMessages();
     if (!Form4.Visible && !Form1.SuppressProgress) ShowProgress(MaxSize - s, MaxSize - MinSize, 2, 2);
@@ -858,14 +898,18 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   pen.PenPos = Point(0, kPreviewPenY);
   pen.Pen.Color = kPreviewPen;
 
-  // With more than one thread the strokes between two changes of brush go
-  // in windows: drawn here in order against the painting as it stands,
-  // judged on the pool, kept or refused here in order. A stroke whose
-  // square a stroke kept before it in the window touched is judged again;
-  // one whose search looked at a place such a stroke changed is drawn
-  // again, with the generator as it was, in the next window. An iteration
-  // that changes the brush, pumps messages, or finds the stop raised runs
-  // here alone, as it always did.
+  // With more than one thread the strokes go in windows: drawn here in
+  // order against the painting as it stands, judged on the pool, kept or
+  // refused here in order. A stroke whose square a stroke kept before it in
+  // the window touched is judged again; one whose search looked at a place
+  // such a stroke changed is drawn again, with the generator as it was, in
+  // the next window. A window may change the brush a few times: each
+  // change's size, cell and angle are drawn in order, its brush is made on
+  // the pool, from the one before, while the strokes before it are judged,
+  // and the strokes after it are judged by it; the change itself, its
+  // messages and progress come in order, where one thread has them, and a
+  // stop they raise ends the window. A stop seen runs here alone, as it
+  // always did.
   // Smaller pictures (the live preview's) are painted sooner by one thread
   // than the windows' hand-overs would allow.
   const bool speculate = P.wide && ThreadCount() > 1 && static_cast<int64_t>(P.W) * P.H >= kWindowFromPixels;
@@ -874,12 +918,16 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   std::vector<Probe> probes;
   ChangeLog kept;
   std::vector<int> waiting;
+  for (Painter::BrushAhead& next : P.ahead) next.sums.Bind(Source, Destination);
 
   while (s >= MinSize + kSmallestSizeMargin) {
     if (speculate) {
       int drawn = 0, repaired = 0;
       probes.clear();
       kept.Clear();
+      // The strokes of this window that change the brush, in order.
+      int changes = 0;
+      std::array<int, kMaxChanges> change_at{};
       // Kept strokes of an even brush wait, while their squares do not meet
       // a later stroke's square or probes, and are then drawn at once on the
       // pool: the kept list's entries from waiting_from on.
@@ -906,46 +954,91 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
         }
         waiting_from = kept.Count();
       };
+      auto restore = [&](const Attempt& a) {
+        RandomSeed = a.seed_before;
+        j = a.j_before;
+        opening = a.opening_before;
+        s = a.s_before;
+        q = a.q_before;
+      };
+      // The brush stroke k is judged by: 0 the current one, c + 1 the
+      // window's change c.
+      auto brush_of = [&](int k) {
+        int c = 0;
+        while (c < changes && change_at[static_cast<size_t>(c)] <= k) ++c;
+        return c;
+      };
+      for (Painter::BrushAhead& next : P.ahead) next.made.store(false, std::memory_order_relaxed);
       const int applied = RunWindow(
           window.Size(),
           [&](int k) {
+            if (Form2.StopRequested || s < MinSize + kSmallestSizeMargin) return false;
             Attempt& a = attempts[static_cast<size_t>(k)];
             a.seed_before = RandomSeed;
             a.j_before = j;
+            a.opening_before = opening;
+            a.s_before = s;
+            a.q_before = q;
             int next = j;
             if (opening) {
               if (Random(100) < kOpeningOdds) ++next;
             } else {
               ++next;
             }
-            if (Form2.StopRequested || next >= q || next % kBrushPeriod == 0) {
-              // The next iteration changes the brush: foresee it, so that
-              // it is made while this window is judged.
-              if (!Form2.StopRequested && k > 0) {
-                int x, y;
-                P.Place(x, y);
-                P.ahead.u = Form4.CheckBox5.Checked ? -1 : Random(kSheetStrokes);
-                P.ahead.angle = Random(360);
-                P.ahead.size = next >= q ? NextStrokeSize(s) : s;
-                P.ahead.wanted = true;
-                P.ahead.ready = false;
-              }
-              RandomSeed = a.seed_before;
+            const bool changing = next >= q || next % kBrushPeriod == 0;
+            if (changing && changes == kMaxChanges) {
+              restore(a);
               return false;
             }
             j = next;
             a.probes_first = probes.size();
             P.Search<true>(RandomSeed, a.x, a.y, &probes);
             a.probes_end = probes.size();
+            if (changing) {
+              // The quota of this size is used up: the next, smaller size;
+              // and every so many strokes a new brush (always after a
+              // smaller size).
+              if (j >= q) {
+                s = NextStrokeSize(s);
+                q = StrokeQuota(B, s);
+                j = 0;
+              }
+              opening = false;
+              Painter::BrushAhead& made = P.ahead[static_cast<size_t>(changes)];
+              made.u = Form4.CheckBox5.Checked ? -1 : Random(kSheetStrokes);
+              made.angle = Random(360);
+              made.size = s;
+              made.ready = false;
+              change_at[static_cast<size_t>(changes++)] = k;
+            }
+            a.opening = opening;
+            a.j = j;
             ++drawn;
             return true;
           },
           [&](int k) {
             Attempt& a = attempts[static_cast<size_t>(k)];
-            a.kept = P.JudgeWide(a.x, a.y, opening, a.C);
+            if (const int c = brush_of(k)) {
+              // By the new brush, once it is made.
+              const Painter::BrushAhead& by = P.ahead[static_cast<size_t>(c - 1)];
+              while (!by.made.load(std::memory_order_acquire)) std::this_thread::yield();
+              if (!by.ready) return;  // making it failed: nothing is applied
+              a.kept = P.JudgeWith(by.sums, by.size >> 1, by.size >> 1, a.x, a.y, a.opening, a.C);
+              return;
+            }
+            a.kept = P.JudgeWide(a.x, a.y, a.opening, a.C);
           },
           [&](int k) {
             Attempt& a = attempts[static_cast<size_t>(k)];
+            // A stop raised by this window's messages ends it here, as the
+            // next iteration would have.
+            if (Form2.StopRequested) {
+              restore(a);
+              return false;
+            }
+            const int c = brush_of(k);
+            const bool change = c > 0 && change_at[static_cast<size_t>(c - 1)] == k;
+            if (change) keep_waiting();
             const TRect read = P.ReadArea(a.x, a.y);
             // What the waiting strokes change must be in the painting before
             // this stroke's search or square is looked at again.
@@ -956,12 +1049,22 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
               if (meets) keep_waiting();
             }
             if (kept.Count() > 0 && !P.ProbesHold(probes.data() + a.probes_first, a.probes_end - a.probes_first)) {
-              RandomSeed = a.seed_before;
-              j = a.j_before;
+              restore(a);
               return false;
             }
-            if (kept.Touches(read, 0)) {
-              a.kept = P.JudgeWide(a.x, a.y, opening, a.C);
+            if (change) {
+              // The new brush, as NewBrush takes it.
+              Painter::BrushAhead& next = P.ahead[static_cast<size_t>(c - 1)];
+              P.brush_picture = &P.BrushPicture(next.u);
+              P.brush = std::move(next.brush);
+              P.trial = std::move(next.trial);
+              next.ready = false;
+              P.TakeBrush(next.wide ? &next.sums : nullptr);
+              host().ProcessMessages();
+              if (!Form4.Visible && !Form1.SuppressProgress) ShowProgress(MaxSize - next.size, MaxSize - MinSize, 2, 2);
+            }
+            if (kept.Touches(P.ReadArea(a.x, a.y), 0)) {
+              a.kept = P.JudgeWide(a.x, a.y, a.opening, a.C);
               ++repaired;
             }
             if (a.kept && P.square_is_trial) {
@@ -970,12 +1073,26 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
               P.ApplyWide(a.x, a.y, a.kept, a.C);
             }
             if (a.kept) kept.Add(P.WriteArea(a.x, a.y));
+            if (a.j % kPumpPeriod == 0) {
+              keep_waiting();
+              host().ProcessMessages();
+              if (Form4.Visible && a.j % kPreviewPeriod == 0) ShowPreviewProgress(Destination, -1);
+            }
             return true;
           },
           [&] {
-            if (!P.ahead.wanted) return;
-            P.ahead.wanted = false;
-            P.MakeBrushAhead();
+            // The window's brushes, in order, each handed to its strokes'
+            // judges as soon as it is made.
+            int c = 0;
+            try {
+              for (; c < changes; ++c) {
+                P.MakeBrushAhead(c);
+                P.ahead[static_cast<size_t>(c)].made.store(true, std::memory_order_release);
+              }
+            } catch (...) {
+              for (; c < changes; ++c) P.ahead[static_cast<size_t>(c)].made.store(true, std::memory_order_release);
+              throw;
+            }
           });
       keep_waiting();
       window.After(drawn, applied, repaired);

@@ -40,13 +40,17 @@ class RandomStrokesTest : public ::testing::Test {
   // before it (the same run finished), as text: the painting, generator,
   // pumps, stop flag, work picture and the progress shown.
   std::string RunAsText(const Bitmap& src, const Values& v, bool stop) {
+    return RunStoppedAt(src, v, stop ? host.pumps / 2 + 3 : 0);
+  }
+  // The same, the stop raised on pump number stop_pump (0: none).
+  std::string RunStoppedAt(const Bitmap& src, const Values& v, int stop_pump) {
     rt::Form4.EffectIndex = v.effect;
     rt::Form4.CheckBox5.Checked = v.custom;
     rt::Form4.CheckBox6.Checked = v.x2;
     rt::Form1.Busy = true;
     rt::Form2.StopRequested = false;
     rt::Form1.BrushImage = Bitmap();
-    host.StopOnPump(stop ? host.pumps / 2 + 3 : 0);
+    host.StopOnPump(stop_pump);
     host.pumps = 0;
     host.shown.clear();
     const Bitmap dst = Run(src, v.T1, v.T2, v.T5, v.T3, v.T4);
@@ -340,6 +344,52 @@ TEST_F(RandomStrokesTest, WindowsOnTheWholePoolGiveTheSameResult) {
   for (const Values& v : values)
     for (bool stop : {false, true}) cases.emplace_back(&v, stop);
   ExpectEachCaseSameAtEveryThreadCount(cases, [&](const auto& c) { return RunAsText(photo, *c.first, c.second); });
+}
+
+// A window of strokes may change the brush once (its size, cell and angle
+// drawn in order, the strokes after the change judged by the new brush,
+// its messages and progress where one thread has them): the same painting,
+// generator, pumps, progress and work picture as one thread gives, for odd
+// and even brushes, a place test every pixel passes, "X 2" with "MAX", the
+// custom brush, finished and stopped at the pumps of the last brushes,
+// where a window holds the change and strokes after it.
+TEST_F(RandomStrokesTest, WindowsAcrossBrushChangesGiveTheSameResult) {
+  const Bitmap photo = PictureOf(1201, 877, [](int x, int y) {
+    const int light = (x + 3 * y) / 50;
+    if ((x / 150 + y / 110) % 3 == 0) return RGB(70 + ((x * 5 + y * 11) % 31) * 3, 100 + light, 60);
+    if ((x - 700) * (x - 700) + (y - 400) * (y - 400) < 200 * 200) return RGB(210 - light, 150, 120 + light);
+    return RGB(130 + light, 170 - light / 2, 210 - light);
+  });
+  rt::Repository.CustomBrush = FlatPicture(33, 33, clWhite);
+  rt::Repository.CustomBrush.GetCanvas().FillRect(Rect(2, 9, 31, 24));
+  struct Case {
+    const char* why;
+    Values v;
+    bool max;
+  };
+  const Case cases[] = {
+      {"odd and even sizes from 27 down to 17", {0, 12, 21, 3, 30, 190, false, false}, false},
+      {"one odd size, 21, many brushes", {0, 15, 15, 6, 0, 200, false, false}, false},
+      {"every pixel passes the place test", {15, 10, 25, 2, 30, 255, false, false}, false},
+      {"X 2 and MAX, the opening", {15, 20, 16, 1, 60, 120, false, true}, true},
+      {"the custom brush", {0, 14, 24, 3, 30, 170, true, false}, false},
+  };
+  for (const Case& c : cases) {
+    rt::Form4.Label7.Caption = c.max ? "MAX" : "";
+    std::vector<std::string> first;
+    int pumps = 0;
+    for (int threads : {1, 3, 8}) {
+      SetThreadCount(threads);
+      std::vector<std::string> results{RunStoppedAt(photo, c.v, 0)};
+      if (threads == 1) pumps = host.pumps;
+      for (int back : {1, 2, 5, 12}) results.push_back(RunStoppedAt(photo, c.v, std::max(pumps - back, 1)));
+      if (first.empty()) first = results;
+      for (size_t i = 0; i < results.size(); ++i)
+        EXPECT_EQ(results[i], first[i]) << c.why << ", " << threads << " threads, run " << i;
+    }
+  }
+  rt::Form4.Label7.Caption = "";
+  SetThreadCount(0);
 }
 
 TEST_F(RandomStrokesTest, SameHashInAnotherProcess) {
