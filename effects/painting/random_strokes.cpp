@@ -391,8 +391,10 @@ struct Painter {
     std::vector<StampInk> stamp;
     for (int y = 0; y < b.Height(); ++y) {
       const uint8_t* row = b.ScanLine(y);
-      for (int x = 0; x < b.Width(); ++x)
-        if (row[static_cast<size_t>(x) * 3 + 2] < kInkBelow) stamp.push_back(StampInk{x, y, row[static_cast<size_t>(x) * 3 + 2]});
+      for (int x = 0; x < b.Width(); ++x) {
+        const int v = row[static_cast<size_t>(x) * 3 + 2];
+        if (v < kInkBelow) stamp.push_back(StampInk{x, y, v});
+      }
     }
     into.Take(stamp, b.Width(), b.Height());
   }
@@ -451,19 +453,34 @@ struct Painter {
     }
   }
 
-  // A kept stroke of an even brush, on its picture rows r0 .. r1 - 1 only:
-  // strokes whose squares do not meet are kept this way at the same time,
-  // each range of rows by one thread.
-  void KeepEvenRows(int x, int y, const int C[3], int r0, int r1) {
+  // A kept stroke of an even brush, or of an odd one inside the picture,
+  // on its picture rows r0 .. r1 - 1 only: strokes whose squares do not
+  // meet are kept this way at the same time, each range of rows by one
+  // thread. above: for an odd brush whose square r0 cuts, row r0 - 1 as it
+  // was before the stroke, its square's columns.
+  void KeepRowsOf(int x, int y, const int C[3], int r0, int r1, const uint8_t* above) {
     const int x0 = x - hw, y0 = y - hh;
-    sums.KeepRows(x0, y0, C, r0, r1);
+    sums.KeepRows(x0, y0, C, r0, r1, above);
     MarkSquare(x0, y0, brush.Width(), brush.Height(), r0, r1);
+  }
+  // A kept stroke of an odd brush inside the picture that is kept later:
+  // the trial it leaves is the square it leaves.
+  void KeptLater(int x, int y, const int C[3]) {
+    trial_pending = true;
+    pending_kept = true;
+    pending_x = x;
+    pending_y = y;
+    std::copy(C, C + 3, pending_C);
   }
 
   // The trial as a trial stroke makes it: the painting's square copied in,
   // the ink blended with the stroke colour.
   void BuildTrial(int x, int y, const int C[3]) {
     CopyIntoTrial(x, y);
+    if (wide) {
+      sums.MixTrial(trial, C);
+      return;
+    }
     for (const InkPixel& p : ink) {
       if (!p.blended) continue;
       uint8_t* t = trial.ScanLine(p.b) + static_cast<size_t>(p.a) * 3;
@@ -917,7 +934,13 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   std::vector<Attempt> attempts(speculate ? kMaxWindow : 0);
   std::vector<Probe> probes;
   ChangeLog kept;
-  std::vector<int> waiting;
+  std::vector<int> waiting, meeting;
+  std::vector<TRect> waiting_areas;
+  // Copies of the rows above the bands (odd brushes): the first band of
+  // each stroke that has one and where its rows start.
+  std::vector<int> above_first;
+  std::vector<size_t> above_at;
+  std::vector<uint8_t> above_rows;
   for (Painter::BrushAhead& next : P.ahead) next.sums.Bind(Source, Destination);
 
   while (s >= MinSize + kSmallestSizeMargin) {
@@ -928,31 +951,92 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       // The strokes of this window that change the brush, in order.
       int changes = 0;
       std::array<int, kMaxChanges> change_at{};
-      // Kept strokes of an even brush wait, while their squares do not meet
-      // a later stroke's square or probes, and are then drawn at once on the
-      // pool: the kept list's entries from waiting_from on.
+      // Kept strokes of an even brush, and of an odd one inside the
+      // picture, wait while their squares do not meet a later stroke's
+      // square or probes, and are then drawn at once on the pool (bands of
+      // rows side by side where there are enough); those a later stroke
+      // meets are drawn before it is looked at again, the others go on
+      // waiting. The squares of waiting strokes never meet, so they may be
+      // drawn in any order.
       waiting.clear();
-      int64_t waiting_from = 0;
-      auto keep_waiting = [&] {
-        if (!waiting.empty()) {
-          int top = P.H, bottom = 0;
-          int64_t pixels = 0;
-          for (int k : waiting) {
-            const TRect r = P.WriteArea(attempts[static_cast<size_t>(k)].x, attempts[static_cast<size_t>(k)].y);
-            top = std::min(top, std::max(r.Top, 0));
-            bottom = std::max(bottom, std::min(r.Bottom, P.H));
-            pixels += static_cast<int64_t>(r.Width()) * r.Height();
-          }
-          // A few small strokes are drawn sooner here than handed over.
-          ParallelFor(top, bottom, pixels < kKeepHereBelow ? P.H : kKeepRows, [&](int r0, int r1) {
-            for (int k : waiting) {
-              const Attempt& a = attempts[static_cast<size_t>(k)];
-              P.KeepEvenRows(a.x, a.y, a.C, r0, r1);
-            }
-          });
-          waiting.clear();
+      waiting_areas.clear();
+      auto keep_strokes = [&](const std::vector<int>& strokes, const std::vector<TRect>& areas) {
+        if (strokes.empty()) return;
+        int top = P.H, bottom = 0;
+        int64_t pixels = 0;
+        for (const TRect& r : areas) {
+          top = std::min(top, std::max(r.Top, 0));
+          bottom = std::max(bottom, std::min(r.Bottom, P.H));
+          pixels += static_cast<int64_t>(r.Width()) * r.Height();
         }
-        waiting_from = kept.Count();
+        // A few small strokes are drawn sooner here than handed over.
+        const bool here = pixels < kKeepHereBelow;
+        // An odd brush's rows read the rows above them: where a band cuts a
+        // square, the row above the band is copied first (band m starts at
+        // top + m kKeepRows), so that no band reads what another writes.
+        const int side = P.brush.Width();
+        const size_t row_bytes = static_cast<size_t>(side) * 3;
+        above_first.assign(strokes.size(), 0);
+        above_at.assign(strokes.size(), 0);
+        above_rows.clear();
+        if (!here && !P.square_is_trial) {
+          for (size_t i = 0; i < strokes.size(); ++i) {
+            const Attempt& a = attempts[static_cast<size_t>(strokes[i])];
+            const int x0 = a.x - P.hw, y0 = a.y - P.hh;
+            const int first = std::max(1, (y0 - top) / kKeepRows + 1);
+            above_first[i] = first;
+            above_at[i] = above_rows.size();
+            for (int m = first;; ++m) {
+              const int r0 = top + m * kKeepRows;
+              if (r0 >= y0 + side || r0 >= bottom) break;
+              if (r0 <= y0) continue;
+              const size_t at = above_rows.size();
+              above_rows.resize(at + row_bytes);
+              const int X0 = std::max(x0, 0), X1 = std::min(x0 + side, P.W);
+              if (X0 < X1)
+                std::memcpy(above_rows.data() + at + static_cast<size_t>(X0 - x0) * 3,
+                            P.drows[r0 - 1] + static_cast<size_t>(X0) * 3, static_cast<size_t>(X1 - X0) * 3);
+            }
+          }
+        }
+        ParallelFor(top, bottom, here ? P.H : kKeepRows, [&](int r0, int r1) {
+          const int m = (r0 - top) / kKeepRows;
+          for (size_t i = 0; i < strokes.size(); ++i) {
+            const Attempt& a = attempts[static_cast<size_t>(strokes[i])];
+            const int y0 = a.y - P.hh;
+            const uint8_t* above = nullptr;
+            if (!here && !P.square_is_trial && r0 > y0 && r0 < y0 + side && m >= above_first[i])
+              above = above_rows.data() + above_at[i] + static_cast<size_t>(m - above_first[i]) * row_bytes;
+            P.KeepRowsOf(a.x, a.y, a.C, r0, r1, above);
+          }
+        });
+      };
+      auto keep_waiting = [&] {
+        keep_strokes(waiting, waiting_areas);
+        waiting.clear();
+        waiting_areas.clear();
+      };
+      std::vector<TRect> meeting_areas;
+      auto keep_meeting = [&](const TRect& read, const Probe* pr, size_t count) {
+        meeting.clear();
+        meeting_areas.clear();
+        size_t still = 0;
+        for (size_t i = 0; i < waiting.size(); ++i) {
+          const TRect w = waiting_areas[i];
+          bool meets = w.Left < read.Right && read.Left < w.Right && w.Top < read.Bottom && read.Top < w.Bottom;
+          for (size_t n = 0; n < count && !meets; ++n)
+            meets = pr[n].x >= w.Left && pr[n].x < w.Right && pr[n].y >= w.Top && pr[n].y < w.Bottom;
+          if (meets) {
+            meeting.push_back(waiting[i]);
+            meeting_areas.push_back(w);
+          } else {
+            waiting[still] = waiting[i];
+            waiting_areas[still++] = w;
+          }
+        }
+        waiting.resize(still);
+        waiting_areas.resize(still);
+        keep_strokes(meeting, meeting_areas);
       };
       auto restore = [&](const Attempt& a) {
         RandomSeed = a.seed_before;
@@ -1042,12 +1126,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             const TRect read = P.ReadArea(a.x, a.y);
             // What the waiting strokes change must be in the painting before
             // this stroke's search or square is looked at again.
-            if (kept.Count() > waiting_from) {
-              bool meets = kept.Touches(read, waiting_from);
-              for (size_t n = a.probes_first; n < a.probes_end && !meets; ++n)
-                meets = kept.Touches(probes[n].x, probes[n].y, waiting_from);
-              if (meets) keep_waiting();
-            }
+            if (!waiting.empty()) keep_meeting(read, probes.data() + a.probes_first, a.probes_end - a.probes_first);
             if (kept.Count() > 0 && !P.ProbesHold(probes.data() + a.probes_first, a.probes_end - a.probes_first)) {
               restore(a);
               return false;
@@ -1067,9 +1146,15 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
               a.kept = P.JudgeWide(a.x, a.y, a.opening, a.C);
               ++repaired;
             }
-            if (a.kept && P.square_is_trial) {
+            const bool inside = P.SquareInside(a.x, a.y);
+            if (a.kept && (P.square_is_trial || inside)) {
               waiting.push_back(k);
+              waiting_areas.push_back(P.WriteArea(a.x, a.y));
+              if (!P.square_is_trial) P.KeptLater(a.x, a.y, a.C);
             } else {
+              // At the border an odd brush's trial is built from the one
+              // before it: a stroke kept later must be in the painting.
+              if (!P.square_is_trial && !inside && P.trial_pending && P.pending_kept) keep_waiting();
               P.ApplyWide(a.x, a.y, a.kept, a.C);
             }
             if (a.kept) kept.Add(P.WriteArea(a.x, a.y));

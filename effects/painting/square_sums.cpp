@@ -135,13 +135,13 @@ uint32_t SquareSums::After(int x0, int y0, const int C[3], uint32_t Limit) const
 
 void SquareSums::Keep(int x0, int y0, const int C[3]) { KeepRows(x0, y0, C, 0, H_); }
 
-void SquareSums::KeepRows(int x0, int y0, const int C[3], int r0, int r1) {
+void SquareSums::KeepRows(int x0, int y0, const int C[3], int r0, int r1, const uint8_t* Above) {
   r0 = std::max(r0, 0);
   r1 = std::min(r1, H_);
   if (r0 >= r1) return;
-  if (!wideReady_ || !allowWide_) PlainKeep(x0, y0, C, r0, r1);
-  else if (Inside(x0, y0)) WideKeep<false>(x0, y0, C, r0, r1);
-  else WideKeep<true>(x0, y0, C, r0, r1);
+  if (!wideReady_ || !allowWide_) PlainKeep(x0, y0, C, r0, r1, Above);
+  else if (Inside(x0, y0)) WideKeep<false>(x0, y0, C, r0, r1, Above);
+  else WideKeep<true>(x0, y0, C, r0, r1, Above);
 }
 
 void SquareSums::PlainColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const {
@@ -176,34 +176,51 @@ uint32_t SquareSums::PlainAfter(int x0, int y0, const int C[3], uint32_t Limit) 
   return after;
 }
 
-void SquareSums::ShiftSquare(int x0, int y0, int r0, int r1) {
+void SquareSums::MixTrial(Bitmap& Trial, const int C[3]) const {
+  if (wideReady_ && allowWide_) WideMixTrial(Trial, C);
+  else PlainMixTrial(Trial, C);
+}
+
+void SquareSums::PlainMixTrial(Bitmap& Trial, const int C[3]) const {
+  for (const StampInk& p : ink_) {
+    if (!Mixed(p.a, p.b)) continue;
+    uint8_t* t = Trial.ScanLine(p.b) + static_cast<size_t>(p.a) * 3;
+    for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>(Mix(t[c], p.v, C[c]));
+  }
+}
+
+void SquareSums::ShiftSquare(int x0, int y0, int r0, int r1, const uint8_t* Above) {
   if (!(w_ & 1) && !(h_ & 1)) return;
   // Bottom row first: each row reads the one above it, not yet shifted; a
   // row shifts to the right, so its pixels move as memmove moves them.
   for (int b = h_ - 1; b >= 0; --b) {
     const int Y = y0 + b, SY = y0 + TrialRow(b);
     if (Y < r0 || Y >= r1 || SY < 0) continue;
-    const uint8_t* from = dst_[SY];
+    // Column X of the row read, from the painting or from the copy of the
+    // row above the range (which holds columns x0 on).
+    const bool copied = Above && SY == r0 - 1;
+    const uint8_t* row = dst_[SY];
+    auto from = [&](int X) {
+      return copied ? Above + static_cast<size_t>(X - x0) * 3 : row + static_cast<size_t>(X) * 3;
+    };
     uint8_t* to = dst_[Y];
     if (w_ & 1) {
       // Trial column a > 0 reads column a - 1; column 0 reads itself.
       const int first = std::max(1, 1 - x0), end = std::min(w_, W_ - x0);
       if (first < end)
-        std::memmove(to + static_cast<size_t>(x0 + first) * 3, from + static_cast<size_t>(x0 + first - 1) * 3,
+        std::memmove(to + static_cast<size_t>(x0 + first) * 3, from(x0 + first - 1),
                      static_cast<size_t>(end - first) * 3);
-      if (x0 >= 0 && x0 < W_ && to != from)
-        std::memcpy(to + static_cast<size_t>(x0) * 3, from + static_cast<size_t>(x0) * 3, 3);
-    } else if (to != from) {
+      if (x0 >= 0 && x0 < W_ && SY != Y) std::memcpy(to + static_cast<size_t>(x0) * 3, from(x0), 3);
+    } else if (SY != Y) {
       const int first = std::max(0, -x0), end = std::min(w_, W_ - x0);
       if (first < end)
-        std::memcpy(to + static_cast<size_t>(x0 + first) * 3, from + static_cast<size_t>(x0 + first) * 3,
-                    static_cast<size_t>(end - first) * 3);
+        std::memcpy(to + static_cast<size_t>(x0 + first) * 3, from(x0 + first), static_cast<size_t>(end - first) * 3);
     }
   }
 }
 
-void SquareSums::PlainKeep(int x0, int y0, const int C[3], int r0, int r1) {
-  ShiftSquare(x0, y0, r0, r1);
+void SquareSums::PlainKeep(int x0, int y0, const int C[3], int r0, int r1, const uint8_t* Above) {
+  ShiftSquare(x0, y0, r0, r1, Above);
   for (const StampInk& p : ink_) {
     if (!Mixed(p.a, p.b)) continue;
     const int X = x0 + p.a, Y = y0 + p.b, SX = x0 + TrialColumn(p.a), SY = y0 + TrialRow(p.b);
@@ -370,8 +387,8 @@ uint32_t SquareSums::WideAfter(int x0, int y0, const int C[3], uint32_t Limit) c
 }
 
 template <bool Clipped>
-void SquareSums::WideKeep(int x0, int y0, const int C[3], int r0, int r1) {
-  ShiftSquare(x0, y0, r0, r1);
+void SquareSums::WideKeep(int x0, int y0, const int C[3], int r0, int r1, const uint8_t* Above) {
+  ShiftSquare(x0, y0, r0, r1, Above);
   __m128i colour[3][2];
   ColourLanes(C, colour);
   // At the border: the columns on the picture whose trial pixel is read
@@ -411,6 +428,32 @@ void SquareSums::WideKeep(int x0, int y0, const int C[3], int r0, int r1) {
   }
 }
 
+void SquareSums::WideMixTrial(Bitmap& Trial, const int C[3]) const {
+  __m128i colour[3][2];
+  ColourLanes(C, colour);
+  for (const Span& sp : spans_) {
+    uint8_t* d = Trial.ScanLine(sp.b) + static_cast<size_t>(sp.a) * 3;
+    const uint16_t* keep = keep16_.data() + sp.at;
+    const uint16_t* mix = mix16_.data() + sp.at;
+    int ph = 0;
+    for (int i = 0; i < sp.bytes; i += static_cast<int>(kBlock)) {
+      // The trial's rows end with the stamp: its last block goes through a
+      // copy.
+      const bool whole = i + static_cast<int>(kBlock) <= sp.bytes;
+      alignas(16) uint8_t part[kBlock] = {};
+      if (!whole) std::memcpy(part, d + i, static_cast<size_t>(sp.bytes - i));
+      const __m128i mixed = MixBlock(Load(whole ? d + i : part), keep + i, mix + i, colour[ph]);
+      if (whole) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), mixed);
+      } else {
+        _mm_store_si128(reinterpret_cast<__m128i*>(part), mixed);
+        std::memcpy(d + i, part, static_cast<size_t>(sp.bytes - i));
+      }
+      ph = ph == 2 ? 0 : ph + 1;
+    }
+  }
+}
+
 #else
 
 template <bool Clipped>
@@ -422,9 +465,10 @@ uint32_t SquareSums::WideAfter(int x0, int y0, const int C[3], uint32_t Limit) c
   return PlainAfter(x0, y0, C, Limit);
 }
 template <bool Clipped>
-void SquareSums::WideKeep(int x0, int y0, const int C[3], int r0, int r1) {
-  PlainKeep(x0, y0, C, r0, r1);
+void SquareSums::WideKeep(int x0, int y0, const int C[3], int r0, int r1, const uint8_t* Above) {
+  PlainKeep(x0, y0, C, r0, r1, Above);
 }
+void SquareSums::WideMixTrial(Bitmap& Trial, const int C[3]) const { PlainMixTrial(Trial, C); }
 
 #endif
 

@@ -70,9 +70,16 @@ class SquareSums {
   void Keep(int x0, int y0, const int C[3]);
   // The same on the picture rows r0 .. r1 - 1 only, so that strokes whose
   // squares do not meet can be kept side by side in bands of rows. On an
-  // odd side row r0 reads row r0 - 1 as the painting holds it now: a
-  // stroke's bands are kept bottom band first, or from a copy of that row.
-  void KeepRows(int x0, int y0, const int C[3], int r0, int r1);
+  // odd side row r0 reads row r0 - 1 as the painting holds it now, or, when
+  // Above is given, from Above: that row as it was before the stroke, its
+  // columns x0 .. x0 + w - 1 (those on the picture are read). Without it a
+  // stroke's bands are kept bottom band first.
+  void KeepRows(int x0, int y0, const int C[3], int r0, int r1, const uint8_t* Above = nullptr);
+
+  // Mixes the stroke colour into the ink of a trial picture of the stamp's
+  // size (24-bit) as a kept stroke mixes it (off the outer ring), for a
+  // caller that keeps a trial picture of its own.
+  void MixTrial(Bitmap& Trial, const int C[3]) const;
 
   // Which of trial column a (row b) of the rectangle at the square's corner
   // the trial reads.
@@ -99,7 +106,9 @@ class SquareSums {
   void BuildSpans();
   void PlainColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const;
   uint32_t PlainAfter(int x0, int y0, const int C[3], uint32_t Limit) const;
-  void PlainKeep(int x0, int y0, const int C[3], int r0, int r1);
+  void PlainKeep(int x0, int y0, const int C[3], int r0, int r1, const uint8_t* Above);
+  void PlainMixTrial(Bitmap& Trial, const int C[3]) const;
+  void WideMixTrial(Bitmap& Trial, const int C[3]) const;
   // Clipped: the square reaches past the picture's interior.
   template <bool Clipped>
   void WideColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const;
@@ -108,10 +117,10 @@ class SquareSums {
   // Clipped: the square reaches past the picture's interior; only the
   // pixels Keep writes are written.
   template <bool Clipped>
-  void WideKeep(int x0, int y0, const int C[3], int r0, int r1);
+  void WideKeep(int x0, int y0, const int C[3], int r0, int r1, const uint8_t* Above);
   // The painting's square shifted into the trial's place (odd sides), but
   // for the pixels Keep leaves as they are; rows r0 .. r1 - 1 only.
-  void ShiftSquare(int x0, int y0, int r0, int r1);
+  void ShiftSquare(int x0, int y0, int r0, int r1, const uint8_t* Above);
 
   RowTable<> src_, dst_;
   int W_ = 0, H_ = 0;

@@ -169,8 +169,10 @@ TEST(SquareSumsTest, SumsAndKeptStrokesFollowTheDefinition) {
 
 // A kept stroke kept in bands of rows, as strokes are kept side by side:
 // bottom band first it is the whole stroke, for odd and even stamps at
-// every kind of place; an even stamp reads nothing off its own rows, so
-// its bands may come in any order. Rows outside the picture are no band.
+// every kind of place; an even stamp reads nothing off its own rows, and
+// an odd one given a copy of the row above each band made before the
+// stroke, so their bands may come in any order. Rows outside the picture
+// are no band.
 TEST(SquareSumsTest, KeptInBandsOfRowsAsAWhole) {
   struct Case {
     int W, H, w, h;
@@ -195,8 +197,16 @@ TEST(SquareSumsTest, KeptInBandsOfRowsAsAWhole) {
             const Bitmap expected = ref.Keep(x0, y0, C);
             const bool even = k.w % 2 == 0 && k.h % 2 == 0;
             for (bool topFirst : {false, true}) {
-              if (topFirst && !even) continue;
               Bitmap painted = dst;
+              // Columns x0 .. x0 + w - 1 of the row above each band, off the
+              // picture left as zero.
+              auto copyAbove = [&](int r) {
+                std::vector<uint8_t> row(static_cast<size_t>(k.w) * 3, 0);
+                for (int a = 0; a < k.w; ++a)
+                  if (r - 1 >= 0 && r - 1 < k.H && x0 + a >= 0 && x0 + a < k.W)
+                    for (int c = 0; c < 3; ++c) row[a * 3 + c] = dst.ScanLine(r - 1)[(x0 + a) * 3 + c];
+                return row;
+              };
               SquareSums keep;
               keep.Bind(src, painted);
               keep.Take(ink, k.w, k.h);
@@ -205,11 +215,40 @@ TEST(SquareSumsTest, KeptInBandsOfRowsAsAWhole) {
               std::vector<int> starts;
               for (int r = y0 - band; r < y0 + k.h + band; r += band) starts.push_back(r);
               if (!topFirst) std::reverse(starts.begin(), starts.end());
-              for (int r : starts) keep.KeepRows(x0, y0, C, r, r + band);
+              std::vector<std::vector<uint8_t>> above;
+              for (int r : starts) above.push_back(copyAbove(r));
+              for (size_t i = 0; i < starts.size(); ++i)
+                keep.KeepRows(x0, y0, C, starts[i], starts[i] + band, topFirst && !even ? above[i].data() : nullptr);
               ASSERT_TRUE(SamePixels(painted, expected)) << where << (topFirst ? " top first" : "");
             }
           }
   }
+}
+
+// A trial picture of the stamp's size takes the same mix as a kept stroke:
+// the ink off the outer ring, nothing else, with the wide loops and the
+// plain ones, for stamps whose runs end on and off a whole block.
+TEST(SquareSumsTest, MixTrialMixesTheInkOffTheRing) {
+  for (int side : {1, 2, 3, 5, 6, 8, 11, 16, 17, 33})
+    for (bool wide : {true, false}) {
+      Bitmap src = MakeTestPicture(40, 30, 2), dst = MakeTestPicture(40, 30, 4);
+      const std::vector<StampInk> ink = MakeInk(side, side, static_cast<uint32_t>(side), side % 2 == 0);
+      SquareSums sums;
+      sums.Bind(src, dst);
+      sums.Take(ink, side, side);
+      sums.UseWideLoops(wide);
+      const Bitmap trial = MakeTestPicture(side, side, 6);
+      Bitmap mixed = trial;
+      const int C[3] = {10, 200, 77};
+      sums.MixTrial(mixed, C);
+      Bitmap expected = trial;
+      for (const StampInk& p : ink) {
+        if (p.a == 0 || p.b == 0 || p.a == side - 1 || p.b == side - 1) continue;
+        uint8_t* t = expected.ScanLine(p.b) + p.a * 3;
+        for (int c = 0; c < 3; ++c) t[c] = static_cast<uint8_t>((t[c] * p.v + C[c] * (255 - p.v)) / 256);
+      }
+      EXPECT_TRUE(SamePixels(mixed, expected)) << side << (wide ? " wide" : " plain");
+    }
 }
 
 }  // namespace
