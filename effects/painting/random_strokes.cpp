@@ -113,6 +113,8 @@ constexpr int kMaxWindow = 1024;
 constexpr int kMaxChanges = 4;
 // Kept strokes drawn at once are shared out in bands of this many rows.
 constexpr int kKeepRows = 8;
+// The odd-brush strokes at the border whose trials may wait to be built.
+constexpr size_t kMostPending = 32;
 constexpr int64_t kKeepHereBelow = int64_t{1} << 16;
 
 // One ink pixel of the current brush: its column and row in the brush, its
@@ -175,13 +177,22 @@ struct Painter {
   // pixel right and down (odd sides), on pictures wide enough.
   SquareSums sums;
   bool wide = false;  // the sums may judge this brush on this picture
-  // The last odd-brush stroke judged without building its trial: the trial
-  // is built from it when a later stroke needs what the trial holds. A kept
-  // one left its trial as the painting's square (pending_kept), which no
-  // stroke changes before the trial is built: later strokes either take
-  // its place as the pending one or build the trial first.
-  bool trial_pending = false, pending_kept = false;
-  int pending_x = 0, pending_y = 0, pending_C[3] = {0, 0, 0};
+  // The odd-brush strokes judged, in order, since the trial was last built:
+  // the trial is built from them when a stroke needs what it holds (a kept
+  // one at the border). A stroke inside the picture builds the whole trial,
+  // so it starts the list again; a kept one (kept_inside) left its trial as
+  // the painting's square. No stroke changes what the listed ones read
+  // before the trial is built: a kept stroke inside starts a new list, a
+  // kept one at the border builds the trial first.
+  struct PendingTrial {
+    int x, y, C[3];
+    bool kept_inside;
+  };
+  std::vector<PendingTrial> pending;
+  bool PendingKeptInside() const { return !pending.empty() && pending.front().kept_inside; }
+  void StartPending(int x, int y, const int C[3], bool kept_inside) {
+    pending.assign(1, PendingTrial{x, y, {C[0], C[1], C[2]}, kept_inside});
+  }
 
   Painter(Bitmap& s, Bitmap& d) : src(s), dst(d) {}
 
@@ -367,7 +378,7 @@ struct Painter {
     square_is_trial = 2 * hw == trial.Width() && 2 * hh == trial.Height() && trial.Width() == bw &&
                       trial.Height() == bh;
     // A new brush comes with a trial of its own.
-    trial_pending = false;
+    pending.clear();
     BuildSpans(made);
   }
 
@@ -436,21 +447,21 @@ struct Painter {
         sums.Keep(x0, y0, C);
         MarkSquare(x0, y0, brush.Width(), brush.Height());
       }
-      trial_pending = true;
-      pending_kept = kept;
-      pending_x = x;
-      pending_y = y;
-      std::copy(C, C + 3, pending_C);
+      StartPending(x, y, C, kept);
       return;
     }
     // At the border the trial keeps, where its source lies off the picture,
-    // what earlier strokes left: it is built for every stroke, in order.
+    // what earlier strokes left: it is built for every stroke, in order,
+    // once a kept one needs it (or the list is long).
+    if (!kept) {
+      pending.push_back(PendingTrial{x, y, {C[0], C[1], C[2]}, false});
+      if (pending.size() >= kMostPending) BuildPendingTrial();
+      return;
+    }
     BuildPendingTrial();
     BuildTrial(x, y, C);
-    if (kept) {
-      DrawTrial(x, y);
-      MarkSquare(x0, y0, trial.Width(), trial.Height());
-    }
+    DrawTrial(x, y);
+    MarkSquare(x0, y0, trial.Width(), trial.Height());
   }
 
   // A kept stroke of an even brush, or of an odd one inside the picture,
@@ -465,13 +476,7 @@ struct Painter {
   }
   // A kept stroke of an odd brush inside the picture that is kept later:
   // the trial it leaves is the square it leaves.
-  void KeptLater(int x, int y, const int C[3]) {
-    trial_pending = true;
-    pending_kept = true;
-    pending_x = x;
-    pending_y = y;
-    std::copy(C, C + 3, pending_C);
-  }
+  void KeptLater(int x, int y, const int C[3]) { StartPending(x, y, C, true); }
 
   // The trial as a trial stroke makes it: the painting's square copied in,
   // the ink blended with the stroke colour.
@@ -488,17 +493,18 @@ struct Painter {
     }
   }
   void BuildPendingTrial() {
-    if (!trial_pending) return;
-    trial_pending = false;
-    if (!pending_kept) {
-      BuildTrial(pending_x, pending_y, pending_C);
-      return;
+    for (const PendingTrial& p : pending) {
+      if (!p.kept_inside) {
+        BuildTrial(p.x, p.y, p.C);
+        continue;
+      }
+      const int x0 = p.x - hw, y0 = p.y - hh;
+      for (int b = 0; b < trial.Height(); ++b) {
+        const uint8_t* from = drows[y0 + b] + static_cast<size_t>(x0) * 3;
+        std::copy(from, from + static_cast<size_t>(trial.Width()) * 3, trial.ScanLine(b));
+      }
     }
-    const int x0 = pending_x - hw, y0 = pending_y - hh;
-    for (int b = 0; b < trial.Height(); ++b) {
-      const uint8_t* from = drows[y0 + b] + static_cast<size_t>(x0) * 3;
-      std::copy(from, from + static_cast<size_t>(trial.Width()) * 3, trial.ScanLine(b));
-    }
+    pending.clear();
   }
 
   // One stroke for an even brush whose square lies strictly inside the
@@ -1154,7 +1160,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             } else {
               // At the border an odd brush's trial is built from the one
               // before it: a stroke kept later must be in the painting.
-              if (!P.square_is_trial && !inside && P.trial_pending && P.pending_kept) keep_waiting();
+              if (!P.square_is_trial && !inside && P.PendingKeptInside()) keep_waiting();
               P.ApplyWide(a.x, a.y, a.kept, a.C);
             }
             if (a.kept) kept.Add(P.WriteArea(a.x, a.y));
