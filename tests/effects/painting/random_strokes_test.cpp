@@ -374,22 +374,22 @@ TEST_F(RandomStrokesTest, WindowsAcrossBrushChangesGiveTheSameResult) {
       {"X 2 and MAX, the opening", {15, 20, 16, 1, 60, 120, false, true}, true},
       {"the custom brush", {0, 14, 24, 3, 30, 170, true, false}, false},
   };
-  for (const Case& c : cases) {
-    rt::Form4.Label7.Caption = c.max ? "MAX" : "";
-    std::vector<std::string> first;
-    int pumps = 0;
-    for (int threads : {1, 3, 8}) {
-      SetThreadCount(threads);
-      std::vector<std::string> results{RunStoppedAt(photo, c.v, 0)};
-      if (threads == 1) pumps = host.pumps;
-      for (int back : {1, 2, 5, 12}) results.push_back(RunStoppedAt(photo, c.v, std::max(pumps - back, 1)));
-      if (first.empty()) first = results;
-      for (size_t i = 0; i < results.size(); ++i)
-        EXPECT_EQ(results[i], first[i]) << c.why << ", " << threads << " threads, run " << i;
-    }
-  }
-  rt::Form4.Label7.Caption = "";
-  SetThreadCount(0);
+  // The run finished, then stopped on its last pumps, at every thread count.
+  ExpectEachCaseSameAtEveryThreadCount(
+      cases,
+      [&](const Case& c) {
+        SCOPED_TRACE(c.why);
+        rt::Form4.Label7.Caption = c.max ? "MAX" : "";
+        std::vector<std::string> runs{RunStoppedAt(photo, c.v, 0)};
+        const int pumps = host.pumps;
+        for (int back : {1, 2, 5, 12}) runs.push_back(RunStoppedAt(photo, c.v, std::max(pumps - back, 1)));
+        rt::Form4.Label7.Caption = "";
+        return runs;
+      },
+      [](const std::vector<std::string>& got, const std::vector<std::string>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "run " << i;
+      });
 }
 
 TEST_F(RandomStrokesTest, SameHashInAnotherProcess) {
