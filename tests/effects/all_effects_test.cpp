@@ -183,10 +183,14 @@ const std::map<int, EffectRow>& Effects() {
 
 class AllEffectsTest : public ::testing::Test {
  protected:
+  // The suite's pictures are the start-up ones, whatever tests before it
+  // left in the repository, and the repository they left is theirs again
+  // afterwards: the runs here put their own copies in it (patterned ones for
+  // the pinned runs) and leave the last run's work pictures behind.
   static void SetUpTestSuite() {
     rt::ResetRuntimeState();
     rt::InitialiseRuntime();
-    LoadBuiltinPictures();
+    startup_ = new StartUpPictures;
     pictures_ = new PictureSet{rt::Form1, rt::Repository};
   }
   static void TearDownTestSuite() {
@@ -194,6 +198,8 @@ class AllEffectsTest : public ::testing::Test {
     pictures_ = nullptr;
     ClearPaperTextures();
     rt::ResetRuntimeState();
+    delete startup_;
+    startup_ = nullptr;
   }
   // The built-in pictures, painted once for the suite and put back per run.
   struct PictureSet {
@@ -208,6 +214,7 @@ class AllEffectsTest : public ::testing::Test {
     rt::TRepositoryState repository;
   };
   static PictureSet* pictures_;
+  static StartUpPictures* startup_;
   // Copying the built-in pictures back is most of the work of a run on a
   // tiny picture: a test that looks only at sizes carries them from run to
   // run instead.
@@ -269,6 +276,7 @@ struct Form {
 };
 constexpr Form kForms[] = {{RunMode::FullSize, "full size"}, {RunMode::Preview, "preview"}, {RunMode::Retouch, "retouch"}};
 AllEffectsTest::PictureSet* AllEffectsTest::pictures_ = nullptr;
+StartUpPictures* AllEffectsTest::startup_ = nullptr;
 
 TEST_F(AllEffectsTest, EveryEffectFinishesInEveryForm) {
   const Bitmap source = MakeTestPicture(96, 72);
@@ -282,6 +290,27 @@ TEST_F(AllEffectsTest, EveryEffectFinishesInEveryForm) {
       EXPECT_FALSE(SamePixels(dst, source)) << what;
     }
   }
+}
+
+// The built-in pictures are shared by every run: an effect reads them and
+// leaves them as they were, but for the work pictures it is meant to leave
+// its last brush in (painting 11's tip, the custom brushes' stamp).
+TEST_F(AllEffectsTest, EveryEffectLeavesTheBuiltinPicturesAsTheyWere) {
+  const std::set<std::string> work = {"Repository.BrushImage", "Repository.Painting4Brush"};
+  const Bitmap source = MakeTestPicture(61, 47);
+  Prepare(0, RunMode::FullSize);
+  std::vector<Bitmap> before;
+  for (const BuiltinPicture& p : BuiltinPictures()) before.push_back(*p.Field);
+  for (const auto& [id, row] : Effects())
+    for (const Form& f : kForms) {
+      Run(id, f.mode, source);
+      for (size_t i = 0; i < before.size(); ++i) {
+        const BuiltinPicture& p = BuiltinPictures()[i];
+        if (work.count(p.Name) == 0) {
+          EXPECT_TRUE(SamePixels(*p.Field, before[i])) << id << " " << row.name << ", " << f.name << ": " << p.Name;
+        }
+      }
+    }
 }
 
 // Pictures down to 1 x 1 and one or two pixels thin, in every form: each

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "imaging/runtime.h"
 #include "support/recording_host.h"
@@ -138,7 +139,7 @@ TEST(BuiltinPictures, EveryPictureHasItsSizeAndFormat) {
       {"Repository.BrushImage", {256, 256, a}},
   };
   test::RuntimeFixtureGuard guard;
-  LoadBuiltinPictures();
+  const test::StartUpPictures pictures;
   ASSERT_EQ(BuiltinPictures().size(), expected.size());
   for (const BuiltinPicture& p : BuiltinPictures()) {
     SCOPED_TRACE(p.Name);
@@ -495,7 +496,7 @@ TEST(BuiltinPictures, GenerationIsDeterministic) {
 
 TEST(BuiltinPictures, LoadingFillsOnlyEmptyFieldsAndLeavesTheGeneratorAlone) {
   test::RuntimeFixtureGuard guard;
-  LoadBuiltinPictures();
+  const test::StartUpPictures pictures;
   std::map<std::string, uint64_t> first;
   for (const BuiltinPicture& p : BuiltinPictures()) first[p.Name] = Hash(*p.Field);
 
@@ -519,6 +520,29 @@ TEST(BuiltinPictures, LoadingFillsOnlyEmptyFieldsAndLeavesTheGeneratorAlone) {
   EXPECT_EQ(Hash(rt::LoaderForm.Image13), first["LoaderForm.Image13"]);
 
   rt::Repository.PaintBrush3D = rt::Repository.StandardPaintBrush3D;
+}
+
+// What earlier runs in this process left in the repository (a test's own
+// brush; painting 11's last tip, a cell and a pixel, in its work picture)
+// is not taken for a start-up picture, and is there again afterwards.
+TEST(BuiltinPictures, StartUpPicturesAreFreshWhateverTheRepositoryHeld) {
+  test::RuntimeFixtureGuard guard;
+  rt::TRepositoryState process = std::move(rt::Repository);
+  rt::Repository = rt::TRepositoryState{};
+  rt::Repository.BrushImage = Bitmap(257, 257, PixelFormat::pf32bit);
+  rt::Repository.CustomBrush = test::FlatPicture(40, 40, clWhite);
+  rt::Form1.Image4 = test::FlatPicture(256, 256, clWhite);
+  {
+    const test::StartUpPictures pictures;
+    EXPECT_EQ(Hash(rt::Repository.BrushImage), Hash(MakeBrushImage()));
+    EXPECT_EQ(Hash(rt::Repository.CustomBrush), Hash(MakeCustomBrush()));
+    EXPECT_EQ(Hash(rt::Form1.Image4), Hash(MakePaperTile()));
+    EXPECT_EQ(rt::Repository.Default_Brushes.Width(), 2048);
+  }
+  EXPECT_EQ(rt::Repository.BrushImage.Width(), 257);
+  EXPECT_EQ(rt::Repository.CustomBrush.Width(), 40);
+  EXPECT_TRUE(rt::Repository.Default_Brushes.Empty());
+  rt::Repository = std::move(process);
 }
 
 // The program paints them at start-up; the unit tests switch that off.

@@ -1,6 +1,7 @@
 #include "support/recording_host.h"
 
 #include <cstring>
+#include <utility>
 
 #include "imaging/builtin_pictures.h"
 
@@ -26,6 +27,14 @@ bool RecordingHost::AskStopQuestion(const std::string& text, const std::string&)
   questions.push_back(text);
   return answer_ok;
 }
+
+StartUpPictures::StartUpPictures() : kept_(std::move(rt::Repository)) {
+  rt::Repository = rt::TRepositoryState{};
+  for (const BuiltinPicture& p : BuiltinPictures()) *p.Field = Bitmap();
+  LoadBuiltinPictures();
+}
+
+StartUpPictures::~StartUpPictures() { rt::Repository = std::move(kept_); }
 
 void SetRunMode(RunMode mode) {
   switch (mode) {

@@ -60,6 +60,26 @@ class RuntimeFixtureGuard {
   ~RuntimeFixtureGuard() { rt::ResetRuntimeState(); }
 };
 
+// The built-in pictures as loading paints them, for a test or a suite that
+// checks them or pins what effects make of them. The run-time reset leaves
+// the repository alone (as the program does between runs), and loading
+// keeps any field that is not empty, so a repository picture may hold what
+// an earlier test in this process put there, or the brush tip painting 11
+// leaves in its work picture. This moves the repository aside, empties every
+// built-in picture and loads them afresh; when it ends the repository it
+// found is put back (the main window's pictures stay as loaded: the next
+// reset puts them back).
+class StartUpPictures {
+ public:
+  StartUpPictures();
+  ~StartUpPictures();
+  StartUpPictures(const StartUpPictures&) = delete;
+  StartUpPictures& operator=(const StartUpPictures&) = delete;
+
+ private:
+  rt::TRepositoryState kept_;
+};
+
 // The three ways an effect is called differ only in these flags.
 enum class RunMode { FullSize, Preview, Retouch };
 void SetRunMode(RunMode mode);

@@ -195,6 +195,7 @@ TEST_F(Painting10Test, GoldenPictures) {
     else ApplyPainting10(src, dst, c.P[0], c.P[1], c.P[2], c.P[3], c.P[4]);
     EXPECT_EQ(PixelHash(dst), c.hash) << "0x" << std::hex << PixelHash(dst);
   }
+  rt::Repository.PaintBrush3D = shipped;  // the repository outlives the test
 }
 
 // With more than one thread the strokes are worked out ahead, side by side:
