@@ -47,12 +47,14 @@ constexpr TColor kPreviewPen = RGB(128, 190, 255);
 // colour) cannot keep the run going for ever.
 constexpr int kSearchLimit = 100000;
 // Attempts judged side by side: a window holds at most the attempts up to
-// and including the next turn of the stamp, about kWindowInk ink pixels'
-// worth of them, and attempts whose searches made at most about
-// kWindowProbes probes.
+// and including the next turn of the stamp, and about kWindowInk ink
+// pixels' worth of them. Their searches' places are drawn ahead in ranges
+// of kPlacesPerRange, at most kMostPlaces of them on the pool (more, when a
+// search needs them, on the calling thread).
 constexpr int kWindowMost = kTurnEvery;
 constexpr int64_t kWindowInk = 1 << 18;
-constexpr size_t kWindowProbes = 1 << 16;
+constexpr size_t kPlacesPerRange = 256;
+constexpr size_t kMostPlaces = size_t{1} << 20;
 // Rows per range of the passes over the whole picture on the pool.
 constexpr int kPixelsPerRange = 1 << 16;
 inline int RowsPerRange(int W) { return std::max(1, kPixelsPerRange / std::max(W, 1)); }
@@ -189,7 +191,7 @@ class StrokeLoop {
 
   // Draws place after place until one differs from the source by at least
   // the tolerance in red; false when the search gives up.
-  bool FindPlace(int& x, int& y) { return Search<false>(RandomSeed, x, y, kSearchLimit); }
+  bool FindPlace(int& x, int& y) { return Search(RandomSeed, x, y, kSearchLimit); }
 
   // A new stamp of Size, turned by the generator's next draw, as at the
   // start of a level and every kTurnEvery attempts.
@@ -206,9 +208,8 @@ class StrokeLoop {
   // The search from the generator's state seed, at most limit probes,
   // leaving seed after the last probe's two draws (x, then y). Four probes
   // at a time, their eight states each one jump from seed rather than a
-  // chain of steps. Record keeps every probe's place, the last one found.
-  template <bool Record>
-  bool Search(uint32_t& seed, int& x, int& y, int limit) {
+  // chain of steps.
+  bool Search(uint32_t& seed, int& x, int& y, int limit) const {
     const uint64_t w = static_cast<uint32_t>(W_), h = static_cast<uint32_t>(H_);
     for (int n = 0;;) {
       uint32_t sx[4], sy[4];
@@ -219,7 +220,6 @@ class StrokeLoop {
       for (int i = 0; i < 4; ++i) {
         x = static_cast<int>((w * sx[i]) >> 32);
         y = static_cast<int>((h * sy[i]) >> 32);
-        if (Record) probes_.push_back(static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x));
         if (Differs(x, y)) {
           seed = sy[i];
           return true;
@@ -238,10 +238,10 @@ class StrokeLoop {
   // stands, whose pixel still differs) is worked out on a copy of the state,
   // and its rows are fetched meanwhile. Only a hint to the processor: the
   // generator and every value read are untouched.
-  void FetchNext() {
+  void FetchNext() const {
     uint32_t seed = RandomSeed;
     int x = 0, y = 0;
-    if (!Search<false>(seed, x, y, kLookaheadProbes)) return;
+    if (!Search(seed, x, y, kLookaheadProbes)) return;
     const Stamp& st = brushes_[cur_].st;
     const int size = st.size;
     const int y0 = std::max(y - st.hy, 0), y1 = std::min(y - st.hy + size, H_);
@@ -266,58 +266,78 @@ class StrokeLoop {
 
   // The attempts from j + 1 on, up to the next one that turns the stamp
   // (that one included) and as many as one window holds, but none that ends
-  // a level: their places (and the turned stamp) drawn in order, the
+  // a level: the places their searches probe drawn ahead on the pool, with
+  // whether each differs; the attempts drawn in order from those; the
   // strokes judged side by side on the pool against the drawing as it
-  // stands, then applied in order, with the turn's pumps and progress and
-  // the refreshes where the attempts one by one make them. An attempt whose
-  // square a stroke kept before it in the window touched is judged again
-  // (as is the turning one, after its pump); one whose search such a stroke
-  // changed (one of its probes differs or matches anew) is left, with the
-  // rest, to the next window. Leaves the drawing, the differences, the
-  // stamp and the generator as the attempts one by one leave them, and
-  // returns how many ran: 0 when the next attempt must run alone (its level
-  // ends or its search gives up) or a stop is asked for.
+  // stands, and the turned stamp made beside them; then applied in order,
+  // with the turn's pumps and progress and the refreshes where the attempts
+  // one by one make them. An attempt whose square a stroke kept before it
+  // in the window touched is judged again (as is the turning one, after
+  // its pump); one whose search such a stroke changed (one of its probes
+  // differs or matches anew) is left, with the rest, to the next window.
+  // Leaves the drawing, the differences, the stamp and the generator as the
+  // attempts one by one leave them, and returns how many ran: 0 when the
+  // next attempt must run alone (its level ends, its search gives up or
+  // goes past the places drawn ahead, or its turn fails) or a stop is asked
+  // for.
   int64_t RunWindowOfAttempts(int64_t j, int64_t P) {
+    if (W_ > 0xFFFF || H_ > 0xFFFF) return 0;  // places are kept in 16 bits
     const int64_t ink = std::max<int64_t>(1, static_cast<int64_t>(brushes_[cur_].sums.InkCount()));
     const int most = static_cast<int>(std::min<int64_t>({static_cast<int64_t>(windowSize_.Size()), kWindowMost,
                                                          std::max<int64_t>(2 * ThreadCount(), kWindowInk / ink)}));
     if (trials_.size() < static_cast<size_t>(most)) trials_.resize(static_cast<size_t>(most));
     ClearDirty();
-    probes_.clear();
+    const uint32_t seed0 = RandomSeed;
+    // Enough places for the window's attempts at about the rate the last
+    // window used them.
+    const size_t wanted = static_cast<size_t>(most) * (placesPerAttempt_ + placesPerAttempt_ / 4 + 1);
+    DrawPlacesAhead(seed0, std::min(wanted, kMostPlaces));
     int drawn = 0, rejudged = 0;
     bool turned = false;
+    turn_ = PendingTurn{};
     auto draw = [&](int k) {
       const int64_t n = j + 1 + k;
-      if (turned || n >= P || probes_.size() > kWindowProbes) return false;
+      if (turned || n >= P) return false;
       Trial& t = trials_[static_cast<size_t>(k)];
-      uint32_t seed = k == 0 ? RandomSeed : trials_[static_cast<size_t>(k) - 1].seedAfter;
-      t.seedBefore = seed;
-      t.firstProbe = probes_.size();
-      if (!Search<true>(seed, t.x, t.y, kSearchLimit)) return false;
-      t.lastProbe = probes_.size();
+      t.firstPlace = k == 0 ? 0 : trials_[static_cast<size_t>(k) - 1].lastPlace + 1;
+      size_t hit = NextDiffering(t.firstPlace);
+      while (hit >= places_.size() && places_.size() - t.firstPlace < static_cast<size_t>(kSearchLimit)) {
+        const size_t from = places_.size();
+        places_.resize(from + kPlacesPerRange);
+        differing_.resize(places_.size() / 64);
+        DrawPlaces(RandomJumpOf(2 * from).Apply(seed0), from);
+        hit = NextDiffering(from);
+      }
+      if (hit - t.firstPlace >= static_cast<size_t>(kSearchLimit)) return false;
+      t.lastPlace = hit;
+      t.x = static_cast<int>(places_[hit] & 0xFFFF);
+      t.y = static_cast<int>(places_[hit] >> 16);
       t.brush = cur_;
       t.turn = n % kTurnEvery == 0;
       if (t.turn) {
         // The turn's angle is the draw after the search.
-        seed = seed * kRandomMultiplier + 1u;
-        const int angle = static_cast<int>((uint64_t{360} * seed) >> 32);
-        Brush& b = brushes_[1 - cur_];
-        b.st.Resize(Size());
-        bool failed = false;
-        TurnStamp(b.st, angle, failed);
-        // A failed turn shows its message where the attempt runs alone.
-        if (failed) return false;
-        b.sums.Take(b.st.marks, b.st.size, b.st.size);
+        const uint32_t seed = RandomJumpOf(2 * (hit + 1) + 1).Apply(seed0);
+        turn_.angle = static_cast<int>((uint64_t{360} * seed) >> 32);
+        turn_.seedAfter = seed;
+        turn_.wanted = true;
         t.brush = 1 - cur_;
         turned = true;
       }
-      t.seedAfter = seed;
       ++drawn;
       return true;
     };
     auto judge = [&](int k) {
       Trial& t = trials_[static_cast<size_t>(k)];
       if (!t.turn) Judge(t, brushes_[t.brush]);
+    };
+    // The turned stamp, made on the other brush, which no attempt of the
+    // window judges with.
+    auto turn = [&] {
+      if (!turn_.wanted) return;
+      Brush& b = brushes_[1 - cur_];
+      b.st.Resize(Size());
+      TurnStamp(b.st, turn_.angle, turn_.failed);
+      if (!turn_.failed) b.sums.Take(b.st.marks, b.st.size, b.st.size);
     };
     auto apply = [&](int k) {
       if (Form2.StopRequested) return false;
@@ -326,40 +346,51 @@ class StrokeLoop {
       Brush& b = brushes_[t.brush];
       const int64_t n = j + 1 + k;
       if (t.turn) {
+        // A failed turn shows its message where the attempt runs alone.
+        if (turn_.failed) return false;
         cur_ = t.brush;
+        // The pump finds the drawing as the attempts before it left it.
+        DrawPending();
         host().ProcessMessages();
         if (!Form4.Visible) ShowProgress(size0_ - Size(), size0_ - Form4.TrackBar1.Position(), 2, 2);
         // Judged after the pump, which may have changed anything.
         Judge(t, b);
       } else if (!dirtyRects_.empty() && SquareDirty(Square(t, b))) {
+        DrawPending();
         Judge(t, b);
         ++rejudged;
       }
       if (t.keep) {
-        KeepStroke(t, b);
+        pending_.push_back(k);
         MarkDirty(Square(t, b));
       }
       if (n % kRefreshEvery == 0) {
+        DrawPending();
         host().RefreshDrawing();
         if (Form4.Visible && n % kPreviewEvery == 0) ShowPreviewProgress(dstBitmap_, -1);
         host().ProcessMessages();
       }
       return true;
     };
-    const int applied = RunWindow(most, draw, judge, apply);
+    pending_.clear();
+    const int applied = RunWindow(most, draw, judge, apply, turn);
+    DrawPending();
     windowSize_.After(drawn, applied, rejudged);
-    if (applied > 0) RandomSeed = trials_[static_cast<size_t>(applied) - 1].seedAfter;
+    if (drawn > 0) placesPerAttempt_ = (trials_[static_cast<size_t>(drawn) - 1].lastPlace + 1) / static_cast<size_t>(drawn);
+    if (applied > 0) {
+      const Trial& last = trials_[static_cast<size_t>(applied) - 1];
+      RandomSeed = last.turn ? turn_.seedAfter : RandomJumpOf(2 * (last.lastPlace + 1)).Apply(seed0);
+    }
     return applied;
   }
 
  private:
-  // One attempt: its place, the generator's state before and after its
-  // search (and turn), its probes, the stamp it is judged with and its
+  // One attempt: its place, its probes, the stamp it is judged with and its
   // judgement.
   struct Trial {
     int x = 0, y = 0;
-    uint32_t seedBefore = 0, seedAfter = 0;
-    size_t firstProbe = 0, lastProbe = 0;
+    // The places its search probed: firstPlace .. lastPlace, the last found.
+    size_t firstPlace = 0, lastPlace = 0;
     int brush = 0;
     bool turn = false;
     bool keep = false;
@@ -385,11 +416,35 @@ class StrokeLoop {
   // Draws the patch with the trial stroke onto the destination. Patch
   // pixels copied from outside the picture carry nothing and leave the
   // destination as it was.
+  template <bool Shared = false>
   void KeepStroke(const Trial& t, Brush& b) {
     const int x0 = t.x - b.st.hx, y0 = t.y - b.st.hy;
     b.sums.Keep(x0, y0, t.mean);
     const int X0 = std::max(x0, 0), X1 = std::min(x0 + b.st.size, W_);
-    for (int py = std::max(y0, 0); py < std::min(y0 + b.st.size, H_); ++py) MarkDifferences(X0, X1, py);
+    for (int py = std::max(y0, 0); py < std::min(y0 + b.st.size, H_); ++py) MarkDifferences<Shared>(X0, X1, py);
+  }
+  // Draws the strokes a window kept and has not drawn yet. Their squares
+  // lie apart (a stroke whose square meets one kept before it in the
+  // window is drawn only after those are), so a batch large enough to
+  // share out is drawn side by side on the pool.
+  void DrawPending() {
+    if (pending_.empty()) return;
+    int64_t area = 0;
+    for (int k : pending_) {
+      const int size = brushes_[trials_[static_cast<size_t>(k)].brush].st.size;
+      area += static_cast<int64_t>(size) * size;
+    }
+    if (pending_.size() == 1 || area < kPendingShared) {
+      for (int k : pending_) KeepStroke(trials_[static_cast<size_t>(k)], brushes_[trials_[static_cast<size_t>(k)].brush]);
+    } else {
+      ParallelFor(0, static_cast<int>(pending_.size()), 1, [this](int first, int last) {
+        for (int i = first; i < last; ++i) {
+          const Trial& t = trials_[static_cast<size_t>(pending_[static_cast<size_t>(i)])];
+          KeepStroke<true>(t, brushes_[t.brush]);
+        }
+      });
+    }
+    pending_.clear();
   }
 
   // Blocks of the picture that strokes kept in the current window wrote:
@@ -423,16 +478,60 @@ class StrokeLoop {
   // the window, finds what it found: every probe but the last still
   // matches and the last still differs (only probes in written blocks can
   // have changed).
-  bool SameSearch(const Trial& t) const {
-    for (size_t i = t.firstProbe; i < t.lastProbe; ++i) {
-      const uint32_t p = probes_[i];
+  bool SameSearch(const Trial& t) {
+    for (size_t i = t.firstPlace; i <= t.lastPlace; ++i) {
+      const uint32_t p = places_[i];
       const int x = static_cast<int>(p & 0xFFFF), y = static_cast<int>(p >> 16);
       if (!dirty_[static_cast<size_t>(y >> kBlockShift) * static_cast<size_t>(blocksPerRow_) +
                   static_cast<size_t>(x >> kBlockShift)])
         continue;
-      if (Differs(x, y) != (i + 1 == t.lastProbe)) return false;
+      DrawPending();
+      if (Differs(x, y) != (i == t.lastPlace)) return false;
     }
     return true;
+  }
+
+  // The places of the next Count probes from the generator's state seed
+  // (probe p: draws 2 p + 1 and 2 p + 2, x then y) and whether each pixel
+  // differs now, in ranges on the pool, each range from its own jump.
+  void DrawPlacesAhead(uint32_t seed, size_t Count) {
+    const size_t count = std::max<size_t>(1, (Count + kPlacesPerRange - 1) / kPlacesPerRange) * kPlacesPerRange;
+    places_.resize(count);
+    differing_.resize(count / 64);
+    ParallelFor(0, static_cast<int>(count / kPlacesPerRange), 4, [&](int first, int last) {
+      for (int r = first; r < last; ++r) {
+        const size_t p0 = static_cast<size_t>(r) * kPlacesPerRange;
+        DrawPlaces(RandomJumpOf(2 * p0).Apply(seed), p0);
+      }
+    });
+  }
+  // Places p0 .. p0 + kPlacesPerRange - 1, from the state before p0's draws.
+  void DrawPlaces(uint32_t s, size_t p0) {
+    const uint64_t w = static_cast<uint32_t>(W_), h = static_cast<uint32_t>(H_);
+    for (size_t p = p0; p < p0 + kPlacesPerRange; p += 64) {
+      uint64_t bits = 0;
+      for (size_t i = 0; i < 64; ++i) {
+        s = s * kRandomMultiplier + 1u;
+        const int x = static_cast<int>((w * s) >> 32);
+        s = s * kRandomMultiplier + 1u;
+        const int y = static_cast<int>((h * s) >> 32);
+        places_[p + i] = static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x);
+        bits |= static_cast<uint64_t>(Differs(x, y)) << i;
+      }
+      differing_[p / 64] = bits;
+    }
+  }
+  // The first place from p on that differed when drawn ahead, or past the
+  // end.
+  size_t NextDiffering(size_t p) const {
+    size_t w = p / 64;
+    if (w >= differing_.size()) return places_.size();
+    uint64_t bits = differing_[w] & (~uint64_t{0} << (p % 64));
+    while (bits == 0) {
+      if (++w == differing_.size()) return places_.size();
+      bits = differing_[w];
+    }
+    return w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
   }
 
   // The search reads only whether the drawing's red differs from the
@@ -444,6 +543,8 @@ class StrokeLoop {
   }
   // Brings the bits of columns x0 .. x1 - 1 of row y up to date, a word at
   // a time.
+  // Shared: other threads mark other pixels of the same words at once.
+  template <bool Shared = false>
   void MarkDifferences(int x0, int x1, int y) {
     const uint8_t* s = src_[y] + 2;
     const uint8_t* d = dst_[y] + 2;
@@ -476,7 +577,14 @@ class StrokeLoop {
         }
         if (k < end) word |= rest << (k % 64);
       }
-      bits[w] = (bits[w] & ~mask) | word;
+      if (Shared) {
+        // The bits outside the mask are other pixels': cleared and set
+        // apart, each change of the word touches only this one's.
+        __atomic_fetch_and(&bits[w], ~mask | word, __ATOMIC_RELAXED);
+        __atomic_fetch_or(&bits[w], word, __ATOMIC_RELAXED);
+      } else {
+        bits[w] = (bits[w] & ~mask) | word;
+      }
       x = end;
     }
   }
@@ -490,7 +598,23 @@ class StrokeLoop {
   Brush brushes_[2];
   int cur_ = 0;
   std::vector<Trial> trials_;
-  std::vector<uint32_t> probes_;
+  // The window's kept strokes not drawn yet, in order.
+  std::vector<int> pending_;
+  // The least area of pending squares drawn on the pool.
+  static constexpr int64_t kPendingShared = 1 << 13;
+  // The places drawn ahead for a window, (y << 16) | x, and bit p of
+  // differing_ whether place p differed then.
+  std::vector<uint32_t> places_;
+  std::vector<uint64_t> differing_;
+  size_t placesPerAttempt_ = 8;
+  // A window's turn: its angle, the generator after its draw, and whether
+  // the stamp could not be made.
+  struct PendingTurn {
+    bool wanted = false, failed = false;
+    int angle = 0;
+    uint32_t seedAfter = 0;
+  };
+  PendingTurn turn_;
   int blocksPerRow_ = 0;
   std::vector<uint8_t> dirty_;
   std::vector<TRect> dirtyRects_;

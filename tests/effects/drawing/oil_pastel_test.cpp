@@ -196,6 +196,7 @@ TEST_F(OilPastelTest, SameWithAnyNumberOfThreads) {
   for (int y = 0; y < quiet.Height(); ++y)
     for (int x = 0; x < quiet.Width(); ++x)
       quiet.SetPixel(x, y, x < 100 ? RGB(90 + y / 4, 140, 200) : RGB(210, 180 - x / 8, 120 + (x * y) % 7));
+  const Bitmap wide = MakeTestPicture(331, 207, 9);
   struct Values {
     int sliders[5];
     TColor page;
@@ -205,6 +206,9 @@ TEST_F(OilPastelTest, SameWithAnyNumberOfThreads) {
       {{3, 120, 10, 200, 255}, clWhite},
       {{20, 80, 25, 255, 40}, RGB(40, 90, 200)},
       {{120, 40, 20, 100, 200}, RGB(250, 240, 220)},
+      // Strokes small against the larger picture: several kept ones lie
+      // apart in a window and are drawn side by side.
+      {{10, 60, 30, 60, 200}, clWhite},
   };
   struct Result {
     uint64_t drawing, source, preview;
@@ -221,12 +225,13 @@ TEST_F(OilPastelTest, SameWithAnyNumberOfThreads) {
     uint32_t seed;
   };
   std::vector<Case> cases;
-  for (const Bitmap* picture : std::vector<const Bitmap*>{&textured, &quiet})
+  for (const Bitmap* picture : std::vector<const Bitmap*>{&textured, &quiet, &wide})
     for (const Values& v : values)
       for (RunMode mode : {RunMode::FullSize, RunMode::Preview})
         for (int stopAt : {0, 6})
           for (uint32_t seed : {1969u, 77u}) {
             if (&v != &values[0] && (seed != 1969u || mode == RunMode::Preview)) continue;
+            if ((picture == &wide) != (&v == &values[4])) continue;
             cases.push_back({picture, &v, mode, stopAt, seed});
           }
   ExpectEachCaseSameAtEveryThreadCount(
