@@ -46,15 +46,14 @@ constexpr TColor kPreviewPen = RGB(128, 190, 255);
 // that matches the source everywhere (a plain source on a page of its own
 // colour) cannot keep the run going for ever.
 constexpr int kSearchLimit = 100000;
-// Attempts judged side by side: a window holds at most the attempts up to
-// and including the next turn of the stamp, and about kWindowInk ink
-// pixels' worth of them. Their searches' places are drawn ahead in ranges
-// of kPlacesPerRange, at most kMostPlaces of them on the pool (more, when a
-// search needs them, on the calling thread).
-constexpr int kWindowMost = kTurnEvery;
+// Attempts judged side by side: a window holds the attempts of at most
+// kTurnsPerWindow turns of the stamp (up to and including the last turning
+// one), and about kWindowInk ink pixels' worth of them. Their searches'
+// places are drawn kPlacesPerRange at a time.
+constexpr int kTurnsPerWindow = 4;
+constexpr int kWindowMost = kTurnsPerWindow * kTurnEvery;
 constexpr int64_t kWindowInk = 1 << 18;
 constexpr size_t kPlacesPerRange = 256;
-constexpr size_t kMostPlaces = size_t{1} << 20;
 // Rows per range of the passes over the whole picture on the pool.
 constexpr int kPixelsPerRange = 1 << 16;
 inline int RowsPerRange(int W) { return std::max(1, kPixelsPerRange / std::max(W, 1)); }
@@ -196,13 +195,14 @@ class StrokeLoop {
   // A new stamp of Size, turned by the generator's next draw, as at the
   // start of a level and every kTurnEvery attempts.
   void Turn(int Size) {
-    Brush& b = brushes_[1 - cur_];
+    const int next = (cur_ + 1) % kBrushes;
+    Brush& b = brushes_[next];
     b.st.Resize(Size);
     bool failed = false;
     TurnStamp(b.st, Random(360), failed);
     if (failed) TurnFailed();
     b.sums.Take(b.st.marks, Size, Size);
-    cur_ = 1 - cur_;
+    cur_ = next;
   }
 
   // The search from the generator's state seed, at most limit probes,
@@ -264,22 +264,22 @@ class StrokeLoop {
     if (t.keep) KeepStroke(t, b);
   }
 
-  // The attempts from j + 1 on, up to the next one that turns the stamp
-  // (that one included) and as many as one window holds, but none that ends
-  // a level: the places their searches probe drawn ahead on the pool, with
-  // whether each differs; the attempts drawn in order from those; the
-  // strokes judged side by side on the pool against the drawing as it
-  // stands, and the turned stamp made beside them; then applied in order,
-  // with the turn's pumps and progress and the refreshes where the attempts
-  // one by one make them. An attempt whose square a stroke kept before it
-  // in the window touched is judged again (as is the turning one, after
-  // its pump); one whose search such a stroke changed (one of its probes
-  // differs or matches anew) is left, with the rest, to the next window.
-  // Leaves the drawing, the differences, the stamp and the generator as the
-  // attempts one by one leave them, and returns how many ran: 0 when the
-  // next attempt must run alone (its level ends, its search gives up or
-  // goes past the places drawn ahead, or its turn fails) or a stop is asked
-  // for.
+  // The attempts from j + 1 on, up to and including the kTurnsPerWindow-th
+  // that turns the stamp and as many as one window holds, but none that
+  // ends a level: the attempts drawn in order, each search taking the next
+  // differing one of the places drawn ahead of it (with whether each
+  // differs), and each turning one its angle; the strokes judged side by
+  // side on the pool against the drawing as it stands, and the turned
+  // stamps made beside them; then applied in order, with the turns' pumps
+  // and progress and the refreshes where the attempts one by one make them.
+  // An attempt whose square a stroke kept before it in the window touched
+  // is judged again; one whose search such a stroke changed (one of its
+  // probes differs or matches anew) is left, with the rest, to the next
+  // window, as is every attempt after a stop or once the stamp is below the
+  // smallest size. Leaves the drawing, the differences, the stamp and the
+  // generator as the attempts one by one leave them, and returns how many
+  // ran: 0 when the next attempt must run alone (its level ends, its search
+  // gives up or its turn fails) or a stop is asked for.
   int64_t RunWindowOfAttempts(int64_t j, int64_t P) {
     if (W_ > 0xFFFF || H_ > 0xFFFF) return 0;  // places are kept in 16 bits
     const int64_t ink = std::max<int64_t>(1, static_cast<int64_t>(brushes_[cur_].sums.InkCount()));
@@ -287,75 +287,98 @@ class StrokeLoop {
                                                          std::max<int64_t>(2 * ThreadCount(), kWindowInk / ink)}));
     if (trials_.size() < static_cast<size_t>(most)) trials_.resize(static_cast<size_t>(most));
     ClearDirty();
-    const uint32_t seed0 = RandomSeed;
-    // Enough places for the window's attempts at about the rate the last
-    // window used them.
-    const size_t wanted = static_cast<size_t>(most) * (placesPerAttempt_ + placesPerAttempt_ / 4 + 1);
-    DrawPlacesAhead(seed0, std::min(wanted, kMostPlaces));
+    places_.clear();
+    differing_.clear();
+    runs_.clear();
+    runs_.push_back(PlaceRun{RandomSeed, 0});
+    turns_.clear();
     int drawn = 0, rejudged = 0;
-    bool turned = false;
-    turn_ = PendingTurn{};
     auto draw = [&](int k) {
       const int64_t n = j + 1 + k;
-      if (turned || n >= P) return false;
+      const bool turn = n % kTurnEvery == 0;
+      if (n >= P || (turn && static_cast<int>(turns_.size()) == kTurnsPerWindow)) return false;
       Trial& t = trials_[static_cast<size_t>(k)];
-      t.firstPlace = k == 0 ? 0 : trials_[static_cast<size_t>(k) - 1].lastPlace + 1;
+      const PlaceRun& run = runs_.back();
+      t.run = static_cast<int>(runs_.size()) - 1;
+      t.firstPlace = k == 0 || trials_[static_cast<size_t>(k) - 1].turn ? run.first
+                                                                        : trials_[static_cast<size_t>(k) - 1].lastPlace + 1;
       size_t hit = NextDiffering(t.firstPlace);
       while (hit >= places_.size() && places_.size() - t.firstPlace < static_cast<size_t>(kSearchLimit)) {
         const size_t from = places_.size();
         places_.resize(from + kPlacesPerRange);
         differing_.resize(places_.size() / 64);
-        DrawPlaces(RandomJumpOf(2 * from).Apply(seed0), from);
+        DrawPlaces(RandomJumpOf(2 * (from - run.first)).Apply(run.seed), from);
         hit = NextDiffering(from);
       }
       if (hit - t.firstPlace >= static_cast<size_t>(kSearchLimit)) return false;
       t.lastPlace = hit;
       t.x = static_cast<int>(places_[hit] & 0xFFFF);
       t.y = static_cast<int>(places_[hit] >> 16);
-      t.brush = cur_;
-      t.turn = n % kTurnEvery == 0;
-      if (t.turn) {
-        // The turn's angle is the draw after the search.
-        const uint32_t seed = RandomJumpOf(2 * (hit + 1) + 1).Apply(seed0);
-        turn_.angle = static_cast<int>((uint64_t{360} * seed) >> 32);
-        turn_.seedAfter = seed;
-        turn_.wanted = true;
-        t.brush = 1 - cur_;
-        turned = true;
+      t.turn = turn;
+      t.brush = turns_.empty() ? cur_ : turns_.back().brush;
+      if (turn) {
+        // The turn's angle is the draw after the search; the next search
+        // draws its places from there.
+        const uint32_t seed = RandomJumpOf(2 * (hit + 1 - run.first) + 1).Apply(run.seed);
+        PendingTurn pt;
+        pt.angle = static_cast<int>((uint64_t{360} * seed) >> 32);
+        pt.brush = (t.brush + 1) % kBrushes;
+        pt.seedAfter = seed;
+        pt.attempt = k;
+        turns_.push_back(pt);
+        t.brush = pt.brush;
+        runs_.push_back(PlaceRun{seed, places_.size()});
       }
       ++drawn;
       return true;
     };
-    auto judge = [&](int k) {
-      Trial& t = trials_[static_cast<size_t>(k)];
-      if (!t.turn) Judge(t, brushes_[t.brush]);
+    while (drawn < most && draw(drawn)) {
+    }
+    if (drawn == 0) return 0;
+    // The attempts up to the first turn are judged beside the making of
+    // the turned stamps; those after it once the stamps are made. A few
+    // ranges of attempts per thread, so that slow judgements even out.
+    const int firstTurn = turns_.empty() ? drawn : turns_.front().attempt;
+    const int grain = std::max(1, drawn / (4 * ThreadCount()));
+    auto judgeFrom = [&](int begin, int end, int extra) {
+      const int ranges = (end - begin + grain - 1) / grain;
+      ParallelFor(-extra, ranges, 1, [&](int first, int last) {
+        for (int r = first; r < last; ++r) {
+          if (r < 0) {
+            PendingTurn& pt = turns_[static_cast<size_t>(-1 - r)];
+            Brush& b = brushes_[pt.brush];
+            b.st.Resize(Size());
+            TurnStamp(b.st, pt.angle, pt.failed);
+            if (!pt.failed) b.sums.Take(b.st.marks, b.st.size, b.st.size);
+            continue;
+          }
+          for (int k = begin + r * grain; k < std::min(end, begin + (r + 1) * grain); ++k) {
+            Trial& t = trials_[static_cast<size_t>(k)];
+            Judge(t, brushes_[t.brush]);
+          }
+        }
+      });
     };
-    // The turned stamp, made on the other brush, which no attempt of the
-    // window judges with.
-    auto turn = [&] {
-      if (!turn_.wanted) return;
-      Brush& b = brushes_[1 - cur_];
-      b.st.Resize(Size());
-      TurnStamp(b.st, turn_.angle, turn_.failed);
-      if (!turn_.failed) b.sums.Take(b.st.marks, b.st.size, b.st.size);
-    };
+    judgeFrom(0, firstTurn, static_cast<int>(turns_.size()));
+    if (firstTurn < drawn) judgeFrom(firstTurn, drawn, 0);
+    int turnsApplied = 0;
     auto apply = [&](int k) {
-      if (Form2.StopRequested) return false;
+      if (Form2.StopRequested || Size() < Form4.TrackBar1.Position() + kStopBelowMinimum) return false;
       Trial& t = trials_[static_cast<size_t>(k)];
       if (!dirtyRects_.empty() && !SameSearch(t)) return false;
       Brush& b = brushes_[t.brush];
       const int64_t n = j + 1 + k;
       if (t.turn) {
         // A failed turn shows its message where the attempt runs alone.
-        if (turn_.failed) return false;
+        if (turns_[static_cast<size_t>(turnsApplied)].failed) return false;
+        ++turnsApplied;
         cur_ = t.brush;
         // The pump finds the drawing as the attempts before it left it.
         DrawPending();
         host().ProcessMessages();
         if (!Form4.Visible) ShowProgress(size0_ - Size(), size0_ - Form4.TrackBar1.Position(), 2, 2);
-        // Judged after the pump, which may have changed anything.
-        Judge(t, b);
-      } else if (!dirtyRects_.empty() && SquareDirty(Square(t, b))) {
+      }
+      if (!dirtyRects_.empty() && SquareDirty(Square(t, b))) {
         DrawPending();
         Judge(t, b);
         ++rejudged;
@@ -373,13 +396,15 @@ class StrokeLoop {
       return true;
     };
     pending_.clear();
-    const int applied = RunWindow(most, draw, judge, apply, turn);
+    int applied = 0;
+    while (applied < drawn && apply(applied)) ++applied;
     DrawPending();
     windowSize_.After(drawn, applied, rejudged);
-    if (drawn > 0) placesPerAttempt_ = (trials_[static_cast<size_t>(drawn) - 1].lastPlace + 1) / static_cast<size_t>(drawn);
     if (applied > 0) {
       const Trial& last = trials_[static_cast<size_t>(applied) - 1];
-      RandomSeed = last.turn ? turn_.seedAfter : RandomJumpOf(2 * (last.lastPlace + 1)).Apply(seed0);
+      const PlaceRun& run = runs_[static_cast<size_t>(last.run)];
+      RandomSeed = last.turn ? turns_[static_cast<size_t>(turnsApplied) - 1].seedAfter
+                             : RandomJumpOf(2 * (last.lastPlace + 1 - run.first)).Apply(run.seed);
     }
     return applied;
   }
@@ -389,8 +414,10 @@ class StrokeLoop {
   // judgement.
   struct Trial {
     int x = 0, y = 0;
-    // The places its search probed: firstPlace .. lastPlace, the last found.
+    // The places its search probed: firstPlace .. lastPlace of run, the
+    // last found.
     size_t firstPlace = 0, lastPlace = 0;
+    int run = 0;
     int brush = 0;
     bool turn = false;
     bool keep = false;
@@ -491,20 +518,6 @@ class StrokeLoop {
     return true;
   }
 
-  // The places of the next Count probes from the generator's state seed
-  // (probe p: draws 2 p + 1 and 2 p + 2, x then y) and whether each pixel
-  // differs now, in ranges on the pool, each range from its own jump.
-  void DrawPlacesAhead(uint32_t seed, size_t Count) {
-    const size_t count = std::max<size_t>(1, (Count + kPlacesPerRange - 1) / kPlacesPerRange) * kPlacesPerRange;
-    places_.resize(count);
-    differing_.resize(count / 64);
-    ParallelFor(0, static_cast<int>(count / kPlacesPerRange), 4, [&](int first, int last) {
-      for (int r = first; r < last; ++r) {
-        const size_t p0 = static_cast<size_t>(r) * kPlacesPerRange;
-        DrawPlaces(RandomJumpOf(2 * p0).Apply(seed), p0);
-      }
-    });
-  }
   // Places p0 .. p0 + kPlacesPerRange - 1, from the state before p0's draws.
   void DrawPlaces(uint32_t s, size_t p0) {
     const uint64_t w = static_cast<uint32_t>(W_), h = static_cast<uint32_t>(H_);
@@ -595,26 +608,34 @@ class StrokeLoop {
   int W_, H_;
   int size0_;
   int A_ = 0, tol_ = 0;
-  Brush brushes_[2];
+  // The current stamp and those a window's turns make, in turn.
+  static constexpr int kBrushes = kTurnsPerWindow + 1;
+  Brush brushes_[kBrushes];
   int cur_ = 0;
   std::vector<Trial> trials_;
   // The window's kept strokes not drawn yet, in order.
   std::vector<int> pending_;
   // The least area of pending squares drawn on the pool.
   static constexpr int64_t kPendingShared = 1 << 13;
-  // The places drawn ahead for a window, (y << 16) | x, and bit p of
-  // differing_ whether place p differed then.
+  // The places drawn for a window's searches, (y << 16) | x, and bit p of
+  // differing_ whether place p differed then. Each turn's draw starts a run
+  // of places: its first place and the generator's state before it.
   std::vector<uint32_t> places_;
   std::vector<uint64_t> differing_;
-  size_t placesPerAttempt_ = 8;
-  // A window's turn: its angle, the generator after its draw, and whether
-  // the stamp could not be made.
-  struct PendingTurn {
-    bool wanted = false, failed = false;
-    int angle = 0;
-    uint32_t seedAfter = 0;
+  struct PlaceRun {
+    uint32_t seed;
+    size_t first;
   };
-  PendingTurn turn_;
+  std::vector<PlaceRun> runs_;
+  // A window's turns: the angle, the brush the stamp is made on, the
+  // generator after the angle's draw, and whether the stamp could not be
+  // made.
+  struct PendingTurn {
+    int attempt = 0, angle = 0, brush = 0;
+    uint32_t seedAfter = 0;
+    bool failed = false;
+  };
+  std::vector<PendingTurn> turns_;
   int blocksPerRow_ = 0;
   std::vector<uint8_t> dirty_;
   std::vector<TRect> dirtyRects_;
