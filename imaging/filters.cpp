@@ -320,6 +320,66 @@ void EnhanceRow(const std::vector<int>& vs, const uint8_t* centre, uint8_t* out,
   }
 }
 
+// EnhanceDetail on the pool: the rows between two of its pumps form a
+// batch, worked in ranges of rows side by side. Every row is worked out from
+// the rows as they were before the pass: the batch's rows and the four above
+// it (which the batch before overwrote) are copied first, and rows below the
+// batch are not written yet. The same pumps come after the same rows.
+void EnhanceDetailPooled(Bitmap& Bmp, int Percent, bool small, const int (&ref32)[3][256],
+                         const int64_t (&ref64)[3][256]) {
+  const int w = Bmp.Width(), h = Bmp.Height();
+  const size_t rowBytes = static_cast<size_t>(w) * 3;
+  constexpr int kAbove = 4;
+  // Originals of rows lo .. lo + count - 1 (the batch's and the four above).
+  std::vector<uint8_t> originals, carried;
+  int lo = 0;
+  for (int a = 0; a <= h - 2;) {
+    // The batch ends with the next row after which the plain pass pumps.
+    int b = a;
+    while (b <= h - 2 && (b + 5) % kDetailPumpRows != 0) ++b;
+    b = std::min(b + 1, h - 1);
+    // The first rows also read rows down to 8 (the picture drawn at offset 0).
+    const int last = std::max(b, std::min(h, kDetailPad));
+    const int newLo = std::max(0, a - kAbove);
+    std::vector<uint8_t> snap(static_cast<size_t>(last - newLo) * rowBytes);
+    for (int r = newLo; r < last; ++r) {
+      const uint8_t* from = r < a ? carried.data() + static_cast<size_t>(r - lo) * rowBytes : Bmp.ScanLine(r);
+      std::memcpy(snap.data() + static_cast<size_t>(r - newLo) * rowBytes, from, rowBytes);
+    }
+    originals.swap(snap);
+    lo = newLo;
+    const auto original = [&](int r) -> const uint8_t* {
+      return r >= lo && r < last ? originals.data() + static_cast<size_t>(r - lo) * rowBytes : Bmp.ScanLine(r);
+    };
+    const auto padded = [&](int v) -> const uint8_t* {
+      const int sy = PaddedSource(v, h);
+      return sy < 0 ? nullptr : original(sy);
+    };
+    const int grain = std::max(1, (b - a + ThreadCount() - 1) / ThreadCount());
+    ParallelFor(a, b, grain, [&](int first, int end) {
+      std::vector<int> vs(static_cast<size_t>(w + 2 * kDetailPad) * 3, 0);
+      for (int v = first + kDetailPad - 4; v < first + kDetailPad - 4 + kDetailWindow; ++v)
+        AccumulatePaddedRow<1>(vs, padded(v), w);
+      for (int y = first; y < end; ++y) {
+        if (y > first) {
+          AccumulatePaddedRow<1>(vs, padded(y + kDetailPad + 4), w);
+          AccumulatePaddedRow<-1>(vs, padded(y + kDetailPad - 5), w);
+        }
+        if (small)
+          EnhanceRow<int>(vs, original(y), Bmp.ScanLine(y), w, ref32, Percent);
+        else
+          EnhanceRow<int64_t>(vs, original(y), Bmp.ScanLine(y), w, ref64, static_cast<int64_t>(Percent));
+      }
+    });
+    if ((b - 1 + 5) % kDetailPumpRows == 0 && rt::Form1.Busy) rt::host().ProcessMessages();
+    // The four rows above the next batch, as they were.
+    carried.assign(originals.begin() + static_cast<ptrdiff_t>(std::max(lo, b - kAbove) - lo) * static_cast<ptrdiff_t>(rowBytes),
+                   originals.begin() + static_cast<ptrdiff_t>(b - lo) * static_cast<ptrdiff_t>(rowBytes));
+    lo = std::max(lo, b - kAbove);
+    a = b;
+  }
+}
+
 }  // namespace
 
 void EnhanceDetail(Bitmap& Bmp, int Percent) {
@@ -340,6 +400,11 @@ void EnhanceDetail(Bitmap& Bmp, int Percent) {
       ref64[ch][n] = (avg[ch] + 2 * n) / 3;
       ref32[ch][n] = static_cast<int>(small ? ref64[ch][n] : 0);
     }
+
+  if (ThreadCount() > 1 && static_cast<int64_t>(w) * h >= kFilterPoolFromPixels) {
+    EnhanceDetailPooled(Bmp, Percent, small, ref32, ref64);
+    return;
+  }
 
   // The window's nine padded rows summed column by column; the sums slide
   // down one row per output row. Rows are written as they are done, so the

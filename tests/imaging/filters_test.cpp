@@ -10,6 +10,7 @@
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/runtime.h"
+#include "support/effect_fixtures.h"
 #include "support/recording_host.h"
 #include "support/thread_counts.h"
 
@@ -491,6 +492,39 @@ TEST_F(FilterTest, EnhanceDetailNeedsNoPictureSizedWorkCopy) {
   SetPixelBudget(budget);
   EXPECT_TRUE(test::SamePixels(bmp, want));
   EXPECT_EQ(host.cursor_changes, (std::vector<bool>{true, false}));
+}
+
+// Pictures of some size are enhanced in batches of rows on the pool, the
+// rows between two pumps worked in ranges side by side: the same bytes as
+// the plain form, and the same pumps finding the same rows done, with one,
+// three and eight threads, on sizes whose batches and ranges end short or
+// one row long.
+TEST_F(FilterTest, EnhanceDetailMatchesItsPlainFormWithAnyNumberOfThreads) {
+  Form1.AverageRed = 116;
+  Form1.AverageGreen = 149;
+  Form1.AverageBlue = 69;
+  for (const auto& size : {std::pair<int, int>{301, 260}, {1031, 66}, {257, 321}, {6600, 11}, {130, 1001}}) {
+    const Bitmap photo = test::MakeTestPicture(size.first, size.second, 9);
+    Bitmap want = photo;
+    ReferenceEnhanceDetail(want, 35);
+    std::vector<uint64_t> firstShown;
+    for (int threads : {1, 3, 8}) {
+      SetThreadCount(threads);
+      Bitmap got = photo;
+      std::vector<uint64_t> shown;  // the picture as each pump finds it
+      host.on_pump = [&](int) { shown.push_back(test::PixelHash(got)); };
+      Form1.Busy = true;
+      EnhanceDetail(got, 35);
+      host.on_pump = nullptr;
+      const std::string what = std::to_string(size.first) + " x " + std::to_string(size.second) + ", " +
+                               std::to_string(threads) + " threads";
+      EXPECT_TRUE(test::SamePixels(got, want)) << what;
+      EXPECT_EQ(shown.size(), static_cast<size_t>((size.second - 2 + 5) / 25)) << what;
+      if (threads == 1) firstShown = shown;
+      EXPECT_EQ(shown, firstShown) << what;
+    }
+  }
+  SetThreadCount(0);
 }
 
 // ---- AdaptiveSharpen ----
