@@ -49,11 +49,13 @@ constexpr int kSearchLimit = 100000;
 // Attempts judged side by side: a window holds the attempts of at most
 // kTurnsPerWindow turns of the stamp (up to and including the last turning
 // one), and about kWindowInk ink pixels' worth of them. Their searches'
-// places are drawn kPlacesPerRange at a time.
+// places are drawn kPlacesPerRange at a time, kPlaceRangesPerJob ranges to
+// a job on the pool.
 constexpr int kTurnsPerWindow = 4;
 constexpr int kWindowMost = kTurnsPerWindow * kTurnEvery;
 constexpr int64_t kWindowInk = 1 << 18;
 constexpr size_t kPlacesPerRange = 256;
+constexpr int kPlaceRangesPerJob = 8;
 // Rows per range of the passes over the whole picture on the pool.
 constexpr int kPixelsPerRange = 1 << 16;
 inline int RowsPerRange(int W) { return std::max(1, kPixelsPerRange / std::max(W, 1)); }
@@ -287,10 +289,12 @@ class StrokeLoop {
                                                          std::max<int64_t>(2 * ThreadCount(), kWindowInk / ink)}));
     if (trials_.size() < static_cast<size_t>(most)) trials_.resize(static_cast<size_t>(most));
     ClearDirty();
-    places_.clear();
-    differing_.clear();
-    runs_.clear();
-    runs_.push_back(PlaceRun{RandomSeed, 0});
+    const uint32_t seed0 = RandomSeed;
+    // Enough places for the attempts up to the window's last turn or its
+    // level's end, at about the rate the last window's searches used them.
+    const int64_t lastTurn = (j + 1 + kTurnEvery - 1) / kTurnEvery * kTurnEvery + (kTurnsPerWindow - 1) * kTurnEvery;
+    const int64_t expected = std::max<int64_t>(1, std::min<int64_t>({most, P - 1 - j, lastTurn - j}));
+    DrawPlacesAhead(seed0, static_cast<size_t>(expected) * placesPerAttempt16_ * 9 / 8 / 16);
     turns_.clear();
     int drawn = 0, rejudged = 0;
     auto draw = [&](int k) {
@@ -298,19 +302,18 @@ class StrokeLoop {
       const bool turn = n % kTurnEvery == 0;
       if (n >= P || (turn && static_cast<int>(turns_.size()) == kTurnsPerWindow)) return false;
       Trial& t = trials_[static_cast<size_t>(k)];
-      const PlaceRun& run = runs_.back();
-      t.run = static_cast<int>(runs_.size()) - 1;
-      t.firstPlace = k == 0 || trials_[static_cast<size_t>(k) - 1].turn ? run.first
-                                                                        : trials_[static_cast<size_t>(k) - 1].lastPlace + 1;
+      // After a search's two draws a turn's angle takes one more.
+      t.firstPlace = k == 0 ? 0 : trials_[static_cast<size_t>(k) - 1].lastPlace + (trials_[static_cast<size_t>(k) - 1].turn ? 3 : 2);
+      const size_t limit = t.firstPlace + 2 * static_cast<size_t>(kSearchLimit);
       size_t hit = NextDiffering(t.firstPlace);
-      while (hit >= places_.size() && places_.size() - t.firstPlace < static_cast<size_t>(kSearchLimit)) {
+      while (hit >= places_.size() && places_.size() < limit) {
         const size_t from = places_.size();
         places_.resize(from + kPlacesPerRange);
-        differing_.resize(places_.size() / 64);
-        DrawPlaces(RandomJumpOf(2 * (from - run.first)).Apply(run.seed), from);
-        hit = NextDiffering(from);
+        for (auto& d : differing_) d.resize(places_.size() / 128);
+        DrawPlaces(RandomJumpOf(from).Apply(seed0), from);
+        hit = NextDiffering(t.firstPlace);
       }
-      if (hit - t.firstPlace >= static_cast<size_t>(kSearchLimit)) return false;
+      if (hit >= limit) return false;
       t.lastPlace = hit;
       t.x = static_cast<int>(places_[hit] & 0xFFFF);
       t.y = static_cast<int>(places_[hit] >> 16);
@@ -319,7 +322,7 @@ class StrokeLoop {
       if (turn) {
         // The turn's angle is the draw after the search; the next search
         // draws its places from there.
-        const uint32_t seed = RandomJumpOf(2 * (hit + 1 - run.first) + 1).Apply(run.seed);
+        const uint32_t seed = RandomJumpOf(hit + 3).Apply(seed0);
         PendingTurn pt;
         pt.angle = static_cast<int>((uint64_t{360} * seed) >> 32);
         pt.brush = (t.brush + 1) % kBrushes;
@@ -327,7 +330,6 @@ class StrokeLoop {
         pt.attempt = k;
         turns_.push_back(pt);
         t.brush = pt.brush;
-        runs_.push_back(PlaceRun{seed, places_.size()});
       }
       ++drawn;
       return true;
@@ -400,11 +402,11 @@ class StrokeLoop {
     while (applied < drawn && apply(applied)) ++applied;
     DrawPending();
     windowSize_.After(drawn, applied, rejudged);
+    placesPerAttempt16_ = 16 * (trials_[static_cast<size_t>(drawn) - 1].lastPlace + 2) / static_cast<size_t>(drawn);
     if (applied > 0) {
       const Trial& last = trials_[static_cast<size_t>(applied) - 1];
-      const PlaceRun& run = runs_[static_cast<size_t>(last.run)];
       RandomSeed = last.turn ? turns_[static_cast<size_t>(turnsApplied) - 1].seedAfter
-                             : RandomJumpOf(2 * (last.lastPlace + 1 - run.first)).Apply(run.seed);
+                             : RandomJumpOf(last.lastPlace + 2).Apply(seed0);
     }
     return applied;
   }
@@ -414,10 +416,9 @@ class StrokeLoop {
   // judgement.
   struct Trial {
     int x = 0, y = 0;
-    // The places its search probed: firstPlace .. lastPlace of run, the
-    // last found.
+    // The places its search probed: every other one from firstPlace to
+    // lastPlace, the last found.
     size_t firstPlace = 0, lastPlace = 0;
-    int run = 0;
     int brush = 0;
     bool turn = false;
     bool keep = false;
@@ -506,7 +507,7 @@ class StrokeLoop {
   // matches and the last still differs (only probes in written blocks can
   // have changed).
   bool SameSearch(const Trial& t) {
-    for (size_t i = t.firstPlace; i <= t.lastPlace; ++i) {
+    for (size_t i = t.firstPlace; i <= t.lastPlace; i += 2) {
       const uint32_t p = places_[i];
       const int x = static_cast<int>(p & 0xFFFF), y = static_cast<int>(p >> 16);
       if (!dirty_[static_cast<size_t>(y >> kBlockShift) * static_cast<size_t>(blocksPerRow_) +
@@ -518,33 +519,54 @@ class StrokeLoop {
     return true;
   }
 
-  // Places p0 .. p0 + kPlacesPerRange - 1, from the state before p0's draws.
-  void DrawPlaces(uint32_t s, size_t p0) {
-    const uint64_t w = static_cast<uint32_t>(W_), h = static_cast<uint32_t>(H_);
-    for (size_t p = p0; p < p0 + kPlacesPerRange; p += 64) {
-      uint64_t bits = 0;
-      for (size_t i = 0; i < 64; ++i) {
-        s = s * kRandomMultiplier + 1u;
-        const int x = static_cast<int>((w * s) >> 32);
-        s = s * kRandomMultiplier + 1u;
-        const int y = static_cast<int>((h * s) >> 32);
-        places_[p + i] = static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x);
-        bits |= static_cast<uint64_t>(Differs(x, y)) << i;
+  // Place o is the probe that takes the generator's draws o + 1 (x) and
+  // o + 2 (y) after the window's first state: a search's probes are every
+  // other place, from whichever place its draws start at. differing_[o & 1]
+  // holds in bit o div 2 whether the place's pixel differed when drawn.
+  // Draws the places of about Count draws on the pool, ranges of them from
+  // their own jumps of the generator.
+  void DrawPlacesAhead(uint32_t seed, size_t Count) {
+    const size_t count = std::max<size_t>(1, (Count + kPlacesPerRange - 1) / kPlacesPerRange) * kPlacesPerRange;
+    places_.resize(count);
+    for (auto& d : differing_) d.resize(count / 128);
+    ParallelFor(0, static_cast<int>(count / kPlacesPerRange), kPlaceRangesPerJob, [&](int first, int last) {
+      for (int r = first; r < last; ++r) {
+        const size_t o0 = static_cast<size_t>(r) * kPlacesPerRange;
+        DrawPlaces(RandomJumpOf(o0).Apply(seed), o0);
       }
-      differing_[p / 64] = bits;
+    });
+  }
+  // Places o0 .. o0 + kPlacesPerRange - 1, from the state after o0 draws.
+  void DrawPlaces(uint32_t s, size_t o0) {
+    const uint64_t w = static_cast<uint32_t>(W_), h = static_cast<uint32_t>(H_);
+    uint32_t s1 = s * kRandomMultiplier + 1u;
+    for (size_t o = o0; o < o0 + kPlacesPerRange; o += 128) {
+      uint64_t bits[2] = {0, 0};
+      for (size_t i = 0; i < 128; ++i) {
+        const uint32_t s2 = s1 * kRandomMultiplier + 1u;
+        const int x = static_cast<int>((w * s1) >> 32);
+        const int y = static_cast<int>((h * s2) >> 32);
+        places_[o + i] = static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x);
+        bits[i & 1] |= static_cast<uint64_t>(Differs(x, y)) << (i >> 1);
+        s1 = s2;
+      }
+      differing_[0][o / 128] = bits[0];
+      differing_[1][o / 128] = bits[1];
     }
   }
-  // The first place from p on that differed when drawn ahead, or past the
-  // end.
-  size_t NextDiffering(size_t p) const {
-    size_t w = p / 64;
-    if (w >= differing_.size()) return places_.size();
-    uint64_t bits = differing_[w] & (~uint64_t{0} << (p % 64));
-    while (bits == 0) {
-      if (++w == differing_.size()) return places_.size();
-      bits = differing_[w];
+  // The first place from o on, every other one, that differed when drawn,
+  // or one past the places drawn.
+  size_t NextDiffering(size_t o) const {
+    const std::vector<uint64_t>& bits = differing_[o & 1];
+    const size_t i = o >> 1;
+    size_t w = i / 64;
+    if (w >= bits.size()) return places_.size();
+    uint64_t word = bits[w] & (~uint64_t{0} << (i % 64));
+    while (word == 0) {
+      if (++w == bits.size()) return places_.size();
+      word = bits[w];
     }
-    return w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+    return 2 * (w * 64 + static_cast<size_t>(__builtin_ctzll(word))) + (o & 1);
   }
 
   // The search reads only whether the drawing's red differs from the
@@ -617,16 +639,12 @@ class StrokeLoop {
   std::vector<int> pending_;
   // The least area of pending squares drawn on the pool.
   static constexpr int64_t kPendingShared = 1 << 13;
-  // The places drawn for a window's searches, (y << 16) | x, and bit p of
-  // differing_ whether place p differed then. Each turn's draw starts a run
-  // of places: its first place and the generator's state before it.
+  // The places drawn for a window's searches, (y << 16) | x, and whether
+  // each differed then; the places an attempt used, on the average, in the
+  // last window (in sixteenths).
   std::vector<uint32_t> places_;
-  std::vector<uint64_t> differing_;
-  struct PlaceRun {
-    uint32_t seed;
-    size_t first;
-  };
-  std::vector<PlaceRun> runs_;
+  std::vector<uint64_t> differing_[2];
+  size_t placesPerAttempt16_ = 16 * 16;
   // A window's turns: the angle, the brush the stamp is made on, the
   // generator after the angle's draw, and whether the stamp could not be
   // made.
