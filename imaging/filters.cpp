@@ -373,8 +373,8 @@ void EnhanceDetailPooled(Bitmap& Bmp, int Percent, bool small, const int (&ref32
     });
     if ((b - 1 + 5) % kDetailPumpRows == 0 && rt::Form1.Busy) rt::host().ProcessMessages();
     // The four rows above the next batch, as they were.
-    carried.assign(originals.begin() + static_cast<ptrdiff_t>(std::max(lo, b - kAbove) - lo) * static_cast<ptrdiff_t>(rowBytes),
-                   originals.begin() + static_cast<ptrdiff_t>(b - lo) * static_cast<ptrdiff_t>(rowBytes));
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(rowBytes);
+    carried.assign(originals.begin() + (std::max(lo, b - kAbove) - lo) * stride, originals.begin() + (b - lo) * stride);
     lo = std::max(lo, b - kAbove);
     a = b;
   }

@@ -140,9 +140,9 @@ void TurnFailed() {
 // The pencil mark resampled to the stamp's size, turned by Angle degrees and
 // its centre kept. The turn is the checked one without its progress (its
 // pass would jump back to 1 of 3 at 30 degrees), pumps and stop polls.
-// Throws OutOfMemoryError when the turn cannot be made; the stamp is then
-// the resampled mark with the patch's square copied over it, as a failed
-// turn leaves it.
+// Failed tells whether the turn could not be made (no memory for it); the
+// stamp is then the resampled mark with the patch's square copied over it,
+// as a failed turn leaves it.
 void TurnStamp(Stamp& st, int Angle, bool& failed) {
   Form1.PencilImage.SetPixelFormat(PixelFormat::pf24bit);
   ResizeBilinear(Form1.PencilImage, st.S);
@@ -303,7 +303,12 @@ class StrokeLoop {
       if (n >= P || (turn && static_cast<int>(turns_.size()) == kTurnsPerWindow)) return false;
       Trial& t = trials_[static_cast<size_t>(k)];
       // After a search's two draws a turn's angle takes one more.
-      t.firstPlace = k == 0 ? 0 : trials_[static_cast<size_t>(k) - 1].lastPlace + (trials_[static_cast<size_t>(k) - 1].turn ? 3 : 2);
+      if (k == 0) {
+        t.firstPlace = 0;
+      } else {
+        const Trial& before = trials_[static_cast<size_t>(k) - 1];
+        t.firstPlace = before.lastPlace + (before.turn ? 3 : 2);
+      }
       const size_t limit = t.firstPlace + 2 * static_cast<size_t>(kSearchLimit);
       size_t hit = NextDiffering(t.firstPlace);
       while (hit >= places_.size() && places_.size() < limit) {
@@ -380,14 +385,15 @@ class StrokeLoop {
         host().ProcessMessages();
         if (!Form4.Visible) ShowProgress(size0_ - Size(), size0_ - Form4.TrackBar1.Position(), 2, 2);
       }
-      if (!dirtyRects_.empty() && SquareDirty(Square(t, b))) {
-        DrawPending();
+      if (!dirtyRects_.empty() && SquareDirty(Square(t, b)) && kept_.Touches(Square(t, b), 0)) {
+        if (kept_.Touches(Square(t, b), keptDrawn_)) DrawPending();
         Judge(t, b);
         ++rejudged;
       }
       if (t.keep) {
         pending_.push_back(k);
         MarkDirty(Square(t, b));
+        kept_.Add(Square(t, b));
       }
       if (n % kRefreshEvery == 0) {
         DrawPending();
@@ -473,6 +479,7 @@ class StrokeLoop {
       });
     }
     pending_.clear();
+    keptDrawn_ = kept_.Count();
   }
 
   // Blocks of the picture that strokes kept in the current window wrote:
@@ -487,6 +494,8 @@ class StrokeLoop {
     dirtyRects_.push_back(blocks);
   }
   void ClearDirty() {
+    kept_.Clear();
+    keptDrawn_ = 0;
     for (const TRect& b : dirtyRects_)
       for (int by = b.Top; by < b.Bottom; ++by)
         std::fill_n(dirty_.begin() + static_cast<ptrdiff_t>(by) * blocksPerRow_ + b.Left, b.Right - b.Left, 0);
@@ -513,7 +522,10 @@ class StrokeLoop {
       if (!dirty_[static_cast<size_t>(y >> kBlockShift) * static_cast<size_t>(blocksPerRow_) +
                   static_cast<size_t>(x >> kBlockShift)])
         continue;
-      DrawPending();
+      // Only a kept stroke's own square changed; one not drawn yet is drawn
+      // before its pixels are read.
+      if (!kept_.Touches(x, y, 0)) continue;
+      if (kept_.Touches(x, y, keptDrawn_)) DrawPending();
       if (Differs(x, y) != (i == t.lastPlace)) return false;
     }
     return true;
@@ -657,6 +669,10 @@ class StrokeLoop {
   int blocksPerRow_ = 0;
   std::vector<uint8_t> dirty_;
   std::vector<TRect> dirtyRects_;
+  // The squares of the strokes the window kept, in order, and how many of
+  // them are drawn.
+  ChangeLog kept_;
+  int64_t keptDrawn_ = 0;
   WindowSize windowSize_{16, kWindowMost};
   // The look-ahead gives up sooner than the search: it is only a hint.
   static constexpr int kLookaheadProbes = 256;
