@@ -508,8 +508,8 @@ TEST_F(FilterTest, EnhanceDetailMatchesItsPlainFormWithAnyNumberOfThreads) {
     Bitmap want = photo;
     ReferenceEnhanceDetail(want, 35);
     std::vector<uint64_t> firstShown;
-    for (int threads : {1, 3, 8}) {
-      SetThreadCount(threads);
+    for (int threads : test::kThreadCounts) {
+      test::ThreadCountGuard guard(threads);
       Bitmap got = photo;
       std::vector<uint64_t> shown;  // the picture as each pump finds it
       host.on_pump = [&](int) { shown.push_back(test::PixelHash(got)); };
@@ -524,7 +524,6 @@ TEST_F(FilterTest, EnhanceDetailMatchesItsPlainFormWithAnyNumberOfThreads) {
       EXPECT_EQ(shown, firstShown) << what;
     }
   }
-  SetThreadCount(0);
 }
 
 // ---- AdaptiveSharpen ----
