@@ -33,7 +33,7 @@ constexpr int kSmallBrushMultiplier = 8;
 constexpr int kPumpEvery = 25;
 constexpr int kLastPass = 500;
 constexpr float kQuarterTurn = 1.5707f;
-constexpr int kStampBlock = 32;
+constexpr int kStampBlock = 16;
 constexpr int kFieldRowsPerRange = 32;
 
 // One cell of the direction field.
@@ -66,6 +66,8 @@ class LocalRandom {
     seed_ = seed_ * 134775813u + 1u;
     return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * seed_) >> 32));
   }
+  // A draw whose number is not needed: the generator moves on all the same.
+  void Skip() { seed_ = seed_ * 134775813u + 1u; }
 
  private:
   uint32_t seed_;
@@ -133,7 +135,7 @@ inline __attribute__((always_inline)) void StampLoop(const StampMix& Brush, Bitm
     int x0 = std::max(bx0, Brush.first[static_cast<size_t>(by)]);
     int x1 = std::min(bx1, Brush.end[static_cast<size_t>(by)]);
     if (x1 <= x0) continue;
-    // Whole blocks of 32 pixels where the clipped row has room: the pixels
+    // Whole blocks of 16 pixels where the clipped row has room: the pixels
     // added have no alpha, and the loop then has no odd bytes left over.
     const int blocks = (x1 - x0 + kStampBlock - 1) / kStampBlock * kStampBlock;
     if (blocks >= bx1 - bx0) {
@@ -348,6 +350,18 @@ inline int64_t RowError(const Bitmap& P, const Bitmap& Src, int y, int x0, int x
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
     sum = _mm_add_epi64(sum, _mm_sad_epu8(a, b));
   }
+  if (i < to && to - static_cast<size_t>(x0) * 3 >= 16) {
+    // The last bytes in one block ending at the row's end, the bytes already
+    // summed made equal in both so that they add nothing.
+    static const uint8_t kRamp[32] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    const size_t j = to - 16;
+    const __m128i done = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRamp + 16 - (i - j)));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+    const __m128i a2 = _mm_or_si128(_mm_and_si128(done, b), _mm_andnot_si128(done, a));
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(a2, b));
+    i = to;
+  }
   row += _mm_cvtsi128_si64(sum) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum));
 #endif
   for (; i < to; ++i) row += std::abs(p[i] - s[i]);
@@ -405,12 +419,19 @@ void TintStrokeBrush(StampMix& Brush, const Bitmap& Src, int x0, int y0, const u
     const uint8_t* srow = Src.ScanLine(ty);
     const int bx0 = std::max(0, -x0), bx1 = std::min(Brush.width, W - x0);
     for (int bx = bx0; bx < bx1; ++bx) {
+      const size_t i = static_cast<size_t>(bx) * 3;
+      const uint16_t a = static_cast<uint16_t>(255 - rest[i]);
+      // A pixel without alpha has no paint, whatever its colour: its draws
+      // are made, their numbers not needed.
+      if (a == 0) {
+        if (random(bx + by) % 3 == 0) random.Skip();
+        random.Skip();
+        continue;
+      }
       int d = 25;
       if (random(bx + by) % 3 == 0) d = -random(20);
       const int r = random(150);
       const uint8_t* base = r + bias < C ? centre : srow + static_cast<size_t>(x0 + bx) * 3;
-      const size_t i = static_cast<size_t>(bx) * 3;
-      const uint16_t a = static_cast<uint16_t>(255 - rest[i]);
       for (int ch = 0; ch < 3; ++ch) paint[i + ch] = static_cast<uint16_t>(a * Clamp255(base[ch] + d));
     }
   }
