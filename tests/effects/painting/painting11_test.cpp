@@ -265,33 +265,25 @@ TEST_F(Painting11Test, LargeStampsJudgedSideBySideAsOnOneThread) {
       {190, 230, 64, 0, 255, 50, 100, 0, RunMode::Retouch, 0},     // the largest stamps
   };
   TickingHost ticking;
-  for (const Case& c : cases) {
+  ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) {
     const Bitmap src = MakeTestPicture(c.w, c.h, static_cast<uint32_t>(c.clock));
-    std::string first;
-    for (int threads : {1, 3, 8}) {
-      SetThreadCount(threads);
-      SetRunMode(c.mode);
-      rt::Form1.EraseBackground = c.mode != RunMode::Retouch;
-      ticking.clock_ms = c.clock;
-      ticking.stopwatch_ms = 0;
-      ticking.pumps = 0;
-      ticking.shown.clear();
-      ticking.preview_refreshes = 0;
-      rt::Form2.StopRequested = false;
-      ticking.StopOnPump(c.stopAt);
-      rt::Form1.Image2 = MakeTestPicture(c.w, c.h, 9);
-      Bitmap dst = rt::Form1.Image2;
-      ApplyPainting11(src, dst, c.s0, c.s1, c.s2, c.s3, c.s4);
-      EXPECT_GT(ticking.pumps, c.stopAt > 0 ? c.stopAt - 1 : 20);
-      const std::string result = HashText(dst) + " " + HashText(rt::Repository.BrushImage) + " " +
-                                 std::to_string(rt::RandomSeed) + " " + std::to_string(ticking.pumps) + " " +
-                                 std::to_string(rt::Form2.StopRequested) + " " +
-                                 std::to_string(ticking.shown.size()) + " " + std::to_string(ticking.preview_refreshes);
-      if (threads == 1) first = result;
-      EXPECT_EQ(result, first) << c.w << " x " << c.h << ", " << threads << " threads";
-    }
-  }
-  SetThreadCount(0);
+    SetRunMode(c.mode);
+    rt::Form1.EraseBackground = c.mode != RunMode::Retouch;
+    ticking.clock_ms = c.clock;
+    ticking.stopwatch_ms = 0;
+    ticking.pumps = 0;
+    ticking.shown.clear();
+    ticking.preview_refreshes = 0;
+    rt::Form2.StopRequested = false;
+    ticking.StopOnPump(c.stopAt);
+    rt::Form1.Image2 = MakeTestPicture(c.w, c.h, 9);
+    Bitmap dst = rt::Form1.Image2;
+    ApplyPainting11(src, dst, c.s0, c.s1, c.s2, c.s3, c.s4);
+    EXPECT_GT(ticking.pumps, c.stopAt > 0 ? c.stopAt - 1 : 20);
+    return HashText(dst) + " " + HashText(rt::Repository.BrushImage) + " " + std::to_string(rt::RandomSeed) + " " +
+           std::to_string(ticking.pumps) + " " + std::to_string(rt::Form2.StopRequested) + " " +
+           std::to_string(ticking.shown.size()) + " " + std::to_string(ticking.preview_refreshes);
+  });
 }
 
 }  // namespace
