@@ -12,7 +12,6 @@
 #include "effects/drawing/edge_strokes.h"
 #include "effects/painting/pixel_rows.h"
 #include "imaging/canvas.h"
-#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
@@ -33,23 +32,6 @@ constexpr int kHalvingPeriod = 125;
 constexpr int kBestScoreStart = -90000000;
 constexpr int64_t kPumpAfterMs = 500;
 constexpr int64_t kReportPeriodMs = 1500;
-// The least pixels of stamps a rep's tries cover together for them to be
-// judged side by side: below that, handing them out costs about what judging
-// them does.
-constexpr int64_t kSideBySideFromPixels = 32 * 1024;
-
-// A try of a rep judged side by side: its candidate points (points[first ..
-// first + count), or its place at points[first] when count is 0), the
-// generator after its draws, and its place, colour and gain once judged.
-struct WindowTry {
-  int first = 0, count = 0;
-  uint32_t seedAfter = 0;
-  bool judged = false;
-  TPoint at{0, 0};
-  TColor colour = clNone;
-  int64_t gain = 0;
-};
-
 inline int PixelDistanceOf(const uint8_t* A, const uint8_t* B) {
   return std::abs(A[2] - B[2]) + std::abs(A[1] - B[1]) + std::abs(A[0] - B[0]);
 }
@@ -283,10 +265,6 @@ TPoint BestCandidate(const Bitmap& Src, const Bitmap& Dst, const Bitmap& edges, 
   return at;
 }
 
-inline bool Overlap(const TRect& a, const TRect& b) {
-  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
 }  // namespace
 
 int PixelDistance(const uint8_t* A, const uint8_t* B) { return PixelDistanceOf(A, B); }
@@ -390,8 +368,6 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
   double R = plan.MaxSize;
   TipCache tips;
   std::vector<TPoint> points;
-  std::vector<WindowTry> window;
-  std::vector<int> pending;
   int64_t since = rt::host().StopwatchMilliseconds();
   int64_t budget = 1200;
   for (int step = kSteps; step >= 0; --step) {
@@ -428,133 +404,50 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
     const int h = S / 2;
     const int T = std::max(plan.Density * (256 - S) / 50, 0);
     TColor tinted = clNone;  // no tint on the freshly turned stamp yet
-    // Draws the stamp of a kept try at (X - h, Y - h), tinted with its colour.
-    auto drawKept = [&](int X, int Y, TColor colour) {
-      // The tint replaces every visible pixel's colour from its alpha
-      // alone: the same colour again changes nothing.
-      if (colour != tinted) TintBrush(stamp, colour);
-      tinted = colour;
-      Dst.GetCanvas().Draw(X - h, Y - h, stamp);
-    };
-    auto stopped = [&] {
-      if (!rt::Form2.StopRequested) return false;
-      tips.LeaveLastInRepository();
-      ShowProgress(1001, 1000, 2, 2);
-      return true;
-    };
-    // With more than one thread, a rep's tries of large enough stamps are
-    // judged side by side (rows24 only): the generator's draws of every try
-    // come first, in order (no draw depends on the painting); each try's
-    // place and gain are worked out on the pool against the painting as it
-    // stands; then, in order, a try is kept or not from its gain, and a kept
-    // one's stamp makes every later try whose candidate points or stamp it
-    // painted on be judged again.
-    const int tries = T + 1;
-    const bool side = rows24 && tries > 1 && ThreadCount() > 1 &&
-                      static_cast<int64_t>(tries) * stamp.Width() * stamp.Height() >= kSideBySideFromPixels;
     for (int rep = 0; rep <= plan.Reps; ++rep) {
-      if (side) {
-        window.resize(static_cast<size_t>(tries));
-        points.clear();
-        for (WindowTry& w : window) {
-          w.first = static_cast<int>(points.size());
-          if (step >= kRandomCentreSteps) {
-            const int X = rt::Random(W - 2) + 1;
-            const int Y = rt::Random(H - 2) + 1;
-            points.push_back(TPoint{X, Y});
-            w.count = 0;
-          } else {
-            w.count = (kSteps - step) / plan.SampleDivisor + 1;
-            for (int c = 0; c < w.count; ++c) {
-              const int x = rt::Random(W - 6) + 5, y = rt::Random(H - 6) + 5;
-              points.push_back(TPoint{x, y});
-            }
+      for (int tr = 0; tr <= T; ++tr) {
+        int X = 0, Y = 0;
+        if (step >= kRandomCentreSteps) {
+          X = rt::Random(W - 2) + 1;
+          Y = rt::Random(H - 2) + 1;
+        } else {
+          const int count = (kSteps - step) / plan.SampleDivisor + 1;
+          points.clear();
+          for (int c = 0; c < count; ++c) {
+            const int x = rt::Random(W - 6) + 5, y = rt::Random(H - 6) + 5;
+            points.push_back(TPoint{x, y});
           }
-          w.seedAfter = rt::RandomSeed;
-          w.judged = false;
+          const TPoint at = BestCandidate(Src, Dst, edges, points.data(), count);
+          X = at.X;
+          Y = at.Y;
         }
-        auto judge = [&](WindowTry& w) {
-          const TPoint at = w.count == 0 ? points[static_cast<size_t>(w.first)]
-                                         : BestCandidate(Src, Dst, edges, points.data() + w.first, w.count);
-          w.at = at;
-          const uint8_t* c = Src.ScanLine(at.Y) + static_cast<size_t>(at.X) * 3;
-          w.colour = RGB(c[2], c[1], c[0]);
-          w.gain = Painting11StampGain(Src, Dst, alphas, stamp.Width(), stamp.Height(), TPoint{at.X - h, at.Y - h},
-                                       w.colour, Rect(at.X - h, at.Y - h, at.X + h, at.Y + h));
-          w.judged = true;
-        };
-        // Whether the stamp drawn over `box` changed what try w read.
-        auto touched = [&](const WindowTry& w, const TRect& box) {
-          if (Overlap(box, Rect(w.at.X - h, w.at.Y - h, w.at.X - h + stamp.Width(), w.at.Y - h + stamp.Height())))
-            return true;
-          for (int c = 0; c < w.count; ++c) {
-            const TPoint p = points[static_cast<size_t>(w.first + c)];
-            if (Overlap(box, Rect(p.X - 1, p.Y - 1, p.X + 2, p.Y + 2))) return true;
-          }
-          return false;
-        };
-        int next = 0;
-        while (next < tries) {
-          pending.clear();
-          for (int k = next; k < tries; ++k)
-            if (!window[static_cast<size_t>(k)].judged) pending.push_back(k);
-          ParallelFor(0, static_cast<int>(pending.size()), 1, [&](int first, int last) {
-            for (int i = first; i < last; ++i) judge(window[static_cast<size_t>(pending[static_cast<size_t>(i)])]);
-          });
-          for (; next < tries && window[static_cast<size_t>(next)].judged; ++next) {
-            const WindowTry& w = window[static_cast<size_t>(next)];
-            if (w.gain >= minGain) {
-              drawKept(w.at.X, w.at.Y, w.colour);
-              const TRect box = Rect(w.at.X - h, w.at.Y - h, w.at.X - h + stamp.Width(), w.at.Y - h + stamp.Height());
-              for (int k = next + 1; k < tries; ++k) {
-                WindowTry& later = window[static_cast<size_t>(k)];
-                if (later.judged && touched(later, box)) later.judged = false;
-              }
-            }
-            if (rt::Form2.StopRequested) {
-              // The generator as the try that saw the stop left it.
-              rt::RandomSeed = w.seedAfter;
-              stopped();
-              return;
-            }
-          }
-        }
-      } else {
-        for (int tr = 0; tr <= T; ++tr) {
-          int X = 0, Y = 0;
-          if (step >= kRandomCentreSteps) {
-            X = rt::Random(W - 2) + 1;
-            Y = rt::Random(H - 2) + 1;
-          } else {
-            const int count = (kSteps - step) / plan.SampleDivisor + 1;
-            points.clear();
-            for (int c = 0; c < count; ++c) {
-              const int x = rt::Random(W - 6) + 5, y = rt::Random(H - 6) + 5;
-              points.push_back(TPoint{x, y});
-            }
-            const TPoint at = BestCandidate(Src, Dst, edges, points.data(), count);
-            X = at.X;
-            Y = at.Y;
-          }
-          const uint8_t* c = Src.ScanLine(Y) + static_cast<size_t>(X) * 3;
-          const TColor colour = RGB(c[2], c[1], c[0]);
-          const TRect square = Rect(X - h, Y - h, X + h, Y + h);
-          if (rows24) {
-            // The try is judged from the stamp's alphas, the colour and the
-            // painting alone; only a kept try tints the stamp and draws it.
-            if (Painting11StampGain(Src, Dst, alphas, stamp.Width(), stamp.Height(), TPoint{X - h, Y - h}, colour,
-                                    square) >= minGain)
-              drawKept(X, Y, colour);
-          } else {
+        const uint8_t* c = Src.ScanLine(Y) + static_cast<size_t>(X) * 3;
+        const TColor colour = RGB(c[2], c[1], c[0]);
+        const TRect square = Rect(X - h, Y - h, X + h, Y + h);
+        if (rows24) {
+          // The try is judged from the stamp's alphas, the colour and the
+          // painting alone; only a kept try tints the stamp and draws it.
+          if (Painting11StampGain(Src, Dst, alphas, stamp.Width(), stamp.Height(), TPoint{X - h, Y - h}, colour,
+                                  square) >= minGain) {
+            // The tint replaces every visible pixel's colour from its alpha
+            // alone: the same colour again changes nothing.
             if (colour != tinted) TintBrush(stamp, colour);
             tinted = colour;
-            trial.GetCanvas().CopyRect(square, Dst, square);
-            trial.GetCanvas().Draw(X - h, Y - h, stamp);
-            const int64_t before = RegionDifference(Src, Dst, square);
-            const int64_t after = RegionDifference(Src, trial, square);
-            if (before - after >= minGain) Dst.GetCanvas().Draw(X - h, Y - h, stamp);
+            Dst.GetCanvas().Draw(X - h, Y - h, stamp);
           }
-          if (stopped()) return;
+        } else {
+          if (colour != tinted) TintBrush(stamp, colour);
+          tinted = colour;
+          trial.GetCanvas().CopyRect(square, Dst, square);
+          trial.GetCanvas().Draw(X - h, Y - h, stamp);
+          const int64_t before = RegionDifference(Src, Dst, square);
+          const int64_t after = RegionDifference(Src, trial, square);
+          if (before - after >= minGain) Dst.GetCanvas().Draw(X - h, Y - h, stamp);
+        }
+        if (rt::Form2.StopRequested) {
+          tips.LeaveLastInRepository();
+          ShowProgress(1001, 1000, 2, 2);
+          return;
         }
       }
       const int64_t now = rt::host().StopwatchMilliseconds();

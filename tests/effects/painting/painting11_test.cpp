@@ -244,14 +244,12 @@ class TickingHost : public ProgressHost {
   int64_t StopwatchMilliseconds() override { return stopwatch_ms += 45; }
 };
 
-// A rep's tries are judged side by side only where their stamps cover
-// enough pixels: at the preview's size, with the factory's large stamps
-// that reach over most of the page, nearly every kept stamp makes the tries
-// after it be judged again. One, three and eight threads give the same
-// painting, generator, brush picture, pumps and reports, finished and
-// stopped at a pump (the stop seen by the first try of a rep, whose later
-// tries were drawn already), on fresh pages and over a drawing.
-TEST_F(Painting11Test, LargeStampsJudgedSideBySideAsOnOneThread) {
+// The live preview's factory values, with large stamps that reach over most
+// of the page, and other sliders with many tries a rep or the largest
+// stamps: one, three and eight threads give the same painting, generator,
+// brush picture, pumps and reports, finished and stopped at a pump (the
+// stop seen by the first try of a rep), on fresh pages and over a drawing.
+TEST_F(Painting11Test, LargeStampsSameWithAnyNumberOfThreads) {
   struct Case {
     int w, h, clock;
     int s0, s1, s2, s3, s4;
