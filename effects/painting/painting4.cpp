@@ -722,8 +722,7 @@ class Painting4Run {
   }
 
   // The rectangle's pixels outside the part of the trial the painting is
-  // copied back onto keep the candidate's colour.
-  // Whether it left any.
+  // copied back onto keep the candidate's colour; whether there were any.
   bool LeavePenPixels(const Judged& j) {
     const Candidate& c = j.Cand;
     const Coverage& cov = j.Covers;

@@ -395,7 +395,10 @@ TEST_F(Painting4Test, JudgingFromRunsKeepsTheStrokesPaintingEachCandidateKeeps) 
       rt::Form1.Image1 = larger;
       rt::Form1.Image2 = MakeTestPicture(larger.Width(), larger.Height(), 9);
       rt::RecordedStrokes.clear();
-      Bitmap src = larger, dst = larger;
+      // As the full-size caller makes them: the source resampled to its own size.
+      Bitmap src(larger.Width(), larger.Height());
+      ResizeBilinear(larger, src);
+      Bitmap dst = src;
       ApplyPainting4(src, dst, 20, 80, 25, 0, 30, 1, false);
       return HashText(rt::Form1.Image2) + " " + std::to_string(rt::RandomSeed) + " " +
              std::to_string(rt::RecordedStrokes.size());
