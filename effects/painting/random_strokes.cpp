@@ -111,6 +111,10 @@ constexpr int kMinWindow = 4;
 constexpr int kMaxWindow = 1024;
 // The changes of brush one window may hold.
 constexpr int kMaxChanges = 4;
+// The places drawn ahead for the next window: at most this many, in this
+// many pieces per thread.
+constexpr size_t kMostPlacesAhead = size_t{1} << 18;
+constexpr int kPlacePiecesPerThread = 2;
 // Kept strokes drawn at once are shared out in bands of this many rows.
 constexpr int kKeepRows = 8;
 // The odd-brush strokes at the border whose trials may wait to be built.
@@ -264,6 +268,7 @@ struct Painter {
   // After a stroke drawn over the square at (x0, y0) of w x h pixels.
   // Only its picture rows r0 .. r1 - 1 when given.
   void MarkSquare(int x0, int y0, int w, int h, int r0 = 0, int r1 = INT_MAX) {
+    if (r0 == 0 && r1 == INT_MAX) StampCells(TRect{x0, y0, x0 + w, y0 + h});
     if (!use_bits) return;
     const int X0 = std::max(0, x0), X1 = std::min(W, x0 + w);
     const int Y0 = std::max({0, y0, r0}), Y1 = std::min({H, y0 + h, r1});
@@ -296,10 +301,11 @@ struct Painter {
   // (x, then y) until one differs, the probe after the last allowed try
   // taken as it comes. Leaves seed after the chosen probe's draws.
   // Record: every probe is added to probes, the chosen one last.
+  // first: the probes the search has already made.
   template <bool Record = false>
-  void Search(uint32_t& seed, int& x, int& y, std::vector<Probe>* probes = nullptr) const {
+  void Search(uint32_t& seed, int& x, int& y, std::vector<Probe>* probes = nullptr, int first = 0) const {
     const uint64_t w = static_cast<uint32_t>(W), h = static_cast<uint32_t>(H);
-    for (int n = 0;;) {
+    for (int n = first;;) {
       uint32_t sx[4], sy[4];
       for (int i = 0; i < 4; ++i) {
         sx[i] = kJumps.Step[2 * i].Apply(seed);
@@ -319,13 +325,113 @@ struct Painter {
     }
   }
 
+  // Which places may have changed whether they differ: the picture in cells
+  // of 64 x 64 pixels, each stamped with the number of the window that last
+  // drew a stroke there. Stamped on the calling thread only (strokes kept in
+  // bands on the pool are stamped where they are handed out).
+  static constexpr int kCellShift = 6;
+  std::vector<uint32_t> cell_stamp;
+  int cells_per_row = 0;
+  uint32_t window_number = 0;  // the window under way (0: none yet)
+  void StartCells() {
+    cells_per_row = (W >> kCellShift) + 1;
+    cell_stamp.assign(static_cast<size_t>(cells_per_row) * static_cast<size_t>((H >> kCellShift) + 1), 0);
+  }
+  void StampCells(const TRect& r) {
+    if (cell_stamp.empty()) return;
+    const int X0 = std::max(r.Left, 0), X1 = std::min(r.Right, W), Y0 = std::max(r.Top, 0), Y1 = std::min(r.Bottom, H);
+    if (X0 >= X1 || Y0 >= Y1) return;
+    for (int cy = Y0 >> kCellShift; cy <= (Y1 - 1) >> kCellShift; ++cy)
+      for (int cx = X0 >> kCellShift; cx <= (X1 - 1) >> kCellShift; ++cx)
+        cell_stamp[static_cast<size_t>(cy) * static_cast<size_t>(cells_per_row) + static_cast<size_t>(cx)] =
+            window_number;
+  }
+  // Whether a stroke was marked in the cell of (x, y) in window Since or later.
+  bool MarkedSince(int x, int y, uint32_t Since) const {
+    return cell_stamp[static_cast<size_t>(y >> kCellShift) * static_cast<size_t>(cells_per_row) +
+                      static_cast<size_t>(x >> kCellShift)] >= Since;
+  }
 
   // Whether a search that made these probes, the chosen one last, would
-  // make them again on the painting as it is now.
-  bool ProbesHold(const Probe* probes, size_t count) const {
+  // make them again on the painting as it is now; Since: the window whose
+  // draws made them, where only places marked since can have changed.
+  bool ProbesHold(const Probe* probes, size_t count, uint32_t Since) const {
     for (size_t n = 0; n < count; ++n)
-      if (static_cast<int>(n) != kPlaceTries && Differs(probes[n].x, probes[n].y) != (n + 1 == count)) return false;
+      if (static_cast<int>(n) != kPlaceTries && MarkedSince(probes[n].x, probes[n].y, Since) &&
+          Differs(probes[n].x, probes[n].y) != (n + 1 == count))
+        return false;
     return true;
+  }
+
+  // The places the next window's searches will probe, drawn ahead on the
+  // pool while a window's strokes are judged: entry i is the probe a search
+  // makes from state[i] (its x from the state after, its y from the one
+  // after that), with whether the painting differed there as the window
+  // began (made_in). A search takes its probes from here, reading the
+  // painting again only in cells marked since; it finds its place in the
+  // table by the generator's state, and searches as ever where the table
+  // does not reach.
+  struct PlaceTable {
+    std::vector<uint32_t> state;  // size + 2 states
+    std::vector<Probe> at;
+    std::vector<uint8_t> differs;
+    size_t size = 0;
+    size_t next = 0;  // the entry the last search left the generator at
+    uint32_t made_in = 0;
+    bool ready = false;
+  };
+  PlaceTable table;
+  // Entries [Begin, End) of a table of Entries probes from the state First,
+  // from their own jump of the generator; the two states after the last
+  // entry come with the last range. The arrays hold Entries + 2.
+  void FillTable(uint32_t First, size_t Begin, size_t End, size_t Entries) {
+    const uint64_t w = static_cast<uint32_t>(W), h = static_cast<uint32_t>(H);
+    uint32_t st = RandomJumpOf(Begin).Apply(First);
+    for (size_t i = Begin; i < End; ++i) {
+      const uint32_t sx = st * kRandomMultiplier + 1, sy = sx * kRandomMultiplier + 1;
+      const int px = static_cast<int>((w * sx) >> 32), py = static_cast<int>((h * sy) >> 32);
+      table.state[i] = st;
+      table.at[i] = Probe{px, py};
+      table.differs[i] = Differs(px, py);
+      st = sx;
+    }
+    if (End == Entries) {
+      table.state[End] = st;
+      table.state[End + 1] = st * kRandomMultiplier + 1;
+    }
+  }
+  // The place search of Search<true>, its probes taken from the table
+  // where it holds them.
+  void SearchByTable(uint32_t& seed, int& x, int& y, std::vector<Probe>& probes) {
+    size_t i = table.next;
+    // Between two searches a stroke draws at most two more numbers.
+    int k = 0;
+    while (k < 3 && !(i + k < table.size && table.state[i + k] == seed)) ++k;
+    if (!table.ready || k == 3) {
+      Search<true>(seed, x, y, &probes);
+      return;
+    }
+    i += static_cast<size_t>(k);
+    const uint32_t since = table.made_in;
+    for (int n = 0;; ++n, i += 2) {
+      if (i >= table.size) {
+        // Past the table: the rest as ever, from the state reached.
+        seed = table.state[i];
+        table.next = table.size;
+        Search<true>(seed, x, y, &probes, n);
+        return;
+      }
+      const Probe p = table.at[i];
+      probes.push_back(p);
+      const bool differs = MarkedSince(p.x, p.y, since) ? Differs(p.x, p.y) : table.differs[i] != 0;
+      if (n == kPlaceTries || differs) {
+        x = p.x;
+        y = p.y;
+        seed = table.state[i + 2];
+        table.next = i + 2;
+        return;
+      }
+    }
   }
   // What judging the stroke at (x, y) reads of the painting (the odd
   // brushes' trial reaches one pixel up and left), and what keeping it
@@ -948,10 +1054,18 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   std::vector<size_t> above_at;
   std::vector<uint8_t> above_rows;
   for (Painter::BrushAhead& next : P.ahead) next.sums.Bind(Source, Destination);
+  const int place_pieces = speculate ? kPlacePiecesPerThread * ThreadCount() : 0;
+  if (speculate) {
+    P.StartCells();
+    P.table.state.resize(kMostPlacesAhead + 2);
+    P.table.at.resize(kMostPlacesAhead + 2);
+    P.table.differs.resize(kMostPlacesAhead + 2);
+  }
 
   while (s >= MinSize + kSmallestSizeMargin) {
     if (speculate) {
       int drawn = 0, repaired = 0;
+      ++P.window_number;
       probes.clear();
       kept.Clear();
       // The strokes of this window that change the brush, in order.
@@ -977,6 +1091,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
         }
         // A few small strokes are drawn sooner here than handed over.
         const bool here = pixels < kKeepHereBelow;
+        for (const TRect& r : areas) P.StampCells(r);
         // An odd brush's rows read the rows above them: where a band cuts a
         // square, the row above the band is copied first (band m starts at
         // top + m kKeepRows), so that no band reads what another writes.
@@ -1059,6 +1174,15 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
         return c;
       };
       for (Painter::BrushAhead& next : P.ahead) next.made.store(false, std::memory_order_relaxed);
+      // How many places the next window's searches may probe: as many as
+      // this window's took (each probe two draws, a stroke at most three
+      // more), for twice the strokes when the window may double.
+      auto places_ahead = [&] {
+        const size_t strokes = static_cast<size_t>(std::max(drawn, 1));
+        const size_t used = 2 * probes.size() + 3 * strokes;
+        const size_t grow = drawn == window.Size() && window.Size() < kMaxWindow ? 2 : 1;
+        return std::min(kMostPlacesAhead, used * grow + used / 8 + 64);
+      };
       const int applied = RunWindow(
           window.Size(),
           [&](int k) {
@@ -1082,7 +1206,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             }
             j = next;
             a.probes_first = probes.size();
-            P.Search<true>(RandomSeed, a.x, a.y, &probes);
+            P.SearchByTable(RandomSeed, a.x, a.y, probes);
             a.probes_end = probes.size();
             if (changing) {
               // The quota of this size is used up: the next, smaller size;
@@ -1133,7 +1257,8 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             // What the waiting strokes change must be in the painting before
             // this stroke's search or square is looked at again.
             if (!waiting.empty()) keep_meeting(read, probes.data() + a.probes_first, a.probes_end - a.probes_first);
-            if (kept.Count() > 0 && !P.ProbesHold(probes.data() + a.probes_first, a.probes_end - a.probes_first)) {
+            if (kept.Count() > 0 &&
+                !P.ProbesHold(probes.data() + a.probes_first, a.probes_end - a.probes_first, P.window_number)) {
               restore(a);
               return false;
             }
@@ -1171,7 +1296,16 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             }
             return true;
           },
-          [&] {
+          1 + place_pieces,
+          [&](int r) {
+            if (r > 0) {
+              // A piece of the next window's places, from where this
+              // window's draws end.
+              const size_t n = places_ahead();
+              const size_t piece = static_cast<size_t>(r - 1), pieces = static_cast<size_t>(place_pieces);
+              P.FillTable(RandomSeed, n * piece / pieces, n * (piece + 1) / pieces, n);
+              return;
+            }
             // The window's brushes, in order, each handed to its strokes'
             // judges as soon as it is made.
             int c = 0;
@@ -1186,8 +1320,15 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             }
           });
       keep_waiting();
+      // The next window's places were drawn from the state this window's
+      // draws ended at, on the painting as this window began.
+      P.table.size = places_ahead();
+      P.table.next = 0;
+      P.table.made_in = P.window_number;
+      P.table.ready = drawn > 0;
       window.After(drawn, applied, repaired);
       if (drawn > 0) continue;
+      P.table.ready = false;
     }
     // During the opening a stroke counts only one time in six or so, so its
     // large strokes go on for longer.

@@ -392,6 +392,54 @@ TEST_F(RandomStrokesTest, WindowsAcrossBrushChangesGiveTheSameResult) {
       });
 }
 
+// Each window's searches take their places from a table drawn on the pool
+// while the window before was judged, reading the painting again only where
+// that window kept strokes: the same painting, generator, pumps, progress
+// and work picture as one thread gives where the searches run past the
+// table's end and to the last allowed try (a dark page that differs only in
+// one small patch, the strictest place test), where the parity of the
+// draws changes at every stroke (the opening) or at every brush (the custom
+// brush's single draw), and where large kept strokes cover most cells.
+TEST_F(RandomStrokesTest, PlacesDrawnAheadGiveTheSameResult) {
+  // Near black with faint grain, but for one lit, textured patch.
+  const Bitmap dark = PictureOf(1033, 1021, [](int x, int y) {
+    if (x > 700 && x < 830 && y > 300 && y < 395) return RGB(150 + (x * 13 + y * 7) % 90, 120 + (x + y) % 60, 90);
+    return RGB((x * 3 + y * 5) % 7, (x + 2 * y) % 5, 4);
+  });
+  const Bitmap photo = PictureOf(1101, 967, [](int x, int y) {
+    const int light = (x + 2 * y) / 40;
+    if ((x / 130 + y / 90) % 4 == 0) return RGB(60 + ((x * 7 + y * 13) % 23) * 4, 90 + light / 2, 40);
+    if ((x - 500) * (x - 500) + (y - 420) * (y - 420) < 260 * 260) return RGB(200 - light, 170 - light, 150);
+    return RGB(120 + light / 2, 160 + light / 3, 220 - light);
+  });
+  rt::Repository.CustomBrush = FlatPicture(40, 40, clWhite);
+  rt::Repository.CustomBrush.GetCanvas().FillRect(Rect(3, 12, 37, 27));
+  struct Case {
+    const char* why;
+    const Bitmap* source;
+    Values v;
+  };
+  const Case cases[] = {
+      {"a dark page, the strictest place test", &dark, {0, 10, 30, 1, 30, 0, false, false}},
+      {"a dark page, the opening", &dark, {15, 10, 40, 1, 30, 20, false, false}},
+      {"the custom brush, one draw a brush", &photo, {0, 12, 26, 3, 60, 150, true, false}},
+      {"large strokes, the opening", &photo, {15, 40, 120, 1, 30, 190, false, false}},
+  };
+  ExpectEachCaseSameAtEveryThreadCount(
+      cases,
+      [&](const Case& c) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::string> runs{RunStoppedAt(*c.source, c.v, 0)};
+        const int pumps = host.pumps;
+        for (int at : {pumps / 2 + 1, std::max(pumps - 1, 1)}) runs.push_back(RunStoppedAt(*c.source, c.v, at));
+        return runs;
+      },
+      [](const std::vector<std::string>& got, const std::vector<std::string>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "run " << i;
+      });
+}
+
 TEST_F(RandomStrokesTest, SameHashInAnotherProcess) {
   const Bitmap dst = Run(MakeTestPicture(110, 90), 10, 60, 30, 30, 190);
   const std::string mine = HashText(dst);
