@@ -32,9 +32,6 @@ constexpr int kHalvingPeriod = 125;
 constexpr int kBestScoreStart = -90000000;
 constexpr int64_t kPumpAfterMs = 500;
 constexpr int64_t kReportPeriodMs = 1500;
-inline int PixelDistanceOf(const uint8_t* A, const uint8_t* B) {
-  return std::abs(A[2] - B[2]) + std::abs(A[1] - B[1]) + std::abs(A[0] - B[0]);
-}
 
 // Rounded square roots of every sum of three squared channel differences.
 const std::vector<uint16_t>& RoundedRoots() {
@@ -243,31 +240,7 @@ __attribute__((target("avx2"))) int StampGainRowAvx2(const uint8_t* s, const uin
 }
 #endif
 
-// The place of a try among its candidate points: the first of the highest
-// scores, a score being how little the edge map shows there and how far the
-// painting's 3 x 3 pixels around it are from the source's.
-TPoint BestCandidate(const Bitmap& Src, const Bitmap& Dst, const Bitmap& edges, const TPoint* points, int count) {
-  TPoint at{0, 0};
-  int best = kBestScoreStart;
-  for (int c = 0; c < count; ++c) {
-    const int x = points[c].X, y = points[c].Y;
-    int score = 3 * (255 - edges.ScanLine(y)[static_cast<size_t>(x) * 3 + 2]);
-    for (int dy = -1; dy <= 1; ++dy) {
-      const uint8_t* a = Src.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
-      const uint8_t* b = Dst.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
-      score += PixelDistanceOf(a, b) + PixelDistanceOf(a + 3, b + 3) + PixelDistanceOf(a + 6, b + 6);
-    }
-    if (score > best) {
-      best = score;
-      at = points[c];
-    }
-  }
-  return at;
-}
-
 }  // namespace
-
-int PixelDistance(const uint8_t* A, const uint8_t* B) { return PixelDistanceOf(A, B); }
 
 void TintBrush(Bitmap& Bmp, TColor Colour) {
   const int r = GetRValue(Colour), g = GetGValue(Colour), b = GetBValue(Colour);
@@ -367,7 +340,6 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
   DrawEdgeStrokes(Src, edges, 4, 180, 20);
   double R = plan.MaxSize;
   TipCache tips;
-  std::vector<TPoint> points;
   int64_t since = rt::host().StopwatchMilliseconds();
   int64_t budget = 1200;
   for (int step = kSteps; step >= 0; --step) {
@@ -411,15 +383,25 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
           X = rt::Random(W - 2) + 1;
           Y = rt::Random(H - 2) + 1;
         } else {
+          // The first of the highest scores, a score being how little the
+          // edge map shows at the point and how far the painting's 3 x 3
+          // pixels around it are from the source's.
           const int count = (kSteps - step) / plan.SampleDivisor + 1;
-          points.clear();
+          int best = kBestScoreStart;
           for (int c = 0; c < count; ++c) {
             const int x = rt::Random(W - 6) + 5, y = rt::Random(H - 6) + 5;
-            points.push_back(TPoint{x, y});
+            int score = 3 * (255 - edges.ScanLine(y)[static_cast<size_t>(x) * 3 + 2]);
+            for (int dy = -1; dy <= 1; ++dy) {
+              const uint8_t* a = Src.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
+              const uint8_t* b = Dst.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
+              score += PixelDistance(a, b) + PixelDistance(a + 3, b + 3) + PixelDistance(a + 6, b + 6);
+            }
+            if (score > best) {
+              best = score;
+              X = x;
+              Y = y;
+            }
           }
-          const TPoint at = BestCandidate(Src, Dst, edges, points.data(), count);
-          X = at.X;
-          Y = at.Y;
         }
         const uint8_t* c = Src.ScanLine(Y) + static_cast<size_t>(X) * 3;
         const TColor colour = RGB(c[2], c[1], c[0]);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "imaging/bitmap.h"
@@ -11,8 +12,11 @@
 namespace quill {
 
 // |red1 - red2| + |green1 - green2| + |blue1 - blue2| of two pixels given as
-// their three bytes (blue, green, red); 0..765.
-int PixelDistance(const uint8_t* A, const uint8_t* B);
+// their three bytes (blue, green, red); 0..765. Inline: every try scores
+// nine of them for each of its candidate points.
+inline int PixelDistance(const uint8_t* A, const uint8_t* B) {
+  return std::abs(A[2] - B[2]) + std::abs(A[1] - B[1]) + std::abs(A[0] - B[0]);
+}
 
 // Every pixel of the 32-bit Bmp whose alpha a is above 0 takes the colour
 // premultiplied by a: channel * a shr 8. Alpha, and pixels with alpha 0, stay.
