@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,10 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace quill {
 
@@ -32,98 +37,191 @@ int DefaultThreadCount() {
 // ParallelFor from inside a range runs inline instead of waiting on itself.
 thread_local bool insideJob = false;
 
+// How long an idle thread keeps looking for work before it sleeps, and how
+// long the caller looks for the last helpers to finish before it sleeps.
+// Effects hand the pool thousands of small jobs a run with a little serial
+// work between them; a thread that has to be woken from the kernel for each
+// one costs more than the job itself. Beyond these times a thread sleeps, so
+// an idle pool uses no processor.
+constexpr auto kHelperSpin = std::chrono::microseconds(50);
+constexpr auto kCallerSpin = std::chrono::microseconds(100);
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Calls Ready() until it returns true or Limit has passed; returns its last answer.
+template <class Ready>
+bool SpinUntil(std::chrono::microseconds Limit, Ready ready) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+      Pause();
+    }
+    if (std::chrono::steady_clock::now() - start >= Limit) return ready();
+  }
+}
+
+// The pool's whole hand-over lives in one word, so that starting, joining,
+// closing and ending a job need no lock:
+//   bits 0-9    the helpers working on the job now,
+//   bits 10-19  how many helpers may work on it at once,
+//   bit 20      closed: the caller has taken every range, nobody may join,
+//   bits 21-63  the job's ticket, new for every job.
+// The job's fields are written before its ticket is published and are only
+// read by a helper that has joined; the caller writes the next job's fields
+// only once the job is closed and no helper is left in it.
+constexpr uint64_t kCountMask = (uint64_t{1} << 10) - 1;
+constexpr int kLimitShift = 10;
+constexpr uint64_t kClosed = uint64_t{1} << 20;
+constexpr int kTicketShift = 21;
+
+inline int Joined(uint64_t s) { return static_cast<int>(s & kCountMask); }
+inline int Limit(uint64_t s) { return static_cast<int>((s >> kLimitShift) & kCountMask); }
+inline uint64_t Ticket(uint64_t s) { return s >> kTicketShift; }
+
 class Pool {
  public:
   ~Pool() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      quit_ = true;
-    }
+    quit_.store(true);
+    { std::lock_guard<std::mutex> lock(m_); }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
 
-  // Runs the job with `helpers` pool threads beside the caller.
+  // Runs the job with up to `helpers` pool threads beside the caller.
   void Run(int begin, int end, int grain, int chunks, const std::function<void(int, int)>& body, int helpers) {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      while (static_cast<int>(threads_.size()) < helpers) {
-        const int index = static_cast<int>(threads_.size());
-        threads_.emplace_back([this, index] { Work(index); });
-      }
-      body_ = &body;
-      begin_ = begin;
-      end_ = end;
-      grain_ = grain;
-      chunks_ = chunks;
-      next_.store(0);
-      failed_.store(false);
-      error_ = nullptr;
-      helpers_ = helpers;
-      ++generation_;
-    }
-    wake_.notify_all();
+    while (static_cast<int>(threads_.size()) < helpers) threads_.emplace_back([this] { Work(); });
+    body_ = &body;
+    begin_ = begin;
+    end_ = end;
+    grain_ = grain;
+    chunks_ = chunks;
+    next_.store(0, std::memory_order_relaxed);
+    failed_.store(false, std::memory_order_relaxed);
+    error_ = nullptr;
+    ++ticket_;
+    state_.store((ticket_ << kTicketShift) | (static_cast<uint64_t>(helpers) << kLimitShift));
+    WakeHelpers(helpers);
     RunChunks();
-    std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [this] { return active_ == 0 && finished_ == chunks_; });
-    finished_ = 0;
+    // Every range is taken: let nobody else in, and wait for the helpers
+    // still running theirs.
+    if (Joined(state_.fetch_or(kClosed)) != 0 &&
+        !SpinUntil(kCallerSpin, [this] { return Joined(state_.load()) == 0; })) {
+      std::unique_lock<std::mutex> lock(m_);
+      callerAsleep_.store(true);
+      done_.wait(lock, [this] { return Joined(state_.load()) == 0; });
+      callerAsleep_.store(false);
+    }
     body_ = nullptr;
     if (error_) std::rethrow_exception(error_);
   }
 
  private:
-  void Work(int index) {
+  // Wakes as many sleeping threads as the job can take beyond those still
+  // looking for work. Too few woken only leaves more ranges to the others.
+  void WakeHelpers(int helpers) {
+    const int asleep = asleep_.load();
+    if (asleep == 0) return;
+    const int wanted = std::min(asleep, helpers - looking_.load());
+    if (wanted <= 0) return;
+    // A thread counted asleep holds the lock from the count until its wait
+    // begins, so once we have held it the notification reaches it.
+    { std::lock_guard<std::mutex> lock(m_); }
+    if (wanted >= asleep) {
+      wake_.notify_all();
+    } else {
+      for (int i = 0; i < wanted; ++i) wake_.notify_one();
+    }
+  }
+
+  void Work() {
     insideJob = true;
     uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(m_);
     for (;;) {
-      wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
-      if (quit_) return;
-      seen = generation_;
-      if (index >= helpers_ || body_ == nullptr) continue;
-      ++active_;
-      lock.unlock();
-      RunChunks();
-      lock.lock();
-      --active_;
-      if (active_ == 0) done_.notify_all();
+      uint64_t s = state_.load();
+      if (Ticket(s) == seen) {
+        if (!WaitForJob(seen)) return;
+        s = state_.load();
+      }
+      seen = Ticket(s);
+      if (Join(s, seen)) {
+        RunChunks();
+        Leave();
+      }
     }
   }
 
-  // Takes chunks until none are left; counts each finished one.
+  // Waits until a job after `seen` is published; false when the pool ends.
+  bool WaitForJob(uint64_t seen) {
+    auto published = [&] { return quit_.load(std::memory_order_relaxed) || Ticket(state_.load()) != seen; };
+    looking_.fetch_add(1);
+    const bool found = SpinUntil(kHelperSpin, published);
+    looking_.fetch_sub(1);
+    if (!found) {
+      std::unique_lock<std::mutex> lock(m_);
+      asleep_.fetch_add(1);
+      wake_.wait(lock, published);
+      asleep_.fetch_sub(1);
+    }
+    return !quit_.load();
+  }
+
+  // Joins the job with ticket `seen` if it is open and has room.
+  bool Join(uint64_t s, uint64_t seen) {
+    while (Ticket(s) == seen && !(s & kClosed) && Joined(s) < Limit(s)) {
+      if (state_.compare_exchange_weak(s, s + 1)) return true;
+    }
+    return false;
+  }
+
+  void Leave() {
+    const uint64_t before = state_.fetch_sub(1);
+    if (Joined(before) == 1 && (before & kClosed) && callerAsleep_.load()) {
+      std::lock_guard<std::mutex> lock(m_);
+      done_.notify_one();
+    }
+  }
+
+  // Takes ranges until none are left.
   void RunChunks() {
     for (;;) {
-      const int c = next_.fetch_add(1);
+      const int c = next_.fetch_add(1, std::memory_order_relaxed);
       if (c >= chunks_) return;
-      if (!failed_.load()) {
-        const int first = static_cast<int>(begin_ + static_cast<int64_t>(c) * grain_);
-        const int last = static_cast<int>(std::min<int64_t>(end_, static_cast<int64_t>(first) + grain_));
-        try {
-          (*body_)(first, last);
-        } catch (...) {
-          std::lock_guard<std::mutex> lock(m_);
-          if (!error_) error_ = std::current_exception();
-          failed_.store(true);
-        }
+      if (failed_.load(std::memory_order_relaxed)) continue;
+      const int first = static_cast<int>(begin_ + static_cast<int64_t>(c) * grain_);
+      const int last = static_cast<int>(std::min<int64_t>(end_, static_cast<int64_t>(first) + grain_));
+      try {
+        (*body_)(first, last);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(errorLock_);
+        if (!error_) error_ = std::current_exception();
+        failed_.store(true, std::memory_order_relaxed);
       }
-      std::lock_guard<std::mutex> lock(m_);
-      if (++finished_ == chunks_) done_.notify_all();
     }
   }
 
-  std::mutex m_;
+  std::atomic<uint64_t> state_{0};
+  std::atomic<int> looking_{0};  // helpers spinning for the next job
+  std::atomic<int> asleep_{0};   // helpers waiting on wake_
+  std::atomic<bool> callerAsleep_{false};
+  std::atomic<bool> quit_{false};
+  std::mutex m_;  // for the sleeps only
   std::condition_variable wake_, done_;
+  // Touched by the calling thread alone (one job at a time).
   std::vector<std::thread> threads_;
-  bool quit_ = false;
-  uint64_t generation_ = 0;
-  int helpers_ = 0;
-  int active_ = 0;
-  // The job; written under m_ while no pool thread works on one.
+  uint64_t ticket_ = 0;
+  // The job; written while no helper is in one.
   const std::function<void(int, int)>* body_ = nullptr;
   int begin_ = 0, end_ = 0, grain_ = 1, chunks_ = 0;
-  int finished_ = 0;
   std::atomic<int> next_{0};
   std::atomic<bool> failed_{false};
+  std::mutex errorLock_;
   std::exception_ptr error_;
 };
 

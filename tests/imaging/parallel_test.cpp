@@ -6,11 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace quill {
@@ -112,6 +115,111 @@ TEST(ParallelForTest, TheSettingForcesTheCountAndZeroGoesBackToTheDefault) {
   EXPECT_EQ(ThreadCount(), standard);
   SetThreadCount(-3);
   EXPECT_EQ(ThreadCount(), standard);
+}
+
+TEST(ParallelForTest, AtMostTheSetCountOfThreadsWorkOnAJob) {
+  ThreadCountGuard guard;
+  const struct {
+    int threads, ranges, most;
+    const char* why;
+  } cases[] = {
+      {3, 64, 3, "fewer threads than the pool has started"},
+      {8, 2, 2, "fewer ranges than threads"},
+      {2, 64, 2, "two threads"},
+      {8, 64, 8, "every thread"},
+  };
+  for (const auto& c : cases) {
+    // Start every thread first and keep them looking for work, so that the
+    // count must hold them back.
+    SetThreadCount(8);
+    ParallelFor(0, 64, 1, [](int, int) {});
+    SetThreadCount(c.threads);
+    std::mutex m;
+    std::set<std::thread::id> ids;
+    ParallelFor(0, c.ranges, 1, [&](int, int) {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        ids.insert(std::this_thread::get_id());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    EXPECT_LE(ids.size(), static_cast<size_t>(c.most)) << c.why;
+  }
+}
+
+// Jobs one after another as the effects hand them over: straight after each
+// other (the helpers still looking for work), after a pause (the helpers
+// asleep and woken), with the helpers slower than the caller (the caller
+// waiting, awake or asleep, for the last range); every range of every job
+// runs once, each job's writes are seen when it returns, and none hangs.
+TEST(ParallelForTest, JobsInARowRunEveryRangeOnceWhateverTheTiming) {
+  ThreadCountGuard guard;
+  const struct {
+    int threads, jobs, ranges, pauseEvery;
+    bool slowHelpers;
+    const char* why;
+  } cases[] = {
+      {8, 3000, 8, 0, false, "back to back"},
+      {8, 300, 8, 3, false, "helpers fall asleep between jobs"},
+      {3, 300, 40, 2, false, "three threads, more ranges than threads"},
+      {8, 100, 16, 0, true, "the caller waits for slow helpers"},
+      {8, 60, 8, 2, true, "slow helpers and pauses"},
+      {2, 1000, 2, 5, false, "one helper"},
+  };
+  for (const auto& c : cases) {
+    SetThreadCount(c.threads);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<int> counts(static_cast<size_t>(c.ranges));
+    for (int job = 0; job < c.jobs; ++job) {
+      if (c.pauseEvery && job % c.pauseEvery == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+      ParallelFor(0, c.ranges, 1, [&](int first, int last) {
+        if (c.slowHelpers && std::this_thread::get_id() != caller)
+          std::this_thread::sleep_for(std::chrono::microseconds(400));
+        for (int i = first; i < last; ++i) ++counts[static_cast<size_t>(i)];  // plain writes, one range each
+      });
+      for (int i = 0; i < c.ranges; ++i) ASSERT_EQ(counts[static_cast<size_t>(i)], job + 1) << c.why << ", job " << job;
+    }
+  }
+}
+
+// Whether every thread of this process but the calling one is asleep now.
+bool OtherThreadsAsleep(int* others) {
+  *others = 0;
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return false;
+  bool asleep = true;
+  const std::string self = std::to_string(static_cast<long>(gettid()));
+  while (const dirent* e = readdir(dir)) {
+    const std::string tid = e->d_name;
+    if (tid == "." || tid == ".." || tid == self) continue;
+    std::ifstream stat("/proc/self/task/" + tid + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) continue;  // ended meanwhile
+    ++*others;
+    if (line[close + 2] == 'R') asleep = false;
+  }
+  closedir(dir);
+  return asleep;
+}
+
+// Helpers look for the next job for a moment after each one; an idle pool
+// must then sleep and use no processor.
+TEST(ParallelForTest, AnIdlePoolSleeps) {
+  ThreadCountGuard guard;
+  SetThreadCount(8);
+  for (int job = 0; job < 100; ++job) ParallelFor(0, 64, 1, [](int, int) {});
+  int others = 0;
+  bool asleep = false;
+  // Time enough to be scheduled on a busy machine; a thread that never stops
+  // looking for work is never seen asleep.
+  for (int look = 0; look < 500 && !asleep; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    asleep = OtherThreadsAsleep(&others);
+  }
+  EXPECT_GE(others, 7);
+  EXPECT_TRUE(asleep);
 }
 
 // The environment variable is read by a fresh process: this binary again.
