@@ -205,6 +205,33 @@ void CheckedBody(const Bitmap& SrcIn, Bitmap& Dst, int Degrees) {
 
 // ---- Parallelogram blit ----
 
+// The run [first, last) of the n columns whose source coordinate col[i] + r
+// lies in [0, limit). col holds one finite constant times the columns'
+// increasing offsets, so it rises or falls with i, and so does its sum with
+// r (rounding keeps the order): the columns inside form one run, found by
+// halving, and each column in it passes the same test as every column did.
+void RunInside(const double* col, int n, double r, double limit, int& first, int& last) {
+  // The first column from which on pred holds, pred going from false to true along the row.
+  auto firstFrom = [&](auto pred) {
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (pred(col[mid] + r)) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
+  };
+  if (n <= 0) {
+    first = last = 0;
+  } else if (col[0] <= col[n - 1]) {
+    first = firstFrom([](double c) { return c >= 0.0; });
+    last = firstFrom([limit](double c) { return c >= limit; });
+  } else {
+    first = firstFrom([limit](double c) { return c < limit; });
+    last = firstFrom([](double c) { return c < 0.0; });
+  }
+}
+
 template <int SB, int DB>
 void PlgBltRows(Bitmap& Dst, const Bitmap& Src, const TPoint (&P)[3], int XSrc, int YSrc, int Width, int Height) {
   // Destination offset per source column (a) and per source row (b).
@@ -236,11 +263,47 @@ void PlgBltRows(Bitmap& Dst, const Bitmap& Src, const TPoint (&P)[3], int XSrc, 
     colV[static_cast<size_t>(X - x0)] = vx * dx;
   }
   const double fw = Width, fh = Height;
+  const int n = x1 - x0;
+  const bool finiteColumns = std::all_of(colU.begin(), colU.end(), [](double c) { return std::isfinite(c); }) &&
+                             std::all_of(colV.begin(), colV.end(), [](double c) { return std::isfinite(c); });
+  const bool inSource = XSrc >= 0 && YSrc >= 0 && XSrc + static_cast<int64_t>(Width) <= sw &&
+                        YSrc + static_cast<int64_t>(Height) <= sh;
   for (int Y = y0; Y < y1; ++Y) {
     const double dy = Y + 0.5 - P[0].Y;
     const double ru = uy * dy, rv = vy * dy;
     uint8_t* d = Dst.ScanLine(Y) + static_cast<size_t>(x0) * DB;
-    for (int i = 0; i < x1 - x0; ++i, d += DB) {
+    int first = 0, last = n;
+    bool exactRuns = false;
+    if (finiteColumns && std::isfinite(ru) && std::isfinite(rv)) {
+      exactRuns = inSource;
+      // Only the columns inside the parallelogram are looked at: the same
+      // test of each as below, made for the ends of the row's run.
+      int uFirst, uLast, vFirst, vLast;
+      RunInside(colU.data(), n, ru, fw, uFirst, uLast);
+      RunInside(colV.data(), n, rv, fh, vFirst, vLast);
+      first = std::max(uFirst, vFirst);
+      last = std::max(first, std::min(uLast, vLast));
+    }
+    d += static_cast<size_t>(first) * DB;
+    if (exactRuns && first < last) {
+      // Every column of the run lies inside, and the whole source rectangle
+      // inside Src: nothing left to test.
+      const double* cu = colU.data();
+      const double* cv = colV.data();
+      for (int i = first; i < last; ++i, d += DB) {
+        const uint8_t* s = src[YSrc + static_cast<int>(cv[i] + rv)] + static_cast<size_t>(XSrc + static_cast<int>(cu[i] + ru)) * SB;
+        if (SB == 4 && DB == 4) {
+          std::memcpy(d, s, 4);
+        } else {
+          d[0] = s[0];
+          d[1] = s[1];
+          d[2] = s[2];
+          if (DB == 4) d[3] = 255;
+        }
+      }
+      continue;
+    }
+    for (int i = first; i < last; ++i, d += DB) {
       const double u = colU[static_cast<size_t>(i)] + ru;
       const double v = colV[static_cast<size_t>(i)] + rv;
       if (!(u >= 0.0 && u < fw && v >= 0.0 && v < fh)) continue;

@@ -60,14 +60,6 @@ const Bitmap& SheetOf(int t, int& brushes) {
   return rt::Repository.Default_Brushes;
 }
 
-void FadeAlpha256(Bitmap& bmp, int slot3) {
-  const int keep = 255 - slot3;
-  for (int y = 0; y < bmp.Height(); ++y) {
-    uint8_t* p = bmp.ScanLine(y);
-    for (int x = 0; x < bmp.Width(); ++x, p += 4) p[3] = static_cast<uint8_t>(p[3] * keep / 256);
-  }
-}
-
 // The brush tips of one run, each cut from its sheet once: cutting a tip
 // touches four times the pixels of the largest stamp made from it, at every
 // step. The repository's brush picture receives the last tip used, as if it
@@ -149,18 +141,27 @@ void TintRow(uint8_t* p, int n, int r, int g, int b) {
   TintRowPlain(p, n, r, g, b);
 }
 
-#ifdef QUILL_HAVE_AVX2_PATH
-// The sum of three squared channel differences per lane of a and b.
-__attribute__((target("avx2"))) inline __m256i SquaredDistances(__m256i a, __m256i b) {
-  const __m256i byte = _mm256_set1_epi32(0xff);
-  const __m256i d0 = _mm256_sub_epi32(_mm256_and_si256(a, byte), _mm256_and_si256(b, byte));
-  const __m256i d1 = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(a, 8), byte),
-                                      _mm256_and_si256(_mm256_srli_epi32(b, 8), byte));
-  const __m256i d2 = _mm256_sub_epi32(_mm256_srli_epi32(a, 16), _mm256_srli_epi32(b, 16));
-  return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(d0, d0), _mm256_mullo_epi32(d1, d1)),
-                          _mm256_mullo_epi32(d2, d2));
+// Painting11FadeAlpha on one row of n 32-bit pixels.
+void FadeRowPlain(uint8_t* p, int n, int keep) {
+  for (int x = 0; x < n; ++x, p += 4) p[3] = static_cast<uint8_t>(p[3] * keep / 256);
 }
 
+#ifdef QUILL_HAVE_AVX2_PATH
+// Eight pixels at a time, the same quotients: with keep at least 0 no
+// product is negative, so dividing by 256 is a shift.
+__attribute__((target("avx2"))) void FadeRowAvx2(uint8_t* p, int n, int keep) {
+  const __m256i k = _mm256_set1_epi32(keep), colours = _mm256_set1_epi32(0x00ffffff);
+  int x = 0;
+  for (; x + 8 <= n; x += 8, p += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i faded = _mm256_slli_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 24), k), 8), 24);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_or_si256(_mm256_and_si256(v, colours), faded));
+  }
+  FadeRowPlain(p, n - x, keep);
+}
+#endif
+
+#ifdef QUILL_HAVE_AVX2_PATH
 // The rounded square roots of the table, per lane: single precision holds
 // every sum exactly, and its correctly rounded root never comes within
 // reach of a half (checked for every sum), so rounding it to the nearest
@@ -178,16 +179,17 @@ __attribute__((target("avx2"))) inline __m256i RoundedRootLanes(__m256i v) {
 // - a) + 127) div 255). Alpha 0 gives b itself, alpha 255 the tint.
 inline int OverChannel(int c, int a, int b) { return std::min(255, (c * a >> 8) + (b * (255 - a) + 127) / 255); }
 
-// The gain of one row of a try: over n pixels, the stamp's alphas a drawn
-// in colour (cb, cg, cr) over the painting's row b, against the source's
-// row s, the rounded distance before minus after wherever the pixel
-// changes. The tinted stamp, the trial patch and the blend are never
-// written: their pixels are computed here as drawing them would give.
-int64_t StampGainRowPlain(const uint8_t* s, const uint8_t* b, const uint8_t* a, int n, int cb, int cg, int cr,
+// The gain of one row of a try: over n pixels, the stamp's 32-bit pixels st
+// (only their alphas read) drawn in colour (cb, cg, cr) over the painting's
+// row b, against the source's row s, the rounded distance before minus after
+// wherever the pixel changes. The tinted stamp, the trial patch and the
+// blend are never written: their pixels are computed here as drawing them
+// would give.
+int64_t StampGainRowPlain(const uint8_t* s, const uint8_t* b, const uint8_t* st, int n, int cb, int cg, int cr,
                           const uint16_t* root) {
   int64_t sum = 0;
   for (int x = 0; x < n; ++x, s += 3, b += 3) {
-    const int al = a[x];
+    const int al = st[static_cast<size_t>(x) * 4 + 3];
     if (al == 0) continue;
     const int a0 = OverChannel(cb, al, b[0]), a1 = OverChannel(cg, al, b[1]), a2 = OverChannel(cr, al, b[2]);
     if (a0 == b[0] && a1 == b[1] && a2 == b[2]) continue;
@@ -200,75 +202,144 @@ int64_t StampGainRowPlain(const uint8_t* s, const uint8_t* b, const uint8_t* a, 
 }
 
 #ifdef QUILL_HAVE_AVX2_PATH
-// OverChannel per lane: the division by 255 of a product of two bytes plus
-// 127 taken as (p + 1 + (p >> 8)) >> 8, equal for every such product.
-__attribute__((target("avx2"))) inline __m256i OverLanes(__m256i c, __m256i a, __m256i inv, __m256i b) {
-  const __m256i p = _mm256_add_epi32(_mm256_mullo_epi32(b, inv), _mm256_set1_epi32(127));
-  const __m256i q = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(p, _mm256_set1_epi32(1)), _mm256_srli_epi32(p, 8)), 8);
-  const __m256i t = _mm256_srli_epi32(_mm256_mullo_epi32(c, a), 8);
-  return _mm256_min_epi32(_mm256_add_epi32(t, q), _mm256_set1_epi32(255));
+// Eight 24-bit pixels from p (reading its 24 bytes alone) as 16-bit lanes
+// blue, green, red, 0 a pixel: lo holds pixels 0, 1, 4 and 5, hi pixels 2,
+// 3, 6 and 7, in that order.
+__attribute__((target("avx2"))) inline void EightPixels24Wide(const uint8_t* p, __m256i& lo, __m256i& hi) {
+  const __m256i v = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  lo = _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, -1, 1, -1, 2, -1, -1, -1, 3, -1, 4, -1, 5, -1, -1, -1,  //
+                                               4, -1, 5, -1, 6, -1, -1, -1, 7, -1, 8, -1, 9, -1, -1, -1));
+  hi = _mm256_shuffle_epi8(v, _mm256_setr_epi8(6, -1, 7, -1, 8, -1, -1, -1, 9, -1, 10, -1, 11, -1, -1, -1,  //
+                                               10, -1, 11, -1, 12, -1, -1, -1, 13, -1, 14, -1, 15, -1, -1, -1));
 }
 
-// StampGainRowPlain eight pixels at a time while `readable` pixels (at least
-// ten) remain in the painting's and the source's rows; the alphas may be
-// read eight at a time to the row's end. Returns the pixels done.
-__attribute__((target("avx2"))) int StampGainRowAvx2(const uint8_t* s, const uint8_t* b, const uint8_t* a, int n,
-                                                     int readable, int cb, int cg, int cr, int64_t& sum) {
-  const __m256i byte = _mm256_set1_epi32(0xff), full = _mm256_set1_epi32(255);
-  const __m256i vb = _mm256_set1_epi32(cb), vg = _mm256_set1_epi32(cg), vr = _mm256_set1_epi32(cr);
+// OverChannel per 16-bit lane, every channel of four pixels at once: the
+// division by 255 of a product of two bytes plus 127 taken as the high half
+// of its product with 0x8081 shifted right 7 more, equal for every such
+// product (and 0 for the empty fourth channel, whose colour is 0).
+__attribute__((target("avx2"))) inline __m256i OverLanes16(__m256i c, __m256i a, __m256i b) {
+  const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  const __m256i p = _mm256_add_epi16(_mm256_mullo_epi16(b, inv), _mm256_set1_epi16(127));
+  const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(p, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+  const __m256i t = _mm256_srli_epi16(_mm256_mullo_epi16(c, a), 8);
+  return _mm256_min_epu16(_mm256_add_epi16(t, q), _mm256_set1_epi16(255));
+}
+
+// The sums of three squared channel differences of four pixels in each of
+// lo and hi (laid out as EightPixels24Wide gives them), as eight 32-bit
+// lanes in pixel order.
+__attribute__((target("avx2"))) inline __m256i SquaredDistances16(__m256i slo, __m256i shi, __m256i lo, __m256i hi) {
+  const __m256i dlo = _mm256_sub_epi16(slo, lo), dhi = _mm256_sub_epi16(shi, hi);
+  return _mm256_hadd_epi32(_mm256_madd_epi16(dlo, dlo), _mm256_madd_epi16(dhi, dhi));
+}
+
+// The gain of eight pixels of the painting b and the source s under the
+// stamp's eight 32-bit pixels, per lane.
+__attribute__((target("avx2"))) inline __m256i StampGainBlock(const uint8_t* s, const uint8_t* b, __m256i stamp,
+                                                              __m256i colour) {
+  if (_mm256_testz_si256(stamp, _mm256_set1_epi32(static_cast<int>(0xff000000u))))
+    return _mm256_setzero_si256();  // nothing drawn on these eight
+  // Each pixel's alpha spread over its four 16-bit lanes, in the order of
+  // EightPixels24Wide's halves.
+  const __m256i alphaLo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,  //
+                                           3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  const __m256i alphaHi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,  //
+                                           11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+  __m256i blo, bhi, slo, shi;
+  EightPixels24Wide(b, blo, bhi);
+  EightPixels24Wide(s, slo, shi);
+  const __m256i alo = OverLanes16(colour, _mm256_shuffle_epi8(stamp, alphaLo), blo);
+  const __m256i ahi = OverLanes16(colour, _mm256_shuffle_epi8(stamp, alphaHi), bhi);
+  return _mm256_sub_epi32(RoundedRootLanes(SquaredDistances16(slo, shi, blo, bhi)),
+                          RoundedRootLanes(SquaredDistances16(slo, shi, alo, ahi)));
+}
+
+// Painting11StampGain over rows y0..y1 - 1 and columns x0..x1 - 1, at least
+// eight of them: eight pixels at a time, a row's last block ending at its
+// end with the pixels it shares with the block before it left out (their
+// alpha taken as 0). A pixel the stamp leaves as it is gains nothing either
+// way, so none needs singling out.
+__attribute__((target("avx2"))) int64_t StampGainAvx2(const Bitmap& Src, const Bitmap& Dst, const Bitmap& Stamp,
+                                                      TPoint At, int x0, int x1, int y0, int y1, int cb, int cg,
+                                                      int cr) {
+  const __m256i colour = _mm256_setr_epi16(static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 0,
+                                           static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 0,
+                                           static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 0,
+                                           static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 0);
+  const int n = x1 - x0, tail = n % 8;
+  // The last block's lanes not yet summed: the last `tail` of its eight.
+  const __m256i tailLanes =
+      _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(7 - tail));
   __m256i total = _mm256_setzero_si256();
-  int x = 0;
-  for (; n - x >= 8 && readable - x >= 10; x += 8, s += 24, b += 24, a += 8) {
-    const __m256i al = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
-    if (_mm256_testz_si256(al, al)) continue;  // nothing drawn on these eight
-    const __m256i inv = _mm256_sub_epi32(full, al);
-    const __m256i B = EightPixels24(b), S = EightPixels24(s);
-    const __m256i A0 = OverLanes(vb, al, inv, _mm256_and_si256(B, byte));
-    const __m256i A1 = OverLanes(vg, al, inv, _mm256_and_si256(_mm256_srli_epi32(B, 8), byte));
-    const __m256i A2 = OverLanes(vr, al, inv, _mm256_srli_epi32(B, 16));
-    const __m256i A = _mm256_or_si256(A0, _mm256_or_si256(_mm256_slli_epi32(A1, 8), _mm256_slli_epi32(A2, 16)));
-    const __m256i same = _mm256_cmpeq_epi32(A, B);
-    const __m256i gain = _mm256_sub_epi32(RoundedRootLanes(SquaredDistances(S, B)),
-                                          RoundedRootLanes(SquaredDistances(S, A)));
-    total = _mm256_add_epi32(total, _mm256_andnot_si256(same, gain));
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* s = Src.ScanLine(y) + static_cast<size_t>(x0) * 3;
+    const uint8_t* b = Dst.ScanLine(y) + static_cast<size_t>(x0) * 3;
+    const uint8_t* st = Stamp.ScanLine(y - At.Y) + static_cast<size_t>(x0 - At.X) * 4;
+    int x = 0;
+    for (; x + 8 <= n; x += 8)
+      total = _mm256_add_epi32(total, StampGainBlock(s + x * 3, b + x * 3,
+                                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(st + x * 4)),
+                                                     colour));
+    if (tail) {
+      const int last = n - 8;
+      const __m256i stamp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(st + last * 4));
+      total = _mm256_add_epi32(total,
+                               StampGainBlock(s + last * 3, b + last * 3, _mm256_and_si256(stamp, tailLanes), colour));
+    }
   }
-  // A lane gains at most 442 a block: rows are far too short to overflow.
+  // A lane gains at most 442 a block, and a stamp is at most 512 pixels
+  // square: no lane comes near overflowing.
   alignas(32) int32_t lanes[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), total);
+  int64_t sum = 0;
   for (int32_t l : lanes) sum += l;
-  return x;
+  return sum;
 }
 #endif
 
 }  // namespace
+
+void Painting11FadeAlpha(Bitmap& Stamp, int Slot3, bool Wide) {
+  const int keep = 255 - Slot3;
+  for (int y = 0; y < Stamp.Height(); ++y) {
+    uint8_t* p = Stamp.ScanLine(y);
+#ifdef QUILL_HAVE_AVX2_PATH
+    if (kAvx2 && Wide && keep >= 0) {
+      FadeRowAvx2(p, Stamp.Width(), keep);
+      continue;
+    }
+#else
+    (void)Wide;
+#endif
+    FadeRowPlain(p, Stamp.Width(), keep);
+  }
+}
 
 void TintBrush(Bitmap& Bmp, TColor Colour) {
   const int r = GetRValue(Colour), g = GetGValue(Colour), b = GetBValue(Colour);
   for (int y = 0; y < Bmp.Height(); ++y) TintRow(Bmp.ScanLine(y), Bmp.Width(), r, g, b);
 }
 
-int64_t Painting11StampGain(const Bitmap& Src, const Bitmap& Dst, const std::vector<uint8_t>& Alphas, int W, int H,
-                            TPoint At, TColor Colour, const TRect& R, bool Wide) {
+int64_t Painting11StampGain(const Bitmap& Src, const Bitmap& Dst, const Bitmap& Stamp, TPoint At, TColor Colour,
+                            const TRect& R, bool Wide) {
+  const int W = Stamp.Width(), H = Stamp.Height();
   const int x0 = std::max({R.Left, 0, At.X}), x1 = std::min({R.Right, Dst.Width() - 1, At.X + W});
   const int y0 = std::max({R.Top, 0, At.Y}), y1 = std::min({R.Bottom, Dst.Height() - 1, At.Y + H});
   if (x0 >= x1 || y0 >= y1) return 0;
   const int cr = GetRValue(Colour), cg = GetGValue(Colour), cb = GetBValue(Colour);
-  const int readable = std::min(Src.Width(), Dst.Width()) - x0;
+#ifdef QUILL_HAVE_AVX2_PATH
+  if (kAvx2 && Wide && x1 - x0 >= 8) return StampGainAvx2(Src, Dst, Stamp, At, x0, x1, y0, y1, cb, cg, cr);
+#else
+  (void)Wide;
+#endif
   const uint16_t* root = RoundedRoots().data();
   int64_t sum = 0;
   for (int y = y0; y < y1; ++y) {
     const uint8_t* s = Src.ScanLine(y) + static_cast<size_t>(x0) * 3;
     const uint8_t* b = Dst.ScanLine(y) + static_cast<size_t>(x0) * 3;
-    const uint8_t* a = Alphas.data() + static_cast<size_t>(y - At.Y) * W + (x0 - At.X);
-    int done = 0;
-#ifdef QUILL_HAVE_AVX2_PATH
-    if (kAvx2 && Wide) done = StampGainRowAvx2(s, b, a, x1 - x0, readable, cb, cg, cr, sum);
-#else
-    (void)readable;
-    (void)Wide;
-#endif
-    sum += StampGainRowPlain(s + static_cast<size_t>(done) * 3, b + static_cast<size_t>(done) * 3, a + done,
-                             x1 - x0 - done, cb, cg, cr, root);
+    const uint8_t* a = Stamp.ScanLine(y - At.Y) + static_cast<size_t>(x0 - At.X) * 4;
+    sum += StampGainRowPlain(s, b, a, x1 - x0, cb, cg, cr, root);
   }
   return sum;
 }
@@ -333,7 +404,6 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
   const bool rowsOf24 = Src.BytesPerPixel() == 3 && Dst.BytesPerPixel() == 3;
   Bitmap trial;
   if (!rowsOf24) trial.SetSize(W, H);
-  std::vector<uint8_t> alphas;
   Bitmap stamp(kLargestStamp, kLargestStamp, PixelFormat::pf32bit);
   Bitmap stamp2(kLargestStamp, kLargestStamp, PixelFormat::pf32bit);
   Bitmap edges(W, H);
@@ -354,7 +424,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
     stamp.SetSize(S0, S0);
     ResizeBitmap32(tip, stamp);
     const int64_t minGain = static_cast<int64_t>(S0) * S0 / 5;
-    FadeAlpha256(stamp, Slot3);
+    Painting11FadeAlpha(stamp, Slot3);
     const int angle = rt::Random(360);
     if (rt::Form1.PlgBltRotationOK) {
       RotateBitmapPlgBlt(stamp, static_cast<float>(angle), true, clNone);
@@ -364,14 +434,6 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
     }
     // 24-bit pictures judge each try from the turned stamp's alphas.
     const bool rows24 = rowsOf24 && stamp.BytesPerPixel() == 4;
-    if (rows24) {
-      alphas.resize(static_cast<size_t>(stamp.Width()) * stamp.Height());
-      uint8_t* out = alphas.data();
-      for (int y = 0; y < stamp.Height(); ++y) {
-        const uint8_t* p = stamp.ScanLine(y) + 3;
-        for (int x = 0; x < stamp.Width(); ++x, p += 4) *out++ = *p;
-      }
-    }
     const int S = std::max(stamp.Width(), stamp.Height());
     const int h = S / 2;
     const int T = std::max(plan.Density * (256 - S) / 50, 0);
@@ -409,8 +471,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
         if (rows24) {
           // The try is judged from the stamp's alphas, the colour and the
           // painting alone; only a kept try tints the stamp and draws it.
-          if (Painting11StampGain(Src, Dst, alphas, stamp.Width(), stamp.Height(), TPoint{X - h, Y - h}, colour,
-                                  square) >= minGain) {
+          if (Painting11StampGain(Src, Dst, stamp, TPoint{X - h, Y - h}, colour, square) >= minGain) {
             // The tint replaces every visible pixel's colour from its alpha
             // alone: the same colour again changes nothing.
             if (colour != tinted) TintBrush(stamp, colour);

@@ -22,20 +22,25 @@ inline int PixelDistance(const uint8_t* A, const uint8_t* B) {
 // premultiplied by a: channel * a shr 8. Alpha, and pixels with alpha 0, stay.
 void TintBrush(Bitmap& Bmp, TColor Colour);
 
+// Every pixel of the 32-bit Stamp takes alpha a * (255 - Slot3) div 256, its
+// colour bytes kept: eight pixels at a time where the processor allows it
+// and Wide is set, else pixel by pixel, the same bytes either way.
+void Painting11FadeAlpha(Bitmap& Stamp, int Slot3, bool Wide = true);
+
 // Sum over the pixels of the rectangle (right and bottom exclusive) with
 // 0 <= x < O.Width - 1 and 0 <= y < O.Height - 1 of the rounded Euclidean
 // distance of B and O there. B is at least as large as those bounds.
 int64_t RegionDifference(const Bitmap& B, const Bitmap& O, const TRect& R);
 
 // What a try gains: RegionDifference(Src, Dst, R) less the same over Dst
-// with a W x H stamp drawn on it with its corner at At, the stamp's alphas
-// given row after row and its colour Colour premultiplied by them (as
-// TintBrush leaves it), blended as the canvas draws a 32-bit picture. Src
+// with the 32-bit Stamp drawn on it with its corner at At, tinted Colour
+// (as TintBrush leaves it: only the stamp's alphas are read), blended as the
+// canvas draws a 32-bit picture. Src
 // and Dst are 24-bit and Src at least Dst's size. Summed eight pixels at a
 // time where the processor allows it and Wide is set, else pixel by pixel:
 // the same sum either way. Nothing is written.
-int64_t Painting11StampGain(const Bitmap& Src, const Bitmap& Dst, const std::vector<uint8_t>& Alphas, int W, int H,
-                            TPoint At, TColor Colour, const TRect& R, bool Wide = true);
+int64_t Painting11StampGain(const Bitmap& Src, const Bitmap& Dst, const Bitmap& Stamp, TPoint At, TColor Colour,
+                            const TRect& R, bool Wide = true);
 
 // The values of a run from the five sliders and the picture's size.
 struct Painting11Plan {

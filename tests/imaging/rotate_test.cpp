@@ -554,6 +554,69 @@ TEST_F(RotateTest, PlgBltMapsTheSourceRectangleOntoTheParallelogram) {
   EXPECT_EQ(AsLetters(d), (Rows{"..BA", "...."}));
 }
 
+// The blit looks only at the run of each row's columns that lies inside the
+// parallelogram; every pixel must still come out as the plain rule gives it
+// pixel by pixel (written out here): turns of every kind, mirrors, shears,
+// slivers, parallelograms reaching off the destination, source rectangles
+// reaching off the source, and every pair of formats.
+TEST_F(RotateTest, PlgBltGivesEachPixelItsCentresSourcePixel) {
+  auto plain = [](Bitmap& d, const TPoint (&P)[3], const Bitmap& s, int xs, int ys, int w, int h) {
+    const double ax = (P[1].X - P[0].X) / static_cast<double>(w), ay = (P[1].Y - P[0].Y) / static_cast<double>(w);
+    const double bx = (P[2].X - P[0].X) / static_cast<double>(h), by = (P[2].Y - P[0].Y) / static_cast<double>(h);
+    const double det = ax * by - bx * ay;
+    if (det == 0.0) return;
+    const double ux = by / det, uy = -bx / det, vx = -ay / det, vy = ax / det;
+    const int db = d.BytesPerPixel(), sb = s.BytesPerPixel();
+    for (int Y = 0; Y < d.Height(); ++Y)
+      for (int X = 0; X < d.Width(); ++X) {
+        const double dx = X + 0.5 - P[0].X, dy = Y + 0.5 - P[0].Y;
+        const double u = ux * dx + uy * dy, v = vx * dx + vy * dy;
+        if (!(u >= 0.0 && u < w && v >= 0.0 && v < h)) continue;
+        const int sx = xs + static_cast<int>(u), sy = ys + static_cast<int>(v);
+        if (sx < 0 || sx >= s.Width() || sy < 0 || sy >= s.Height()) continue;
+        const uint8_t* from = s.ScanLine(sy) + static_cast<size_t>(sx) * sb;
+        uint8_t* to = d.ScanLine(Y) + static_cast<size_t>(X) * db;
+        for (int c = 0; c < 3; ++c) to[c] = from[c];
+        if (db == 4) to[3] = sb == 4 ? from[3] : 255;
+      }
+  };
+  struct Case {
+    TPoint p[3];
+    int xs, ys, w, h;
+  };
+  const Case cases[] = {
+      {{Point(20, 3), Point(52, 25), Point(3, 40)}, 0, 0, 37, 29},      // a turn
+      {{Point(30, 30), Point(2, 11), Point(45, 4)}, 0, 0, 37, 29},      // turned over half way
+      {{Point(5, 5), Point(55, 5), Point(5, 50)}, 0, 0, 37, 29},        // enlarged, square on
+      {{Point(50, 2), Point(8, 2), Point(50, 41)}, 0, 0, 37, 29},       // mirrored
+      {{Point(4, 4), Point(40, 4), Point(31, 44)}, 0, 0, 37, 29},       // sheared
+      {{Point(0, 0), Point(57, 47), Point(1, 2)}, 0, 0, 37, 29},        // a sliver along the diagonal
+      {{Point(-15, 10), Point(30, -20), Point(20, 70)}, 0, 0, 37, 29},  // off every edge
+      {{Point(10, 8), Point(40, 20), Point(2, 35)}, 5, 3, 20, 19},      // an inner source rectangle
+      {{Point(10, 8), Point(40, 20), Point(2, 35)}, -6, 20, 30, 25},    // reaching off the source
+      {{Point(44, 30), Point(44, 30), Point(10, 10)}, 0, 0, 37, 29},    // degenerate
+  };
+  const Bitmap source = test::MakeTestPicture(37, 29, 5);
+  for (PixelFormat sf : {PixelFormat::pf32bit, PixelFormat::pf24bit})
+    for (PixelFormat df : {PixelFormat::pf32bit, PixelFormat::pf24bit}) {
+      Bitmap src = source;
+      src.SetPixelFormat(sf);
+      if (sf == PixelFormat::pf32bit)
+        for (int y = 0; y < src.Height(); ++y)
+          for (int x = 0; x < src.Width(); ++x) src.ScanLine(y)[x * 4 + 3] = static_cast<uint8_t>(x * 7 + y);
+      for (const Case& c : cases) {
+        Bitmap d = test::MakeTestPicture(57, 47, 9);
+        d.SetPixelFormat(df);
+        Bitmap want = d;
+        plain(want, c.p, src, c.xs, c.ys, c.w, c.h);
+        PlgBlt(d, c.p, src, c.xs, c.ys, c.w, c.h);
+        EXPECT_TRUE(test::SamePixels(d, want))
+            << (sf == PixelFormat::pf32bit ? 32 : 24) << " -> " << (df == PixelFormat::pf32bit ? 32 : 24)
+            << " bits, corner " << c.p[0].X << "," << c.p[0].Y << " source " << c.xs << "," << c.ys;
+      }
+    }
+}
+
 TEST_F(RotateTest, PlgBltRotationTurnsClockwiseAndKeepsTheFormat) {
   for (auto [w, h] : {std::pair{2, 2}, {3, 3}, {5, 2}, {40, 26}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));

@@ -105,6 +105,34 @@ TEST_F(Painting11Test, PixelHelpers) {
   EXPECT_EQ(RegionDifference(one, two, Rect(10, 10, 20, 20)), 0);
 }
 
+// The stamp's fade, eight pixels at a time and pixel by pixel: every alpha
+// 0..255 at the factory value (255 becomes 254), in between and fully
+// faded, colours kept, on rows of 37 pixels (the eight-pixel blocks' tail).
+TEST_F(Painting11Test, FadeKeepsColoursAndScalesEveryAlpha) {
+  Bitmap stamp(37, 7, PixelFormat::pf32bit);
+  for (int y = 0; y < stamp.Height(); ++y)
+    for (int x = 0; x < stamp.Width(); ++x) {
+      uint8_t* p = stamp.ScanLine(y) + x * 4;
+      const int i = y * stamp.Width() + x;
+      p[0] = static_cast<uint8_t>(i * 7);
+      p[1] = static_cast<uint8_t>(i * 13 + 5);
+      p[2] = static_cast<uint8_t>(255 - i);
+      p[3] = static_cast<uint8_t>(i % 256);
+    }
+  for (int slot3 : {0, 1, 120, 254, 255})
+    for (bool wide : {true, false}) {
+      Bitmap faded = stamp;
+      Painting11FadeAlpha(faded, slot3, wide);
+      for (int y = 0; y < stamp.Height(); ++y)
+        for (int x = 0; x < stamp.Width(); ++x) {
+          const uint8_t* p = stamp.ScanLine(y) + x * 4;
+          const uint8_t* q = faded.ScanLine(y) + x * 4;
+          ASSERT_EQ(q[3], p[3] * (255 - slot3) / 256) << slot3 << (wide ? " wide " : " plain ") << x << "," << y;
+          ASSERT_TRUE(q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) << slot3 << " " << x << "," << y;
+        }
+    }
+}
+
 TEST_F(Painting11Test, RepeatableWithTheHostClockAndSeededFromIt) {
   const Bitmap src = MakeTestPicture(120, 90);
   const Bitmap first = Run(src);
@@ -168,20 +196,21 @@ TEST_F(Painting11Test, StampGainIsTheGainOfDrawingTheTintedStamp) {
                         {9, 9, -20, -20, RGB(1, 2, 3)}};
   for (const Case& c : cases) {
     Bitmap stamp(c.w, c.h, PixelFormat::pf32bit);
-    std::vector<uint8_t> alphas;
     for (int y = 0; y < c.h; ++y)
       for (int x = 0; x < c.w; ++x) {
         const int a = (x * 37 + y * 11) % 5 == 0 ? 0 : (x + y) % 7 == 0 ? 255 : (x * 13 + y * 29) % 256;
         stamp.ScanLine(y)[x * 4 + 3] = static_cast<uint8_t>(a);
-        alphas.push_back(static_cast<uint8_t>(a));
       }
-    TintBrush(stamp, c.colour);
+    // Judged from the stamp as an earlier try tinted it, drawn tinted anew.
+    Bitmap tinted = stamp;
+    TintBrush(tinted, c.colour);
+    TintBrush(stamp, RGB(7, 99, 201));
     const TRect square = Rect(c.x + 1, c.y, c.x + c.w - 2, c.y + c.h);
     Bitmap trial = dst;
-    trial.GetCanvas().Draw(c.x, c.y, stamp);
+    trial.GetCanvas().Draw(c.x, c.y, tinted);
     const int64_t expected = RegionDifference(src, dst, square) - RegionDifference(src, trial, square);
     for (bool wide : {true, false})
-      EXPECT_EQ(Painting11StampGain(src, dst, alphas, c.w, c.h, TPoint{c.x, c.y}, c.colour, square, wide), expected)
+      EXPECT_EQ(Painting11StampGain(src, dst, stamp, TPoint{c.x, c.y}, c.colour, square, wide), expected)
           << c.w << "x" << c.h << " at " << c.x << "," << c.y << (wide ? " wide" : " plain");
   }
 }
