@@ -115,6 +115,9 @@ constexpr int kMaxChanges = 4;
 // many pieces per thread.
 constexpr size_t kMostPlacesAhead = size_t{1} << 18;
 constexpr int kPlacePiecesPerThread = 2;
+// The darkening's ranges of rows, on pictures of this many pixels or more.
+constexpr int kDarkenRows = 64;
+constexpr int64_t kDarkenSharedFrom = int64_t{1} << 18;
 // Kept strokes drawn at once are shared out in bands of this many rows.
 constexpr int kKeepRows = 8;
 // The odd-brush strokes at the border whose trials may wait to be built.
@@ -367,37 +370,46 @@ struct Painter {
   // pool while a window's strokes are judged: entry i is the probe a search
   // makes from state[i] (its x from the state after, its y from the one
   // after that), with whether the painting differed there as the window
-  // began (made_in). A search takes its probes from here, reading the
-  // painting again only in cells marked since; it finds its place in the
-  // table by the generator's state, and searches as ever where the table
-  // does not reach.
+  // began (made_in). The states are step draws apart: 1 when searches may
+  // start after either draw of a pair (the opening's one draw a stroke, the
+  // custom brush's one draw a brush), else 2. A search takes its probes from
+  // here, reading the painting again only in cells marked since; it finds
+  // its place in the table by the generator's state, and searches as ever
+  // where the table does not reach.
   struct PlaceTable {
     std::vector<uint32_t> state;  // size + 2 states
     std::vector<Probe> at;
     std::vector<uint8_t> differs;
     size_t size = 0;
+    size_t step = 1;
     size_t next = 0;  // the entry the last search left the generator at
     uint32_t made_in = 0;
     bool ready = false;
   };
   PlaceTable table;
-  // Entries [Begin, End) of a table of Entries probes from the state First,
-  // from their own jump of the generator; the two states after the last
-  // entry come with the last range. The arrays hold Entries + 2.
-  void FillTable(uint32_t First, size_t Begin, size_t End, size_t Entries) {
+  // What the next table is drawn from: its first state, entries and step.
+  struct PlacesAhead {
+    uint32_t first = 0;
+    size_t entries = 0, step = 1;
+  };
+  // Entries [Begin, End) of the table of Ahead, from their own jump of the
+  // generator; the two states after the last entry come with the last
+  // range. The arrays hold Ahead.entries + 2.
+  void FillTable(const PlacesAhead& Ahead, size_t Begin, size_t End) {
     const uint64_t w = static_cast<uint32_t>(W), h = static_cast<uint32_t>(H);
-    uint32_t st = RandomJumpOf(Begin).Apply(First);
+    const size_t step = Ahead.step;
+    uint32_t st = RandomJumpOf(Begin * step).Apply(Ahead.first);
     for (size_t i = Begin; i < End; ++i) {
       const uint32_t sx = st * kRandomMultiplier + 1, sy = sx * kRandomMultiplier + 1;
       const int px = static_cast<int>((w * sx) >> 32), py = static_cast<int>((h * sy) >> 32);
       table.state[i] = st;
       table.at[i] = Probe{px, py};
       table.differs[i] = Differs(px, py);
-      st = sx;
+      st = step == 1 ? sx : sy;
     }
-    if (End == Entries) {
+    if (End == Ahead.entries) {
       table.state[End] = st;
-      table.state[End + 1] = st * kRandomMultiplier + 1;
+      table.state[End + 1] = RandomJumpOf(step).Apply(st);
     }
   }
   // The place search of Search<true>, its probes taken from the table
@@ -405,15 +417,16 @@ struct Painter {
   void SearchByTable(uint32_t& seed, int& x, int& y, std::vector<Probe>& probes) {
     size_t i = table.next;
     // Between two searches a stroke draws at most two more numbers.
-    int k = 0;
-    while (k < 3 && !(i + k < table.size && table.state[i + k] == seed)) ++k;
-    if (!table.ready || k == 3) {
+    const size_t pair = 2 / table.step, reach = pair + 1;
+    size_t k = 0;
+    while (k < reach && !(i + k < table.size && table.state[i + k] == seed)) ++k;
+    if (!table.ready || k == reach) {
       Search<true>(seed, x, y, &probes);
       return;
     }
-    i += static_cast<size_t>(k);
+    i += k;
     const uint32_t since = table.made_in;
-    for (int n = 0;; ++n, i += 2) {
+    for (int n = 0;; ++n, i += pair) {
       if (i >= table.size) {
         // Past the table: the rest as ever, from the state reached.
         seed = table.state[i];
@@ -427,8 +440,8 @@ struct Painter {
       if (n == kPlaceTries || differs) {
         x = p.x;
         y = p.y;
-        seed = table.state[i + 2];
-        table.next = i + 2;
+        seed = table.state[i + pair];
+        table.next = i + pair;
         return;
       }
     }
@@ -922,20 +935,24 @@ struct Painter {
 
   // After the strokes, the source's edges and the remaining difference
   // darken the painting (all but the last row and column).
+  // Each pixel on its own, so ranges of rows side by side.
   void Darken(const Bitmap& edges) {
     if (T3 == 0) return;
-    for (int y = 0; y <= H - 2; ++y) {
-      uint8_t* d = drows[y];
-      const uint8_t* s = srows[y];
-      const uint8_t* e = edges.ScanLine(y);
-      for (int x = 0; x <= W - 2; ++x) {
-        const size_t i = static_cast<size_t>(x) * 3;
-        int sum = 0;
-        for (int c = 0; c < 3; ++c) sum += (std::abs(d[i + c] - s[i + c]) + (255 - e[i + c]) * 2) / 3;
-        const int dark = sum / 3 * T3 / 300;
-        for (int c = 0; c < 3; ++c) d[i + c] = static_cast<uint8_t>(std::min(255, std::max(0, d[i + c] - dark)));
+    const bool small = static_cast<int64_t>(W) * H < kDarkenSharedFrom;
+    ParallelFor(0, H - 1, small ? H : kDarkenRows, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        uint8_t* d = drows[y];
+        const uint8_t* s = srows[y];
+        const uint8_t* e = edges.ScanLine(y);
+        for (int x = 0; x <= W - 2; ++x) {
+          const size_t i = static_cast<size_t>(x) * 3;
+          int sum = 0;
+          for (int c = 0; c < 3; ++c) sum += (std::abs(d[i + c] - s[i + c]) + (255 - e[i + c]) * 2) / 3;
+          const int dark = sum / 3 * T3 / 300;
+          for (int c = 0; c < 3; ++c) d[i + c] = static_cast<uint8_t>(std::min(255, std::max(0, d[i + c] - dark)));
+        }
       }
-    }
+    });
   }
 };
 
@@ -1174,61 +1191,70 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
         return c;
       };
       for (Painter::BrushAhead& next : P.ahead) next.made.store(false, std::memory_order_relaxed);
-      // How many places the next window's searches may probe: as many as
-      // this window's took (each probe two draws, a stroke at most three
-      // more), for twice the strokes when the window may double.
+      // The next window's places, from where this window's draws end: as
+      // many as this window's searches took (each probe two draws, a stroke
+      // at most three more), for twice the strokes when the window may
+      // double.
+      Painter::PlacesAhead places;
       auto places_ahead = [&] {
         const size_t strokes = static_cast<size_t>(std::max(drawn, 1));
-        const size_t used = 2 * probes.size() + 3 * strokes;
+        places.first = RandomSeed;
+        places.step = opening || Form4.CheckBox5.Checked ? 1 : 2;
+        const size_t used = (2 * probes.size() + 3 * strokes) / places.step;
         const size_t grow = drawn == window.Size() && window.Size() < kMaxWindow ? 2 : 1;
-        return std::min(kMostPlacesAhead, used * grow + used / 8 + 64);
+        places.entries = std::min(kMostPlacesAhead, used * grow + used / 8 + 64);
+      };
+      auto draw = [&](int k) {
+        if (Form2.StopRequested || s < MinSize + kSmallestSizeMargin) return false;
+        Attempt& a = attempts[static_cast<size_t>(k)];
+        a.seed_before = RandomSeed;
+        a.j_before = j;
+        a.opening_before = opening;
+        a.s_before = s;
+        a.q_before = q;
+        int next = j;
+        if (opening) {
+          if (Random(100) < kOpeningOdds) ++next;
+        } else {
+          ++next;
+        }
+        const bool changing = next >= q || next % kBrushPeriod == 0;
+        if (changing && changes == kMaxChanges) {
+          restore(a);
+          return false;
+        }
+        j = next;
+        a.probes_first = probes.size();
+        P.SearchByTable(RandomSeed, a.x, a.y, probes);
+        a.probes_end = probes.size();
+        if (changing) {
+          // The quota of this size is used up: the next, smaller size;
+          // and every so many strokes a new brush (always after a
+          // smaller size).
+          if (j >= q) {
+            s = NextStrokeSize(s);
+            q = StrokeQuota(B, s);
+            j = 0;
+          }
+          opening = false;
+          Painter::BrushAhead& made = P.ahead[static_cast<size_t>(changes)];
+          made.u = Form4.CheckBox5.Checked ? -1 : Random(kSheetStrokes);
+          made.angle = Random(360);
+          made.size = s;
+          made.ready = false;
+          change_at[static_cast<size_t>(changes++)] = k;
+        }
+        a.opening = opening;
+        a.j = j;
+        ++drawn;
+        return true;
       };
       const int applied = RunWindow(
           window.Size(),
           [&](int k) {
-            if (Form2.StopRequested || s < MinSize + kSmallestSizeMargin) return false;
-            Attempt& a = attempts[static_cast<size_t>(k)];
-            a.seed_before = RandomSeed;
-            a.j_before = j;
-            a.opening_before = opening;
-            a.s_before = s;
-            a.q_before = q;
-            int next = j;
-            if (opening) {
-              if (Random(100) < kOpeningOdds) ++next;
-            } else {
-              ++next;
-            }
-            const bool changing = next >= q || next % kBrushPeriod == 0;
-            if (changing && changes == kMaxChanges) {
-              restore(a);
-              return false;
-            }
-            j = next;
-            a.probes_first = probes.size();
-            P.SearchByTable(RandomSeed, a.x, a.y, probes);
-            a.probes_end = probes.size();
-            if (changing) {
-              // The quota of this size is used up: the next, smaller size;
-              // and every so many strokes a new brush (always after a
-              // smaller size).
-              if (j >= q) {
-                s = NextStrokeSize(s);
-                q = StrokeQuota(B, s);
-                j = 0;
-              }
-              opening = false;
-              Painter::BrushAhead& made = P.ahead[static_cast<size_t>(changes)];
-              made.u = Form4.CheckBox5.Checked ? -1 : Random(kSheetStrokes);
-              made.angle = Random(360);
-              made.size = s;
-              made.ready = false;
-              change_at[static_cast<size_t>(changes++)] = k;
-            }
-            a.opening = opening;
-            a.j = j;
-            ++drawn;
-            return true;
+            const bool more = draw(k);
+            places_ahead();
+            return more;
           },
           [&](int k) {
             Attempt& a = attempts[static_cast<size_t>(k)];
@@ -1299,11 +1325,10 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
           1 + place_pieces,
           [&](int r) {
             if (r > 0) {
-              // A piece of the next window's places, from where this
-              // window's draws end.
-              const size_t n = places_ahead();
+              // A piece of the next window's places.
+              const size_t n = places.entries;
               const size_t piece = static_cast<size_t>(r - 1), pieces = static_cast<size_t>(place_pieces);
-              P.FillTable(RandomSeed, n * piece / pieces, n * (piece + 1) / pieces, n);
+              P.FillTable(places, n * piece / pieces, n * (piece + 1) / pieces);
               return;
             }
             // The window's brushes, in order, each handed to its strokes'
@@ -1322,7 +1347,8 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       keep_waiting();
       // The next window's places were drawn from the state this window's
       // draws ended at, on the painting as this window began.
-      P.table.size = places_ahead();
+      P.table.size = places.entries;
+      P.table.step = places.step;
       P.table.next = 0;
       P.table.made_in = P.window_number;
       P.table.ready = drawn > 0;
