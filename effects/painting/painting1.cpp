@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "effects/drawing/edge_strokes.h"
 #include "effects/painting/brush_engine.h"
@@ -109,99 +114,299 @@ inline int Select(int mask, int a, int b) { return (a & mask) | (b & ~mask); }
 constexpr int kNeighbourL[kNeighbours] = {-1, -1, -1, 0, 0, 1, 1, 1};
 constexpr int kNeighbourM[kNeighbours] = {-1, 0, 1, -1, 1, -1, 0, 1};
 
+// What the dab walk carries from dab to dab and from pass to pass.
+struct Walk {
+  int best = kFirstBest;
+  int x = 0, y = 0, dx = kNoWalk, dy = 0;
+};
+
+// One pass of W x H + 1 dabs, one neighbour after the other; false when
+// stopped.
+bool PlainPass(RowTable<>& rows, int W, int H, const Sliders& t, int nudge_period, Walk& w) {
+  const int64_t iterations = static_cast<int64_t>(W) * H;
+  int best = w.best, x = w.x, y = w.y, dx = w.dx, dy = w.dy;
+  HeldRandom random;
+  // j mod the nudge period, and j + 1 mod the pump period, kept as
+  // counters.
+  int nudge_phase = 0, pump_phase = 1;
+  bool finished = true;
+  for (int64_t j = 0; j <= iterations; ++j) {
+    // Walk on along the last direction, or jump.
+    if (3 < best && best < t.T1) {
+      x += dx;
+      y += dy;
+    } else {
+      x = random(W - 2) + 1;
+      y = random(H - 2) + 1;
+    }
+    if (x < 1 || x > W - 2 || y < 1 || y > H - 2) {
+      x = random(W - 2) + 1;
+      y = random(H - 2) + 1;
+    }
+    // The pixel's colour, its saturation nudged every so many dabs.
+    const uint8_t* p = rows[y] + static_cast<size_t>(x) * 3;
+    int cb = p[0], cg = p[1], cr = p[2];
+    if (nudge_phase == 0) NudgeSaturation(cr, cg, cb);
+    if (++nudge_phase == nudge_period) nudge_phase = 0;
+    // The nearest neighbour in colour, a little at random. The eight
+    // draws come from the state as it stands.
+    const uint32_t s0 = random.seed;
+    random.seed = kJumps.Step[kNeighbours - 1].Apply(s0);
+    // The walk goes on by a pixel at most: the rows it may reach next are
+    // fetched meanwhile (a hint to the processor; row 0 and row H - 1 are
+    // the outermost it is asked for).
+    __builtin_prefetch(rows[std::max(y - 2, 0)] + static_cast<size_t>(x) * 3);
+    __builtin_prefetch(rows[std::min(y + 2, H - 1)] + static_cast<size_t>(x) * 3);
+    best = kNoNeighbour;
+    dx = kNoWalk;
+    const uint8_t* up = rows[y - 1] + static_cast<size_t>(x) * 3;
+    const uint8_t* mid = rows[y] + static_cast<size_t>(x) * 3;
+    const uint8_t* down = rows[y + 1] + static_cast<size_t>(x) * 3;
+    for (int k = 0; k < kNeighbours; ++k) {
+      const int l = kNeighbourL[k], m = kNeighbourM[k];
+      const uint8_t* q = (m < 0 ? up : (m > 0 ? down : mid)) + l * 3;
+      const int d = std::abs(q[0] - p[0]) + std::abs(q[1] - p[1]) + std::abs(q[2] - p[2]);
+      const int r = DrawFrom(kJumps.Step[k].Apply(s0), 3);
+      // All ones where this neighbour is taken: a select without a branch,
+      // as the comparison goes either way at random.
+      const int take = -static_cast<int>((d <= best - r) & (d > 3));
+      best = Select(take, d, best);
+      dx = Select(take, l, dx);
+      dy = Select(take, m, dy);
+    }
+    // The dab: smear the two pixels together, or carry the colour over.
+    if (best <= t.T1 + 15) {
+      uint8_t* n = rows[y + dy] + static_cast<size_t>(x + dx) * 3;
+      if (best > t.T1 / 5 + 5) {
+        const int lift = static_cast<int>(j & 7) / 5;
+        cb = std::min(255, (cb + n[0]) / 2 + lift);
+        cg = std::min(255, (cg + n[1]) / 2 + lift);
+        cr = std::min(255, (cr + n[2]) / 2 + lift);
+        uint8_t* o = rows[y] + static_cast<size_t>(x) * 3;
+        o[0] = static_cast<uint8_t>(cb);
+        o[1] = static_cast<uint8_t>(cg);
+        o[2] = static_cast<uint8_t>(cr);
+      }
+      n[0] = static_cast<uint8_t>(cb);
+      n[1] = static_cast<uint8_t>(cg);
+      n[2] = static_cast<uint8_t>(cr);
+    }
+    if (Form2.StopRequested) {
+      finished = false;
+      break;
+    }
+    if (++pump_phase > kPumpIterations) {
+      pump_phase = 1;
+      random.Store();
+      host().ProcessMessages();
+      random.Load();
+    }
+  }
+  random.Store();
+  w = Walk{best, x, y, dx, dy};
+  return finished;
+}
+
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define QUILL_WIDE_DAB_SEARCH 1
+
+// A colour packed as blue | green << 8 | red << 16, its saturation nudged.
+uint32_t NudgedColour(uint32_t c) {
+  int b = static_cast<int>(c & 0xFF), g = static_cast<int>((c >> 8) & 0xFF), r = static_cast<int>(c >> 16);
+  NudgeSaturation(r, g, b);
+  return static_cast<uint32_t>(b | g << 8 | r << 16);
+}
+
+// The four bytes at q in the low lane.
+inline __m128i FourBytes(const uint8_t* q) {
+  int32_t v;
+  std::memcpy(&v, q, sizeof v);
+  return _mm_cvtsi32_si128(v);
+}
+
+// The same pass with the neighbour search eight neighbours at a time: the
+// colour distances two to a register, the eight draws below 3 worked out
+// side by side from the state as it stands, and the choice of neighbour, in
+// their order, as a run of conditional moves (which neighbour wins is a
+// toss-up, so branches would be mispredicted half the time). The dab walk
+// spends its time waiting from one dab to the next (where the walk goes
+// depends on what the dab before it found), so the walk carries the colour
+// it left where it goes on instead of reading it back, and the stop flag,
+// which only a message pump or a progress report can raise, is looked at
+// between the runs of dabs from one pump to the next.
+bool WidePass(Bitmap& dst, int W, int H, const Sliders& t, int nudge_period, Walk& w) {
+  const int64_t iterations = static_cast<int64_t>(W) * H;
+  uint8_t* const base = dst.ScanLine(0);
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(dst.Stride());
+  const int W2 = W - 2, H2 = H - 2;
+  const int dabUpTo = t.T1 + 15, smearAbove = t.T1 / 5 + 5;
+  ptrdiff_t offset[kNeighbours];
+  for (int k = 0; k < kNeighbours; ++k) offset[k] = kNeighbourL[k] * 3 + kNeighbourM[k] * stride;
+  // The jumps of the eight draws, two to a register (lanes 0 and 2).
+  __m128i jumpA[kNeighbours / 2], jumpC[kNeighbours / 2];
+  for (int k = 0; k < kNeighbours; k += 2) {
+    jumpA[k / 2] = _mm_set_epi32(0, static_cast<int>(kJumps.Step[k + 1].A), 0, static_cast<int>(kJumps.Step[k].A));
+    jumpC[k / 2] = _mm_set_epi32(0, static_cast<int>(kJumps.Step[k + 1].C), 0, static_cast<int>(kJumps.Step[k].C));
+  }
+  const __m128i pixelBytes = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
+  const __m128i threes = _mm_set_epi32(0, 3, 0, 3);
+  // A distance of 3 or less never wins: it is moved past any best.
+  const __m128i atMost3 = _mm_set1_epi16(3), neverTaken = _mm_set1_epi16(0x4000);
+  int best = w.best, x = w.x, y = w.y, dx = w.dx, dy = w.dy;
+  uint32_t s = RandomSeed;
+  int64_t nextNudge = 0;
+  // The colour the last dab wrote where the walk goes on; negative when it
+  // must be read (after a jump, a dab-less step or a pump).
+  int32_t carried = -1;
+  ptrdiff_t off = 0;
+  uint8_t* p = base;
+  for (int64_t j = 0; j <= iterations;) {
+    const bool stop = Form2.StopRequested;
+    // Up to the next pump, or the one dab after which the stop is seen.
+    const int64_t last = stop ? j : std::min(iterations, (j / kPumpIterations + 1) * kPumpIterations - 1);
+    for (; j <= last; ++j) {
+      const int nx = x + dx, ny = y + dy;
+      const bool walk = 3 < best && best < t.T1 && static_cast<unsigned>(nx - 1) < static_cast<unsigned>(W2) &&
+                        static_cast<unsigned>(ny - 1) < static_cast<unsigned>(H2);
+      uint32_t c;
+      if (walk && carried >= 0) {
+        x = nx;
+        y = ny;
+        p += off;
+        c = static_cast<uint32_t>(carried);
+      } else {
+        if (walk) {
+          x = nx;
+          y = ny;
+        } else {
+          s = s * kRandomMultiplier + 1u;
+          x = DrawFrom(s, W2) + 1;
+          s = s * kRandomMultiplier + 1u;
+          y = DrawFrom(s, H2) + 1;
+        }
+        p = base + y * stride + static_cast<ptrdiff_t>(x) * 3;
+        c = static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
+      }
+      // The rows the walk may reach next, fetched meanwhile (only a hint to
+      // the processor, which ignores one outside the picture).
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) - 2 * stride));
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + 2 * stride));
+      const __m128i centre = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(c)), 0x44);
+      if (j == nextNudge) {
+        c = NudgedColour(c);
+        nextNudge += nudge_period;
+      }
+      // Each neighbour's three bytes alone in its half; the right-hand
+      // column is read from the byte before it, so no read passes the
+      // picture's last pixel.
+      const uint8_t* up = p - stride;
+      const uint8_t* down = p + stride;
+      const __m128i q0 = FourBytes(up - 3), q1 = FourBytes(p - 3), q2 = FourBytes(down - 3);
+      const __m128i q3 = FourBytes(up), q4 = FourBytes(down);
+      const __m128i q5 = _mm_srli_epi32(FourBytes(up + 2), 8), q6 = _mm_srli_epi32(FourBytes(p + 2), 8),
+                    q7 = _mm_srli_epi32(FourBytes(down + 2), 8);
+      const __m128i d01 = _mm_sad_epu8(_mm_and_si128(_mm_unpacklo_epi64(q0, q1), pixelBytes), centre);
+      const __m128i d23 = _mm_sad_epu8(_mm_and_si128(_mm_unpacklo_epi64(q2, q3), pixelBytes), centre);
+      const __m128i d45 = _mm_sad_epu8(_mm_and_si128(_mm_unpacklo_epi64(q4, q5), pixelBytes), centre);
+      const __m128i d67 = _mm_sad_epu8(_mm_unpacklo_epi64(q6, q7), centre);
+      // Draw k below 3 is the high half of 3 times state k.
+      const __m128i state = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(s)), 0);
+      __m128i r[kNeighbours / 2];
+      for (int h = 0; h < kNeighbours / 2; ++h) {
+        const __m128i sk = _mm_add_epi32(_mm_mul_epu32(state, jumpA[h]), jumpC[h]);
+        r[h] = _mm_srli_epi64(_mm_mul_epu32(sk, threes), 32);
+      }
+      s = kJumps.Step[kNeighbours - 1].Apply(s);
+      const __m128i D = _mm_packs_epi32(_mm_packs_epi32(d01, d23), _mm_packs_epi32(d45, d67));
+      const __m128i R = _mm_packs_epi32(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
+      // Neighbour k is taken where d + r <= best and d > 3.
+      const __m128i E = _mm_or_si128(_mm_add_epi16(D, R), _mm_andnot_si128(_mm_cmpgt_epi16(D, atMost3), neverTaken));
+      best = kNoNeighbour;
+      dx = kNoWalk;
+#define QUILL_TAKE_IF_NEARER(k)                                                                           \
+  {                                                                                                       \
+    const int e = _mm_extract_epi16(E, k), d = _mm_extract_epi16(D, k);                                   \
+    const int l = kNeighbourL[k], m = kNeighbourM[k];                                                     \
+    const ptrdiff_t o = offset[k];                                                                        \
+    asm("cmpl %[best], %[e]\n\t"                                                                          \
+        "cmovle %[d], %[best]\n\t"                                                                        \
+        "cmovle %[l], %[dx]\n\t"                                                                          \
+        "cmovle %[m], %[dy]\n\t"                                                                          \
+        "cmovle %[o], %[off]"                                                                             \
+        : [best] "+&r"(best), [dx] "+&r"(dx), [dy] "+&r"(dy), [off] "+&r"(off)                            \
+        : [e] "r"(e), [d] "r"(d), [l] "r"(l), [m] "r"(m), [o] "r"(o)                                      \
+        : "cc");                                                                                          \
+  }
+      QUILL_TAKE_IF_NEARER(0)
+      QUILL_TAKE_IF_NEARER(1)
+      QUILL_TAKE_IF_NEARER(2)
+      QUILL_TAKE_IF_NEARER(3)
+      QUILL_TAKE_IF_NEARER(4)
+      QUILL_TAKE_IF_NEARER(5)
+      QUILL_TAKE_IF_NEARER(6)
+      QUILL_TAKE_IF_NEARER(7)
+#undef QUILL_TAKE_IF_NEARER
+      carried = -1;
+      if (best <= dabUpTo) {
+        uint8_t* n = p + off;
+        if (best > smearAbove) {
+          const int lift = static_cast<int>(j & 7) / 5;
+          const int cb = std::min(255, (static_cast<int>(c & 0xFF) + n[0]) / 2 + lift);
+          const int cg = std::min(255, (static_cast<int>((c >> 8) & 0xFF) + n[1]) / 2 + lift);
+          const int cr = std::min(255, (static_cast<int>(c >> 16) + n[2]) / 2 + lift);
+          c = static_cast<uint32_t>(cb | cg << 8 | cr << 16);
+          p[0] = static_cast<uint8_t>(cb);
+          p[1] = static_cast<uint8_t>(cg);
+          p[2] = static_cast<uint8_t>(cr);
+        }
+        n[0] = static_cast<uint8_t>(c);
+        n[1] = static_cast<uint8_t>(c >> 8);
+        n[2] = static_cast<uint8_t>(c >> 16);
+        carried = static_cast<int32_t>(c);
+      }
+    }
+    if (stop) {
+      RandomSeed = s;
+      w = Walk{best, x, y, dx, dy};
+      return false;
+    }
+    if ((last + 1) % kPumpIterations == 0) {
+      RandomSeed = s;
+      host().ProcessMessages();
+      s = RandomSeed;
+      carried = -1;
+    }
+  }
+  RandomSeed = s;
+  w = Walk{best, x, y, dx, dy};
+  return true;
+}
+#endif
+
+// Whether the dab passes search the neighbours eight at a time where the
+// processor allows it.
+bool wideSearch = true;
+
 // The dab passes: a walk over the picture that smears each pixel into its
 // nearest neighbour in colour; false when stopped. best and dy run on from pass
 // to pass.
 bool DabPasses(Bitmap& dst, const Sliders& t) {
   const int W = dst.Width(), H = dst.Height();
   RowTable<> rows(dst);
-  const int64_t iterations = static_cast<int64_t>(W) * H;
   const int nudge_period = t.T5 / 2 - t.T1 / 2 + kNudgeBase;
-  int best = kFirstBest;
-  int x = 0, y = 0, dx = kNoWalk, dy = 0;
+  Walk walk;
   for (int i = 0; i <= t.T5; ++i) {
     if (Form4.Visible && t.T5 >= 1) ShowPreviewProgress(dst, -1);
     else ShowProgress((t.T5 + i) / 2, t.T5, 4, 4);
     host().ProcessMessages();
-    dx = kNoWalk;
-    HeldRandom random;
-    // j mod the nudge period, and j + 1 mod the pump period, kept as
-    // counters.
-    int nudge_phase = 0, pump_phase = 1;
-    for (int64_t j = 0; j <= iterations; ++j) {
-      // Walk on along the last direction, or jump.
-      if (3 < best && best < t.T1) {
-        x += dx;
-        y += dy;
-      } else {
-        x = random(W - 2) + 1;
-        y = random(H - 2) + 1;
-      }
-      if (x < 1 || x > W - 2 || y < 1 || y > H - 2) {
-        x = random(W - 2) + 1;
-        y = random(H - 2) + 1;
-      }
-      // The pixel's colour, its saturation nudged every so many dabs.
-      const uint8_t* p = rows[y] + static_cast<size_t>(x) * 3;
-      int cb = p[0], cg = p[1], cr = p[2];
-      if (nudge_phase == 0) NudgeSaturation(cr, cg, cb);
-      if (++nudge_phase == nudge_period) nudge_phase = 0;
-      // The nearest neighbour in colour, a little at random. The eight
-      // draws come from the state as it stands; the next jump's rows are
-      // fetched meanwhile (only a hint to the processor).
-      const uint32_t s0 = random.seed;
-      random.seed = kJumps.Step[kNeighbours - 1].Apply(s0);
-      // The walk goes on by a pixel at most: the rows it may reach next are
-      // fetched meanwhile (a hint to the processor; row 0 and row H - 1 are
-      // the outermost it is asked for).
-      __builtin_prefetch(rows[std::max(y - 2, 0)] + static_cast<size_t>(x) * 3);
-      __builtin_prefetch(rows[std::min(y + 2, H - 1)] + static_cast<size_t>(x) * 3);
-      best = kNoNeighbour;
-      dx = kNoWalk;
-      const uint8_t* up = rows[y - 1] + static_cast<size_t>(x) * 3;
-      const uint8_t* mid = rows[y] + static_cast<size_t>(x) * 3;
-      const uint8_t* down = rows[y + 1] + static_cast<size_t>(x) * 3;
-      for (int k = 0; k < kNeighbours; ++k) {
-        const int l = kNeighbourL[k], m = kNeighbourM[k];
-        const uint8_t* q = (m < 0 ? up : (m > 0 ? down : mid)) + l * 3;
-        const int d = std::abs(q[0] - p[0]) + std::abs(q[1] - p[1]) + std::abs(q[2] - p[2]);
-        const int r = DrawFrom(kJumps.Step[k].Apply(s0), 3);
-        // All ones where this neighbour is taken: a select without a branch,
-        // as the comparison goes either way at random.
-        const int take = -static_cast<int>((d <= best - r) & (d > 3));
-        best = Select(take, d, best);
-        dx = Select(take, l, dx);
-        dy = Select(take, m, dy);
-      }
-      // The dab: smear the two pixels together, or carry the colour over.
-      if (best <= t.T1 + 15) {
-        uint8_t* n = rows[y + dy] + static_cast<size_t>(x + dx) * 3;
-        if (best > t.T1 / 5 + 5) {
-          const int lift = static_cast<int>(j & 7) / 5;
-          cb = std::min(255, (cb + n[0]) / 2 + lift);
-          cg = std::min(255, (cg + n[1]) / 2 + lift);
-          cr = std::min(255, (cr + n[2]) / 2 + lift);
-          uint8_t* o = rows[y] + static_cast<size_t>(x) * 3;
-          o[0] = static_cast<uint8_t>(cb);
-          o[1] = static_cast<uint8_t>(cg);
-          o[2] = static_cast<uint8_t>(cr);
-        }
-        n[0] = static_cast<uint8_t>(cb);
-        n[1] = static_cast<uint8_t>(cg);
-        n[2] = static_cast<uint8_t>(cr);
-      }
-      if (Form2.StopRequested) {
-        random.Store();
-        return false;
-      }
-      if (++pump_phase > kPumpIterations) {
-        pump_phase = 1;
-        random.Store();
-        host().ProcessMessages();
-        random.Load();
-      }
-    }
-    random.Store();
+    walk.dx = kNoWalk;
+#ifdef QUILL_WIDE_DAB_SEARCH
+    const bool finished =
+        wideSearch ? WidePass(dst, W, H, t, nudge_period, walk) : PlainPass(rows, W, H, t, nudge_period, walk);
+#else
+    const bool finished = PlainPass(rows, W, H, t, nudge_period, walk);
+#endif
+    if (!finished) return false;
     // The picture so far, on the drawing or in the preview.
     if (i > 2 && !Form1.ManualBrushMode) {
       if (!Form4.Visible || Form1.Busy) {
@@ -307,6 +512,8 @@ void Paint(const Bitmap& Source, Bitmap& Destination) {
 }
 
 }  // namespace
+
+void SetPainting1WideSearch(bool Wide) { wideSearch = Wide; }
 
 void ApplyPainting(const Bitmap& Source, Bitmap& Destination) {
   CanvasState& pen = Form4.Image2.CanvasSettings();

@@ -22,4 +22,9 @@ namespace quill {
 // get the corrections only.
 void ApplyPainting(const Bitmap& Source, Bitmap& Destination);
 
+// Whether the dab passes search a pixel's neighbours eight at a time where
+// the processor allows it (the default) or one by one: the paintings are the
+// same either way. For tests.
+void SetPainting1WideSearch(bool Wide);
+
 }  // namespace quill

@@ -29,6 +29,21 @@ class WatercolourPaintingTest : public ::testing::Test {
     ApplyPainting(src, dst);
     return dst;
   }
+  // One run from a given seed at the given sliders, stopped on pump stopAt
+  // (0 never), in the preview or full size, as the comparisons take it.
+  EffectRun RunRecorded(const Bitmap& src, const int (&sliders)[5], int stopAt, bool preview, uint32_t seed) {
+    SetRunMode(preview ? RunMode::Preview : RunMode::FullSize);
+    rt::Form4.Image2 = Bitmap(220, 220);
+    SetSliders(sliders[0], sliders[1], sliders[2], sliders[3], sliders[4]);
+    rt::Form2.StopRequested = false;
+    rt::RandomSeed = seed;
+    host.pumps = 0;
+    host.shown.clear();
+    host.StopOnPump(stopAt);
+    const Bitmap dst = Run(src);
+    host.StopOnPump(0);
+    return EffectRun{PixelHash(dst), rt::RandomSeed, host.pumps, host.shown};
+  }
 };
 
 TEST_F(WatercolourPaintingTest, PaintsAtTheSourceSizeAndLeavesTheSource) {
@@ -169,22 +184,64 @@ TEST_F(WatercolourPaintingTest, SameWithAnyNumberOfThreads) {
       {199, 230, 2, {90, 10, 1, 140, 50}, 0, false},
       {150, 150, 3, {90, 110, 1, 140, 50}, 0, true},
       {173, 151, 4, {90, 200, 120, 140, 50}, 0, false},
+      {9, 11, 5, {90, 110, 6, 140, 50}, 0, false},
   };
   Run(MakeTestPicture(40, 30));  // fills the texture tables, which pump once a row
   const std::vector<EffectRun> first = ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) {
-    SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
-    rt::Form4.Image2 = Bitmap(220, 220);
-    SetSliders(c.sliders[0], c.sliders[1], c.sliders[2], c.sliders[3], c.sliders[4]);
-    rt::Form2.StopRequested = false;
-    rt::RandomSeed = 7;
-    host.pumps = 0;
-    host.shown.clear();
-    host.StopOnPump(c.stopAt);
-    const Bitmap dst = Run(MakeTestPicture(c.w, c.h, c.picture));
-    return EffectRun{PixelHash(dst), rt::RandomSeed, host.pumps, host.shown};
+    return RunRecorded(MakeTestPicture(c.w, c.h, c.picture), c.sliders, c.stopAt, c.preview, 7);
   });
-  host.StopOnPump(0);
   EXPECT_NE(first[1].picture, first[0].picture);
+}
+
+// The neighbour search eight at a time and one by one give the same
+// paintings, generator, pumps and progress: grain, where the walk turns at
+// every dab; smooth colour, where it runs on and carries its colour; a flat
+// patch, whose neighbours are too near to take, so every dab jumps; no walk
+// at all (T1 <= 4); a high limit, where most dabs smear; the smallest
+// picture; a picture of 99 pixels, whose passes end on a pump; stops inside
+// the passes; and the preview.
+TEST_F(WatercolourPaintingTest, WideAndPlainSearchGiveTheSamePaintings) {
+  const Bitmap grain = MakeTestPicture(97, 61, 3);
+  const Bitmap smooth = PictureOf(83, 59, [](int x, int y) {
+    if (x > 50 && y > 30) return RGB(120, 160, 90);  // flat: no neighbour differs by more than 3
+    return RGB(40 + x * 2, 60 + (x + y), 200 - y * 2);
+  });
+  const Bitmap smallest = MakeTestPicture(3, 3, 5);
+  const Bitmap ninetyNine = MakeTestPicture(9, 11, 6);
+  const Bitmap thin = MakeTestPicture(3, 47, 7);
+  struct Case {
+    const Bitmap* picture;
+    int sliders[5];
+    int stopAt;
+    bool preview;
+  };
+  const Case cases[] = {
+      {&grain, {90, 110, 3, 140, 50}, 0, false},   {&smooth, {90, 110, 3, 140, 50}, 0, false},
+      {&smooth, {4, 0, 2, 140, 50}, 0, false},     {&grain, {255, 0, 2, 127, 0}, 0, false},
+      {&grain, {30, 255, 1, 60, 200}, 0, false},   {&smallest, {90, 0, 6, 140, 50}, 0, false},
+      {&ninetyNine, {90, 0, 5, 140, 50}, 0, false}, {&thin, {150, 0, 4, 140, 50}, 0, false},
+      {&grain, {90, 0, 3, 140, 50}, 60, false},    {&grain, {90, 0, 3, 140, 50}, 0, false},
+      {&smooth, {120, 0, 4, 140, 50}, 130, false}, {&grain, {90, 110, 3, 140, 50}, 0, true},
+  };
+  Run(MakeTestPicture(40, 30));  // fills the texture tables, which pump once a row
+  std::vector<EffectRun> wide;
+  for (bool w : {true, false}) {
+    SetPainting1WideSearch(w);
+    std::vector<EffectRun> runs;
+    for (const Case& c : cases) runs.push_back(RunRecorded(*c.picture, c.sliders, c.stopAt, c.preview, 11));
+    if (wide.empty()) {
+      wide = runs;
+      continue;
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "case " << i);
+      ExpectSame(runs[i], wide[i]);
+    }
+  }
+  SetPainting1WideSearch(true);
+  // The stop came inside the passes, which end one dab after the pump.
+  EXPECT_EQ(wide[8].pumps, 60);
+  EXPECT_NE(wide[8].picture, wide[9].picture);
 }
 
 TEST_F(WatercolourPaintingTest, SameHashInAnotherProcess) {
