@@ -5,7 +5,9 @@
 #include "imaging/canvas.h"
 #include "imaging/finishing.h"
 #include "imaging/progress.h"
+#include "support/effect_fixtures.h"
 #include "support/recording_host.h"
+#include "support/thread_counts.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
 
 namespace quill {
@@ -228,6 +230,57 @@ TEST_F(EdgeStrokesTest, ACropMatchesTheFullPictureAwayFromItsBorder) {
   for (int y = margin; y < ch - margin; ++y)
     for (int x = margin; x < cw - margin; ++x)
       ASSERT_EQ(preview.Pixel(x, y), full.Pixel(cx + x, cy + y)) << x << "," << y;
+}
+
+// Large pictures have their strokes found and drawn side by side between
+// two pumps: the page, the pumps, the progress and the page each pump finds
+// are those of one row after another, with any number of threads; also for
+// long strokes that reach past the next pump's rows, dark pages whose
+// pixels reach 0, a stop at a pump, and the preview (no pumps).
+TEST_F(EdgeStrokesTest, SameWithAnyNumberOfThreads) {
+  const Bitmap textured = MakeTestPicture(331, 207, 9);
+  const Bitmap stripes = PictureOf(263, 251, [](int x, int y) { return Grey((x * 7 + y * 3) % 61 < 30 ? 40 : 210); });
+  struct Case {
+    const Bitmap* picture;
+    int threshold, length, strength;
+    RunMode mode;
+    int stopAt;
+    bool darkPage;
+  };
+  const Case cases[] = {
+      {&textured, 4, 180, 20, RunMode::FullSize, 0, false},
+      {&textured, 20, 180, 25, RunMode::FullSize, 5, false},
+      {&stripes, 4, 150, 120, RunMode::FullSize, 0, false},  // strokes over 70 rows long
+      {&stripes, 4, 150, 120, RunMode::FullSize, 2, true},
+      {&textured, 0, 60, 90, RunMode::FullSize, 0, true},
+      {&stripes, 10, 190, 20, RunMode::Preview, 0, false},
+  };
+  ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) {
+    SetRunMode(c.mode);
+    rt::Form2.StopRequested = false;
+    rt::Form1.Busy = true;
+    ShowProgress(0, 100, 1, 2);
+    host.pumps = 0;
+    host.StopOnPump(c.stopAt);
+    Bitmap dst;
+    // A page of the picture's size already there is drawn on as it is.
+    if (c.darkPage) dst = FlatPicture(c.picture->Width(), c.picture->Height(), Grey(60));
+    std::vector<uint64_t> found;
+    EffectRun r;
+    host.on_pump = [&](int) {
+      found.push_back(PixelHash(dst));
+      r.shown.push_back(rt::Form1.ProgressBar1.Position());
+    };
+    DrawEdgeStrokes(*c.picture, dst, c.threshold, c.length, c.strength);
+    host.on_pump = nullptr;
+    r.picture = PixelHash(dst);
+    r.pumps = host.pumps;
+    return std::make_pair(r, found);
+  }, [](const std::pair<EffectRun, std::vector<uint64_t>>& got, const std::pair<EffectRun, std::vector<uint64_t>>& want) {
+    ExpectSame(got.first, want.first);
+    EXPECT_EQ(got.second, want.second) << "the page each pump finds";
+  });
+  host.StopOnPump(0);
 }
 
 }  // namespace
