@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -51,7 +52,7 @@ constexpr int kSearchLimit = 100000;
 // one), and about kWindowInk ink pixels' worth of them. Their searches'
 // places are drawn kPlacesPerRange at a time, kPlaceRangesPerJob ranges to
 // a job on the pool.
-constexpr int kTurnsPerWindow = 4;
+constexpr int kTurnsPerWindow = 8;
 constexpr int kWindowMost = kTurnsPerWindow * kTurnEvery;
 constexpr int64_t kWindowInk = 1 << 18;
 constexpr size_t kPlacesPerRange = 256;
@@ -336,38 +337,34 @@ class StrokeLoop {
         turns_.push_back(pt);
         t.brush = pt.brush;
       }
+      t.stamp = static_cast<int>(turns_.size()) - 1;
       ++drawn;
       return true;
     };
     while (drawn < most && draw(drawn)) {
     }
     if (drawn == 0) return 0;
-    // The attempts up to the first turn are judged beside the making of
-    // the turned stamps; those after it once the stamps are made. A few
-    // ranges of attempts per thread, so that slow judgements even out.
-    const int firstTurn = turns_.empty() ? drawn : turns_.front().attempt;
+    // The attempts are judged side by side with the making of the turned
+    // stamps, in one go: an attempt after a turn waits for its stamp, or
+    // makes it when no thread has started on it. A few ranges of attempts
+    // per thread, so that slow judgements even out.
+    const int turns = static_cast<int>(turns_.size());
+    for (int i = 0; i < turns; ++i) stampState_[i].store(kStampToMake, std::memory_order_relaxed);
     const int grain = std::max(1, drawn / (4 * ThreadCount()));
-    auto judgeFrom = [&](int begin, int end, int extra) {
-      const int ranges = (end - begin + grain - 1) / grain;
-      ParallelFor(-extra, ranges, 1, [&](int first, int last) {
-        for (int r = first; r < last; ++r) {
-          if (r < 0) {
-            PendingTurn& pt = turns_[static_cast<size_t>(-1 - r)];
-            Brush& b = brushes_[pt.brush];
-            b.st.Resize(Size());
-            TurnStamp(b.st, pt.angle, pt.failed);
-            if (!pt.failed) b.sums.Take(b.st.marks, b.st.size, b.st.size);
-            continue;
-          }
-          for (int k = begin + r * grain; k < std::min(end, begin + (r + 1) * grain); ++k) {
-            Trial& t = trials_[static_cast<size_t>(k)];
-            Judge(t, brushes_[t.brush]);
-          }
+    const int ranges = (drawn + grain - 1) / grain;
+    ParallelFor(-turns, ranges, 1, [&](int first, int last) {
+      for (int r = first; r < last; ++r) {
+        if (r < 0) {
+          MakeTurnedStamp(-1 - r);
+          continue;
         }
-      });
-    };
-    judgeFrom(0, firstTurn, static_cast<int>(turns_.size()));
-    if (firstTurn < drawn) judgeFrom(firstTurn, drawn, 0);
+        for (int k = r * grain; k < std::min(drawn, (r + 1) * grain); ++k) {
+          Trial& t = trials_[static_cast<size_t>(k)];
+          if (t.stamp >= 0 && !MakeTurnedStamp(t.stamp)) continue;
+          Judge(t, brushes_[t.brush]);
+        }
+      }
+    });
     int turnsApplied = 0;
     auto apply = [&](int k) {
       if (Form2.StopRequested || Size() < Form4.TrackBar1.Position() + kStopBelowMinimum) return false;
@@ -418,6 +415,31 @@ class StrokeLoop {
   }
 
  private:
+  // Makes the stamp of the window's turn i and its sums, unless another
+  // thread has: then waits until that one is made. False when it could not
+  // be made (an exception on the way: nothing is judged with it, and the
+  // window applies nothing).
+  bool MakeTurnedStamp(int i) {
+    std::atomic<int>& state = stampState_[i];
+    int expected = kStampToMake;
+    if (state.compare_exchange_strong(expected, kStampMaking, std::memory_order_acq_rel)) {
+      PendingTurn& pt = turns_[static_cast<size_t>(i)];
+      Brush& b = brushes_[pt.brush];
+      try {
+        b.st.Resize(Size());
+        TurnStamp(b.st, pt.angle, pt.failed);
+        if (!pt.failed) b.sums.Take(b.st.marks, b.st.size, b.st.size);
+      } catch (...) {
+        state.store(kStampBroken, std::memory_order_release);
+        throw;
+      }
+      state.store(kStampMade, std::memory_order_release);
+      return true;
+    }
+    while ((expected = state.load(std::memory_order_acquire)) == kStampMaking) std::this_thread::yield();
+    return expected == kStampMade;
+  }
+
   // One attempt: its place, its probes, the stamp it is judged with and its
   // judgement.
   struct Trial {
@@ -426,6 +448,9 @@ class StrokeLoop {
     // lastPlace, the last found.
     size_t firstPlace = 0, lastPlace = 0;
     int brush = 0;
+    // The window's turn whose stamp it is judged with, or -1 for the
+    // stamp the window starts with.
+    int stamp = -1;
     bool turn = false;
     bool keep = false;
     int mean[3] = {0, 0, 0};
@@ -666,6 +691,10 @@ class StrokeLoop {
     bool failed = false;
   };
   std::vector<PendingTurn> turns_;
+  // Whether each turn's stamp is still to be made, being made, made, or
+  // broken off by an exception.
+  static constexpr int kStampToMake = 0, kStampMaking = 1, kStampMade = 2, kStampBroken = 3;
+  std::atomic<int> stampState_[kTurnsPerWindow];
   int blocksPerRow_ = 0;
   std::vector<uint8_t> dirty_;
   std::vector<TRect> dirtyRects_;

@@ -209,6 +209,9 @@ TEST_F(OilPastelTest, SameWithAnyNumberOfThreads) {
       // Strokes small against the larger picture: several kept ones lie
       // apart in a window and are drawn side by side.
       {{10, 60, 30, 60, 200}, clWhite},
+      // Tiny strokes in great numbers: a window reaches over many turns of
+      // the stamp, whose stamps are made while the attempts are judged.
+      {{0, 12, 60, 60, 200}, clWhite},
   };
   struct Result {
     uint64_t drawing, source, preview;
@@ -231,7 +234,7 @@ TEST_F(OilPastelTest, SameWithAnyNumberOfThreads) {
         for (int stopAt : {0, 6})
           for (uint32_t seed : {1969u, 77u}) {
             if (&v != &values[0] && (seed != 1969u || mode == RunMode::Preview)) continue;
-            if ((picture == &wide) != (&v == &values[4])) continue;
+            if ((picture == &wide) != (&v >= &values[4])) continue;
             cases.push_back({picture, &v, mode, stopAt, seed});
           }
   ExpectEachCaseSameAtEveryThreadCount(
