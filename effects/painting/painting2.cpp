@@ -1,8 +1,12 @@
 #include "effects/painting/painting2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -54,23 +58,30 @@ constexpr BendRule kDirectBend{85, 0.002, 0.001};
 
 inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-// The run-time generator held in a local for loops of many draws: the same
-// numbers as Random, the state given back at the end.
-class LocalRandom {
- public:
-  LocalRandom() : seed_(RandomSeed) {}
-  ~LocalRandom() { RandomSeed = seed_; }
-  LocalRandom(const LocalRandom&) = delete;
-  LocalRandom& operator=(const LocalRandom&) = delete;
+// The run-time generator's numbers from a seed of its own: the same numbers
+// as Random and RandomFloat, drawn on any thread.
+struct Generator {
+  uint32_t seed;
   int operator()(int n) {
-    seed_ = seed_ * 134775813u + 1u;
-    return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * seed_) >> 32));
+    seed = seed * 134775813u + 1u;
+    return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * seed) >> 32));
+  }
+  double Float() {
+    seed = seed * 134775813u + 1u;
+    return static_cast<double>(seed) * (1.0 / 4294967296.0);
   }
   // A draw whose number is not needed: the generator moves on all the same.
-  void Skip() { seed_ = seed_ * 134775813u + 1u; }
+  void Skip() { seed = seed * 134775813u + 1u; }
+};
 
- private:
-  uint32_t seed_;
+// The run-time generator held in a local for loops of many draws, the state
+// given back at the end.
+class LocalRandom : public Generator {
+ public:
+  LocalRandom() : Generator{RandomSeed} {}
+  ~LocalRandom() { RandomSeed = seed; }
+  LocalRandom(const LocalRandom&) = delete;
+  LocalRandom& operator=(const LocalRandom&) = delete;
 };
 
 // A 32-bit copy of a brush picture (its alpha kept).
@@ -122,9 +133,12 @@ struct StampMix {
   }
 };
 
-// Stamps the brush with its top-left corner at (px, py) onto P with opacity T.
-// Both mixes stay within 255 x 255, so they run on 16-bit values.
-inline __attribute__((always_inline)) void StampLoop(const StampMix& Brush, Bitmap& P, int px, int py, int T) {
+// Stamps the brush with its top-left corner at (px, py) onto P with opacity
+// T, the brush's shape taken from Brush and its paint from Paint (laid out as
+// Brush.paint). Both mixes stay within 255 x 255, so they run on 16-bit
+// values.
+inline __attribute__((always_inline)) void StampLoop(const StampMix& Brush, const uint16_t* Paint, Bitmap& P, int px,
+                                                     int py, int T) {
   const int W = P.Width(), H = P.Height();
   const int bw = Brush.width, bh = Brush.height;
   const int by0 = std::max(0, -py), by1 = std::min(bh, H - py);
@@ -148,7 +162,7 @@ inline __attribute__((always_inline)) void StampLoop(const StampMix& Brush, Bitm
     const size_t bytes = static_cast<size_t>(x1 - x0) * 3;
     const size_t from = (static_cast<size_t>(by) * bw + x0) * 3;
     const uint8_t* rest = Brush.rest.data() + from;
-    const uint16_t* paint = Brush.paint.data() + from;
+    const uint16_t* paint = Paint + from;
     uint8_t* v = P.ScanLine(py + by) + static_cast<size_t>(px + x0) * 3;
     for (size_t i = 0; i < bytes; ++i) {
       const uint16_t old = v[i];
@@ -162,20 +176,21 @@ inline __attribute__((always_inline)) void StampLoop(const StampMix& Brush, Bitm
 #define QUILL_PAINTING2_AVX2
 // The same loop on the processor's wider instructions where it has them; the
 // results are the same integers.
-__attribute__((target("avx2"))) void StampAvx2(const StampMix& Brush, Bitmap& P, int px, int py, int T) {
-  StampLoop(Brush, P, px, py, T);
+__attribute__((target("avx2"))) void StampAvx2(const StampMix& Brush, const uint16_t* Paint, Bitmap& P, int px, int py,
+                                                int T) {
+  StampLoop(Brush, Paint, P, px, py, T);
 }
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
-void Stamp(const StampMix& Brush, Bitmap& P, int px, int py, int T) {
+void Stamp(const StampMix& Brush, const uint16_t* Paint, Bitmap& P, int px, int py, int T) {
 #ifdef QUILL_PAINTING2_AVX2
   if (kAvx2) {
-    StampAvx2(Brush, P, px, py, T);
+    StampAvx2(Brush, Paint, P, px, py, T);
     return;
   }
 #endif
-  StampLoop(Brush, P, px, py, T);
+  StampLoop(Brush, Paint, P, px, py, T);
 }
 
 // The test box, clamped into the picture; also the rectangle a stroke
@@ -196,7 +211,7 @@ Box WalkStroke(const StampMix& Brush, Bitmap& P, int x0, int y0, float a, float 
     const int py = y0 + static_cast<int>(std::floor(i * std::sin(ad)));
     if (Random(100) > rule.Limit) c = static_cast<float>(c + RandomFloat() * rule.D1 - rule.D2);
     a = static_cast<float>(static_cast<double>(a) + c);
-    Stamp(Brush, P, px, py, T);
+    Stamp(Brush, Brush.paint.data(), P, px, py, T);
     minX = std::min(minX, px);
     maxX = std::max(maxX, px);
     minY = std::min(minY, py);
@@ -406,16 +421,17 @@ int64_t TrialBoxError(const Bitmap& Trial, const Bitmap& Dst, const Bitmap& Src,
 // A single stroke's colouring of the brush placed at (x0, y0): pixels whose target is
 // inside the picture take the centre colour or the colour under them, plus
 // 25 or minus Random(20). Written straight into the stamp's paint (alpha x
-// colour); the pixels outside keep their earlier colour.
-void TintStrokeBrush(StampMix& Brush, const Bitmap& Src, int x0, int y0, const uint8_t* centre, int bias, int C) {
+// colour, laid out as Brush.paint); the pixels outside keep their earlier
+// colour.
+void TintStrokeBrush(const StampMix& Brush, uint16_t* Paint, Generator& random, const Bitmap& Src, int x0, int y0,
+                     const uint8_t* centre, int bias, int C) {
   const int W = Src.Width(), H = Src.Height();
-  LocalRandom random;
   for (int by = 0; by < Brush.height; ++by) {
     const int ty = y0 + by;
     if (ty < 0 || ty > H - 1) continue;
     const size_t row = static_cast<size_t>(by) * Brush.width * 3;
     const uint8_t* rest = Brush.rest.data() + row;
-    uint16_t* paint = Brush.paint.data() + row;
+    uint16_t* paint = Paint + row;
     const uint8_t* srow = Src.ScanLine(ty);
     const int bx0 = std::max(0, -x0), bx1 = std::min(Brush.width, W - x0);
     for (int bx = bx0; bx < bx1; ++bx) {
@@ -452,67 +468,275 @@ void PassProgress(int k, const Bitmap& Dst) {
   host().ProcessMessages();
 }
 
+// The brushes of the single strokes, in the order they take turns.
+enum BrushIndex { kLargeBrush, kMediumBrush, kSmallBrush, kBrushes };
+
+// One attempt of the single-stroke passes as its numbers make it, before the
+// painting is looked at: whether it lays a stroke and, if so, where its
+// stamps fall, with which opacity and paint, and the box it is judged in.
+// None of it depends on the painting, only the judgement does.
+struct Attempt {
+  uint32_t seedAfter = 0;  // the generator once the attempt has drawn its numbers
+  bool stroke = false;
+  bool trial = false;  // judged on the trial copy, else stamped straight on the painting
+  int brush = kLargeBrush;
+  int T = 0;
+  Box box{0, 0, 0, 0};      // the test box (trial strokes)
+  Box painted{0, 0, 0, 0};  // what the stamps cover, both ends included
+  std::vector<int> at;      // the stamps' corners, x and y by turns
+  std::vector<uint16_t> paint;
+};
+
+// Draws the attempts of the single-stroke passes one after the other, with
+// the generator and the tinted brush the attempts hand on to each other.
+class AttemptSource {
+ public:
+  AttemptSource(const Bitmap& Src, const std::vector<Direction>& field, const Painting2Plan& plan, int P4,
+                const StampMix (&brushes)[kBrushes], uint32_t seed)
+      : src_(Src), field_(field), plan_(plan), P4_(P4), brushes_(brushes), random_{seed} {
+    paint_ = brushes_[kLargeBrush].paint;
+    E_ = Painting2Attempts(plan_.A, Src.Width(), Src.Height(), 0) - 1;
+  }
+
+  // Whether every attempt of the last pass has been drawn.
+  bool Done() const { return k_ >= kPasses; }
+
+  // Draws the next attempt into a (its vectors' room reused).
+  void Next(Attempt& a) {
+    const int W = src_.Width(), H = src_.Height();
+    if (l_ == 0) {
+      if (k_ == kTrialPass) trial_ = true;
+      if (k_ == kMediumBrushPass || k_ == kSmallBrushPass) {
+        brush_ = k_ == kMediumBrushPass ? kMediumBrush : kSmallBrush;
+        paint_ = brushes_[brush_].paint;
+      }
+    }
+    const int k = k_;
+    const StampMix& shape = brushes_[brush_];
+    const int Bw = shape.width, Bh = shape.height;
+    Generator& random = random_;
+    const int x0 = random(W - 1) - Bw / 2;
+    const int y0 = random(H - 1) - Bh / 2;
+    const int cx = x0 + Bw / 2, cy = y0 + Bh / 2;
+    const Direction& centre = field_[static_cast<size_t>(cy) * W + cx];
+    bool stroke = random(290) >= plan_.S;
+    if (stroke && k > 50 && centre.strength < random(k / 4)) stroke = false;
+    a.stroke = stroke;
+    a.trial = trial_;
+    a.brush = brush_;
+    if (stroke) {
+      float angle;
+      if (cx < W - 1 && cy < H - 1) angle = centre.angle;
+      else angle = static_cast<float>(random.Float() * 6.28);
+      const int bias = random(100) < 70 ? -50 : 100;
+      TintStrokeBrush(shape, paint_.data(), random, src_, x0, y0, src_.ScanLine(cy) + static_cast<size_t>(cx) * 3,
+                      bias, plan_.C);
+      a.paint.assign(paint_.begin(), paint_.end());
+      float c = static_cast<float>(random.Float() * 0.009 - 0.0045);
+      const int L = std::min(random((500 - k) / plan_.LD), 150) + (2 * centre.strength) / plan_.LD;
+      const int n = std::max(L, 10);
+      if (trial_) {
+        const int ex = static_cast<int>(std::floor(n * std::cos(static_cast<double>(angle))));
+        const int ey = static_cast<int>(std::floor(n * std::sin(static_cast<double>(angle))));
+        a.box = TestBox(x0, y0, ex, ey, Bw, Bh, plan_.M, W, H);
+      }
+      a.T = random(P4_ / 4 + k / 30) + P4_ / 25;
+      // The walk: n + 1 stamps, the bend changing by the rule of the mode.
+      const BendRule& rule = trial_ ? kTrialBend : kDirectBend;
+      a.at.resize(2 * static_cast<size_t>(n + 1));
+      int minX = x0, maxX = x0, minY = y0, maxY = y0;
+      for (int i = 0; i <= n; ++i) {
+        const double ad = angle;
+        const int px = x0 + static_cast<int>(std::floor(i * std::cos(ad)));
+        const int py = y0 + static_cast<int>(std::floor(i * std::sin(ad)));
+        if (random(100) > rule.Limit) c = static_cast<float>(c + random.Float() * rule.D1 - rule.D2);
+        angle = static_cast<float>(static_cast<double>(angle) + c);
+        a.at[2 * static_cast<size_t>(i)] = px;
+        a.at[2 * static_cast<size_t>(i) + 1] = py;
+        minX = std::min(minX, px);
+        maxX = std::max(maxX, px);
+        minY = std::min(minY, py);
+        maxY = std::max(maxY, py);
+      }
+      a.painted = Box{std::max(0, minX), std::max(0, minY), std::min(W - 1, maxX + Bw - 1),
+                      std::min(H - 1, maxY + Bh - 1)};
+    }
+    a.seedAfter = random.seed;
+    if (++l_ > E_) {
+      l_ = 0;
+      if (++k_ < kPasses) E_ = Painting2Attempts(plan_.A, W, H, k_) - 1;
+    }
+  }
+
+ private:
+  const Bitmap& src_;
+  const std::vector<Direction>& field_;
+  const Painting2Plan& plan_;
+  const int P4_;
+  const StampMix (&brushes_)[kBrushes];
+  Generator random_;
+  std::vector<uint16_t> paint_;  // the brush in use, as the last stroke left it
+  int k_ = 0;
+  int64_t l_ = 0, E_ = 0;
+  int brush_ = kLargeBrush;
+  bool trial_ = false;
+};
+
+// The attempts on their way from the source to the painting, in order. On
+// pictures large enough, a thread of the pool draws them ahead (Produce)
+// while the calling thread judges and stamps them; whichever thread finds
+// the next attempt not drawn yet, and nobody drawing it, draws it itself, so
+// the calling thread never waits on a thread that is not running.
+class AttemptQueue {
+ public:
+  explicit AttemptQueue(AttemptSource& source) : source_(source), slots_(kSlots) {}
+
+  // Attempt j (drawn in order from 0), which stays valid until Release(j).
+  const Attempt& Get(int64_t j) {
+    if (produced_.load(std::memory_order_acquire) <= j) {
+      std::lock_guard<std::mutex> lock(draw_);
+      while (produced_.load(std::memory_order_relaxed) <= j) DrawOne();
+    }
+    return slots_[static_cast<size_t>(j % kSlots)];
+  }
+  // The caller is done with attempt j (and every one before it).
+  void Release(int64_t j) {
+    consumed_.store(j + 1);
+    if (waiting_.load() && produced_.load(std::memory_order_relaxed) - (j + 1) <= kSlots / 2) {
+      std::lock_guard<std::mutex> lock(wait_);
+      space_.notify_one();
+    }
+  }
+  // No more attempts are wanted: a thread drawing ahead stops.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(wait_);
+      finished_.store(true);
+    }
+    space_.notify_all();
+  }
+  // Draws ahead until Finish or the last attempt, waiting while the slots are
+  // full.
+  void Produce() {
+    for (;;) {
+      if (finished_.load()) return;
+      if (produced_.load() - consumed_.load() >= kSlots) {
+        std::unique_lock<std::mutex> lock(wait_);
+        waiting_.store(true);
+        space_.wait(lock, [&] { return finished_.load() || produced_.load() - consumed_.load() <= kSlots / 2; });
+        waiting_.store(false);
+        continue;
+      }
+      std::lock_guard<std::mutex> lock(draw_);
+      for (int i = 0; i < kBatch && !source_.Done() && produced_.load() - consumed_.load() < kSlots; ++i) DrawOne();
+      if (source_.Done()) return;
+    }
+  }
+
+ private:
+  static constexpr int64_t kSlots = 256;
+  static constexpr int kBatch = 8;
+
+  // With draw_ held and a slot free.
+  void DrawOne() {
+    const int64_t j = produced_.load(std::memory_order_relaxed);
+    source_.Next(slots_[static_cast<size_t>(j % kSlots)]);
+    produced_.store(j + 1, std::memory_order_release);
+  }
+
+  AttemptSource& source_;
+  std::vector<Attempt> slots_;
+  std::mutex draw_, wait_;
+  std::condition_variable space_;
+  std::atomic<int64_t> produced_{0}, consumed_{0};
+  std::atomic<bool> waiting_{false}, finished_{false};
+};
+
+// Stamps a drawn stroke onto P.
+void StampStroke(const StampMix& shape, const Attempt& a, Bitmap& P) {
+  const int* at = a.at.data();
+  for (size_t i = 0; i < a.at.size(); i += 2) Stamp(shape, a.paint.data(), P, at[i], at[i + 1], a.T);
+}
+
+// Lays or tries one drawn stroke: straight on Dst before the trial passes,
+// else on the trial copy, kept on Dst only where it brings the painting
+// closer to the source.
+void LayStroke(const StampMix& shape, const Attempt& a, const Bitmap& Src, Bitmap& Dst, Bitmap& Trial,
+               const Painting2Plan& plan) {
+  if (!a.trial) {
+    StampStroke(shape, a, Dst);
+    return;
+  }
+  const Box& box = a.box;
+  CopyBox(Dst, Trial, box);
+  const int64_t sum0 = BoxError(Dst, Src, box);
+  StampStroke(shape, a, Trial);
+  const Box& painted = a.painted;
+  const int64_t E0 = 32 * sum0;
+  const int64_t E1 = 32 * TrialBoxError(Trial, Dst, Src, box, painted, sum0);
+  if (static_cast<double>(E0) > static_cast<double>(E1) * static_cast<double>(plan.F)) {
+    // Within the box copy Trial differs from Dst only where the stroke painted.
+    CopyBox(Trial, Dst, Box{std::max(box.left, painted.left), std::max(box.top, painted.top),
+                            std::min(box.right, painted.right + 1), std::min(box.bottom, painted.bottom + 1)});
+  }
+}
+
+// Pictures from which a thread of the pool draws the strokes ahead.
+constexpr int64_t kDrawAheadPixels = 64 * 1024;
+
 // The single strokes along the colour gradient, pass after pass, each tried
 // on a copy; false on a stop.
 bool PaintStrokes(const Bitmap& Src, Bitmap& Dst, const std::vector<Direction>& field, const Painting2Plan& plan,
                   int P4) {
   const int W = Src.Width(), H = Src.Height();
   Bitmap Trial = Dst;
-  Bitmap Brush = CopyBrush(Repository.PaintBrushSim);
-  StampMix mix;
-  mix.Load(Brush);
-  bool trial = false;
-  for (int k = 0; k < kPasses; ++k) {
-    const int64_t E = Painting2Attempts(plan.A, W, H, k) - 1;
-    for (int64_t l = 0; l <= E; ++l) {
-      if (l % kPumpEvery == 0) host().ProcessMessages();
-      if (l == 0) {
-        if (k == kTrialPass) trial = true;
-        if (k == kMediumBrushPass) Brush = CopyBrush(Repository.PaintBrushSim2);
-        if (k == kSmallBrushPass) Brush = CopyBrush(Repository.PaintBrushSim3);
-        if (k == kMediumBrushPass || k == kSmallBrushPass) mix.Load(Brush);
-      }
-      const int Bw = Brush.Width(), Bh = Brush.Height();
-      const int x0 = Random(W - 1) - Bw / 2;
-      const int y0 = Random(H - 1) - Bh / 2;
-      const int cx = x0 + Bw / 2, cy = y0 + Bh / 2;
-      const Direction& centre = field[static_cast<size_t>(cy) * W + cx];
-      bool stroke = Random(290) >= plan.S;
-      if (stroke && k > 50 && centre.strength < Random(k / 4)) stroke = false;
-      if (stroke) {
-        float a;
-        if (cx < W - 1 && cy < H - 1) a = centre.angle;
-        else a = static_cast<float>(RandomFloat() * 6.28);
-        const int bias = Random(100) < 70 ? -50 : 100;
-        TintStrokeBrush(mix, Src, x0, y0, Src.ScanLine(cy) + static_cast<size_t>(cx) * 3, bias, plan.C);
-        const float c = static_cast<float>(RandomFloat() * 0.009 - 0.0045);
-        const int L = std::min(Random((500 - k) / plan.LD), 150) + (2 * centre.strength) / plan.LD;
-        const int n = std::max(L, 10);
-        if (trial) {
-          const int ex = static_cast<int>(std::floor(n * std::cos(static_cast<double>(a))));
-          const int ey = static_cast<int>(std::floor(n * std::sin(static_cast<double>(a))));
-          const Box box = TestBox(x0, y0, ex, ey, Bw, Bh, plan.M, W, H);
-          CopyBox(Dst, Trial, box);
-          const int64_t sum0 = BoxError(Dst, Src, box);
-          const int T = Random(P4 / 4 + k / 30) + P4 / 25;
-          const Box painted = WalkStroke(mix, Trial, x0, y0, a, c, n, T, kTrialBend);
-          const int64_t E0 = 32 * sum0;
-          const int64_t E1 = 32 * TrialBoxError(Trial, Dst, Src, box, painted, sum0);
-          if (static_cast<double>(E0) > static_cast<double>(E1) * static_cast<double>(plan.F)) {
-            // Within the box copy Trial differs from Dst only where the stroke painted.
-            CopyBox(Trial, Dst, Box{std::max(box.left, painted.left), std::max(box.top, painted.top),
-                                    std::min(box.right, painted.right + 1), std::min(box.bottom, painted.bottom + 1)});
-          }
-        } else {
-          const int T = Random(P4 / 4 + k / 30) + P4 / 25;
-          WalkStroke(mix, Dst, x0, y0, a, c, n, T, kDirectBend);
+  StampMix brushes[kBrushes];
+  brushes[kLargeBrush].Load(CopyBrush(Repository.PaintBrushSim));
+  brushes[kMediumBrush].Load(CopyBrush(Repository.PaintBrushSim2));
+  brushes[kSmallBrush].Load(CopyBrush(Repository.PaintBrushSim3));
+  AttemptSource source(Src, field, plan, P4, brushes, RandomSeed);
+  AttemptQueue queue(source);
+  // The passes in order on the calling thread: pumps, progress and the stop
+  // as one thread has them, the generator set after every attempt as if it
+  // had drawn it.
+  auto paint = [&]() -> bool {
+    int64_t j = 0;
+    for (int k = 0; k < kPasses; ++k) {
+      const int64_t E = Painting2Attempts(plan.A, W, H, k) - 1;
+      for (int64_t l = 0; l <= E; ++l, ++j) {
+        if (l % kPumpEvery == 0) host().ProcessMessages();
+        const Attempt& a = queue.Get(j);
+        RandomSeed = a.seedAfter;
+        if (a.stroke) {
+          LayStroke(brushes[a.brush], a, Src, Dst, Trial, plan);
+          if (Form2.StopRequested) return false;
         }
-        if (Form2.StopRequested) return false;
+        queue.Release(j);
+        if (l == 0) PassProgress(k, Dst);
       }
-      if (l == 0) PassProgress(k, Dst);
     }
-  }
-  return true;
+    return true;
+  };
+  if (ThreadCount() < 2 || static_cast<int64_t>(W) * H < kDrawAheadPixels) return paint();
+  // Two ranges: the calling thread takes the passes, a pool thread (if one
+  // comes) draws ahead; when both fall to the calling thread it runs the
+  // passes alone and then finds nothing left to draw.
+  const std::thread::id caller = std::this_thread::get_id();
+  bool painted = false, ok = true;
+  ParallelFor(0, 2, 1, [&](int, int) {
+    if (std::this_thread::get_id() != caller) {
+      queue.Produce();
+      return;
+    }
+    if (painted) return;
+    painted = true;
+    struct FinishOnExit {
+      AttemptQueue& q;
+      ~FinishOnExit() { q.Finish(); }
+    } finish{queue};
+    ok = paint();
+  });
+  return ok;
 }
 
 }  // namespace

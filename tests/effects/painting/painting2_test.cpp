@@ -205,6 +205,64 @@ TEST_F(Painting2Test, SameWithAnyNumberOfThreads) {
     EXPECT_EQ(first[i].picture, pinned[i]) << i << ": 0x" << std::hex << first[i].picture;
 }
 
+// On larger pictures a thread of the pool draws the strokes ahead while the
+// calling thread judges and stamps them: the same bytes, generator, pumps
+// and progress with one, three and eight threads, and the same painting at
+// every pump (the attempts are taken strictly in order), for strokes laid
+// straight and tried, every brush, long strokes in a wide box with every
+// attempt a stroke, a stop among the tried strokes and the live preview.
+TEST_F(Painting2Test, SameWithAnyNumberOfThreadsWhileStrokesAreDrawnAhead) {
+  const Bitmap busy = MakeTestPicture(263, 257, 6);
+  const Bitmap quiet = PictureOf(331, 211, [](int x, int y) {
+    return y < 120 ? RGB(60 + x / 8, 150 + y / 30, 210) : RGB(180 + (x * 7 + y * 3) % 13, 120 - y / 8, 90 + x / 12);
+  });
+  struct Case {
+    const Bitmap* src;
+    int sliders[5];
+    RunMode mode;
+    int stopAt;
+  };
+  const Case cases[] = {
+      {&busy, {135, 80, 25, 135, 135}, RunMode::FullSize, 0},
+      {&quiet, {255, 255, 100, 255, 255}, RunMode::FullSize, 0},
+      {&busy, {40, 200, 70, 10, 20}, RunMode::FullSize, 500},
+      {&quiet, {135, 80, 25, 135, 135}, RunMode::Preview, 0},
+      {&busy, {200, 180, 60, 100, 250}, RunMode::Retouch, 0},
+  };
+  struct Result {
+    EffectRun run;
+    uint64_t atPumps = 0;  // the painting at every seventh pump, folded
+  };
+  const std::vector<Result> first = ExpectEachCaseSameAtEveryThreadCount(
+      cases,
+      [&](const Case& c) {
+        SetRunMode(c.mode);
+        rt::Form2.StopRequested = false;
+        host.pumps = 0;
+        host.shown.clear();
+        host.StopOnPump(c.stopAt);
+        Bitmap dst;
+        Result r;
+        host.on_pump = [&](int pump) {
+          if (pump % 7 == 0) r.atPumps = r.atPumps * 1099511628211ull + PixelHash(dst);
+        };
+        ApplyPainting2(*c.src, dst, c.sliders[0], c.sliders[1], c.sliders[2], c.sliders[3], c.sliders[4]);
+        host.on_pump = nullptr;
+        r.run = EffectRun{PixelHash(dst), rt::RandomSeed, host.pumps, host.shown};
+        return r;
+      },
+      [](const Result& got, const Result& want) {
+        ExpectSame(got.run, want.run);
+        EXPECT_EQ(got.atPumps, want.atPumps) << "the painting at the pumps";
+      });
+  host.StopOnPump(0);
+  // The pictures painted one stroke after the other, pinned.
+  const uint64_t pinned[] = {0x13185a8a39db3862, 0xb62c856734eea3ac, 0x47a914babdfb2ad0, 0x6b79d2da80341696,
+                             0x626a79d9319d0a3f};
+  for (size_t i = 0; i < first.size(); ++i)
+    EXPECT_EQ(first[i].run.picture, pinned[i]) << i << ": 0x" << std::hex << first[i].run.picture;
+}
+
 TEST_F(Painting2Test, TinyPicturesRunToTheEnd) {
   const int sizes[][2] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 3}, {2, 90}, {85, 3}};
   for (const auto& s : sizes) {
