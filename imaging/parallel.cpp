@@ -1,15 +1,19 @@
 #include "imaging/parallel.h"
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -45,6 +49,11 @@ thread_local bool insideJob = false;
 // an idle pool uses no processor.
 constexpr auto kHelperSpin = std::chrono::microseconds(50);
 constexpr auto kCallerSpin = std::chrono::microseconds(100);
+// After this long a looking thread offers its processor to any other thread
+// ready to run between looks: on a busy machine that may be the very thread
+// it waits for (the caller with the next job, a helper with the last range),
+// and pausing on would keep it off that processor.
+constexpr auto kPauseOnly = std::chrono::microseconds(5);
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -52,6 +61,18 @@ inline void Pause() {
 #else
   std::this_thread::yield();
 #endif
+}
+
+// The kernel's wait on a word: FutexWait sleeps while Word holds Expected
+// (and returns at once otherwise, so a change made before the call is never
+// missed; it may also return early); FutexWake wakes up to Count threads
+// sleeping on Word. Unlike a condition variable, no lock is taken again on
+// waking, and exactly as many threads wake as are asked for.
+void FutexWait(std::atomic<uint32_t>& Word, uint32_t Expected) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&Word), FUTEX_WAIT_PRIVATE, Expected, nullptr, nullptr, 0);
+}
+void FutexWake(std::atomic<uint32_t>& Word, int Count) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&Word), FUTEX_WAKE_PRIVATE, Count, nullptr, nullptr, 0);
 }
 
 // Calls Ready() until it returns true or Limit has passed; returns its last answer.
@@ -63,7 +84,9 @@ bool SpinUntil(std::chrono::microseconds Limit, Ready ready) {
       if (ready()) return true;
       Pause();
     }
-    if (std::chrono::steady_clock::now() - start >= Limit) return ready();
+    const auto spent = std::chrono::steady_clock::now() - start;
+    if (spent >= Limit) return ready();
+    if (spent >= kPauseOnly) std::this_thread::yield();
   }
 }
 
@@ -89,8 +112,8 @@ class Pool {
  public:
   ~Pool() {
     quit_.store(true);
-    { std::lock_guard<std::mutex> lock(m_); }
-    wake_.notify_all();
+    jobWord_.fetch_add(1);
+    FutexWake(jobWord_, INT32_MAX);
     for (std::thread& t : threads_) t.join();
   }
 
@@ -113,9 +136,14 @@ class Pool {
     // still running theirs.
     if (Joined(state_.fetch_or(kClosed)) != 0 &&
         !SpinUntil(kCallerSpin, [this] { return Joined(state_.load()) == 0; })) {
-      std::unique_lock<std::mutex> lock(m_);
-      callerAsleep_.store(true);
-      done_.wait(lock, [this] { return Joined(state_.load()) == 0; });
+      // Asleep is said before the last look: the helper that leaves after
+      // that look sees it, changes doneWord_ and wakes the caller.
+      for (;;) {
+        const uint32_t word = doneWord_.load();
+        callerAsleep_.store(true);
+        if (Joined(state_.load()) == 0) break;
+        FutexWait(doneWord_, word);
+      }
       callerAsleep_.store(false);
     }
     body_ = nullptr;
@@ -123,21 +151,15 @@ class Pool {
   }
 
  private:
-  // Wakes as many sleeping threads as the job can take beyond those still
-  // looking for work. Too few woken only leaves more ranges to the others.
+  // Tells the sleeping threads there is news, and wakes as many as the job
+  // can take beyond those still looking for work. Too few woken only leaves
+  // more ranges to the others.
   void WakeHelpers(int helpers) {
+    jobWord_.fetch_add(1);
     const int asleep = asleep_.load();
     if (asleep == 0) return;
     const int wanted = std::min(asleep, helpers - looking_.load());
-    if (wanted <= 0) return;
-    // A thread counted asleep holds the lock from the count until its wait
-    // begins, so once we have held it the notification reaches it.
-    { std::lock_guard<std::mutex> lock(m_); }
-    if (wanted >= asleep) {
-      wake_.notify_all();
-    } else {
-      for (int i = 0; i < wanted; ++i) wake_.notify_one();
-    }
+    if (wanted > 0) FutexWake(jobWord_, wanted);
   }
 
   void Work() {
@@ -164,9 +186,15 @@ class Pool {
     const bool found = SpinUntil(kHelperSpin, published);
     looking_.fetch_sub(1);
     if (!found) {
-      std::unique_lock<std::mutex> lock(m_);
+      // Counted asleep before the last look: a job published after it
+      // changes jobWord_ and then sees the count, so it is either seen here
+      // or wakes this thread.
       asleep_.fetch_add(1);
-      wake_.wait(lock, published);
+      for (;;) {
+        const uint32_t word = jobWord_.load();
+        if (published()) break;
+        FutexWait(jobWord_, word);
+      }
       asleep_.fetch_sub(1);
     }
     return !quit_.load();
@@ -183,8 +211,8 @@ class Pool {
   void Leave() {
     const uint64_t before = state_.fetch_sub(1);
     if (Joined(before) == 1 && (before & kClosed) && callerAsleep_.load()) {
-      std::lock_guard<std::mutex> lock(m_);
-      done_.notify_one();
+      doneWord_.fetch_add(1);
+      FutexWake(doneWord_, 1);
     }
   }
 
@@ -208,11 +236,11 @@ class Pool {
 
   std::atomic<uint64_t> state_{0};
   std::atomic<int> looking_{0};  // helpers spinning for the next job
-  std::atomic<int> asleep_{0};   // helpers waiting on wake_
+  std::atomic<int> asleep_{0};   // helpers asleep on jobWord_
   std::atomic<bool> callerAsleep_{false};
   std::atomic<bool> quit_{false};
-  std::mutex m_;  // for the sleeps only
-  std::condition_variable wake_, done_;
+  // The words the sleeps wait on: each changes when there is news.
+  std::atomic<uint32_t> jobWord_{0}, doneWord_{0};
   // Touched by the calling thread alone (one job at a time).
   std::vector<std::thread> threads_;
   uint64_t ticket_ = 0;
