@@ -148,16 +148,24 @@ void ResizeBitmap32(Bitmap& Src, Bitmap& Dst) {
   Src.SetPixelFormat(PixelFormat::pf32bit);
   Dst.SetPixelFormat(PixelFormat::pf32bit);
   if (Src.Empty() || Dst.Empty()) return;
-  const int sw = Src.Width(), sh = Src.Height(), dw = Dst.Width(), dh = Dst.Height();
-  const double rx = static_cast<double>(sw) / static_cast<double>(dw);
-  const double ry = static_cast<double>(sh) / static_cast<double>(dh);
+  const int dw = Dst.Width(), dh = Dst.Height();
+  const std::vector<int> cols = NearestSamples(Src.Width(), dw), rows = NearestSamples(Src.Height(), dh);
   std::vector<size_t> colOffset(static_cast<size_t>(dw));
-  for (int x = 0; x < dw; ++x) colOffset[static_cast<size_t>(x)] = ClampIndex(static_cast<int>(std::floor(x * rx)), sw) * 4;
+  for (int x = 0; x < dw; ++x) colOffset[static_cast<size_t>(x)] = static_cast<size_t>(cols[static_cast<size_t>(x)]) * 4;
   for (int y = 0; y < dh; ++y) {
-    const uint8_t* s = Src.ScanLine(static_cast<int>(ClampIndex(static_cast<int>(std::floor(y * ry)), sh)));
+    const uint8_t* s = Src.ScanLine(rows[static_cast<size_t>(y)]);
     uint8_t* d = Dst.ScanLine(y);
     for (int x = 0; x < dw; ++x, d += 4) std::memcpy(d, s + colOffset[static_cast<size_t>(x)], 4);
   }
+}
+
+std::vector<int> NearestSamples(int SrcSize, int DstSize) {
+  std::vector<int> at(static_cast<size_t>(std::max(DstSize, 0)));
+  if (SrcSize <= 0) return at;
+  const double r = static_cast<double>(SrcSize) / static_cast<double>(DstSize);
+  for (int i = 0; i < DstSize; ++i)
+    at[static_cast<size_t>(i)] = static_cast<int>(ClampIndex(static_cast<int>(std::floor(i * r)), SrcSize));
+  return at;
 }
 
 bool CropBitmap(Bitmap& Bmp, int X1, int Y1, int X2, int Y2) {

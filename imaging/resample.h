@@ -3,6 +3,8 @@
 // None of them pumps messages, polls the stop flag or shows progress.
 #pragma once
 
+#include <vector>
+
 #include "imaging/bitmap.h"
 
 namespace quill {
@@ -30,6 +32,11 @@ void ResizeBilinearFloat(Bitmap& Src, Bitmap& Dst);
 // Floor(y * Src.Height / Dst.Height)) in double precision. Src and Dst are
 // different bitmaps; nothing is copied when either is empty.
 void ResizeBitmap32(Bitmap& Src, Bitmap& Dst);
+
+// The source column (or row) ResizeBitmap32 takes for each of DstSize
+// columns (rows) when SrcSize of them are resized to DstSize: Floor(i *
+// SrcSize / DstSize) in double precision, kept to 0..SrcSize - 1.
+std::vector<int> NearestSamples(int SrcSize, int DstSize);
 
 // Bmp becomes the 24-bit rectangle between the corners (X1, Y1) and (X2, Y2):
 // the corners are put in order (left/top first) and clipped to the picture,

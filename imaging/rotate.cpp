@@ -458,32 +458,38 @@ void PlgBlt(Bitmap& Dst, const TPoint (&Points)[3], const Bitmap& Src, int XSrc,
   else PlgBltRows<3, 3>(Dst, S, Points, XSrc, YSrc, Width, Height);
 }
 
-void RotateBitmapPlgBlt(Bitmap& Bmp, float Degrees, bool AdjustSize, TColor BackColour) {
+PlgBltTurn PlanPlgBltTurn(int W, int H, float Degrees, bool AdjustSize) {
   if (!std::isfinite(Degrees)) Degrees = 0.0f;
   // The angle and its cosine and sine are held in single precision, and the
   // placement below is worked out in single precision from them.
   const float rad = static_cast<float>(static_cast<double>(Degrees) * kPi / 180.0);
   const float CA = static_cast<float>(std::cos(static_cast<double>(rad)));
   const float SA = static_cast<float>(std::sin(static_cast<double>(rad)));
-  const int W = Bmp.Width(), H = Bmp.Height();
   const float fw = static_cast<float>(W), fh = static_cast<float>(H);
   auto round = [](float v) { return static_cast<int>(std::nearbyint(v)); };
 
-  int TW = W, TH = H;
+  PlgBltTurn t;
+  t.Width = W;
+  t.Height = H;
   if (AdjustSize) {
-    TW = round(fw * std::fabs(CA) + fh * std::fabs(SA));
-    TH = round(fw * std::fabs(SA) + fh * std::fabs(CA));
+    t.Width = round(fw * std::fabs(CA) + fh * std::fabs(SA));
+    t.Height = round(fw * std::fabs(SA) + fh * std::fabs(CA));
   }
-  const float OX = (static_cast<float>(TW) - fw * CA + fh * SA) / 2.0f;
-  const float OY = (static_cast<float>(TH) - fw * SA - fh * CA) / 2.0f;
-  const TPoint pts[3] = {Point(round(OX), round(OY)), Point(round(OX + fw * CA), round(OY + fw * SA)),
-                         Point(round(OX - fh * SA), round(OY + fh * CA))};
+  const float OX = (static_cast<float>(t.Width) - fw * CA + fh * SA) / 2.0f;
+  const float OY = (static_cast<float>(t.Height) - fw * SA - fh * CA) / 2.0f;
+  t.Corners[0] = Point(round(OX), round(OY));
+  t.Corners[1] = Point(round(OX + fw * CA), round(OY + fw * SA));
+  t.Corners[2] = Point(round(OX - fh * SA), round(OY + fh * CA));
+  return t;
+}
 
+void RotateBitmapPlgBlt(Bitmap& Bmp, float Degrees, bool AdjustSize, TColor BackColour) {
+  const PlgBltTurn t = PlanPlgBltTurn(Bmp.Width(), Bmp.Height(), Degrees, AdjustSize);
   Bitmap T;
   // clNone has no colour of its own: the uncovered area becomes all zeros.
   T.CanvasSettings().Brush.Color = BackColour > clWhite ? clBlack : BackColour;
-  Reshape(T, TW, TH, Bmp.Format());
-  PlgBlt(T, pts, Bmp, 0, 0, W, H);
+  Reshape(T, t.Width, t.Height, Bmp.Format());
+  PlgBlt(T, t.Corners, Bmp, 0, 0, Bmp.Width(), Bmp.Height());
   const CanvasState keep = Bmp.CanvasSettings();
   Bmp = std::move(T);
   Bmp.CanvasSettings() = keep;

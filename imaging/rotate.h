@@ -69,6 +69,17 @@ void RotateBitmapFixed(Bitmap& Src, Bitmap& Dst, double Degrees, TColor BackColo
 // Silent.
 void RotateBitmapPlgBlt(Bitmap& Bmp, float Degrees, bool AdjustSize, TColor BackColour);
 
+// What RotateBitmapPlgBlt makes of a W x H picture: the size it takes and
+// the corners it hands PlgBlt (the whole picture is blitted onto them). A
+// caller turning into a bitmap of its own gives it that size, filled with
+// the background (all zeros for clNone on 32 bits), and blits onto them:
+// the same pixels.
+struct PlgBltTurn {
+  int Width = 0, Height = 0;
+  TPoint Corners[3];
+};
+PlgBltTurn PlanPlgBltTurn(int W, int H, float Degrees, bool AdjustSize);
+
 // Our parallelogram blit: maps the source rectangle (XSrc, YSrc, Width,
 // Height) onto the parallelogram whose upper-left, upper-right and lower-left
 // corners are Points[0], Points[1] and Points[2] in Dst. Each Dst pixel whose

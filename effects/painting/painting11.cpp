@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -60,24 +61,28 @@ const Bitmap& SheetOf(int t, int& brushes) {
   return rt::Repository.Default_Brushes;
 }
 
-// The brush tips of one run, each cut from its sheet once: cutting a tip
-// touches four times the pixels of the largest stamp made from it, at every
-// step. The repository's brush picture receives the last tip used, as if it
-// had been cut afresh at every step.
+// The brush tips of one run. A 32-bit sheet's tip is scaled straight from
+// the sheet; a tip of another sheet is cut once and kept. The repository's
+// brush picture receives the last tip used, as if it had been cut afresh at
+// every step.
 class TipCache {
  public:
-  Bitmap& Tip(const Bitmap& sheet, TPoint cell) {
-    last_ = Find(sheet, cell);
-    if (last_ == entries_.size()) {
+  void Scale(const Bitmap& sheet, TPoint cell, Bitmap& scaled) {
+    lastSheet_ = &sheet;
+    lastCell_ = cell;
+    if (sheet.Format() == PixelFormat::pf32bit) return Painting11ScaleTip(sheet, cell, scaled);
+    size_t i = 0;
+    while (i < entries_.size() && !(entries_[i].sheet == &sheet && entries_[i].cell.X == cell.X &&
+                                    entries_[i].cell.Y == cell.Y))
+      ++i;
+    if (i == entries_.size()) {
       entries_.push_back(Entry{&sheet, cell, Bitmap()});
       ExtractBrushTip(sheet, entries_.back().tip, kCell, kCell, cell.X, cell.Y);
     }
-    return entries_[last_].tip;
+    ResizeBitmap32(entries_[i].tip, scaled);
   }
   void LeaveLastInRepository() const {
-    if (last_ >= entries_.size()) return;
-    const Entry& e = entries_[last_];
-    ExtractBrushTip(*e.sheet, rt::Repository.BrushImage, kCell, kCell, e.cell.X, e.cell.Y);
+    if (lastSheet_) ExtractBrushTip(*lastSheet_, rt::Repository.BrushImage, kCell, kCell, lastCell_.X, lastCell_.Y);
   }
 
  private:
@@ -86,13 +91,9 @@ class TipCache {
     TPoint cell;
     Bitmap tip;
   };
-  size_t Find(const Bitmap& sheet, TPoint cell) const {
-    for (size_t i = 0; i < entries_.size(); ++i)
-      if (entries_[i].sheet == &sheet && entries_[i].cell.X == cell.X && entries_[i].cell.Y == cell.Y) return i;
-    return entries_.size();
-  }
   std::vector<Entry> entries_;
-  size_t last_ = static_cast<size_t>(-1);
+  const Bitmap* lastSheet_ = nullptr;
+  TPoint lastCell_{0, 0};
 };
 
 // TintBrush on one row of n 32-bit pixels.
@@ -300,6 +301,31 @@ __attribute__((target("avx2"))) int64_t StampGainAvx2(const Bitmap& Src, const B
 
 }  // namespace
 
+void Painting11ScaleTip(const Bitmap& Sheet, TPoint Cell, Bitmap& Scaled) {
+  // The tip as ExtractBrushTip cuts it: (kCell + 1) pixels square, the
+  // sheet's pixels from the cell's corner on, clipped to the sheet, and
+  // transparent black beyond.
+  const int side = kCell + 1;
+  const int y0 = std::max(0, kCell * Cell.Y), y1 = std::min(Sheet.Height() - 1, kCell * (Cell.Y + 1));
+  const int x0 = std::max(0, kCell * Cell.X), x1 = std::min(Sheet.Width() - 1, kCell * (Cell.X + 1));
+  const int rows = Sheet.Empty() ? 0 : std::min(y1 - y0 + 1, side);
+  const int cols = Sheet.Empty() ? 0 : std::min(x1 - x0 + 1, side);
+  const int dw = Scaled.Width(), dh = Scaled.Height();
+  const std::vector<int> xs = NearestSamples(side, dw), ys = NearestSamples(side, dh);
+  // The samples rise along a row, so the columns on the sheet come first.
+  const int onSheet = static_cast<int>(std::lower_bound(xs.begin(), xs.end(), cols) - xs.begin());
+  for (int y = 0; y < dh; ++y) {
+    uint8_t* d = Scaled.ScanLine(y);
+    const int ty = ys[static_cast<size_t>(y)];
+    int x = 0;
+    if (ty < rows) {
+      const uint8_t* s = Sheet.ScanLine(y0 + ty) + static_cast<size_t>(x0) * 4;
+      for (; x < onSheet; ++x) std::memcpy(d + static_cast<size_t>(x) * 4, s + static_cast<size_t>(xs[static_cast<size_t>(x)]) * 4, 4);
+    }
+    std::memset(d + static_cast<size_t>(x) * 4, 0, static_cast<size_t>(dw - x) * 4);
+  }
+}
+
 void Painting11FadeAlpha(Bitmap& Stamp, int Slot3, bool Wide) {
   const int keep = 255 - Slot3;
   for (int y = 0; y < Stamp.Height(); ++y) {
@@ -404,8 +430,13 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
   const bool rowsOf24 = Src.BytesPerPixel() == 3 && Dst.BytesPerPixel() == 3;
   Bitmap trial;
   if (!rowsOf24) trial.SetSize(W, H);
-  Bitmap stamp(kLargestStamp, kLargestStamp, PixelFormat::pf32bit);
-  Bitmap stamp2(kLargestStamp, kLargestStamp, PixelFormat::pf32bit);
+  // The tip scaled to the step's size and faded (its memory kept while the
+  // size stays), and the stamp it is turned into; the area the turn leaves
+  // uncovered is all zeros.
+  Bitmap scaled, stamp;
+  scaled.SetPixelFormat(PixelFormat::pf32bit);
+  stamp.SetPixelFormat(PixelFormat::pf32bit);
+  stamp.CanvasSettings().Brush.Color = clBlack;
   Bitmap edges(W, H);
   DrawEdgeStrokes(Src, edges, 4, 180, 20);
   double R = plan.MaxSize;
@@ -419,18 +450,18 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
     int brushes = 0;
     const Bitmap& sheet = SheetOf(t, brushes);
     const TPoint cell = Painting11Cell(rt::Random(brushes + 1));
-    Bitmap& tip = tips.Tip(sheet, cell);
-    stamp.SetPixelFormat(PixelFormat::pf32bit);
-    stamp.SetSize(S0, S0);
-    ResizeBitmap32(tip, stamp);
+    scaled.SetSize(S0, S0);
+    tips.Scale(sheet, cell, scaled);
     const int64_t minGain = static_cast<int64_t>(S0) * S0 / 5;
-    Painting11FadeAlpha(stamp, Slot3);
+    Painting11FadeAlpha(scaled, Slot3);
     const int angle = rt::Random(360);
     if (rt::Form1.PlgBltRotationOK) {
-      RotateBitmapPlgBlt(stamp, static_cast<float>(angle), true, clNone);
+      // As RotateBitmapPlgBlt turns it with the background clNone.
+      const PlgBltTurn turn = PlanPlgBltTurn(S0, S0, static_cast<float>(angle), true);
+      stamp.SetSize(turn.Width, turn.Height);
+      PlgBlt(stamp, turn.Corners, scaled, 0, 0, S0, S0);
     } else {
-      RotateBitmapAlpha(stamp, stamp2, angle);
-      stamp = stamp2;
+      RotateBitmapAlpha(scaled, stamp, angle);
     }
     // 24-bit pictures judge each try from the turned stamp's alphas.
     const bool rows24 = rowsOf24 && stamp.BytesPerPixel() == 4;

@@ -22,6 +22,11 @@ inline int PixelDistance(const uint8_t* A, const uint8_t* B) {
 // premultiplied by a: channel * a shr 8. Alpha, and pixels with alpha 0, stay.
 void TintBrush(Bitmap& Bmp, TColor Colour);
 
+// Scaled (32-bit, at its own size) receives the brush tip ExtractBrushTip
+// cuts from the 256 x 256 cell (column, row) Cell of the 32-bit Sheet, as
+// ResizeBitmap32 scales it, read from the sheet itself.
+void Painting11ScaleTip(const Bitmap& Sheet, TPoint Cell, Bitmap& Scaled);
+
 // Every pixel of the 32-bit Stamp takes alpha a * (255 - Slot3) div 256, its
 // colour bytes kept: eight pixels at a time where the processor allows it
 // and Wide is set, else pixel by pixel, the same bytes either way.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "imaging/canvas.h"
+#include "imaging/resample.h"
 #include "support/thread_counts.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
@@ -130,6 +131,43 @@ TEST_F(Painting11Test, FadeKeepsColoursAndScalesEveryAlpha) {
           ASSERT_EQ(q[3], p[3] * (255 - slot3) / 256) << slot3 << (wide ? " wide " : " plain ") << x << "," << y;
           ASSERT_TRUE(q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) << slot3 << " " << x << "," << y;
         }
+    }
+}
+
+// A tip scaled straight from the sheet must be the tip cut from it and
+// scaled: whole cells, the last column and row of a sheet (whose tips end
+// in a transparent edge), cells reaching past the sheet's edge or lying
+// wholly beyond it, an empty sheet; shrunk, kept and enlarged.
+TEST_F(Painting11Test, TipScaledFromTheSheetIsTheCutTipScaled) {
+  auto sheet = [](int w, int h) {
+    Bitmap b(w, h, PixelFormat::pf32bit);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = b.ScanLine(y) + x * 4;
+        p[0] = static_cast<uint8_t>(x * 3 + y);
+        p[1] = static_cast<uint8_t>(x ^ y);
+        p[2] = static_cast<uint8_t>(y * 5);
+        p[3] = static_cast<uint8_t>((x * 7 + y * 13) % 256);
+      }
+    return b;
+  };
+  const Bitmap full = sheet(2048, 1536), ragged = sheet(700, 300);
+  const Bitmap empty(0, 0, PixelFormat::pf32bit);
+  struct Case {
+    const Bitmap* sheet;
+    TPoint cell;
+  };
+  const Case cases[] = {{&full, {0, 0}}, {&full, {7, 5}}, {&full, {3, 4}}, {&ragged, {1, 0}},
+                        {&ragged, {2, 1}}, {&ragged, {3, 0}}, {&ragged, {0, 2}}, {&empty, {0, 0}}};
+  for (const Case& c : cases)
+    for (int side : {3, 26, 127, 256, 257, 300, 512}) {
+      Bitmap tip, want(side, side, PixelFormat::pf32bit), got(side, side, PixelFormat::pf32bit);
+      ExtractBrushTip(*c.sheet, tip, 256, 256, c.cell.X, c.cell.Y);
+      ResizeBitmap32(tip, want);
+      got.Fill(clWhite);
+      Painting11ScaleTip(*c.sheet, c.cell, got);
+      EXPECT_TRUE(SamePixels(got, want)) << c.sheet->Width() << "x" << c.sheet->Height() << " cell " << c.cell.X
+                                         << "," << c.cell.Y << " to " << side;
     }
 }
 
