@@ -598,6 +598,12 @@ class Painting4Run {
       ParallelFor(0, count, grain, [&](int first, int last) {
         for (int i = first; i < last; ++i) Sum(judged_[static_cast<size_t>(i)]);
       });
+      // Painting the candidates one after another would leave the trial's
+      // pen and brush in the colour of the attempt's last one, whichever
+      // thread judged it; the preview's resizing of the trial fills it with
+      // that brush colour.
+      CanvasState& pens = trial_.CanvasSettings();
+      pens.Pen.Color = pens.Brush.Color = judged_[static_cast<size_t>(count - 1)].Cand.Color;
     }
     bool kept = false;
     int64_t best = 0;
@@ -616,11 +622,9 @@ class Painting4Run {
 
   // The judging as its description goes, for the tests: each candidate
   // painted on the trial, the pixels of its box that then hold its colour
-  // summed, and the painting copied back over the box. The trial's pen and
-  // brush are left as the judging without painting leaves them (the
-  // preview's resizing of the trial fills it with its brush colour).
+  // summed, and the painting copied back over the box. Painting leaves the
+  // trial's pen and brush in the last candidate's colour.
   void JudgeByPainting(int count, int W, int H) {
-    const auto settings = trial_.CanvasSettings();
     for (int i = 0; i < count; ++i) {
       Judged& j = judged_[static_cast<size_t>(i)];
       Candidate& c = j.Cand;
@@ -644,7 +648,6 @@ class Painting4Run {
       j.Covered = n;
       j.Gain = before - after;
     }
-    trial_.CanvasSettings() = settings;
   }
 
   // The candidate's corners, its box (cut to the analysis picture in the

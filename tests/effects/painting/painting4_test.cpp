@@ -407,6 +407,42 @@ TEST_F(Painting4Test, JudgingFromRunsKeepsTheStrokesPaintingEachCandidateKeeps) 
     const std::string painted = overDrawing();
     SetPainting4JudgeByPainting(false);
     EXPECT_EQ(overDrawing(), painted) << threads << " threads, factory values";
+    // The live preview at the factory values, on a white page and over a
+    // drawing: each change of divisor resizes the trial, which fills it with
+    // its brush colour, the colour of the last candidate painted on it. Two
+    // flat colours give later candidates of that colour, whose boxes then
+    // hold it beside their rectangles (over the drawing, a brush left at
+    // its first colour keeps other strokes).
+    const Bitmap photo = PictureOf(241, 229, [](int x, int y) {
+      return (x / 60 + y / 60) % 2 ? RGB(200, 40, 40) : RGB(30, 30, 160);
+    });
+    auto factoryPreview = [&](bool erase) {
+      SetSliders(20, 80, 25, 0, 30);
+      SetRunMode(RunMode::Preview);
+      rt::Form1.EraseBackground = erase;
+      rt::Form1.Image1 = photo;
+      rt::Form1.Image2 = MakeTestPicture(photo.Width(), photo.Height(), 9);
+      rt::Form4.PreviewLeft = 13;
+      rt::Form4.PreviewTop = 4;
+      rt::Form4.PreviewCropWidth = 220;
+      rt::Form4.PreviewCropHeight = 220;
+      rt::Form4.PreviewResult.SetSize(220, 220);
+      Bitmap crop(220, 220);
+      crop.GetCanvas().CopyRect(Rect(0, 0, 220, 220), photo, Rect(13, 4, 233, 224));
+      Bitmap src(220 / 7, 220 / 7);
+      ResizeBilinear(crop, src);
+      Bitmap dst = src;
+      host.pumps = 0;
+      ApplyPainting4(src, dst, 20, 80, 25, 0, 30, 7, true);
+      return HashText(rt::Form4.PreviewResult) + " " + std::to_string(rt::RandomSeed) + " " +
+             std::to_string(host.pumps);
+    };
+    for (bool erase : {true, false}) {
+      SetPainting4JudgeByPainting(true);
+      const std::string painted = factoryPreview(erase);
+      SetPainting4JudgeByPainting(false);
+      EXPECT_EQ(factoryPreview(erase), painted) << threads << " threads, factory preview, erase " << erase;
+    }
   }
   SetThreadCount(0);
 }
