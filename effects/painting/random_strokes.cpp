@@ -399,13 +399,21 @@ struct Painter {
     const uint64_t w = static_cast<uint32_t>(W), h = static_cast<uint32_t>(H);
     const size_t step = Ahead.step;
     uint32_t st = RandomJumpOf(Begin * step).Apply(Ahead.first);
-    for (size_t i = Begin; i < End; ++i) {
-      const uint32_t sx = st * kRandomMultiplier + 1, sy = sx * kRandomMultiplier + 1;
-      const int px = static_cast<int>((w * sx) >> 32), py = static_cast<int>((h * sy) >> 32);
-      table.state[i] = st;
-      table.at[i] = Probe{px, py};
-      table.differs[i] = Differs(px, py);
-      st = step == 1 ? sx : sy;
+    // A run of places first, their words of the bit table fetched meanwhile,
+    // then whether they differ.
+    constexpr size_t kRun = 64;
+    for (size_t r = Begin; r < End; r += kRun) {
+      const size_t e = std::min(End, r + kRun);
+      for (size_t i = r; i < e; ++i) {
+        const uint32_t sx = st * kRandomMultiplier + 1, sy = sx * kRandomMultiplier + 1;
+        const int px = static_cast<int>((w * sx) >> 32), py = static_cast<int>((h * sy) >> 32);
+        table.state[i] = st;
+        table.at[i] = Probe{px, py};
+        if (use_bits)
+          __builtin_prefetch(differs.data() + static_cast<size_t>(py) * words_per_row + static_cast<size_t>(px) / 64);
+        st = step == 1 ? sx : sy;
+      }
+      for (size_t i = r; i < e; ++i) table.differs[i] = Differs(table.at[i].x, table.at[i].y);
     }
     if (End == Ahead.entries) {
       table.state[End] = st;
