@@ -444,8 +444,8 @@ struct Painter {
       }
       const Probe p = table.at[i];
       probes.push_back(p);
-      const bool differs = MarkedSince(p.x, p.y, since) ? Differs(p.x, p.y) : table.differs[i] != 0;
-      if (n == kPlaceTries || differs) {
+      const bool differ = MarkedSince(p.x, p.y, since) ? Differs(p.x, p.y) : table.differs[i] != 0;
+      if (n == kPlaceTries || differ) {
         x = p.x;
         y = p.y;
         seed = table.state[i + pair];
