@@ -111,10 +111,10 @@ constexpr int kMinWindow = 4;
 constexpr int kMaxWindow = 1024;
 // The changes of brush one window may hold.
 constexpr int kMaxChanges = 4;
-// The places drawn ahead for the next window: at most this many, in this
-// many pieces per thread.
+// The places drawn ahead for the next window: at most this many, a piece
+// beside the judging of every so many strokes.
 constexpr size_t kMostPlacesAhead = size_t{1} << 18;
-constexpr int kPlacePiecesPerThread = 2;
+constexpr int kStrokesPerPlacePiece = 8;
 // The darkening's ranges of rows, on pictures of this many pixels or more.
 constexpr int kDarkenRows = 64;
 constexpr int64_t kDarkenSharedFrom = int64_t{1} << 18;
@@ -1079,7 +1079,6 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   std::vector<size_t> above_at;
   std::vector<uint8_t> above_rows;
   for (Painter::BrushAhead& next : P.ahead) next.sums.Bind(Source, Destination);
-  const int place_pieces = speculate ? kPlacePiecesPerThread * ThreadCount() : 0;
   if (speculate) {
     P.StartCells();
     P.table.state.resize(kMostPlacesAhead + 2);
@@ -1265,6 +1264,13 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             return more;
           },
           [&](int k) {
+            if (k % kStrokesPerPlacePiece == 0) {
+              // A piece of the next window's places.
+              const size_t n = places.entries;
+              const size_t piece = static_cast<size_t>(k / kStrokesPerPlacePiece);
+              const size_t pieces = static_cast<size_t>((drawn + kStrokesPerPlacePiece - 1) / kStrokesPerPlacePiece);
+              P.FillTable(places, n * piece / pieces, n * (piece + 1) / pieces);
+            }
             Attempt& a = attempts[static_cast<size_t>(k)];
             if (const int c = brush_of(k)) {
               // By the new brush, once it is made.
@@ -1330,15 +1336,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             }
             return true;
           },
-          1 + place_pieces,
-          [&](int r) {
-            if (r > 0) {
-              // A piece of the next window's places.
-              const size_t n = places.entries;
-              const size_t piece = static_cast<size_t>(r - 1), pieces = static_cast<size_t>(place_pieces);
-              P.FillTable(places, n * piece / pieces, n * (piece + 1) / pieces);
-              return;
-            }
+          [&] {
             // The window's brushes, in order, each handed to its strokes'
             // judges as soon as it is made.
             int c = 0;
