@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/parallel.h"
 #include "imaging/runtime.h"
 
 #if defined(__SSE2__)
@@ -258,6 +259,12 @@ void InvertBitmap(Bitmap& Bmp) {
   }
 }
 
+namespace {
+// With more than one thread, pictures of at least this many pixels have
+// their saturation adjusted in ranges of rows on the pool.
+constexpr int kSaturationPooledFrom = 1 << 16;
+}  // namespace
+
 void AdjustSaturation(Bitmap& Bmp, int Percent) {
   // table[M][c] = c + (Percent * (c - M)) div 100, clamped; M = grey mean.
   std::vector<uint8_t> table(256 * 256);
@@ -268,15 +275,50 @@ void AdjustSaturation(Bitmap& Bmp, int Percent) {
   std::array<uint8_t, 766> third{};
   for (int s = 0; s < 766; ++s) third[static_cast<size_t>(s)] = static_cast<uint8_t>(s / 3);
 
-  const int w = Bmp.Width();
-  for (int y = 0; y < Bmp.Height(); ++y) {
-    uint8_t* p = Bmp.ScanLine(y);
-    for (int x = 0; x < w; ++x, p += 3) {
-      const uint8_t* row = &table[static_cast<size_t>(third[p[0] + p[1] + p[2]]) * 256];
-      p[0] = row[p[0]];
-      p[1] = row[p[1]];
-      p[2] = row[p[2]];
+  const int w = Bmp.Width(), h = Bmp.Height();
+  auto adjustRow = [&](const uint8_t* in, uint8_t* out) {
+    for (int x = 0; x < w; ++x, in += 3, out += 3) {
+      const uint8_t* row = &table[static_cast<size_t>(third[in[0] + in[1] + in[2]]) * 256];
+      const uint8_t b = in[0], g = in[1], r = in[2];
+      out[0] = row[b];
+      out[1] = row[g];
+      out[2] = row[r];
     }
+  };
+  if (ThreadCount() > 1 && static_cast<int64_t>(w) * h >= kSaturationPooledFrom && !rt::Form2.StopRequested) {
+    const int rowsPerRange = std::max(1, kSaturationPooledFrom / std::max(w, 1));
+    if (rt::Form4.Visible) {
+      // No pump comes between the rows, so nothing raises the stop flag or
+      // hides the parameters window before the last row: every row side by
+      // side, in place.
+      ParallelFor(0, h, rowsPerRange, [&](int first, int last) {
+        for (int y = first; y < last; ++y) adjustRow(Bmp.ScanLine(y), Bmp.ScanLine(y));
+      });
+      return;
+    }
+    // Each row's pump must find the rows before it adjusted and the rest as
+    // they were: a batch of rows is adjusted into a copy side by side, then
+    // copied in row after row, each with its pump and stop poll.
+    const size_t rowBytes = static_cast<size_t>(w) * 3;
+    const int batch = std::min(h, rowsPerRange * 4 * ThreadCount());
+    std::vector<uint8_t> staged(rowBytes * static_cast<size_t>(batch));
+    for (int y0 = 0; y0 < h; y0 += batch) {
+      const int y1 = std::min(h, y0 + batch);
+      ParallelFor(y0, y1, rowsPerRange, [&](int first, int last) {
+        for (int y = first; y < last; ++y)
+          adjustRow(Bmp.ScanLine(y), staged.data() + static_cast<size_t>(y - y0) * rowBytes);
+      });
+      for (int y = y0; y < y1; ++y) {
+        std::memcpy(Bmp.ScanLine(y), staged.data() + static_cast<size_t>(y - y0) * rowBytes, rowBytes);
+        if (!rt::Form4.Visible) rt::host().ProcessMessages();
+        if (rt::Form2.StopRequested) return;
+      }
+    }
+    return;
+  }
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = Bmp.ScanLine(y);
+    adjustRow(p, p);
     if (!rt::Form4.Visible) rt::host().ProcessMessages();
     // Rows done so far stay adjusted, the rest keep their values.
     if (rt::Form2.StopRequested) return;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "imaging/runtime.h"
+#include "support/effect_fixtures.h"
 #include "support/recording_host.h"
+#include "support/thread_counts.h"
 
 namespace quill {
 namespace {
@@ -226,6 +228,44 @@ TEST_F(AdjustTest, SaturationInThePreviewDoesNotPumpButStillStops) {
     EXPECT_TRUE(GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c));
     EXPECT_EQ(bmp.Pixel(x, 1), original.Pixel(x, 1));
   }
+}
+
+// Large pictures are adjusted on the pool: the picture, the pumps and the
+// picture each pump finds are those of one row after another with any
+// number of threads; also stopped at a pump, with the parameters window
+// shown (no pumps) or shown by a pump half way, and with a stop already
+// pending.
+TEST_F(AdjustTest, SaturationSameWithAnyNumberOfThreads) {
+  struct Case {
+    int w, h, percent;
+    bool parametersShown;
+    int stopAt, showAt;
+    bool stopPending;
+  };
+  const Case cases[] = {
+      {331, 207, 60, false, 0, 0, false},   {263, 251, -100, false, 0, 0, false},
+      {331, 207, 150, false, 57, 0, false}, {331, 207, 40, false, 0, 30, false},
+      {263, 251, 25, true, 0, 0, false},    {331, 207, 80, true, 0, 0, true},
+      {331, 207, 80, false, 0, 0, true},
+  };
+  test::ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) {
+    test::SetRunMode(c.parametersShown ? test::RunMode::Preview : test::RunMode::FullSize);
+    Form2.StopRequested = c.stopPending;
+    host.pumps = 0;
+    host.StopOnPump(c.stopAt);
+    Bitmap bmp = test::MakeTestPicture(c.w, c.h, 5);
+    std::vector<uint64_t> found;
+    host.on_pump = [&](int n) {
+      found.push_back(test::PixelHash(bmp));
+      if (n == c.showAt) Form4.Visible = true;
+    };
+    AdjustSaturation(bmp, c.percent);
+    host.on_pump = nullptr;
+    found.push_back(test::PixelHash(bmp));
+    found.push_back(static_cast<uint64_t>(host.pumps));
+    return found;
+  });
+  host.StopOnPump(0);
 }
 
 TEST_F(AdjustTest, ContrastTable) {
