@@ -103,6 +103,29 @@ TEST(ParallelForTest, TheFirstExceptionReachesTheCallerAndThePoolGoesOn) {
   }
 }
 
+// Slow ranges, one of them throwing: the caller, out of ranges of its own,
+// waits (and sleeps) for the others, and the exception still reaches it
+// whichever thread ran the range.
+TEST(ParallelForTest, AnExceptionFromASlowRangeReachesTheWaitingCaller) {
+  ThreadCountGuard guard;
+  SetThreadCount(4);
+  for (int thrower : {0, 5, 7}) {
+    std::atomic<int> ran{0};
+    EXPECT_THROW(ParallelFor(0, 8, 1,
+                             [&](int first, int) {
+                               std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                               ++ran;
+                               if (first == thrower) throw std::runtime_error("slow range");
+                             }),
+                 std::runtime_error)
+        << thrower;
+    EXPECT_GE(ran.load(), 1);
+    std::atomic<int> after{0};
+    ParallelFor(0, 8, 1, [&](int first, int last) { after += last - first; });
+    EXPECT_EQ(after.load(), 8) << thrower;
+  }
+}
+
 TEST(ParallelForTest, TheSettingForcesTheCountAndZeroGoesBackToTheDefault) {
   ThreadCountGuard guard;
   const int standard = ThreadCount();
