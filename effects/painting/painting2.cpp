@@ -485,6 +485,7 @@ struct Attempt {
   Box painted{0, 0, 0, 0};  // what the stamps cover, both ends included
   std::vector<int> at;      // the stamps' corners, x and y by turns
   std::vector<uint16_t> paint;
+  const uint16_t* paintData = nullptr;  // paint, or the source's brush when lent
 };
 
 // Draws the attempts of the single-stroke passes one after the other, with
@@ -501,8 +502,9 @@ class AttemptSource {
   // Whether every attempt of the last pass has been drawn.
   bool Done() const { return k_ >= kPasses; }
 
-  // Draws the next attempt into a (its vectors' room reused).
-  void Next(Attempt& a) {
+  // Draws the next attempt into a (its vectors' room reused). With Lend, a
+  // stroke's paint is the source's own brush, valid until the next draw.
+  void Next(Attempt& a, bool Lend) {
     const int W = src_.Width(), H = src_.Height();
     if (l_ == 0) {
       if (k_ == kTrialPass) trial_ = true;
@@ -531,7 +533,12 @@ class AttemptSource {
       const int bias = random(100) < 70 ? -50 : 100;
       TintStrokeBrush(shape, paint_.data(), random, src_, x0, y0, src_.ScanLine(cy) + static_cast<size_t>(cx) * 3,
                       bias, plan_.C);
-      a.paint.assign(paint_.begin(), paint_.end());
+      if (Lend) {
+        a.paintData = paint_.data();
+      } else {
+        a.paint.assign(paint_.begin(), paint_.end());
+        a.paintData = a.paint.data();
+      }
       float c = static_cast<float>(random.Float() * 0.009 - 0.0045);
       const int L = std::min(random((500 - k) / plan_.LD), 150) + (2 * centre.strength) / plan_.LD;
       const int n = std::max(L, 10);
@@ -589,7 +596,9 @@ class AttemptSource {
 // the calling thread never waits on a thread that is not running.
 class AttemptQueue {
  public:
-  explicit AttemptQueue(AttemptSource& source) : source_(source), slots_(kSlots) {}
+  // Ahead: whether a thread may draw ahead (else every attempt is drawn as
+  // it is wanted, its paint lent by the source).
+  AttemptQueue(AttemptSource& source, bool Ahead) : source_(source), ahead_(Ahead), slots_(Ahead ? kSlots : 1) {}
 
   // Attempt j (drawn in order from 0), which stays valid until Release(j).
   const Attempt& Get(int64_t j) {
@@ -597,7 +606,7 @@ class AttemptQueue {
       std::lock_guard<std::mutex> lock(draw_);
       while (produced_.load(std::memory_order_relaxed) <= j) DrawOne();
     }
-    return slots_[static_cast<size_t>(j % kSlots)];
+    return slots_[static_cast<size_t>(j % static_cast<int64_t>(slots_.size()))];
   }
   // The caller is done with attempt j (and every one before it).
   void Release(int64_t j) {
@@ -640,11 +649,12 @@ class AttemptQueue {
   // With draw_ held and a slot free.
   void DrawOne() {
     const int64_t j = produced_.load(std::memory_order_relaxed);
-    source_.Next(slots_[static_cast<size_t>(j % kSlots)]);
+    source_.Next(slots_[static_cast<size_t>(j % static_cast<int64_t>(slots_.size()))], !ahead_);
     produced_.store(j + 1, std::memory_order_release);
   }
 
   AttemptSource& source_;
+  const bool ahead_;
   std::vector<Attempt> slots_;
   std::mutex draw_, wait_;
   std::condition_variable space_;
@@ -655,7 +665,7 @@ class AttemptQueue {
 // Stamps a drawn stroke onto P.
 void StampStroke(const StampMix& shape, const Attempt& a, Bitmap& P) {
   const int* at = a.at.data();
-  for (size_t i = 0; i < a.at.size(); i += 2) Stamp(shape, a.paint.data(), P, at[i], at[i + 1], a.T);
+  for (size_t i = 0; i < a.at.size(); i += 2) Stamp(shape, a.paintData, P, at[i], at[i + 1], a.T);
 }
 
 // Lays or tries one drawn stroke: straight on Dst before the trial passes,
@@ -695,7 +705,8 @@ bool PaintStrokes(const Bitmap& Src, Bitmap& Dst, const std::vector<Direction>& 
   brushes[kMediumBrush].Load(CopyBrush(Repository.PaintBrushSim2));
   brushes[kSmallBrush].Load(CopyBrush(Repository.PaintBrushSim3));
   AttemptSource source(Src, field, plan, P4, brushes, RandomSeed);
-  AttemptQueue queue(source);
+  const bool ahead = ThreadCount() >= 2 && static_cast<int64_t>(W) * H >= kDrawAheadPixels;
+  AttemptQueue queue(source, ahead);
   // The passes in order on the calling thread: pumps, progress and the stop
   // as one thread has them, the generator set after every attempt as if it
   // had drawn it.
@@ -717,7 +728,7 @@ bool PaintStrokes(const Bitmap& Src, Bitmap& Dst, const std::vector<Direction>& 
     }
     return true;
   };
-  if (ThreadCount() < 2 || static_cast<int64_t>(W) * H < kDrawAheadPixels) return paint();
+  if (!ahead) return paint();
   // Two ranges: the calling thread takes the passes, a pool thread (if one
   // comes) draws ahead; when both fall to the calling thread it runs the
   // passes alone and then finds nothing left to draw.
