@@ -208,27 +208,43 @@ void CheckedBody(const Bitmap& SrcIn, Bitmap& Dst, int Degrees) {
 // The run [first, last) of the n columns whose source coordinate col[i] + r
 // lies in [0, limit). col holds one finite constant times the columns'
 // increasing offsets, so it rises or falls with i, and so does its sum with
-// r (rounding keeps the order): the columns inside form one run, found by
-// halving, and each column in it passes the same test as every column did.
+// r (rounding keeps the order): the columns inside form one run, and each
+// column in it passes the same test as every column did. first and last
+// come in as the run of the row before (the ends move little from row to
+// row) and are walked to this row's ends; a negative first finds them by
+// halving.
 void RunInside(const double* col, int n, double r, double limit, int& first, int& last) {
-  // The first column from which on pred holds, pred going from false to true along the row.
-  auto firstFrom = [&](auto pred) {
-    int lo = 0, hi = n;
-    while (lo < hi) {
-      const int mid = lo + (hi - lo) / 2;
-      if (pred(col[mid] + r)) hi = mid;
-      else lo = mid + 1;
-    }
-    return lo;
-  };
   if (n <= 0) {
     first = last = 0;
-  } else if (col[0] <= col[n - 1]) {
-    first = firstFrom([](double c) { return c >= 0.0; });
-    last = firstFrom([limit](double c) { return c >= limit; });
+    return;
+  }
+  // The first column from which on pred holds, pred going from false to
+  // true along the row (and holding past its end).
+  const bool guessed = first >= 0;
+  auto firstFrom = [&](int guess, auto pred) {
+    if (!guessed) {
+      int lo = 0, hi = n;
+      while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (pred(col[mid] + r)) hi = mid;
+        else lo = mid + 1;
+      }
+      return lo;
+    }
+    int i = std::min(std::max(guess, 0), n);
+    if (i == n || pred(col[i] + r)) {
+      while (i > 0 && pred(col[i - 1] + r)) --i;
+    } else {
+      while (i < n && !pred(col[i] + r)) ++i;
+    }
+    return i;
+  };
+  if (col[0] <= col[n - 1]) {
+    first = firstFrom(first, [](double c) { return c >= 0.0; });
+    last = firstFrom(last, [limit](double c) { return c >= limit; });
   } else {
-    first = firstFrom([limit](double c) { return c < limit; });
-    last = firstFrom([](double c) { return c < 0.0; });
+    first = firstFrom(first, [limit](double c) { return c < limit; });
+    last = firstFrom(last, [](double c) { return c < 0.0; });
   }
 }
 
@@ -266,6 +282,7 @@ void PlgBltRows(Bitmap& Dst, const Bitmap& Src, const TPoint (&P)[3], int XSrc, 
   const int n = x1 - x0;
   const bool finiteColumns = std::all_of(colU.begin(), colU.end(), [](double c) { return std::isfinite(c); }) &&
                              std::all_of(colV.begin(), colV.end(), [](double c) { return std::isfinite(c); });
+  int uFirst = -1, uLast = -1, vFirst = -1, vLast = -1;  // no row's runs yet
   const bool inSource = XSrc >= 0 && YSrc >= 0 && XSrc + static_cast<int64_t>(Width) <= sw &&
                         YSrc + static_cast<int64_t>(Height) <= sh;
   for (int Y = y0; Y < y1; ++Y) {
@@ -278,7 +295,6 @@ void PlgBltRows(Bitmap& Dst, const Bitmap& Src, const TPoint (&P)[3], int XSrc, 
       exactRuns = inSource;
       // Only the columns inside the parallelogram are looked at: the same
       // test of each as below, made for the ends of the row's run.
-      int uFirst, uLast, vFirst, vLast;
       RunInside(colU.data(), n, ru, fw, uFirst, uLast);
       RunInside(colV.data(), n, rv, fh, vFirst, vLast);
       first = std::max(uFirst, vFirst);
