@@ -450,7 +450,8 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
     int brushes = 0;
     const Bitmap& sheet = SheetOf(t, brushes);
     const TPoint cell = Painting11Cell(rt::Random(brushes + 1));
-    scaled.SetSize(S0, S0);
+    // Scaling writes every pixel: a size kept needs no fill first.
+    if (scaled.Width() != S0 || scaled.Height() != S0) scaled.SetSize(S0, S0);
     tips.Scale(sheet, cell, scaled);
     const int64_t minGain = static_cast<int64_t>(S0) * S0 / 5;
     Painting11FadeAlpha(scaled, Slot3);
