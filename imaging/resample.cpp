@@ -151,7 +151,8 @@ void ResizeBitmap32(Bitmap& Src, Bitmap& Dst) {
   const int dw = Dst.Width(), dh = Dst.Height();
   const std::vector<int> cols = NearestSamples(Src.Width(), dw), rows = NearestSamples(Src.Height(), dh);
   std::vector<size_t> colOffset(static_cast<size_t>(dw));
-  for (int x = 0; x < dw; ++x) colOffset[static_cast<size_t>(x)] = static_cast<size_t>(cols[static_cast<size_t>(x)]) * 4;
+  for (int x = 0; x < dw; ++x)
+    colOffset[static_cast<size_t>(x)] = static_cast<size_t>(cols[static_cast<size_t>(x)]) * 4;
   for (int y = 0; y < dh; ++y) {
     const uint8_t* s = Src.ScanLine(rows[static_cast<size_t>(y)]);
     uint8_t* d = Dst.ScanLine(y);

@@ -307,7 +307,8 @@ void PlgBltRows(Bitmap& Dst, const Bitmap& Src, const TPoint (&P)[3], int XSrc, 
       const double* cu = colU.data();
       const double* cv = colV.data();
       for (int i = first; i < last; ++i, d += DB) {
-        const uint8_t* s = src[YSrc + static_cast<int>(cv[i] + rv)] + static_cast<size_t>(XSrc + static_cast<int>(cu[i] + ru)) * SB;
+        const uint8_t* s =
+            src[YSrc + static_cast<int>(cv[i] + rv)] + static_cast<size_t>(XSrc + static_cast<int>(cu[i] + ru)) * SB;
         if (SB == 4 && DB == 4) {
           std::memcpy(d, s, 4);
         } else {

@@ -11,7 +11,6 @@
 #endif
 
 #include "effects/drawing/edge_strokes.h"
-#include "effects/painting/pixel_rows.h"
 #include "imaging/canvas.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
@@ -160,9 +159,7 @@ __attribute__((target("avx2"))) void FadeRowAvx2(uint8_t* p, int n, int keep) {
   }
   FadeRowPlain(p, n - x, keep);
 }
-#endif
 
-#ifdef QUILL_HAVE_AVX2_PATH
 // The rounded square roots of the table, per lane: single precision holds
 // every sum exactly, and its correctly rounded root never comes within
 // reach of a half (checked for every sum), so rounding it to the nearest
@@ -320,7 +317,8 @@ void Painting11ScaleTip(const Bitmap& Sheet, TPoint Cell, Bitmap& Scaled) {
     int x = 0;
     if (ty < rows) {
       const uint8_t* s = Sheet.ScanLine(y0 + ty) + static_cast<size_t>(x0) * 4;
-      for (; x < onSheet; ++x) std::memcpy(d + static_cast<size_t>(x) * 4, s + static_cast<size_t>(xs[static_cast<size_t>(x)]) * 4, 4);
+      for (; x < onSheet; ++x)
+        std::memcpy(d + static_cast<size_t>(x) * 4, s + static_cast<size_t>(xs[static_cast<size_t>(x)]) * 4, 4);
     }
     std::memset(d + static_cast<size_t>(x) * 4, 0, static_cast<size_t>(dw - x) * 4);
   }
