@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <vector>
 #include <cmath>
@@ -51,19 +52,6 @@ struct RowSums {
   int64_t n = 0, e0 = 0, e1 = 0;
 };
 
-// One row: s the source, e the measured errors and m the covered pixels
-// (nonzero), count pixels from the box's left column; (cb, cg, cr) the
-// colour.
-void GainRowPlain(const uint8_t* s, const uint16_t* e, const uint8_t* m, int count, int cb, int cg, int cr,
-                  RowSums& sums) {
-  for (int x = 0; x < count; ++x, s += 3) {
-    if (m[x] == 0) continue;
-    ++sums.n;
-    sums.e0 += e[x];
-    sums.e1 += ColourError(s[2] - cr, s[1] - cg, s[0] - cb);
-  }
-}
-
 // The rows of one box: row y's source, errors and covered pixels start at
 // these plus y times their strides.
 struct BoxRows {
@@ -73,14 +61,44 @@ struct BoxRows {
   size_t sStride, eStride, mStride;
   int rows, count;
   // Pixels that may be read from each row's start in the source and the
-  // errors (at least count); the covered pixels' rows may be read eight
+  // errors (at least count); the covered pixels' rows may be read sixteen
   // bytes at a time to the box's end.
   int readable;
 };
 
-void GainBoxPlain(const BoxRows& b, int cb, int cg, int cr, RowSums& sums) {
-  for (int y = 0; y < b.rows; ++y)
-    GainRowPlain(b.s + y * b.sStride, b.e + y * b.eStride, b.m + y * b.mStride, b.count, cb, cg, cr, sums);
+// The covered pixels (m nonzero) of one row, count pixels from the box's
+// left column: their number and errors before (e) go into sums.
+void CoveredRowPlain(const uint16_t* e, const uint8_t* m, int count, RowSums& sums) {
+  for (int x = 0; x < count; ++x) {
+    if (m[x] == 0) continue;
+    ++sums.n;
+    sums.e0 += e[x];
+  }
+}
+
+void CoveredBoxPlain(const BoxRows& b, RowSums& sums) {
+  for (int y = 0; y < b.rows; ++y) CoveredRowPlain(b.e + y * b.eStride, b.m + y * b.mStride, b.count, sums);
+}
+
+// The colour's errors over the covered pixels of one row: s the source;
+// (cb, cg, cr) the colour.
+int64_t ColourRowPlain(const uint8_t* s, const uint8_t* m, int count, int cb, int cg, int cr) {
+  int64_t e1 = 0;
+  for (int x = 0; x < count; ++x, s += 3)
+    if (m[x] != 0) e1 += ColourError(s[2] - cr, s[1] - cg, s[0] - cb);
+  return e1;
+}
+
+// Adds the colour's errors over the box's covered pixels to sums.e1, row
+// by row, and gives up (false) once sums.e0 - sums.e1 is below `need`: they
+// only grow, so the gain can no longer be what a winner needs. True with
+// the whole sum.
+bool ColourBoxPlain(const BoxRows& b, int cb, int cg, int cr, int64_t need, RowSums& sums) {
+  for (int y = 0; y < b.rows; ++y) {
+    sums.e1 += ColourRowPlain(b.s + y * b.sStride, b.m + y * b.mStride, b.count, cb, cg, cr);
+    if (sums.e0 - sums.e1 < need) return false;
+  }
+  return true;
 }
 
 // Marks (2) the pixels of row t (count pixels) that hold the colour where
@@ -117,54 +135,91 @@ __attribute__((target("avx2"))) inline __m256i LaneErrors(__m256i a, __m256i b) 
   return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), _mm256_set1_ps(1.0f / 3.0f)));
 }
 
-__attribute__((target("avx2"))) inline int64_t LaneSum(__m256i v) {
-  alignas(32) int32_t lanes[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
-  int64_t sum = 0;
-  for (int32_t l : lanes) sum += l;
-  return sum;
+// 32-bit lanes added up as unsigned (a row's colour errors stay below 2^32).
+__attribute__((target("avx2"))) inline uint32_t LaneSum32(__m256i v) {
+  __m128i s = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4e));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xb1));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
 }
 
-// As GainBoxPlain, eight pixels at a time while ten pixels remain readable
-// (a block reads 28 bytes), the lanes past the count masked; blocks with no
-// covered pixel are passed over. The lanes' sums run over all rows of the
-// box and go to 64 bits only before they could overflow.
-__attribute__((target("avx2"))) void GainBoxAvx2(const BoxRows& b, int cb, int cg, int cr, RowSums& sums) {
-  // A lane gains at most 65025 per block of eight pixels.
-  constexpr int kBlocksPerFlush = 16384;
-  const __m256i colour = _mm256_set1_epi32(cb | cg << 8 | cr << 16);
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+// Sixteen pixels of CoveredBoxAvx2: the marks m and errors e of the lanes
+// set in `lanes`, the errors' low and high bytes summed byte by byte into
+// 64-bit lanes, n counting two bits a covered pixel.
+__attribute__((target("avx2"))) inline void CoveredBlock16(const uint16_t* e, const uint8_t* m, __m256i lanes,
+                                                           __m256i& lo, __m256i& hi, int64_t& n) {
   const __m256i zero = _mm256_setzero_si256();
-  __m256i n = zero, e0 = zero, e1 = zero;
-  int blocks = 0;
-  for (int y = 0; y < b.rows; ++y) {
-    const uint8_t* s = b.s + y * b.sStride;
-    const uint16_t* e = b.e + y * b.eStride;
-    const uint8_t* m = b.m + y * b.mStride;
-    int x = 0;
-    for (; x < b.count && b.readable - x >= 10; x += 8, s += 24, e += 8, m += 8) {
-      const __m256i marks = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
-      const __m256i covered = _mm256_andnot_si256(_mm256_cmpeq_epi32(marks, zero),
-                                                  _mm256_cmpgt_epi32(_mm256_set1_epi32(b.count - x), lane));
-      if (_mm256_testz_si256(covered, covered)) continue;
-      if (blocks == kBlocksPerFlush) {
-        sums.n += LaneSum(n);
-        sums.e0 += LaneSum(e0);
-        sums.e1 += LaneSum(e1);
-        n = e0 = e1 = zero;
-        blocks = 0;
-      }
-      ++blocks;
-      const __m256i before = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)));
-      n = _mm256_sub_epi32(n, covered);
-      e0 = _mm256_add_epi32(e0, _mm256_and_si256(covered, before));
-      e1 = _mm256_add_epi32(e1, _mm256_and_si256(covered, LaneErrors(EightPixels24(s), colour)));
-    }
-    if (x < b.count) GainRowPlain(s, e, m, b.count - x, cb, cg, cr, sums);
+  const __m256i marks = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
+  const __m256i covered = _mm256_andnot_si256(_mm256_cmpeq_epi16(marks, zero), lanes);
+  const __m256i before = _mm256_and_si256(covered, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e)));
+  lo = _mm256_add_epi64(lo, _mm256_sad_epu8(_mm256_and_si256(before, _mm256_set1_epi16(0xff)), zero));
+  hi = _mm256_add_epi64(hi, _mm256_sad_epu8(_mm256_srli_epi16(before, 8), zero));
+  n += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(covered)));
+}
+
+// As CoveredBoxPlain, sixteen pixels at a time where sixteen errors can be
+// read, the lanes past the count masked in a row's last block.
+__attribute__((target("avx2"))) void CoveredBoxAvx2(const BoxRows& b, RowSums& sums) {
+  const __m256i zero = _mm256_setzero_si256();
+  // Whole blocks a row, then a last block cut to the count when its errors
+  // can be read, else the rest pixel by pixel.
+  const int whole = b.count / 16;
+  const int rest = b.count - 16 * whole;
+  const bool lastBlock = rest > 0 && b.readable - 16 * whole >= 16;
+  const __m256i lastLanes = _mm256_cmpgt_epi16(
+      _mm256_set1_epi16(static_cast<int16_t>(rest)),
+      _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  __m256i lo = zero, hi = zero;
+  int64_t n = 0;
+  const __m256i all = _mm256_cmpeq_epi16(zero, zero);
+  const uint16_t* er = b.e;
+  const uint8_t* mr = b.m;
+  for (int y = 0; y < b.rows; ++y, er += b.eStride, mr += b.mStride) {
+    const uint16_t* e = er;
+    const uint8_t* m = mr;
+    for (int k = 0; k < whole; ++k, e += 16, m += 16) CoveredBlock16(e, m, all, lo, hi, n);
+    if (lastBlock) CoveredBlock16(e, m, lastLanes, lo, hi, n);
+    else if (rest > 0) CoveredRowPlain(e, m, rest, sums);
   }
-  sums.n += LaneSum(n);
-  sums.e0 += LaneSum(e0);
-  sums.e1 += LaneSum(e1);
+  alignas(32) int64_t l[4], h[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), lo);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h), hi);
+  sums.n += n / 2;  // two bits a covered lane
+  sums.e0 += l[0] + l[1] + l[2] + l[3] + 256 * (h[0] + h[1] + h[2] + h[3]);
+}
+
+// As ColourBoxPlain, eight pixels at a time where ten pixels can be read
+// (a block reads 28 bytes), the lanes past the count masked in a row's last
+// block; blocks with no covered pixel are passed over.
+__attribute__((target("avx2"))) bool ColourBoxAvx2(const BoxRows& b, int cb, int cg, int cr, int64_t need,
+                                                   RowSums& sums) {
+  const __m256i colour = _mm256_set1_epi32(cb | cg << 8 | cr << 16);
+  const __m256i zero = _mm256_setzero_si256();
+  // Blocks a row read whole, the last of them cut to the count; the pixels
+  // after them one by one.
+  const int readable = std::min(b.count + 7, b.readable - 2) / 8;
+  const int blocks = std::min((b.count + 7) / 8, std::max(readable, 0));
+  const int rest = b.count - 8 * blocks;
+  const __m256i lastLanes =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(b.count - 8 * (blocks - 1)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const uint8_t* sr = b.s;
+  const uint8_t* mr = b.m;
+  for (int y = 0; y < b.rows; ++y, sr += b.sStride, mr += b.mStride) {
+    const uint8_t* s = sr;
+    const uint8_t* m = mr;
+    __m256i row = zero;
+    for (int k = 0; k < blocks; ++k, s += 24, m += 8) {
+      const __m256i marks = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
+      __m256i covered = _mm256_xor_si256(_mm256_cmpeq_epi32(marks, zero), _mm256_cmpeq_epi32(zero, zero));
+      if (k == blocks - 1) covered = _mm256_and_si256(covered, lastLanes);
+      if (_mm256_testz_si256(covered, covered)) continue;
+      row = _mm256_add_epi32(row, _mm256_and_si256(covered, LaneErrors(EightPixels24(s), colour)));
+    }
+    sums.e1 += LaneSum32(row);
+    if (rest > 0) sums.e1 += ColourRowPlain(s, m, rest, cb, cg, cr);
+    if (sums.e0 - sums.e1 < need) return false;
+  }
+  return true;
 }
 
 // MarkHeldPlain over `rows` rows of a box (t and m rows `tStride` and
@@ -221,11 +276,18 @@ const bool kAvx2 = false;
 bool wideRows = true;
 bool paintEach = false;
 
-void GainBox(const BoxRows& b, int cb, int cg, int cr, RowSums& sums) {
+void CoveredBox(const BoxRows& b, RowSums& sums) {
 #ifdef QUILL_HAVE_AVX2_PATH
-  if (kAvx2 && wideRows) return GainBoxAvx2(b, cb, cg, cr, sums);
+  if (kAvx2 && wideRows) return CoveredBoxAvx2(b, sums);
 #endif
-  GainBoxPlain(b, cb, cg, cr, sums);
+  CoveredBoxPlain(b, sums);
+}
+
+bool ColourBox(const BoxRows& b, int cb, int cg, int cr, int64_t need, RowSums& sums) {
+#ifdef QUILL_HAVE_AVX2_PATH
+  if (kAvx2 && wideRows) return ColourBoxAvx2(b, cb, cg, cr, need, sums);
+#endif
+  return ColourBoxPlain(b, cb, cg, cr, need, sums);
 }
 
 bool MayHoldBox(const uint8_t* t, size_t tStride, const uint8_t* d, size_t dStride, const uint8_t* m,
@@ -260,7 +322,7 @@ inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + 
 // (each edge from its first corner up to, not including, the next; the
 // pixel at step t of the longer axis is t times the slope rounded half up
 // off the axis). One byte a pixel over `area` (the corners' bounds and the
-// box, cut to the picture), rows of `stride` bytes with room for eight-byte
+// box, cut to the picture), rows of `stride` bytes with room for sixteen-byte
 // reads past the end.
 struct Coverage {
   TRect area;
@@ -282,7 +344,7 @@ struct Coverage {
       return;
     }
     stride = area.Right - area.Left + 8;
-    mask.assign(static_cast<size_t>(stride) * (area.Bottom - area.Top), 0);
+    mask.assign(static_cast<size_t>(stride) * (area.Bottom - area.Top) + 8, 0);
     Fill(p, y0, y1);
     for (size_t i = 0; i < p.size(); ++i) Outline(p[i], p[(i + 1) % p.size()]);
   }
@@ -526,8 +588,10 @@ class Painting4Run {
   // each candidate's box is looked at on the trial for the pixels that
   // already hold its colour, and the trial is left as painting the
   // rectangle and copying the painting back would leave it; then the sums,
-  // which read only the source, the errors and those pixels, are taken side
-  // by side; the winner is the first of the best gains, as before.
+  // which read only the source, the errors and those pixels, are taken
+  // (side by side where the attempt is shared out), each only as far as the
+  // candidate may still win; the winner is the first of the best gains, as
+  // before.
   bool Attempt(int k) {
     const int c = k <= n_ / 4 ? slot4_ + 1 : 7 * slot4_ + 1;
     const int W = dst_.Width(), H = dst_.Height();
@@ -586,18 +650,43 @@ class Painting4Run {
           j.MayHold = share && MayHoldColour(j);
         }
       });
-      penColours_.clear();
-      for (int i = 0; i < count; ++i) {
-        Judged& j = judged_[static_cast<size_t>(i)];
-        const TColor colour = j.Cand.Color;
-        const bool penned = std::find(penColours_.begin(), penColours_.end(), colour) != penColours_.end();
-        if (!share || j.MayHold || penned) MarkHeldColour(j);
-        RestoreTrial(j.Cand);
-        if (LeavePenPixels(j) && share && !penned) penColours_.push_back(colour);
+      if (!share) {
+        // One after another, each candidate summed only as far as it may
+        // still beat the best before it.
+        int64_t best = 0;
+        for (int i = 0; i < count; ++i) {
+          Judged& j = judged_[static_cast<size_t>(i)];
+          MarkHeldColour(j);
+          RestoreTrial(j.Cand);
+          LeavePenPixels(j);
+          if (Sum(j, best + 1) && j.Gain / j.Covered > kAcceptPerPixel && j.Gain > best) best = j.Gain;
+        }
+      } else {
+        penColours_.clear();
+        for (int i = 0; i < count; ++i) {
+          Judged& j = judged_[static_cast<size_t>(i)];
+          const TColor colour = j.Cand.Color;
+          const bool penned = std::find(penColours_.begin(), penColours_.end(), colour) != penColours_.end();
+          if (j.MayHold || penned) MarkHeldColour(j);
+          RestoreTrial(j.Cand);
+          if (LeavePenPixels(j) && !penned) penColours_.push_back(colour);
+        }
+        // Side by side, each candidate summed only as far as it may still
+        // reach the largest gain, acceptable and whole, that any candidate
+        // had so far: one that cannot is not the winner whichever comes
+        // first, and the others' sums are whole, so the winner is the same
+        // whatever the order the candidates are summed in.
+        std::atomic<int64_t> reached{0};
+        ParallelFor(0, count, grain, [&](int first, int last) {
+          for (int i = first; i < last; ++i) {
+            Judged& j = judged_[static_cast<size_t>(i)];
+            if (!Sum(j, reached.load(std::memory_order_relaxed)) || j.Gain / j.Covered <= kAcceptPerPixel) continue;
+            int64_t r = reached.load(std::memory_order_relaxed);
+            while (j.Gain > r && !reached.compare_exchange_weak(r, j.Gain, std::memory_order_relaxed)) {
+            }
+          }
+        });
       }
-      ParallelFor(0, count, grain, [&](int first, int last) {
-        for (int i = first; i < last; ++i) Sum(judged_[static_cast<size_t>(i)]);
-      });
       // Painting the candidates one after another would leave the trial's
       // pen and brush in the colour of the attempt's last one, whichever
       // thread judged it; the preview's resizing of the trial fills it with
@@ -697,19 +786,19 @@ class Painting4Run {
   }
 
   // E0 - E1 over the pixels the candidate covers inside its box, and 1 +
-  // their count. Both sums are taken in one pass row by row: E1 only grows,
-  // so stopping its sum once the candidate can no longer beat the best gain
-  // (as a column-wise pass may) decides nothing the full sums do not, and
-  // one cache-friendly pass costs less.
-  void Sum(Judged& j) const {
+  // their count: the count and E0 first, then E1 row by row, stopped as
+  // soon as the gain left is below `reach` or below what passes the
+  // acceptance threshold (E1 only grows, so stopping decides nothing the
+  // whole sums do not, as a column-wise pass may stop): false then, and the
+  // candidate is left with no gain.
+  bool Sum(Judged& j, int64_t reach) const {
     const Candidate& c = j.Cand;
-    const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
     RowSums sums;
+    bool whole = true;
     if (c.Left <= c.Right && c.Top <= c.Bottom) {
-      const size_t first = static_cast<size_t>(c.Left) * 3;
       const size_t W = static_cast<size_t>(dst_.Width());
       BoxRows rows;
-      rows.s = src_.ScanLine(c.Top) + first;
+      rows.s = src_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3;
       rows.e = errors_.data() + c.Top * W + c.Left;
       rows.m = j.Covers.At(c.Left, c.Top);
       rows.sStride = src_.ScanLine(1) - src_.ScanLine(0);
@@ -718,10 +807,21 @@ class Painting4Run {
       rows.rows = c.Bottom - c.Top + 1;
       rows.count = c.Right - c.Left + 1;
       rows.readable = std::min(src_.Width(), dst_.Width()) - c.Left;
-      GainBox(rows, cb, cg, cr, sums);
+      CoveredBox(rows, sums);
+      const int64_t need = std::max(reach, (kAcceptPerPixel + 1) * (1 + sums.n));
+      whole = sums.e0 >= need &&
+              ColourBox(rows, GetBValue(c.Color), GetGValue(c.Color), GetRValue(c.Color), need, sums);
+    } else {
+      whole = false;  // no pixel: no gain
+    }
+    if (!whole) {
+      j.Covered = 1;
+      j.Gain = 0;
+      return false;
     }
     j.Covered = 1 + sums.n;
     j.Gain = sums.e0 - sums.e1;
+    return true;
   }
 
   // The rectangle's pixels outside the part of the trial the painting is

@@ -311,6 +311,77 @@ TEST_F(Painting4Test, SameWithAnyNumberOfThreads) {
   host.StopOnPump(0);
 }
 
+// An attempt of many large candidates is shared out and its candidates
+// summed side by side, each only as far as it may still reach the largest
+// gain another had so far; smaller attempts are judged one after another,
+// each only as far as it may beat the best before it. The pictures,
+// strokes, SVG lines, generator, pumps and progress are those of one
+// thread: at the factory values the live preview of a 220 x 220 crop and
+// the full-size run, on a white page and over a drawing, run to the end and
+// stopped; and strokes larger than a picture of two flat halves, whose
+// candidates covering all of it gain the same (the first of them wins).
+TEST_F(Painting4Test, SameWithAnyNumberOfThreadsAtTheFactoryValuesAndInTies) {
+  const Bitmap photo = PictureOf(263, 241, [](int x, int y) {
+    if (x < 100) return RGB(90, 140, 200);
+    if (y < 90) return RGB(210 - x / 30, 180 - y / 9, 120);
+    return (x / 5 + y / 3) % 4 == 0 ? RGB(60, 90, 40) : RGB(40 + x / 20, 60 + y / 30, 30 + (x * y) % 17);
+  });
+  const Bitmap halves = PictureOf(71, 53, [](int x, int) { return x < 35 ? RGB(200, 30, 60) : RGB(20, 90, 220); });
+  struct Case {
+    const Bitmap* source;
+    bool preview, erase;
+    int stopAt;
+  };
+  std::vector<Case> cases;
+  for (bool preview : {true, false})
+    for (bool erase : {true, false})
+      for (int stopAt : {0, 3000}) cases.push_back({&photo, preview, erase, stopAt});
+  for (int stopAt : {0, 200}) cases.push_back({&halves, false, true, stopAt});
+  ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) {
+    const Bitmap& source = *c.source;
+    if (c.source == &halves) SetSliders(200, 200, 2, 0, 30);
+    else SetSliders(20, 80, 25, 0, 30);
+    SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
+    rt::Form1.EraseBackground = c.erase;
+    rt::Form1.Image2 = MakeTestPicture(source.Width(), source.Height(), 9);
+    rt::Form1.SVGMemo.clear();
+    rt::RecordedStrokes.clear();
+    rt::Form2.StopRequested = false;
+    host.pumps = 0;
+    host.shown.clear();
+    host.StopOnPump(c.stopAt);
+    if (c.preview) {
+      rt::Form1.Image1 = source;
+      rt::Form4.PreviewLeft = 21;
+      rt::Form4.PreviewTop = 9;
+      rt::Form4.PreviewCropWidth = 220;
+      rt::Form4.PreviewCropHeight = 220;
+      rt::Form4.PreviewResult.SetSize(220, 220);
+      Bitmap crop(220, 220);
+      crop.GetCanvas().CopyRect(Rect(0, 0, 220, 220), source, Rect(21, 9, 241, 229));
+      Bitmap src(220 / 7, 220 / 7);
+      ResizeBilinear(crop, src);
+      Bitmap dst = src;
+      ApplyPainting4(src, dst, 20, 80, 25, 0, 30, 7, true);
+    } else {
+      RunFull(source, c.erase && c.source == &photo ? 7 : 1);
+    }
+    std::string text = HashText(c.preview ? rt::Form4.PreviewResult : rt::Form1.Image2) + " " +
+                       std::to_string(rt::RandomSeed) + " " + std::to_string(host.pumps) + " " +
+                       std::to_string(rt::Form2.StopRequested) + "\n";
+    for (int p : host.shown) text += std::to_string(p) + ",";
+    text += "\n";
+    for (const std::string& line : rt::Form1.SVGMemo) text += line + "\n";
+    for (const TAngledRect& r : rt::RecordedStrokes)
+      text += std::to_string(r.X) + "," + std::to_string(r.Y) + "," + std::to_string(r.Width) + "," +
+              std::to_string(r.Height) + "," + std::to_string(r.Angle) + "," + std::to_string(r.Color) + "," +
+              std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+              std::to_string(r.Bottom) + "," + std::to_string(r.PassDivisor) + "," + std::to_string(r.Brush) + "\n";
+    return text;
+  });
+  host.StopOnPump(0);
+}
+
 // The candidates' sums eight pixels at a time and pixel by pixel give the
 // same pictures and strokes: flat regions (where the trial already holds a
 // candidate's colour beside its rectangle and the pen pixels left by earlier
