@@ -23,6 +23,17 @@ Bitmap FlatBrush(int w, int h, uint8_t alpha) {
   return b;
 }
 
+// The recorded strokes, a line each with every field.
+std::string StrokesText() {
+  std::string text;
+  for (const TAngledRect& r : rt::RecordedStrokes)
+    text += std::to_string(r.X) + "," + std::to_string(r.Y) + "," + std::to_string(r.Width) + "," +
+            std::to_string(r.Height) + "," + std::to_string(r.Angle) + "," + std::to_string(r.Color) + "," +
+            std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+            std::to_string(r.Bottom) + "," + std::to_string(r.PassDivisor) + "," + std::to_string(r.Brush) + "\n";
+  return text;
+}
+
 class BrushStampTest : public ::testing::Test {
  protected:
   RuntimeFixtureGuard guard;
@@ -120,16 +131,18 @@ class Painting4Test : public ::testing::Test {
     const auto s = rt::Form4.SliderPositions();
     ApplyPainting4(src, dst, s[0], s[1], s[2], s[3], s[4], divisor, false);
   }
-  void RunPreview(const Bitmap& source) {
+  // The live preview's caller: the crop of w x h at `at`, resampled to a
+  // seventh of its size, twice.
+  void RunPreview(const Bitmap& source, TPoint at = TPoint{10, 5}, int w = 140, int h = 120) {
     rt::Form1.Image1 = source;
-    rt::Form4.PreviewLeft = 10;
-    rt::Form4.PreviewTop = 5;
-    rt::Form4.PreviewCropWidth = 140;
-    rt::Form4.PreviewCropHeight = 120;
-    rt::Form4.PreviewResult.SetSize(140, 120);
-    Bitmap crop(140, 120);
-    crop.GetCanvas().CopyRect(Rect(0, 0, 140, 120), source, Rect(10, 5, 150, 125));
-    Bitmap src(20, 17);
+    rt::Form4.PreviewLeft = at.X;
+    rt::Form4.PreviewTop = at.Y;
+    rt::Form4.PreviewCropWidth = w;
+    rt::Form4.PreviewCropHeight = h;
+    rt::Form4.PreviewResult.SetSize(w, h);
+    Bitmap crop(w, h);
+    crop.GetCanvas().CopyRect(Rect(0, 0, w, h), source, Rect(at.X, at.Y, at.X + w, at.Y + h));
+    Bitmap src(w / 7, h / 7);
     ResizeBilinear(crop, src);
     Bitmap dst = src;
     const auto s = rt::Form4.SliderPositions();
@@ -301,11 +314,7 @@ TEST_F(Painting4Test, SameWithAnyNumberOfThreads) {
     std::string text = HashText(c.preview ? rt::Form4.PreviewResult : rt::Form1.Image2) + " " +
                        std::to_string(rt::RandomSeed) + " " + std::to_string(host.pumps) + "\n";
     for (const std::string& line : rt::Form1.SVGMemo) text += line + "\n";
-    for (const TAngledRect& r : rt::RecordedStrokes)
-      text += std::to_string(r.X) + "," + std::to_string(r.Y) + "," + std::to_string(r.Width) + "," +
-              std::to_string(r.Height) + "," + std::to_string(r.Angle) + "," + std::to_string(r.Color) + "," +
-              std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
-              std::to_string(r.Bottom) + "," + std::to_string(r.PassDivisor) + "," + std::to_string(r.Brush) + "\n";
+    text += StrokesText();
     return text;
   });
   host.StopOnPump(0);
@@ -350,33 +359,15 @@ TEST_F(Painting4Test, SameWithAnyNumberOfThreadsAtTheFactoryValuesAndInTies) {
     host.pumps = 0;
     host.shown.clear();
     host.StopOnPump(c.stopAt);
-    if (c.preview) {
-      rt::Form1.Image1 = source;
-      rt::Form4.PreviewLeft = 21;
-      rt::Form4.PreviewTop = 9;
-      rt::Form4.PreviewCropWidth = 220;
-      rt::Form4.PreviewCropHeight = 220;
-      rt::Form4.PreviewResult.SetSize(220, 220);
-      Bitmap crop(220, 220);
-      crop.GetCanvas().CopyRect(Rect(0, 0, 220, 220), source, Rect(21, 9, 241, 229));
-      Bitmap src(220 / 7, 220 / 7);
-      ResizeBilinear(crop, src);
-      Bitmap dst = src;
-      ApplyPainting4(src, dst, 20, 80, 25, 0, 30, 7, true);
-    } else {
-      RunFull(source, c.erase && c.source == &photo ? 7 : 1);
-    }
+    if (c.preview) RunPreview(source, TPoint{21, 9}, 220, 220);
+    else RunFull(source, c.erase && c.source == &photo ? 7 : 1);
     std::string text = HashText(c.preview ? rt::Form4.PreviewResult : rt::Form1.Image2) + " " +
                        std::to_string(rt::RandomSeed) + " " + std::to_string(host.pumps) + " " +
                        std::to_string(rt::Form2.StopRequested) + "\n";
     for (int p : host.shown) text += std::to_string(p) + ",";
     text += "\n";
     for (const std::string& line : rt::Form1.SVGMemo) text += line + "\n";
-    for (const TAngledRect& r : rt::RecordedStrokes)
-      text += std::to_string(r.X) + "," + std::to_string(r.Y) + "," + std::to_string(r.Width) + "," +
-              std::to_string(r.Height) + "," + std::to_string(r.Angle) + "," + std::to_string(r.Color) + "," +
-              std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
-              std::to_string(r.Bottom) + "," + std::to_string(r.PassDivisor) + "," + std::to_string(r.Brush) + "\n";
+    text += StrokesText();
     return text;
   });
   host.StopOnPump(0);
@@ -491,20 +482,9 @@ TEST_F(Painting4Test, JudgingFromRunsKeepsTheStrokesPaintingEachCandidateKeeps) 
       SetSliders(20, 80, 25, 0, 30);
       SetRunMode(RunMode::Preview);
       rt::Form1.EraseBackground = erase;
-      rt::Form1.Image1 = photo;
       rt::Form1.Image2 = MakeTestPicture(photo.Width(), photo.Height(), 9);
-      rt::Form4.PreviewLeft = 13;
-      rt::Form4.PreviewTop = 4;
-      rt::Form4.PreviewCropWidth = 220;
-      rt::Form4.PreviewCropHeight = 220;
-      rt::Form4.PreviewResult.SetSize(220, 220);
-      Bitmap crop(220, 220);
-      crop.GetCanvas().CopyRect(Rect(0, 0, 220, 220), photo, Rect(13, 4, 233, 224));
-      Bitmap src(220 / 7, 220 / 7);
-      ResizeBilinear(crop, src);
-      Bitmap dst = src;
       host.pumps = 0;
-      ApplyPainting4(src, dst, 20, 80, 25, 0, 30, 7, true);
+      RunPreview(photo, TPoint{13, 4}, 220, 220);
       return HashText(rt::Form4.PreviewResult) + " " + std::to_string(rt::RandomSeed) + " " +
              std::to_string(host.pumps);
     };
