@@ -137,6 +137,19 @@ void DrawEdgeStrokes(const Bitmap& Src, Bitmap& Dst, int Threshold, int Length, 
   using namespace edges;
   MakeWhitePage(Src, Dst);
   const int w = Src.Width(), h = Src.Height();
+  // After row y: its progress and, every kPumpRows rows, a pump; false
+  // once a stop is asked for, with the status bar put back (the caller
+  // stops as well). A preview shows neither.
+  const auto afterRow = [h](int y) {
+    if (rt::IsPreviewRun()) return true;
+    ShowProgress(y * 100 / h, 99, 1, 2);
+    if (y % kPumpRows != 0) return true;
+    rt::host().ProcessMessages();
+    rt::host().RefreshDrawing();
+    if (!rt::Form2.StopRequested) return true;
+    ShowProgress(101, 100, 1, 1);
+    return false;
+  };
   if (w >= 3 && h >= 3) {
     if (ThreadCount() > 1 && static_cast<int64_t>(w) * h >= kPooledFromPixels) {
       // The rows up to each pump side by side, then that pump.
@@ -144,18 +157,8 @@ void DrawEdgeStrokes(const Bitmap& Src, Bitmap& Dst, int Threshold, int Length, 
       for (int first = 1; first <= h - 2;) {
         const int last = std::min((first / kPumpRows + 1) * kPumpRows, h - 2) + 1;
         strokes.Rows(first, last);
-        for (int y = first; y < last; ++y) {
-          if (rt::IsPreviewRun()) continue;
-          ShowProgress(y * 100 / h, 99, 1, 2);
-          if (y % kPumpRows == 0) {
-            rt::host().ProcessMessages();
-            rt::host().RefreshDrawing();
-            if (rt::Form2.StopRequested) {
-              ShowProgress(101, 100, 1, 1);
-              return;
-            }
-          }
-        }
+        for (int y = first; y < last; ++y)
+          if (!afterRow(y)) return;
         first = last;
       }
       ApplyFinishing(Dst, Dst);
@@ -174,18 +177,7 @@ void DrawEdgeStrokes(const Bitmap& Src, Bitmap& Dst, int Threshold, int Length, 
         const int d0 = (g.F / 2) * Strength / 50 - offset;
         page.Stroke(x, y, std::cos(theta), std::sin(theta), d0, n);
       }
-      if (!rt::IsPreviewRun()) {
-        ShowProgress(y * 100 / h, 99, 1, 2);
-        if (y % kPumpRows == 0) {
-          rt::host().ProcessMessages();
-          rt::host().RefreshDrawing();
-          if (rt::Form2.StopRequested) {
-            // Put the status bar back; the caller stops as well.
-            ShowProgress(101, 100, 1, 1);
-            return;
-          }
-        }
-      }
+      if (!afterRow(y)) return;
     }
   }
   ApplyFinishing(Dst, Dst);
