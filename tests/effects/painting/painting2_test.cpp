@@ -172,24 +172,27 @@ TEST_F(Painting2Test, GoldenPictures) {
 // the same bytes, generator state, pumps and progress, for odd sizes, a
 // quiet and a busy picture, several sliders, stopped and finished runs, and
 // the live preview.
+// A run of the thread tests: its picture, sliders, mode, and the pump it
+// stops at (0: it runs to the end).
+struct ThreadCase {
+  const Bitmap* src;
+  int sliders[5];
+  RunMode mode;
+  int stopAt;
+};
+
 TEST_F(Painting2Test, SameWithAnyNumberOfThreads) {
   const Bitmap quiet = PictureOf(157, 113, [](int x, int y) {
     return x < 90 ? RGB(90 + y / 20, 140, 200) : RGB(210, 180 - x / 10, 120 + (x * y) % 7);
   });
   const Bitmap busy = MakeTestPicture(101, 77, 3);
-  struct Case {
-    const Bitmap* src;
-    int sliders[5];
-    RunMode mode;
-    int stopAt;
-  };
-  const Case cases[] = {
+  const ThreadCase cases[] = {
       {&quiet, {135, 80, 25, 135, 135}, RunMode::FullSize, 0},
       {&busy, {255, 255, 100, 255, 60}, RunMode::FullSize, 0},
       {&quiet, {40, 200, 70, 10, 20}, RunMode::FullSize, 30},
       {&busy, {0, 0, 0, 0, 255}, RunMode::Preview, 0},
   };
-  const std::vector<EffectRun> first = ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) {
+  const std::vector<EffectRun> first = ExpectEachCaseSameAtEveryThreadCount(cases, [&](const ThreadCase& c) {
     SetRunMode(c.mode);
     rt::Form2.StopRequested = false;
     host.pumps = 0;
@@ -216,13 +219,7 @@ TEST_F(Painting2Test, SameWithAnyNumberOfThreadsWhileStrokesAreDrawnAhead) {
   const Bitmap quiet = PictureOf(331, 211, [](int x, int y) {
     return y < 120 ? RGB(60 + x / 8, 150 + y / 30, 210) : RGB(180 + (x * 7 + y * 3) % 13, 120 - y / 8, 90 + x / 12);
   });
-  struct Case {
-    const Bitmap* src;
-    int sliders[5];
-    RunMode mode;
-    int stopAt;
-  };
-  const Case cases[] = {
+  const ThreadCase cases[] = {
       {&busy, {135, 80, 25, 135, 135}, RunMode::FullSize, 0},
       {&quiet, {255, 255, 100, 255, 255}, RunMode::FullSize, 0},
       {&busy, {40, 200, 70, 10, 20}, RunMode::FullSize, 500},
@@ -235,7 +232,7 @@ TEST_F(Painting2Test, SameWithAnyNumberOfThreadsWhileStrokesAreDrawnAhead) {
   };
   const std::vector<Result> first = ExpectEachCaseSameAtEveryThreadCount(
       cases,
-      [&](const Case& c) {
+      [&](const ThreadCase& c) {
         SetRunMode(c.mode);
         rt::Form2.StopRequested = false;
         host.pumps = 0;
