@@ -644,6 +644,10 @@ class AttemptQueue {
 
  private:
   static constexpr int64_t kSlots = 256;
+  // A run has at least one attempt a pass, more than the slots hold, so the
+  // thread drawing ahead fills them and waits before it could draw the last
+  // attempt and go on to take the calling thread's range of the job.
+  static_assert(kSlots < kPasses, "the thread drawing ahead must wait for the calling thread");
   static constexpr int kBatch = 8;
 
   // With draw_ held and a slot free.
