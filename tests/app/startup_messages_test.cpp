@@ -86,7 +86,9 @@ Seen RunProgram(Program& program) {
       QApplication::exit(42);
   });
   answer.start(50);
-  QTimer::singleShot(20000, [] { QApplication::exit(43); });
+  // The watchdog lives only as long as this run (tied to `answer`): left
+  // pending, it would end a later test's run half way.
+  QTimer::singleShot(20000, &answer, [] { QApplication::exit(43); });
   seen.exitCode = program.Run();
   return seen;
 }
@@ -209,7 +211,7 @@ class StartupMessagesTest : public QObject {
       }
     });
     look.start(50);
-    QTimer::singleShot(60000, [] { QApplication::exit(43); });
+    QTimer::singleShot(60000, &look, [] { QApplication::exit(43); });
     QCOMPARE(s.program->Run(), 0);  // 43: the program waited for the download
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join("; ")));
     DefaultDownloadLimits() = DownloadLimits{};
@@ -231,7 +233,8 @@ class StartupMessagesTest : public QObject {
   void closingTheMainWindowEndsTheProgram() {
     Started s;
     QTimer::singleShot(300, [] { Form1->close(); });
-    QTimer::singleShot(20000, [] { QApplication::exit(43); });
+    QObject watchdogScope;
+    QTimer::singleShot(20000, &watchdogScope, [] { QApplication::exit(43); });
     QCOMPARE(s.program->Run(), 0);
   }
 };
