@@ -10,6 +10,12 @@
 #else
 #define QUILL_SQUARE_SUMS_WIDE 0
 #endif
+#if QUILL_SQUARE_SUMS_WIDE && defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUILL_SQUARE_SUMS_AVX2 1
+#else
+#define QUILL_SQUARE_SUMS_AVX2 0
+#endif
 
 namespace quill {
 
@@ -119,18 +125,6 @@ void SquareSums::BuildSpans() {
   trialInk8_.resize(trialInk8_.size() + kBlock, 0);
   trialKeep16_.resize(trialKeep16_.size() + kBlock, 256);
   trialMix16_.resize(trialMix16_.size() + kBlock, 0);
-}
-
-void SquareSums::ColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const {
-  if (!wideReady_ || !allowWide_) PlainColourAndBefore(x0, y0, C, Before);
-  else if (Inside(x0, y0)) WideColourAndBefore<false>(x0, y0, C, Before);
-  else WideColourAndBefore<true>(x0, y0, C, Before);
-}
-
-uint32_t SquareSums::After(int x0, int y0, const int C[3], uint32_t Limit) const {
-  if (Limit == 0) return 0;
-  if (!wideReady_ || !allowWide_) return PlainAfter(x0, y0, C, Limit);
-  return Inside(x0, y0) ? WideAfter<false>(x0, y0, C, Limit) : WideAfter<true>(x0, y0, C, Limit);
 }
 
 void SquareSums::Keep(int x0, int y0, const int C[3]) { KeepRows(x0, y0, C, 0, H_); }
@@ -292,6 +286,52 @@ struct PrefixMasks {
 const PrefixMasks kPrefixMasks;
 inline __m128i Prefix(int n) { return LoadAligned(kPrefixMasks.m[n]); }
 
+// The stroke colour: the ink's sums divided by its count, truncated.
+inline void MeanColour(uint64_t c0, uint64_t c1, uint64_t c2, uint64_t count, int C[3]) {
+  const uint64_t sum[3] = {c0, c1, c2};
+  for (int c = 0; c < 3; ++c) C[c] = count > 0 ? static_cast<int>(sum[c] / count) : 0;
+}
+
+// Where a run's block starts `left` bytes before the end of its part: all
+// of it, or for a clipped run's last block only what lies in the part.
+template <bool Clipped>
+inline __m128i Tail(int left) {
+  return !Clipped || left >= static_cast<int>(kBlock) ? _mm_set1_epi8(-1) : Prefix(left);
+}
+
+// The colour's and error before's sums of one block: the ink's bytes per
+// channel, |source - painting| on the ink counted before, and (clipped)
+// the ink's bytes.
+struct BeforeLanes {
+  __m128i c0 = _mm_setzero_si128(), c1 = _mm_setzero_si128(), c2 = _mm_setzero_si128();
+  __m128i error = _mm_setzero_si128(), count = _mm_setzero_si128();
+};
+
+template <bool Clipped>
+inline void BeforeBlock(const uint8_t* s, const uint8_t* d, const uint8_t* m, const uint8_t* o, int left,
+                        const __m128i mask[3], BeforeLanes& sums) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i vs = Load(s);
+  const __m128i tail = Tail<Clipped>(left);
+  const __m128i vm = _mm_and_si128(Load(m), tail);
+  const __m128i ink = _mm_and_si128(vs, vm);
+  sums.c0 = _mm_add_epi64(sums.c0, _mm_sad_epu8(_mm_and_si128(ink, mask[0]), zero));
+  sums.c1 = _mm_add_epi64(sums.c1, _mm_sad_epu8(_mm_and_si128(ink, mask[1]), zero));
+  sums.c2 = _mm_add_epi64(sums.c2, _mm_sad_epu8(_mm_and_si128(ink, mask[2]), zero));
+  sums.error = _mm_add_epi64(
+      sums.error, _mm_sad_epu8(_mm_and_si128(AbsDiff(vs, Load(d)), _mm_and_si128(Load(o), tail)), zero));
+  if (Clipped) sums.count = _mm_add_epi64(sums.count, _mm_sad_epu8(_mm_and_si128(vm, _mm_set1_epi8(1)), zero));
+}
+
+// |source - mixed trial| on the ink of one block, per 64-bit lane.
+template <bool Clipped>
+inline __m128i AfterBlock(const uint8_t* s, const uint8_t* t, const uint8_t* m, const uint16_t* keep,
+                          const uint16_t* mix, int left, const __m128i colour[2]) {
+  const __m128i mixed = MixBlock(Load(t), keep, mix, colour);
+  return _mm_sad_epu8(_mm_and_si128(AbsDiff(Load(s), mixed), _mm_and_si128(Load(m), Tail<Clipped>(left))),
+                      _mm_setzero_si128());
+}
+
 }  // namespace
 
 // The part of a run whose pixels lie strictly inside the picture: its
@@ -316,8 +356,7 @@ void SquareSums::WideColourAndBefore(int x0, int y0, int C[3], uint32_t& Before)
   __m128i mask[3][3];
   for (int ph = 0; ph < 3; ++ph)
     for (int c = 0; c < 3; ++c) mask[ph][c] = LoadAligned(kChannelMasks.m[ph][c]);
-  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
-  __m128i a0 = zero, a1 = zero, a2 = zero, ae = zero, an = zero;
+  BeforeLanes sums;
   for (const Span& sp : spans_) {
     const Part part = Clipped ? Clip(sp, x0, y0) : Part{0, sp.bytes};
     const int n = part.bytes;
@@ -325,42 +364,23 @@ void SquareSums::WideColourAndBefore(int x0, int y0, int C[3], uint32_t& Before)
     const size_t at = sp.at + static_cast<size_t>(part.off);
     const uint8_t* s = src_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
     const uint8_t* d = dst_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
-    const uint8_t* m = ink8_.data() + at;
-    const uint8_t* o = before8_.data() + at;
     int ph = 0;
     for (int i = 0; i < n; i += static_cast<int>(kBlock)) {
-      const __m128i vs = Load(s + i);
-      // Only a clipped run's last block reaches ink past its part.
-      const __m128i tail = !Clipped || i + static_cast<int>(kBlock) <= n ? _mm_set1_epi8(-1) : Prefix(n - i);
-      const __m128i vm = _mm_and_si128(Load(m + i), tail);
-      const __m128i ink = _mm_and_si128(vs, vm);
-      a0 = _mm_add_epi64(a0, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][0]), zero));
-      a1 = _mm_add_epi64(a1, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][1]), zero));
-      a2 = _mm_add_epi64(a2, _mm_sad_epu8(_mm_and_si128(ink, mask[ph][2]), zero));
-      ae = _mm_add_epi64(ae, _mm_sad_epu8(_mm_and_si128(AbsDiff(vs, Load(d + i)), _mm_and_si128(Load(o + i), tail)), zero));
-      if (Clipped) an = _mm_add_epi64(an, _mm_sad_epu8(_mm_and_si128(vm, one), zero));
+      BeforeBlock<Clipped>(s + i, d + i, ink8_.data() + at + i, before8_.data() + at + i, n - i, mask[ph], sums);
       ph = ph == 2 ? 0 : ph + 1;
     }
   }
-  const uint64_t count = Clipped ? Total64(an) / 3 : ink_.size();
-  const uint64_t sum[3] = {Total64(a0), Total64(a1), Total64(a2)};
-  for (int c = 0; c < 3; ++c) C[c] = count > 0 ? static_cast<int>(sum[c] / count) : 0;
-  Before = static_cast<uint32_t>(Total64(ae));
+  const uint64_t count = Clipped ? Total64(sums.count) / 3 : ink_.size();
+  MeanColour(Total64(sums.c0), Total64(sums.c1), Total64(sums.c2), count, C);
+  Before = static_cast<uint32_t>(Total64(sums.error));
 }
 
 template <bool Clipped>
 uint32_t SquareSums::WideAfter(int x0, int y0, const int C[3], uint32_t Limit) const {
-  uint64_t after = 0;
-  if (x0 >= 1 && x0 <= W_ - 2)
-    for (int b : column0Rows_) {
-      const int Y = y0 + b;
-      if (Y < 1 || Y > H_ - 2) continue;
-      after += PixelError(src_[Y] + static_cast<size_t>(x0) * 3, dst_[y0 + TrialRow(b)] + static_cast<size_t>(x0) * 3);
-    }
+  uint64_t after = Column0After(x0, y0);
   if (after >= Limit) return static_cast<uint32_t>(after);
   __m128i colour[3][2];
   ColourLanes(C, colour);
-  const __m128i zero = _mm_setzero_si128();
   for (const Span& sp : trialSpans_) {
     const Part part = Clipped ? Clip(sp, x0, y0) : Part{0, sp.bytes};
     const int n = part.bytes;
@@ -368,22 +388,29 @@ uint32_t SquareSums::WideAfter(int x0, int y0, const int C[3], uint32_t Limit) c
     const size_t at = sp.at + static_cast<size_t>(part.off);
     const uint8_t* s = src_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
     const uint8_t* t = dst_[y0 + TrialRow(sp.b)] + static_cast<size_t>(x0 + TrialColumn(sp.a)) * 3 + part.off;
-    const uint8_t* m = trialInk8_.data() + at;
-    const uint16_t* keep = trialKeep16_.data() + at;
-    const uint16_t* mix = trialMix16_.data() + at;
-    __m128i acc = zero;
+    __m128i acc = _mm_setzero_si128();
     int ph = 0;
     for (int i = 0; i < n; i += static_cast<int>(kBlock)) {
-      const __m128i tail = !Clipped || i + static_cast<int>(kBlock) <= n ? _mm_set1_epi8(-1) : Prefix(n - i);
-      const __m128i mixed = MixBlock(Load(t + i), keep + i, mix + i, colour[ph]);
-      acc = _mm_add_epi64(
-          acc, _mm_sad_epu8(_mm_and_si128(AbsDiff(Load(s + i), mixed), _mm_and_si128(Load(m + i), tail)), zero));
+      acc = _mm_add_epi64(acc, AfterBlock<Clipped>(s + i, t + i, trialInk8_.data() + at + i,
+                                                   trialKeep16_.data() + at + i, trialMix16_.data() + at + i, n - i,
+                                                   colour[ph]));
       ph = ph == 2 ? 0 : ph + 1;
     }
     after += Total64(acc);
     if (after >= Limit) return static_cast<uint32_t>(after);
   }
   return static_cast<uint32_t>(after);
+}
+
+uint64_t SquareSums::Column0After(int x0, int y0) const {
+  uint64_t after = 0;
+  if (x0 >= 1 && x0 <= W_ - 2)
+    for (int b : column0Rows_) {
+      const int Y = y0 + b;
+      if (Y < 1 || Y > H_ - 2) continue;
+      after += PixelError(src_[Y] + static_cast<size_t>(x0) * 3, dst_[y0 + TrialRow(b)] + static_cast<size_t>(x0) * 3);
+    }
+  return after;
 }
 
 template <bool Clipped>
@@ -454,6 +481,163 @@ void SquareSums::WideMixTrial(Bitmap& Trial, const int C[3]) const {
   }
 }
 
+
+#if QUILL_SQUARE_SUMS_AVX2
+
+namespace {
+
+constexpr int kWideBlock = 32;
+
+// Per 32-byte block: which channel each byte is, for the three phases (a
+// block of 32 moves the phase on by two).
+struct ChannelMasks32 {
+  alignas(32) uint8_t m[3][3][kWideBlock];
+  ChannelMasks32() {
+    for (int ph = 0; ph < 3; ++ph)
+      for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < kWideBlock; ++j) m[ph][c][j] = (ph + j) % 3 == c ? 0xFF : 0;
+  }
+};
+const ChannelMasks32 kChannelMasks32;
+
+// 32 bytes of 0xFF and 32 of 0: read from 32 - n on, the first n bytes of
+// a block.
+struct PrefixWindow {
+  alignas(64) uint8_t m[2 * kWideBlock];
+  PrefixWindow() {
+    for (int j = 0; j < 2 * kWideBlock; ++j) m[j] = j < kWideBlock ? 0xFF : 0;
+  }
+};
+const PrefixWindow kPrefixWindow;
+
+inline int NextPhase32(int ph) { return ph == 0 ? 2 : ph - 1; }
+
+__attribute__((target("avx2"))) inline __m256i Load32(const void* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline uint64_t Total64(__m256i v) {
+  return Total64(_mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+}
+
+template <bool Clipped>
+__attribute__((target("avx2"))) inline __m256i Tail32(int left) {
+  return !Clipped || left >= kWideBlock ? _mm256_set1_epi8(-1) : Load32(kPrefixWindow.m + kWideBlock - left);
+}
+
+__attribute__((target("avx2"))) inline __m256i AbsDiff32(__m256i a, __m256i b) {
+  return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+}
+
+// The stroke colour in sixteen 16-bit lanes starting at channel q: lane k
+// is channel (q + k) mod 3.
+__attribute__((target("avx2"))) void ColourLanes32(const int C[3], __m256i lanes[3]) {
+  int16_t run[16 + 2];
+  for (int j = 0; j < 16 + 2; ++j) run[j] = static_cast<int16_t>(C[j % 3]);
+  for (int q = 0; q < 3; ++q) lanes[q] = Load32(run + q);
+}
+
+// MixBlock for 32 bytes at phase ph: the colour of the first sixteen starts
+// at channel ph, that of the second at ph + 1.
+__attribute__((target("avx2"))) inline __m256i MixBlock32(const uint8_t* t, const uint16_t* keep, const uint16_t* mix,
+                                                        __m256i cLo, __m256i cHi) {
+  const __m256i tLo = _mm256_cvtepu8_epi16(Load(t));
+  const __m256i tHi = _mm256_cvtepu8_epi16(Load(t + 16));
+  const __m256i lo = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(tLo, Load32(keep)), _mm256_mullo_epi16(cLo, Load32(mix))), 8);
+  const __m256i hi = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(tHi, Load32(keep + 16)), _mm256_mullo_epi16(cHi, Load32(mix + 16))), 8);
+  // The pack works within each half: put the quarters back in order.
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+}
+
+}  // namespace
+
+template <bool Clipped>
+__attribute__((target("avx2"))) void SquareSums::Avx2ColourAndBefore(int x0, int y0, int C[3],
+                                                                      uint32_t& Before) const {
+  __m256i mask[3][3];
+  __m128i mask16[3][3];
+  for (int ph = 0; ph < 3; ++ph)
+    for (int c = 0; c < 3; ++c) {
+      mask[ph][c] = Load32(kChannelMasks32.m[ph][c]);
+      mask16[ph][c] = LoadAligned(kChannelMasks.m[ph][c]);
+    }
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
+  __m256i c0 = zero, c1 = zero, c2 = zero, error = zero, count = zero;
+  BeforeLanes last;
+  for (const Span& sp : spans_) {
+    const Part part = Clipped ? Clip(sp, x0, y0) : Part{0, sp.bytes};
+    const int n = part.bytes;
+    if (Clipped && n == 0) continue;
+    const size_t at = sp.at + static_cast<size_t>(part.off);
+    const uint8_t* s = src_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
+    const uint8_t* d = dst_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
+    const uint8_t* m = ink8_.data() + at;
+    const uint8_t* o = before8_.data() + at;
+    int ph = 0, i = 0;
+    // A block of 32 starts only where more than sixteen bytes are left: it
+    // then lies within the run's padding, and reads no further past the
+    // part than a block of sixteen would.
+    for (; i + static_cast<int>(kBlock) < n; i += kWideBlock) {
+      const __m256i vs = Load32(s + i);
+      const __m256i tail = Tail32<Clipped>(n - i);
+      const __m256i vm = _mm256_and_si256(Load32(m + i), tail);
+      const __m256i ink = _mm256_and_si256(vs, vm);
+      c0 = _mm256_add_epi64(c0, _mm256_sad_epu8(_mm256_and_si256(ink, mask[ph][0]), zero));
+      c1 = _mm256_add_epi64(c1, _mm256_sad_epu8(_mm256_and_si256(ink, mask[ph][1]), zero));
+      c2 = _mm256_add_epi64(c2, _mm256_sad_epu8(_mm256_and_si256(ink, mask[ph][2]), zero));
+      error = _mm256_add_epi64(
+          error, _mm256_sad_epu8(_mm256_and_si256(AbsDiff32(vs, Load32(d + i)), _mm256_and_si256(Load32(o + i), tail)),
+                                 zero));
+      if (Clipped) count = _mm256_add_epi64(count, _mm256_sad_epu8(_mm256_and_si256(vm, one), zero));
+      ph = NextPhase32(ph);
+    }
+    if (i < n) BeforeBlock<Clipped>(s + i, d + i, m + i, o + i, n - i, mask16[ph], last);
+  }
+  const uint64_t inkCount = Clipped ? (Total64(count) + Total64(last.count)) / 3 : ink_.size();
+  MeanColour(Total64(c0) + Total64(last.c0), Total64(c1) + Total64(last.c1), Total64(c2) + Total64(last.c2),
+             inkCount, C);
+  Before = static_cast<uint32_t>(Total64(error) + Total64(last.error));
+}
+
+template <bool Clipped>
+__attribute__((target("avx2"))) uint32_t SquareSums::Avx2After(int x0, int y0, const int C[3],
+                                                                uint32_t Limit) const {
+  uint64_t after = Column0After(x0, y0);
+  if (after >= Limit) return static_cast<uint32_t>(after);
+  __m256i colour[3];
+  ColourLanes32(C, colour);
+  __m128i colour16[3][2];
+  ColourLanes(C, colour16);
+  for (const Span& sp : trialSpans_) {
+    const Part part = Clipped ? Clip(sp, x0, y0) : Part{0, sp.bytes};
+    const int n = part.bytes;
+    if (Clipped && n == 0) continue;
+    const size_t at = sp.at + static_cast<size_t>(part.off);
+    const uint8_t* s = src_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
+    const uint8_t* t = dst_[y0 + TrialRow(sp.b)] + static_cast<size_t>(x0 + TrialColumn(sp.a)) * 3 + part.off;
+    const uint8_t* m = trialInk8_.data() + at;
+    const uint16_t* keep = trialKeep16_.data() + at;
+    const uint16_t* mix = trialMix16_.data() + at;
+    __m256i acc = _mm256_setzero_si256();
+    int ph = 0, i = 0;
+    for (; i + static_cast<int>(kBlock) < n; i += kWideBlock) {
+      const __m256i mixed = MixBlock32(t + i, keep + i, mix + i, colour[ph], colour[ph == 2 ? 0 : ph + 1]);
+      acc = _mm256_add_epi64(acc, _mm256_sad_epu8(_mm256_and_si256(AbsDiff32(Load32(s + i), mixed),
+                                                                   _mm256_and_si256(Load32(m + i), Tail32<Clipped>(n - i))),
+                                                  _mm256_setzero_si256()));
+      ph = NextPhase32(ph);
+    }
+    after += Total64(acc);
+    if (i < n) after += Total64(AfterBlock<Clipped>(s + i, t + i, m + i, keep + i, mix + i, n - i, colour16[ph]));
+    if (after >= Limit) return static_cast<uint32_t>(after);
+  }
+  return static_cast<uint32_t>(after);
+}
+
+#endif  // QUILL_SQUARE_SUMS_AVX2
+
 #else
 
 template <bool Clipped>
@@ -471,5 +655,41 @@ void SquareSums::WideKeep(int x0, int y0, const int C[3], int r0, int r1, const 
 void SquareSums::WideMixTrial(Bitmap& Trial, const int C[3]) const { PlainMixTrial(Trial, C); }
 
 #endif
+
+#if !QUILL_SQUARE_SUMS_AVX2
+template <bool Clipped>
+void SquareSums::Avx2ColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const {
+  WideColourAndBefore<Clipped>(x0, y0, C, Before);
+}
+template <bool Clipped>
+uint32_t SquareSums::Avx2After(int x0, int y0, const int C[3], uint32_t Limit) const {
+  return WideAfter<Clipped>(x0, y0, C, Limit);
+}
+#endif
+
+// The wide loops' templates are defined above: a member template takes
+// its target attribute only from a definition seen before its first use.
+namespace {
+#if QUILL_SQUARE_SUMS_AVX2
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+#else
+constexpr bool kAvx2 = false;
+#endif
+}  // namespace
+
+void SquareSums::ColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const {
+  const bool inside = Inside(x0, y0);
+  if (!wideReady_ || !allowWide_) PlainColourAndBefore(x0, y0, C, Before);
+  else if (kAvx2 && allowAvx2_) inside ? Avx2ColourAndBefore<false>(x0, y0, C, Before) : Avx2ColourAndBefore<true>(x0, y0, C, Before);
+  else inside ? WideColourAndBefore<false>(x0, y0, C, Before) : WideColourAndBefore<true>(x0, y0, C, Before);
+}
+
+uint32_t SquareSums::After(int x0, int y0, const int C[3], uint32_t Limit) const {
+  if (Limit == 0) return 0;
+  if (!wideReady_ || !allowWide_) return PlainAfter(x0, y0, C, Limit);
+  const bool inside = Inside(x0, y0);
+  if (kAvx2 && allowAvx2_) return inside ? Avx2After<false>(x0, y0, C, Limit) : Avx2After<true>(x0, y0, C, Limit);
+  return inside ? WideAfter<false>(x0, y0, C, Limit) : WideAfter<true>(x0, y0, C, Limit);
+}
 
 }  // namespace quill

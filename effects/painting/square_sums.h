@@ -15,10 +15,11 @@
 // 1 .. H - 2) counts in any sum.
 //
 // The sums run sixteen bytes at a time where the processor has the
-// instructions (SSE2) and the picture is at least 16 pixels wide, over runs
-// of ink (a stamp row from its first to its last ink pixel, padded to whole
-// blocks), cut to the picture's interior for a square at the border; the
-// plain loops give the same sums everywhere.
+// instructions (SSE2), thirty-two where it has AVX2, and the picture is at
+// least 16 pixels wide, over runs of ink (a stamp row from its first to its
+// last ink pixel, padded to whole blocks of sixteen), cut to the picture's
+// interior for a square at the border; the plain loops give the same sums
+// everywhere.
 #pragma once
 
 #include <cstdint>
@@ -89,8 +90,10 @@ class SquareSums {
   bool Mixed(int a, int b) const { return a > 0 && b > 0 && a < w_ - 1 && b < h_ - 1; }
 
   // For the tests: false keeps the plain loops (the default is the wide
-  // ones where the processor and the picture allow them).
+  // ones where the processor and the picture allow them); false for the
+  // second keeps the wide loops to sixteen bytes at a time.
   void UseWideLoops(bool Wide) { allowWide_ = Wide; }
+  void UseAvx2Loops(bool Avx2) { allowAvx2_ = Avx2; }
 
  private:
   // Ink in runs of one stamp row from its first to its last ink pixel, with
@@ -114,6 +117,14 @@ class SquareSums {
   void WideColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const;
   template <bool Clipped>
   uint32_t WideAfter(int x0, int y0, const int C[3], uint32_t Limit) const;
+  // The same thirty-two bytes at a time, the runs' last sixteen bytes as the
+  // loops above take them.
+  template <bool Clipped>
+  void Avx2ColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const;
+  template <bool Clipped>
+  uint32_t Avx2After(int x0, int y0, const int C[3], uint32_t Limit) const;
+  // The error after of trial column 0's ink on an odd side.
+  uint64_t Column0After(int x0, int y0) const;
   // Clipped: the square reaches past the picture's interior; only the
   // pixels Keep writes are written.
   template <bool Clipped>
@@ -126,7 +137,7 @@ class SquareSums {
   int W_ = 0, H_ = 0;
   int w_ = 0, h_ = 0, hw_ = 0, hh_ = 0;
   std::vector<StampInk> ink_;
-  bool allowWide_ = true, wideReady_ = false;
+  bool allowWide_ = true, allowAvx2_ = true, wideReady_ = false;
   // The square's own columns (colour, error before, the mix of a kept
   // stroke written over the shifted square) and the trial's (error after:
   // from column 1 on an odd side, column 0's ink listed apart).

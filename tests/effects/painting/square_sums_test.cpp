@@ -108,6 +108,18 @@ std::vector<StampInk> MakeInk(int w, int h, uint32_t seed, bool whole) {
   return ink;
 }
 
+// The loops the sums can run: 32 bytes at a time (where the processor has
+// AVX2, otherwise as the next), 16 bytes at a time, and pixel by pixel.
+struct Loops {
+  bool wide, avx2;
+  const char* name;
+  void Use(SquareSums& sums) const {
+    sums.UseWideLoops(wide);
+    sums.UseAvx2Loops(avx2);
+  }
+};
+const Loops kLoops[] = {{true, true, " wide 32"}, {true, false, " wide 16"}, {false, false, " plain"}};
+
 // Every square from well off the picture's left and top edges to well off
 // its right and bottom edges, for even and odd stamps down to a single
 // pixel, on pictures wide enough for the wide loops and too narrow for
@@ -129,16 +141,16 @@ TEST(SquareSumsTest, SumsAndKeptStrokesFollowTheDefinition) {
     Bitmap src = MakeTestPicture(k.W, k.H, 3), dst = MakeTestPicture(k.W, k.H, 11);
     const std::vector<StampInk> ink = MakeInk(k.w, k.h, static_cast<uint32_t>(k.w * 31 + k.h), k.whole);
     const Reference ref{src, dst, ink, k.w, k.h};
-    for (bool wide : {true, false}) {
+    for (const Loops& loops : kLoops) {
       SquareSums sums;
       sums.Bind(src, dst);
       sums.Take(ink, k.w, k.h);
-      sums.UseWideLoops(wide);
+      loops.Use(sums);
       for (int y0 = -k.h - 1; y0 <= k.H + 1; ++y0)
         for (int x0 = -k.w - 1; x0 <= k.W + 1; ++x0) {
           const std::string where = std::to_string(k.W) + "x" + std::to_string(k.H) + ", stamp " +
                                     std::to_string(k.w) + "x" + std::to_string(k.h) + " at " + std::to_string(x0) +
-                                    "," + std::to_string(y0) + (wide ? " wide" : " plain");
+                                    "," + std::to_string(y0) + loops.name;
           int C[3], refC[3];
           uint32_t before = 0, refBefore = 0;
           sums.ColourAndBefore(x0, y0, C, before);
@@ -159,7 +171,7 @@ TEST(SquareSumsTest, SumsAndKeptStrokesFollowTheDefinition) {
           SquareSums keep;
           keep.Bind(src, painted);
           keep.Take(ink, k.w, k.h);
-          keep.UseWideLoops(wide);
+          loops.Use(keep);
           keep.Keep(x0, y0, C);
           ASSERT_TRUE(SamePixels(painted, expected)) << where;
         }
