@@ -1272,6 +1272,12 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
               P.FillTable(places, n * piece / pieces, n * (piece + 1) / pieces);
             }
             Attempt& a = attempts[static_cast<size_t>(k)];
+            // The squares lie at random places on a picture far larger than
+            // the caches: the next attempt's rows are asked for now.
+            if (k + 1 < drawn && brush_of(k + 1) == 0) {
+              const Attempt& next = attempts[static_cast<size_t>(k + 1)];
+              P.sums.Prefetch(next.x - P.hw, next.y - P.hh);
+            }
             if (const int c = brush_of(k)) {
               // By the new brush, once it is made.
               const Painter::BrushAhead& by = P.ahead[static_cast<size_t>(c - 1)];

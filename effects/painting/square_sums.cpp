@@ -138,6 +138,27 @@ void SquareSums::KeepRows(int x0, int y0, const int C[3], int r0, int r1, const 
   else WideKeep<true>(x0, y0, C, r0, r1, Above);
 }
 
+void SquareSums::Prefetch(int x0, int y0) const {
+  constexpr size_t kLine = 64;
+  // The runs are those of the wide loops: a picture too narrow for them is
+  // small enough to stay in the caches.
+  for (const Span& sp : spans_) {
+    const int Y = y0 + sp.b;
+    if (Y < 0 || Y >= H_) continue;
+    const int X0 = std::max(x0 + sp.a, 0), X1 = std::min(x0 + sp.a + sp.bytes / 3, W_);
+    if (X0 >= X1) continue;
+    const size_t at = static_cast<size_t>(X0) * 3, bytes = static_cast<size_t>(X1 - X0) * 3;
+    const uint8_t* s = src_[Y] + at;
+    const uint8_t* d = dst_[Y] + at;
+    for (size_t o = 0; o < bytes; o += kLine) {
+      __builtin_prefetch(s + o);
+      __builtin_prefetch(d + o);
+    }
+    __builtin_prefetch(s + bytes - 1);
+    __builtin_prefetch(d + bytes - 1);
+  }
+}
+
 void SquareSums::PlainColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const {
   int64_t sum[3] = {0, 0, 0};
   int count = 0;
