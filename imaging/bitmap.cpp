@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "imaging/canvas.h"
 
@@ -38,6 +43,31 @@ void ChargePictureMemory(int64_t bytes) {
   }
 }
 
+namespace {
+// A huge page, and the size from which a picture's bytes are laid on them
+// (a 24-bit picture of about 1.4 megapixels): smaller ones gain little, and
+// would waste up to most of a page.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugeFrom = size_t{4} << 20;
+}  // namespace
+
+uint8_t* AllocatePictureBytes(size_t n) {
+  if (n < kHugeFrom) return static_cast<uint8_t*>(::operator new(n));
+  const size_t rounded = (n + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (!p) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Only a request: without huge pages the bytes are ordinary pages.
+  madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+  return static_cast<uint8_t*>(p);
+}
+
+void FreePictureBytes(uint8_t* p, size_t n) noexcept {
+  if (n < kHugeFrom) ::operator delete(p);
+  else std::free(p);
+}
+
 PixelMemory::PixelMemory(const PixelMemory& other) : bytes_(other.bytes_) {
   ChargePictureMemory(static_cast<int64_t>(bytes_.size()));
 }
@@ -68,7 +98,7 @@ void PixelMemory::resize(size_t n) {
 
 void PixelMemory::Release() {
   ChargePictureMemory(-static_cast<int64_t>(bytes_.size()));
-  std::vector<uint8_t>().swap(bytes_);
+  std::vector<uint8_t, PictureAllocator<uint8_t>>().swap(bytes_);
 }
 
 int64_t PixelBudget() { return g_pixel_budget; }

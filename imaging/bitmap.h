@@ -41,6 +41,25 @@ int64_t PictureMemoryPeak();
 void ResetPictureMemoryPeak();
 void ChargePictureMemory(int64_t bytes);  // negative: given back
 
+// Where pixel bytes come from. The bytes of a large picture are asked for
+// in huge pages where the system grants them on request: effects that read
+// small squares at random places of a picture of many megabytes otherwise
+// spend much of their time walking page tables.
+uint8_t* AllocatePictureBytes(size_t n);
+void FreePictureBytes(uint8_t* p, size_t n) noexcept;
+template <class T>
+struct PictureAllocator {
+  static_assert(sizeof(T) == 1, "pixel bytes only");
+  using value_type = T;
+  PictureAllocator() = default;
+  template <class U>
+  PictureAllocator(const PictureAllocator<U>&) {}
+  T* allocate(size_t n) { return reinterpret_cast<T*>(AllocatePictureBytes(n)); }
+  void deallocate(T* p, size_t n) noexcept { FreePictureBytes(reinterpret_cast<uint8_t*>(p), n); }
+  friend bool operator==(const PictureAllocator&, const PictureAllocator&) { return true; }
+  friend bool operator!=(const PictureAllocator&, const PictureAllocator&) { return false; }
+};
+
 // The pixel bytes of one bitmap, counted in the picture memory while they
 // exist. Bytes set aside for rows still to come are not counted: only what
 // has been handed out (and so written) is.
@@ -66,7 +85,7 @@ class PixelMemory {
   void swap(PixelMemory& other) noexcept { bytes_.swap(other.bytes_); }
 
  private:
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t, PictureAllocator<uint8_t>> bytes_;
 };
 
 // Pen, brush and font of a bitmap's canvas; they persist between calls, as

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csetjmp>
@@ -80,6 +81,40 @@ TEST(PictureMemory, CountsWhatBitmapsHoldAndGiveBack) {
     a.Clear();
     EXPECT_EQ(PictureMemoryInUse() - before, 9000);
     EXPECT_EQ(PictureMemoryPeak() - before, 12000);
+  }
+  EXPECT_EQ(PictureMemoryInUse(), before);
+}
+
+// Pixel bytes of small and large pictures (the large ones come from another
+// allocation) keep what was written as they grow from one kind to the other,
+// are copied and moved whole, zero-filled where new, and counted and given
+// back alike; the sanitizer build sees any mismatch of allocation and free.
+TEST(PictureMemory, SmallAndLargePicturesKeepTheirBytes) {
+  const int64_t before = PictureMemoryInUse();
+  {
+    PixelMemory m;
+    const size_t sizes[] = {1000, size_t{5} << 20, size_t{9} << 20, size_t{3} << 20};
+    size_t written = 0;
+    for (size_t n : sizes) {
+      m.resize(n);
+      ASSERT_EQ(m.size(), n);
+      EXPECT_EQ(PictureMemoryInUse() - before, static_cast<int64_t>(n));
+      for (size_t i = 0; i < std::min(written, n); ++i) ASSERT_EQ(m.data()[i], static_cast<uint8_t>(i * 7 + 1)) << n;
+      for (size_t i = written; i < n; ++i) ASSERT_EQ(m.data()[i], 0) << n;
+      for (size_t i = 0; i < n; ++i) m.data()[i] = static_cast<uint8_t>(i * 7 + 1);
+      written = n;
+      PixelMemory copy(m);
+      EXPECT_EQ(std::memcmp(copy.data(), m.data(), n), 0);
+      PixelMemory moved(std::move(copy));
+      EXPECT_EQ(std::memcmp(moved.data(), m.data(), n), 0);
+      EXPECT_EQ(PictureMemoryInUse() - before, static_cast<int64_t>(2 * n));
+    }
+    m.Release();
+    EXPECT_EQ(PictureMemoryInUse(), before);
+    Bitmap large(2000, 1000);
+    Bitmap copy = large;
+    copy.ScanLine(999)[5999] = 7;
+    EXPECT_EQ(large.ScanLine(999)[5999], 255);
   }
   EXPECT_EQ(PictureMemoryInUse(), before);
 }
