@@ -358,9 +358,17 @@ class StrokeLoop {
           MakeTurnedStamp(-1 - r);
           continue;
         }
-        for (int k = r * grain; k < std::min(drawn, (r + 1) * grain); ++k) {
+        // A range's attempts are in order: each turn's stamp is looked up
+        // once, by the first of them after it.
+        int ready = -1;
+        const int end = std::min(drawn, (r + 1) * grain);
+        for (int k = r * grain; k < end; ++k) {
           Trial& t = trials_[static_cast<size_t>(k)];
-          if (t.stamp >= 0 && !MakeTurnedStamp(t.stamp)) continue;
+          if (k + kFetchAhead < end) FetchSquare(trials_[static_cast<size_t>(k + kFetchAhead)]);
+          if (t.stamp > ready) {
+            if (!MakeTurnedStamp(t.stamp)) continue;
+            ready = t.stamp;
+          }
           Judge(t, brushes_[t.brush]);
         }
       }
@@ -421,8 +429,11 @@ class StrokeLoop {
   // window applies nothing).
   bool MakeTurnedStamp(int i) {
     std::atomic<int>& state = stampState_[i];
-    int expected = kStampToMake;
-    if (state.compare_exchange_strong(expected, kStampMaking, std::memory_order_acq_rel)) {
+    // Read first: once a stamp is under way the word is only looked at, and
+    // the threads judging after it keep their copies of its line.
+    int expected = state.load(std::memory_order_acquire);
+    if (expected == kStampToMake &&
+        state.compare_exchange_strong(expected, kStampMaking, std::memory_order_acq_rel)) {
       PendingTurn& pt = turns_[static_cast<size_t>(i)];
       Brush& b = brushes_[pt.brush];
       try {
@@ -455,6 +466,23 @@ class StrokeLoop {
     bool keep = false;
     int mean[3] = {0, 0, 0};
   };
+  // The attempts land at random places, so each judgement waits for the
+  // rows it reads; the rows of the attempt kFetchAhead on in a range are
+  // fetched meanwhile (of a stamp wider than kFetchWholeRows, each row's
+  // first line: the rest follows on as the row is read).
+  static constexpr int kFetchAhead = 2, kFetchWholeRows = 48;
+  void FetchSquare(const Trial& t) const {
+    const Stamp& st = brushes_[t.brush].st;
+    const int x0 = t.x - st.hx, y0 = t.y - st.hy;
+    const int r0 = std::max(y0, 0), r1 = std::min(y0 + st.size, H_);
+    const size_t left = static_cast<size_t>(std::max(x0, 0)) * 3;
+    const size_t right = st.size > kFetchWholeRows ? left + 1 : static_cast<size_t>(std::min(x0 + st.size, W_)) * 3;
+    for (int r = r0; r < r1; ++r)
+      for (size_t o = left; o < right; o += 64) {
+        __builtin_prefetch(src_[r] + o);
+        __builtin_prefetch(dst_[r] + o);
+      }
+  }
   // The stamp's square at the attempt's place: all a judgement reads and a
   // kept stroke writes.
   static TRect Square(const Trial& t, const Brush& b) {
@@ -578,14 +606,20 @@ class StrokeLoop {
     const uint64_t w = static_cast<uint32_t>(W_), h = static_cast<uint32_t>(H_);
     uint32_t s1 = s * kRandomMultiplier + 1u;
     for (size_t o = o0; o < o0 + kPlacesPerRange; o += 128) {
-      uint64_t bits[2] = {0, 0};
+      // The places first, the words of the bit table they fall in fetched
+      // meanwhile (they lie anywhere in it), then whether they differ.
       for (size_t i = 0; i < 128; ++i) {
         const uint32_t s2 = s1 * kRandomMultiplier + 1u;
         const int x = static_cast<int>((w * s1) >> 32);
         const int y = static_cast<int>((h * s2) >> 32);
         places_[o + i] = static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x);
-        bits[i & 1] |= static_cast<uint64_t>(Differs(x, y)) << (i >> 1);
+        __builtin_prefetch(differs_.data() + static_cast<size_t>(y) * wordsPerRow_ + static_cast<size_t>(x) / 64);
         s1 = s2;
+      }
+      uint64_t bits[2] = {0, 0};
+      for (size_t i = 0; i < 128; ++i) {
+        const uint32_t p = places_[o + i];
+        bits[i & 1] |= static_cast<uint64_t>(Differs(static_cast<int>(p & 0xFFFF), static_cast<int>(p >> 16))) << (i >> 1);
       }
       differing_[0][o / 128] = bits[0];
       differing_[1][o / 128] = bits[1];
