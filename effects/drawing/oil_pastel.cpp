@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -185,6 +186,8 @@ class StrokeLoop {
     ParallelFor(0, H_, RowsPerRange(W_), [this](int first, int last) {
       for (int y = first; y < last; ++y) MarkDifferences(0, W_, y);
     });
+    // The drawing hands each turn to the judges while it draws the next.
+    turns_.reserve(kTurnsPerWindow);
     blocksPerRow_ = (W_ + kBlockSide - 1) / kBlockSide;
     dirty_.assign(static_cast<size_t>(blocksPerRow_) * static_cast<size_t>((H_ + kBlockSide - 1) / kBlockSide), 0);
   }
@@ -267,22 +270,22 @@ class StrokeLoop {
     if (t.keep) KeepStroke(t, b);
   }
 
-  // The attempts from j + 1 on, up to and including the kTurnsPerWindow-th
-  // that turns the stamp and as many as one window holds, but none that
-  // ends a level: the attempts drawn in order, each search taking the next
-  // differing one of the places drawn ahead of it (with whether each
-  // differs), and each turning one its angle; the strokes judged side by
-  // side on the pool against the drawing as it stands, and the turned
-  // stamps made beside them; then applied in order, with the turns' pumps
-  // and progress and the refreshes where the attempts one by one make them.
-  // An attempt whose square a stroke kept before it in the window touched
-  // is judged again; one whose search such a stroke changed (one of its
-  // probes differs or matches anew) is left, with the rest, to the next
-  // window, as is every attempt after a stop or once the stamp is below the
-  // smallest size. Leaves the drawing, the differences, the stamp and the
-  // generator as the attempts one by one leave them, and returns how many
-  // ran: 0 when the next attempt must run alone (its level ends, its search
-  // gives up or its turn fails) or a stop is asked for.
+  // The attempts from j + 1 on, up to and including the kTurnsPerWindow-th that
+  // turns the stamp and as many as one window holds, but none that ends a
+  // level: the attempts drawn in order, each search taking the next differing
+  // one of the places drawn ahead of it (with whether each differs), and each
+  // turning one its angle; the strokes judged side by side on the pool against
+  // the drawing as it stands, each as soon as it is drawn, and the turned
+  // stamps made beside them; then applied in order, with the turns' pumps and
+  // progress and the refreshes where the attempts one by one make them. An
+  // attempt whose square a stroke kept before it in the window touched is
+  // judged again; one whose search such a stroke changed (one of its probes
+  // differs or matches anew) is left, with the rest, to the next window, as is
+  // every attempt after a stop or once the stamp is below the smallest size.
+  // Leaves the drawing, the differences, the stamp and the generator as the
+  // attempts one by one leave them, and returns how many ran: 0 when the next
+  // attempt must run alone (its level ends, its search gives up or its turn
+  // fails) or a stop is asked for.
   int64_t RunWindowOfAttempts(int64_t j, int64_t P) {
     if (W_ > 0xFFFF || H_ > 0xFFFF) return 0;  // places are kept in 16 bits
     const int64_t ink = std::max<int64_t>(1, static_cast<int64_t>(brushes_[cur_].sums.InkCount()));
@@ -295,8 +298,20 @@ class StrokeLoop {
     // level's end, at about the rate the last window's searches used them.
     const int64_t lastTurn = (j + 1 + kTurnEvery - 1) / kTurnEvery * kTurnEvery + (kTurnsPerWindow - 1) * kTurnEvery;
     const int64_t expected = std::max<int64_t>(1, std::min<int64_t>({most, P - 1 - j, lastTurn - j}));
-    DrawPlacesAhead(seed0, static_cast<size_t>(expected) * placesPerAttempt16_ * 9 / 8 / 16);
+    // The window's places, drawing and judging are one job on the pool:
+    // range 0 draws the attempts in order, the next ones draw the places
+    // ahead, the rest judge the attempts as they are drawn. Each piece is
+    // done by whichever thread takes it first, or by one that needs it
+    // (the drawing needs the places, a judgement its attempt and stamp),
+    // and waited for only once a running thread has it in hand; one thread
+    // alone runs them in order.
+    StartPlaces(seed0, static_cast<size_t>(expected) * placesPerAttempt16_ * 9 / 8 / 16);
     turns_.clear();
+    drawState_.store(kToDo, std::memory_order_relaxed);
+    drawnSoFar_.store(0, std::memory_order_relaxed);
+    for (std::atomic<int>& state : stampState_) state.store(kToDo, std::memory_order_relaxed);
+    const int grain = std::max(1, most / (4 * ThreadCount()));
+    const int judgeRanges = (most + grain - 1) / grain;
     int drawn = 0, rejudged = 0;
     auto draw = [&](int k) {
       const int64_t n = j + 1 + k;
@@ -311,13 +326,15 @@ class StrokeLoop {
         t.firstPlace = before.lastPlace + (before.turn ? 3 : 2);
       }
       const size_t limit = t.firstPlace + 2 * static_cast<size_t>(kSearchLimit);
-      size_t hit = NextDiffering(t.firstPlace);
+      size_t hit = FindDiffering(t.firstPlace);
+      if (hit == kNoPlace) return false;
       while (hit >= places_.size() && places_.size() < limit) {
         const size_t from = places_.size();
         places_.resize(from + kPlacesPerRange);
         for (auto& d : differing_) d.resize(places_.size() / 128);
+        placesReady_ = places_.size();
         DrawPlaces(RandomJumpOf(from).Apply(seed0), from);
-        hit = NextDiffering(t.firstPlace);
+        hit = NextDiffering(t.firstPlace, places_.size());
       }
       if (hit >= limit) return false;
       t.lastPlace = hit;
@@ -338,33 +355,56 @@ class StrokeLoop {
         t.brush = pt.brush;
       }
       t.stamp = static_cast<int>(turns_.size()) - 1;
-      ++drawn;
       return true;
     };
-    while (drawn < most && draw(drawn)) {
-    }
-    if (drawn == 0) return 0;
-    // The attempts are judged side by side with the making of the turned
-    // stamps, in one go: an attempt after a turn waits for its stamp, or
-    // makes it when no thread has started on it. A few ranges of attempts
-    // per thread, so that slow judgements even out.
-    const int turns = static_cast<int>(turns_.size());
-    for (int i = 0; i < turns; ++i) stampState_[i].store(kStampToMake, std::memory_order_relaxed);
-    const int grain = std::max(1, drawn / (4 * ThreadCount()));
-    const int ranges = (drawn + grain - 1) / grain;
-    ParallelFor(-turns, ranges, 1, [&](int first, int last) {
+    // The drawing, by the thread that takes it on; then the stamps no
+    // judgement has asked for yet.
+    auto drawAll = [&] {
+      int expectedState = kToDo;
+      if (!drawState_.compare_exchange_strong(expectedState, kDoing, std::memory_order_acq_rel)) return;
+      int k = 0;
+      try {
+        while (k < most && draw(k)) drawnSoFar_.store(++k, std::memory_order_release);
+      } catch (...) {
+        drawState_.store(kBroken, std::memory_order_release);
+        throw;
+      }
+      drawn = k;
+      drawState_.store(placesBroken_.load(std::memory_order_acquire) ? kBroken : kDone, std::memory_order_release);
+      for (int i = 0; i < static_cast<int>(turns_.size()); ++i) MakeTurnedStamp(i);
+    };
+    // Whether attempt k is drawn, once it is or the drawing has ended.
+    auto waitDrawn = [&](int k) {
+      for (;;) {
+        if (drawnSoFar_.load(std::memory_order_acquire) > k) return true;
+        const int state = drawState_.load(std::memory_order_acquire);
+        if (state == kToDo) {
+          drawAll();
+        } else if (state != kDoing) {
+          return drawnSoFar_.load(std::memory_order_acquire) > k && state == kDone;
+        } else {
+          std::this_thread::yield();
+        }
+      }
+    };
+    ParallelFor(0, 1 + placeJobs_ + judgeRanges, 1, [&](int first, int last) {
       for (int r = first; r < last; ++r) {
-        if (r < 0) {
-          MakeTurnedStamp(-1 - r);
+        if (r == 0) {
+          drawAll();
+          continue;
+        }
+        if (r <= placeJobs_) {
+          DrawPlaceJob(r - 1, false);
           continue;
         }
         // A range's attempts are in order: each turn's stamp is looked up
         // once, by the first of them after it.
         int ready = -1;
-        const int end = std::min(drawn, (r + 1) * grain);
-        for (int k = r * grain; k < end; ++k) {
+        const int k0 = (r - 1 - placeJobs_) * grain, k1 = std::min(most, k0 + grain);
+        for (int k = k0; k < k1 && waitDrawn(k); ++k) {
           Trial& t = trials_[static_cast<size_t>(k)];
-          if (k + kFetchAhead < end) FetchSquare(trials_[static_cast<size_t>(k + kFetchAhead)]);
+          if (k + kFetchAhead < k1 && drawnSoFar_.load(std::memory_order_acquire) > k + kFetchAhead)
+            FetchSquare(trials_[static_cast<size_t>(k + kFetchAhead)]);
           if (t.stamp > ready) {
             if (!MakeTurnedStamp(t.stamp)) continue;
             ready = t.stamp;
@@ -373,6 +413,7 @@ class StrokeLoop {
         }
       }
     });
+    if (drawn == 0) return 0;
     int turnsApplied = 0;
     auto apply = [&](int k) {
       if (Form2.StopRequested || Size() < Form4.TrackBar1.Position() + kStopBelowMinimum) return false;
@@ -432,8 +473,8 @@ class StrokeLoop {
     // Read first: once a stamp is under way the word is only looked at, and
     // the threads judging after it keep their copies of its line.
     int expected = state.load(std::memory_order_acquire);
-    if (expected == kStampToMake &&
-        state.compare_exchange_strong(expected, kStampMaking, std::memory_order_acq_rel)) {
+    if (expected == kToDo &&
+        state.compare_exchange_strong(expected, kDoing, std::memory_order_acq_rel)) {
       PendingTurn& pt = turns_[static_cast<size_t>(i)];
       Brush& b = brushes_[pt.brush];
       try {
@@ -441,14 +482,14 @@ class StrokeLoop {
         TurnStamp(b.st, pt.angle, pt.failed);
         if (!pt.failed) b.sums.Take(b.st.marks, b.st.size, b.st.size);
       } catch (...) {
-        state.store(kStampBroken, std::memory_order_release);
+        state.store(kBroken, std::memory_order_release);
         throw;
       }
-      state.store(kStampMade, std::memory_order_release);
+      state.store(kDone, std::memory_order_release);
       return true;
     }
-    while ((expected = state.load(std::memory_order_acquire)) == kStampMaking) std::this_thread::yield();
-    return expected == kStampMade;
+    while ((expected = state.load(std::memory_order_acquire)) == kDoing) std::this_thread::yield();
+    return expected == kDone;
   }
 
   // One attempt: its place, its probes, the stamp it is judged with and its
@@ -588,18 +629,64 @@ class StrokeLoop {
   // o + 2 (y) after the window's first state: a search's probes are every
   // other place, from whichever place its draws start at. differing_[o & 1]
   // holds in bit o div 2 whether the place's pixel differed when drawn.
-  // Draws the places of about Count draws on the pool, ranges of them from
-  // their own jumps of the generator.
-  void DrawPlacesAhead(uint32_t seed, size_t Count) {
+  //
+  // Makes room for the places of about Count draws from the state Seed,
+  // kPlacesPerRange at a time from their own jumps of the generator,
+  // kPlaceRangesPerJob ranges to a job: none drawn yet.
+  void StartPlaces(uint32_t Seed, size_t Count) {
+    placesSeed_ = Seed;
     const size_t count = std::max<size_t>(1, (Count + kPlacesPerRange - 1) / kPlacesPerRange) * kPlacesPerRange;
     places_.resize(count);
     for (auto& d : differing_) d.resize(count / 128);
-    ParallelFor(0, static_cast<int>(count / kPlacesPerRange), kPlaceRangesPerJob, [&](int first, int last) {
-      for (int r = first; r < last; ++r) {
-        const size_t o0 = static_cast<size_t>(r) * kPlacesPerRange;
-        DrawPlaces(RandomJumpOf(o0).Apply(seed), o0);
+    const int ranges = static_cast<int>(count / kPlacesPerRange);
+    placeJobs_ = (ranges + kPlaceRangesPerJob - 1) / kPlaceRangesPerJob;
+    if (placeJobCapacity_ < placeJobs_) {
+      placeJobCapacity_ = std::max(placeJobs_, 2 * placeJobCapacity_);
+      placeState_.reset(new std::atomic<int>[static_cast<size_t>(placeJobCapacity_)]);
+    }
+    for (int i = 0; i < placeJobs_; ++i) placeState_[i].store(kToDo, std::memory_order_relaxed);
+    placesReady_ = 0;
+    placesBroken_.store(false, std::memory_order_relaxed);
+  }
+  // Draws job i's places unless another thread has; Wait: then waits until
+  // they are drawn. False when they never will be (an exception on the way).
+  bool DrawPlaceJob(int i, bool Wait) {
+    std::atomic<int>& state = placeState_[i];
+    int expected = state.load(std::memory_order_acquire);
+    if (expected == kToDo && state.compare_exchange_strong(expected, kDoing, std::memory_order_acq_rel)) {
+      const int ranges = static_cast<int>(places_.size() / kPlacesPerRange);
+      try {
+        for (int r = i * kPlaceRangesPerJob; r < std::min(ranges, (i + 1) * kPlaceRangesPerJob); ++r) {
+          const size_t o0 = static_cast<size_t>(r) * kPlacesPerRange;
+          DrawPlaces(RandomJumpOf(o0).Apply(placesSeed_), o0);
+        }
+      } catch (...) {
+        placesBroken_.store(true, std::memory_order_release);
+        state.store(kBroken, std::memory_order_release);
+        throw;
       }
-    });
+      state.store(kDone, std::memory_order_release);
+      return true;
+    }
+    if (!Wait) return true;
+    while ((expected = state.load(std::memory_order_acquire)) == kDoing) std::this_thread::yield();
+    return expected == kDone;
+  }
+  // For the drawing: the first place from o on, every other one, that
+  // differed when drawn, the jobs it needs drawn first; one past the places
+  // when none did, or kNoPlace when some could not be drawn.
+  static constexpr size_t kNoPlace = ~size_t{0};
+  size_t FindDiffering(size_t o) {
+    for (;;) {
+      if (placesReady_ > o || placesReady_ == places_.size()) {
+        const size_t hit = NextDiffering(o, placesReady_);
+        if (hit < placesReady_ || placesReady_ == places_.size()) return hit;
+        o = placesReady_ + (o & 1);
+      }
+      const size_t perJob = kPlacesPerRange * kPlaceRangesPerJob;
+      if (!DrawPlaceJob(static_cast<int>(placesReady_ / perJob), true)) return kNoPlace;
+      placesReady_ = std::min(places_.size(), placesReady_ + perJob);
+    }
   }
   // Places o0 .. o0 + kPlacesPerRange - 1, from the state after o0 draws.
   void DrawPlaces(uint32_t s, size_t o0) {
@@ -626,15 +713,16 @@ class StrokeLoop {
     }
   }
   // The first place from o on, every other one, that differed when drawn,
-  // or one past the places drawn.
-  size_t NextDiffering(size_t o) const {
+  // among those below End (a whole number of 128 places, or all of them),
+  // or End.
+  size_t NextDiffering(size_t o, size_t End) const {
     const std::vector<uint64_t>& bits = differing_[o & 1];
-    const size_t i = o >> 1;
+    const size_t i = o >> 1, words = End / 128;
     size_t w = i / 64;
-    if (w >= bits.size()) return places_.size();
+    if (w >= words) return End;
     uint64_t word = bits[w] & (~uint64_t{0} << (i % 64));
     while (word == 0) {
-      if (++w == bits.size()) return places_.size();
+      if (++w == words) return End;
       word = bits[w];
     }
     return 2 * (w * 64 + static_cast<size_t>(__builtin_ctzll(word))) + (o & 1);
@@ -727,8 +815,19 @@ class StrokeLoop {
   std::vector<PendingTurn> turns_;
   // Whether each turn's stamp is still to be made, being made, made, or
   // broken off by an exception.
-  static constexpr int kStampToMake = 0, kStampMaking = 1, kStampMade = 2, kStampBroken = 3;
+  static constexpr int kToDo = 0, kDoing = 1, kDone = 2, kBroken = 3;
   std::atomic<int> stampState_[kTurnsPerWindow];
+  // The drawing of a window's attempts, and how many are drawn so far.
+  std::atomic<int> drawState_{kToDo};
+  std::atomic<int> drawnSoFar_{0};
+  // The jobs of places: how many, each one's state, and whether one broke
+  // off; the places the drawing has found drawn (a prefix of whole jobs).
+  int placeJobs_ = 0, placeJobCapacity_ = 0;
+  std::unique_ptr<std::atomic<int>[]> placeState_;
+  std::atomic<bool> placesBroken_{false};
+  size_t placesReady_ = 0;
+  // The generator's state the places are drawn from.
+  uint32_t placesSeed_ = 0;
   int blocksPerRow_ = 0;
   std::vector<uint8_t> dirty_;
   std::vector<TRect> dirtyRects_;
