@@ -403,11 +403,17 @@ class StrokeLoop {
         const int k0 = (r - 1 - placeJobs_) * grain, k1 = std::min(most, k0 + grain);
         for (int k = k0; k < k1 && waitDrawn(k); ++k) {
           Trial& t = trials_[static_cast<size_t>(k)];
-          if (k + kFetchAhead < k1 && drawnSoFar_.load(std::memory_order_acquire) > k + kFetchAhead)
-            FetchSquare(trials_[static_cast<size_t>(k + kFetchAhead)]);
           if (t.stamp > ready) {
             if (!MakeTurnedStamp(t.stamp)) continue;
             ready = t.stamp;
+          }
+          // The rows of the attempt kFetchAhead on are asked for while
+          // this one is judged, once it is drawn and its stamp is one this
+          // range has seen made.
+          const int ahead = k + kFetchAhead;
+          if (ahead < k1 && drawnSoFar_.load(std::memory_order_acquire) > ahead) {
+            const Trial& next = trials_[static_cast<size_t>(ahead)];
+            if (next.stamp <= ready) FetchSquare(next);
           }
           Judge(t, brushes_[t.brush]);
         }
@@ -510,7 +516,9 @@ class StrokeLoop {
   // The attempts land at random places, so each judgement waits for the
   // rows it reads; the rows of the attempt kFetchAhead on in a range are
   // fetched meanwhile (of a stamp wider than kFetchWholeRows, each row's
-  // first line: the rest follows on as the row is read).
+  // first line: the rest follows on as the row is read). The whole square
+  // in a few instructions a row: asking for each run of ink alone costs
+  // about a third of the judging's instructions.
   static constexpr int kFetchAhead = 2, kFetchWholeRows = 48;
   void FetchSquare(const Trial& t) const {
     const Stamp& st = brushes_[t.brush].st;
