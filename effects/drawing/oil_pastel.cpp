@@ -514,23 +514,12 @@ class StrokeLoop {
     int mean[3] = {0, 0, 0};
   };
   // The attempts land at random places, so each judgement waits for the
-  // rows it reads; the rows of the attempt kFetchAhead on in a range are
-  // fetched meanwhile (of a stamp wider than kFetchWholeRows, each row's
-  // first line: the rest follows on as the row is read). The whole square
-  // in a few instructions a row: asking for each run of ink alone costs
-  // about a third of the judging's instructions.
-  static constexpr int kFetchAhead = 2, kFetchWholeRows = 48;
+  // rows it reads: the square of the attempt kFetchAhead on in a range is
+  // asked for meanwhile.
+  static constexpr int kFetchAhead = 2;
   void FetchSquare(const Trial& t) const {
-    const Stamp& st = brushes_[t.brush].st;
-    const int x0 = t.x - st.hx, y0 = t.y - st.hy;
-    const int r0 = std::max(y0, 0), r1 = std::min(y0 + st.size, H_);
-    const size_t left = static_cast<size_t>(std::max(x0, 0)) * 3;
-    const size_t right = st.size > kFetchWholeRows ? left + 1 : static_cast<size_t>(std::min(x0 + st.size, W_)) * 3;
-    for (int r = r0; r < r1; ++r)
-      for (size_t o = left; o < right; o += 64) {
-        __builtin_prefetch(src_[r] + o);
-        __builtin_prefetch(dst_[r] + o);
-      }
+    const Brush& b = brushes_[t.brush];
+    b.sums.Prefetch(t.x - b.st.hx, t.y - b.st.hy);
   }
   // The stamp's square at the attempt's place: all a judgement reads and a
   // kept stroke writes.

@@ -139,24 +139,22 @@ void SquareSums::KeepRows(int x0, int y0, const int C[3], int r0, int r1, const 
 }
 
 void SquareSums::Prefetch(int x0, int y0) const {
+  // The whole square in a few instructions a row (asking for each run of
+  // ink on its own costs a third of a judgement); of a stamp wider than
+  // kWholeRows only each row's first line, the rest following on as the
+  // row is read.
+  constexpr int kWholeRows = 48;
   constexpr size_t kLine = 64;
-  // The runs are those of the wide loops: a picture too narrow for them is
-  // small enough to stay in the caches.
-  for (const Span& sp : spans_) {
-    const int Y = y0 + sp.b;
-    if (Y < 0 || Y >= H_) continue;
-    const int X0 = std::max(x0 + sp.a, 0), X1 = std::min(x0 + sp.a + sp.bytes / 3, W_);
-    if (X0 >= X1) continue;
-    const size_t at = static_cast<size_t>(X0) * 3, bytes = static_cast<size_t>(X1 - X0) * 3;
-    const uint8_t* s = src_[Y] + at;
-    const uint8_t* d = dst_[Y] + at;
-    for (size_t o = 0; o < bytes; o += kLine) {
-      __builtin_prefetch(s + o);
-      __builtin_prefetch(d + o);
+  const int r0 = std::max(y0, 0), r1 = std::min(y0 + h_, H_);
+  const int c0 = std::max(x0, 0), c1 = std::min(x0 + w_, W_);
+  if (r0 >= r1 || c0 >= c1) return;
+  const size_t left = static_cast<size_t>(c0) * 3;
+  const size_t right = w_ > kWholeRows ? left + 1 : static_cast<size_t>(c1) * 3;
+  for (int r = r0; r < r1; ++r)
+    for (size_t o = left; o < right; o += kLine) {
+      __builtin_prefetch(src_[r] + o);
+      __builtin_prefetch(dst_[r] + o);
     }
-    __builtin_prefetch(s + bytes - 1);
-    __builtin_prefetch(d + bytes - 1);
-  }
 }
 
 void SquareSums::PlainColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const {

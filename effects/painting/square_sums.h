@@ -60,10 +60,10 @@ class SquareSums {
   // over the ink inside the 2 hw x 2 hh rectangle.
   void ColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const;
 
-  // Asks for the rows of the source and the painting that the sums of the
-  // square at (x0, y0) read, so that a caller judging squares one after
-  // another at random places has the next one's rows on the way while it
-  // sums this one's. Changes nothing.
+  // Asks for the source's and the painting's rows of the square at (x0, y0),
+  // so that a caller judging squares one after another at random places of
+  // a picture larger than the caches has the next one's rows on the way
+  // while it sums this one's. Changes nothing.
   void Prefetch(int x0, int y0) const;
 
   // The error after: |source - mixed trial| over the three channels, summed
