@@ -5,10 +5,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 #include "imaging/canvas.h"
@@ -139,6 +146,53 @@ void PaintPixels(uint8_t* d, const uint8_t* w, const uint16_t* shaded, int n) {
   PaintPixelsLoop(d, w, shaded, n);
 }
 
+// Room for `bytes` bytes, not written. A fresh page costs a fault when it
+// is first touched, and a run at 12 megapixels touches some hundred
+// megabytes of them: large blocks are asked for in huge pages where the
+// system has them.
+void* AllocateScratch(size_t bytes) {
+  void* p = nullptr;
+#if defined(MADV_HUGEPAGE)
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (bytes >= kHugePage) {
+    bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    p = std::aligned_alloc(kHugePage, bytes);
+    if (p != nullptr) madvise(p, bytes, MADV_HUGEPAGE);
+  }
+#endif
+  if (p == nullptr) p = std::malloc(std::max<size_t>(bytes, 1));
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+// Memory for values that are written before they are read: it grows
+// without keeping what it held or writing what it gains, so that the pages
+// a run needs are first touched where they are written, on the pool's
+// threads side by side, rather than zeroed, or copied on growing, by the
+// calling thread.
+template <class T>
+class Scratch {
+  static_assert(std::is_trivial<T>::value, "the values are never constructed");
+
+ public:
+  T* data() { return data_.get(); }
+  const T* data() const { return data_.get(); }
+  // Room for at least n values.
+  void Grow(size_t n) {
+    if (n <= size_) return;
+    size_ = std::max(n, size_ + size_ / 2);
+    data_.reset();
+    data_.reset(static_cast<T*>(AllocateScratch(size_ * sizeof(T))));
+  }
+
+ private:
+  struct Free {
+    void operator()(T* p) const { std::free(p); }
+  };
+  std::unique_ptr<T, Free> data_;
+  size_t size_ = 0;
+};
+
 class Painter {
  public:
   Painter(const Bitmap& Src, Bitmap& Dst, const Bitmap& Brush, const Painting10Plan& plan, int P1, int P2,
@@ -147,13 +201,13 @@ class Painter {
         W_(Src.Width()), H_(Src.Height()) {
     painted_.assign(static_cast<size_t>(W_) * H_ / 64 + 2, 0);
     // Src is only read from here on: keep its channels as planes.
-    for (auto& plane : planes_) plane.resize(static_cast<size_t>(W_) * H_);
+    for (auto& plane : planes_) plane.Grow(static_cast<size_t>(W_) * H_);
     ParallelFor(0, H_, kRowsPerRange, [&](int first, int last) {
       for (int y = first; y < last; ++y) {
         const uint8_t* p = src_.ScanLine(y);
         const size_t row = static_cast<size_t>(y) * W_;
         for (int x = 0; x < W_; ++x, p += 3)
-          for (int ch = 0; ch < 3; ++ch) planes_[ch][row + x] = p[ch];
+          for (int ch = 0; ch < 3; ++ch) planes_[ch].data()[row + x] = p[ch];
       }
     });
   }
@@ -185,31 +239,37 @@ class Painter {
   }
 
   // The point of an attempt: the first of up to `tries` random points whose
-  // Dst pixel is pure white, else the last one. The points are drawn a batch
-  // at a time so that their pixels are fetched together; the generator is
-  // then set back to just after the pair that was taken, so the draws are
-  // the same as one pair at a time.
+  // Dst pixel is pure white, else the last one. Only the search levels look,
+  // and every stroke before them marked the pixels it weighted, so a pixel
+  // is white exactly when it is not marked: the table alone answers. The
+  // points are drawn a batch at a time so that their words of the table are
+  // fetched together; the generator is then set back to just after the pair
+  // that was taken, so the draws are the same as one pair at a time.
   // True when the point is such a white pixel.
   bool Point(int tries, int& x, int& y) const {
     constexpr int kBatch = 16;
     int xs[kBatch], ys[kBatch];
     uint32_t after[kBatch];
+    // Random(W_ - 2) + 1 and Random(H_ - 2) + 1, worked out here.
+    const uint64_t w = static_cast<uint32_t>(W_ - 2), h = static_cast<uint32_t>(H_ - 2);
+    uint32_t seed = RandomSeed;
     for (int t = 0; t < tries; t += kBatch) {
       const int m = std::min(kBatch, tries - t);
       for (int i = 0; i < m; ++i) {
-        xs[i] = Random(W_ - 2) + 1;
-        ys[i] = Random(H_ - 2) + 1;
-        after[i] = RandomSeed;
+        seed = seed * kRandomMultiplier + 1u;
+        xs[i] = static_cast<int>((w * seed) >> 32) + 1;
+        seed = seed * kRandomMultiplier + 1u;
+        ys[i] = static_cast<int>((h * seed) >> 32) + 1;
+        after[i] = seed;
+        __builtin_prefetch(&painted_[(static_cast<size_t>(ys[i]) * W_ + xs[i]) >> 6]);
       }
+      RandomSeed = seed;
       for (int i = 0; i < m; ++i) {
         if (Painted(static_cast<size_t>(ys[i]) * W_ + xs[i])) continue;
-        const uint8_t* p = dst_.ScanLine(ys[i]) + static_cast<size_t>(xs[i]) * 3;
-        if (p[0] + p[1] + p[2] == 765) {
-          x = xs[i];
-          y = ys[i];
-          RandomSeed = after[i];
-          return true;
-        }
+        x = xs[i];
+        y = ys[i];
+        RandomSeed = after[i];
+        return true;
       }
       x = xs[m - 1];
       y = ys[m - 1];
@@ -271,6 +331,9 @@ class Painter {
     // generator at seedBefore (the rest of the entry unused).
     int run = 0;
     uint32_t seedBefore = 0;
+    // The scan's bit of the generator before and after the entry; -1: off
+    // the bits.
+    int64_t scanAt = -1, scanAfter = -1;
   };
   // The columns and rows (inclusive) a stroke's dabs can reach, and the
   // words a row of its marks takes; empty when x0 > x1.
@@ -328,13 +391,14 @@ class Painter {
     o.marks = st.marks.data() + marksAt;
     return o;
   }
-  // Makes room in the stores (they only grow).
+  // Makes room in the stores (they only grow, and what they held is lost:
+  // the strokes of a window are laid once every one is drawn).
   void Reserve(size_t rows, size_t weights, size_t shaded, size_t marks = 0) {
     Stores& st = stores_[current_];
-    if (st.rows.size() < rows) st.rows.resize(rows);
-    if (st.weights.size() < weights) st.weights.resize(weights);
-    if (st.shaded.size() < shaded) st.shaded.resize(shaded);
-    if (st.marks.size() < marks) st.marks.resize(marks);
+    st.rows.Grow(rows);
+    st.weights.Grow(weights);
+    st.shaded.Grow(shaded);
+    st.marks.Grow(marks);
   }
 
   // The marks of a stroke laid for a window, beside the other strokes, so
@@ -453,6 +517,7 @@ class Painter {
     current_ ^= 1;
     const uint32_t seed = RandomSeed;
     const int lastL = lastL_, lastW = lastW_;
+    ScanFromTaken();
     if (window_.size() < static_cast<size_t>(size)) {
       window_.resize(static_cast<size_t>(size));
       outs_.resize(static_cast<size_t>(size));
@@ -464,7 +529,9 @@ class Painter {
       if (attempts >= size || weights + 2 * shaded + sizeof(Row) * rows >= kWindowBytes) return false;
       Planned& p = window_[static_cast<size_t>(k)];
       p.seedBefore = RandomSeed;
+      p.scanAt = drawAt_;
       p.run = level < kSearchLevel ? PlainRun(size - attempts) : 0;
+      p.scanAfter = drawAt_;
       if (p.run > 0) {
         // A run of attempts that lay no stroke, taken as one.
         p.stroke = false;
@@ -474,6 +541,12 @@ class Painter {
         return true;
       }
       PlanAttempt(level, p);
+      if (drawAt_ >= 0) {
+        // A stroke of six draws keeps the attempts after it on the scan's bits.
+        if (RandomSeed == kStrokeDraws.Apply(p.seedBefore)) drawAt_ += 2;
+        else EndScan();
+      }
+      p.scanAfter = drawAt_;
       ++attempts;
       p.rowsAt = rows;
       p.weightsAt = weights;
@@ -513,6 +586,7 @@ class Painter {
         for (int j = 0; j < p.run && next == Next::kAttempt && level_ == level; ++j) {
           seed = kPlainDraws.Apply(seed);
           RandomSeed = seed;
+          takenAt_ = j + 1 == p.run ? p.scanAfter : (p.scanAt < 0 ? -1 : p.scanAt + j + 1);
           ++taken;
           next = After(false);
         }
@@ -524,6 +598,7 @@ class Painter {
         return false;
       }
       RandomSeed = p.seedAfter;
+      takenAt_ = p.scanAfter;
       lastL_ = p.lastL;
       lastW_ = p.lastW;
       bool broke = false;
@@ -536,9 +611,20 @@ class Painter {
       next = After(broke);
       return true;
     };
+    // Beside the painting, the scan's bits the next window will want are
+    // worked out: room for them is made now, what they are is known once
+    // the window is drawn.
     const Bands aside = BandsOf(painting_);
-    const int applied =
-        RunWindow(size, draw, judge, apply, aside.count, [&](int band) { PaintBand(painting_, aside, band); });
+    const int aheadRanges = level < kSearchLevel ? ThreadCount() : 0;
+    if (aheadRanges > 0) {
+      const int64_t words = (std::max<int64_t>(drawAt_, 0) + 2 * (size + windowSize_.Size())) / 64 + 2;
+      if (scanBits_.size() < static_cast<size_t>(words)) scanBits_.resize(static_cast<size_t>(words));
+    }
+    const int applied = RunWindow(size, draw, judge, apply, aside.count + aheadRanges, [&](int r) {
+      if (r < aside.count) PaintBand(painting_, aside, r);
+      else ScanAhead(r - aside.count, aheadRanges);
+    });
+    if (drawn > 0 && aheadRanges > 0) scanCount_ = std::max(scanCount_, 64 * AheadWords().second);
     if (drawn == 0) PaintStrokes(painting_);
     painting_.clear();
     if (applied == 0) {
@@ -558,9 +644,188 @@ class Painter {
 
   // How many attempts from the generator as it stands, up to most, are
   // attempts below the search levels that lay no stroke (their draws depend
-  // on the generator alone); the generator moves on past them. The same
-  // draws and choices as PlanAttempt's, without keeping anything.
+  // on the generator alone); the generator moves on past them. Counted from
+  // the scan's bits where the generator is on them, else one by one, until
+  // enough attempts lay no stroke that a scan from here should pay.
   int PlainRun(int most) {
+    if (drawAt_ < 0) {
+      const int n = PlainRunAlone(most);
+      plainSinceScan_ += n;
+      if (plainSinceScan_ >= kScanAfterPlain) StartScan();
+      return n;
+    }
+    int n = 0;
+    while (n < most) {
+      // A stroke on the last bit leaves the drawing past the bits.
+      while (drawAt_ >= scanCount_) FillScan();
+      const int bit = static_cast<int>(drawAt_ & 63);
+      const uint64_t word = scanBits_[static_cast<size_t>(drawAt_ >> 6)] >> bit;
+      const int zeros = word == 0 ? 64 - bit : __builtin_ctzll(word);
+      const int take = std::min(zeros, most - n);
+      n += take;
+      drawAt_ += take;
+      if (word != 0 && take == zeros) {
+        // The attempt at drawAt_ lays a stroke.
+        RandomSeed = AfterBits(RandomSeed, n);
+        PrefetchNextStrokes();
+        return n;
+      }
+    }
+    RandomSeed = AfterBits(RandomSeed, n);
+    return n;
+  }
+
+  // Fetches the source around the points of the next two strokes after the
+  // one at drawAt_ (the generator at its start), whose gradients and colours
+  // the drawing wants next: they are far apart in the source.
+  void PrefetchNextStrokes() const {
+    constexpr int64_t kLookWords = 8;  // how far to look for them
+    static constexpr RandomJumpTable<2> kPoint;
+    const uint32_t w = static_cast<uint32_t>(W_ - 2), h = static_cast<uint32_t>(H_ - 2);
+    int64_t b = drawAt_ + 2, at = drawAt_;
+    uint32_t seed = RandomSeed;
+    const int64_t end = std::min(scanCount_, ((drawAt_ >> 6) + kLookWords) * 64);
+    for (int k = 0; k < 2; ++k) {
+      // The first stroke's bit at or after b.
+      while (b < end) {
+        const uint64_t word = scanBits_[static_cast<size_t>(b >> 6)] >> (b & 63);
+        if (word != 0) {
+          b += __builtin_ctzll(word);
+          break;
+        }
+        b = (b | 63) + 1;
+      }
+      if (b >= end) return;
+      seed = AfterBits(seed, b - at);
+      at = b;
+      const int x = static_cast<int>((static_cast<uint64_t>(w) * kPoint.Step[0].Apply(seed)) >> 32) + 1;
+      const int y = static_cast<int>((static_cast<uint64_t>(h) * kPoint.Step[1].Apply(seed)) >> 32) + 1;
+      const size_t col = static_cast<size_t>(x - 1) * 3;
+      for (int dy = -1; dy <= 1; ++dy) {
+        const uint8_t* row = src_.ScanLine(y + dy) + col;
+        __builtin_prefetch(row);
+        __builtin_prefetch(row + 8);
+      }
+      b += 2;
+    }
+  }
+
+  // Below the search levels whether an attempt lays a stroke hangs on its
+  // first three draws (its point and the threshold's) and the source alone,
+  // not on the level or the painting. The scan works that out ahead on the
+  // pool for the attempts that start 0, 3, 6, ... draws after the generator
+  // value scanBase_, one bit each (set: a stroke), so that drawing a window
+  // only counts bits; a stroke of six draws (its strength, length and width
+  // after those three) leaves the next attempt on the bits, one of seven (a
+  // random slant besides) ends the scan.
+  static constexpr RandomJump kStrokeDraws = RandomJumpTable<6>().Step[5];
+  // The generator `bits` attempts of three draws on from seed.
+  static uint32_t AfterBits(uint32_t seed, int64_t bits) {
+    static constexpr RandomJumpTable<192> kDraws;
+    for (; bits >= 64; bits -= 64) seed = kDraws.Step[191].Apply(seed);
+    return bits > 0 ? kDraws.Step[3 * bits - 1].Apply(seed) : seed;
+  }
+  // A scan starts once this many attempts that lay no stroke were counted
+  // one by one since the last one ended; its first fill works out
+  // kScanFirst bits, every fill after it twice as many, up to kScanMost.
+  static constexpr int64_t kScanAfterPlain = 256;
+  static constexpr int64_t kScanFirst = 64;
+  static constexpr int64_t kScanMost = int64_t{1} << 17;
+  // A window that starts this many bits or more into the scan first drops
+  // the bits before its place.
+  static constexpr int64_t kScanDropBits = int64_t{1} << 14;
+
+  void StartScan() {
+    scanBase_ = RandomSeed;
+    scanCount_ = 0;
+    scanFill_ = kScanFirst;
+    drawAt_ = 0;
+  }
+  void EndScan() {
+    drawAt_ = -1;
+    scanCount_ = 0;
+    plainSinceScan_ = 0;
+  }
+  // Puts the drawing on the scan's bits at the attempt the taken ones lead
+  // to, when the generator is where that bit starts; drops the bits before it.
+  void ScanFromTaken() {
+    drawAt_ = -1;
+    if (scanCount_ == 0) return;
+    if (takenAt_ < 0 || takenAt_ > scanCount_ + 2 ||
+        RandomJumpOf(3 * static_cast<uint64_t>(takenAt_)).Apply(scanBase_) != RandomSeed) {
+      EndScan();
+      return;
+    }
+    drawAt_ = takenAt_;
+    if (drawAt_ < kScanDropBits) return;
+    const int64_t words = drawAt_ >> 6;
+    scanBase_ = RandomJumpOf(192 * static_cast<uint64_t>(words)).Apply(scanBase_);
+    scanBits_.erase(scanBits_.begin(), scanBits_.begin() + static_cast<ptrdiff_t>(words));
+    scanCount_ -= 64 * words;
+    drawAt_ -= 64 * words;
+    takenAt_ = drawAt_;
+  }
+  // Works out the next scanFill_ bits side by side.
+  void FillScan() {
+    const int64_t first = scanCount_ >> 6, words = scanFill_ >> 6;
+    if (scanBits_.size() < static_cast<size_t>(first + words)) scanBits_.resize(static_cast<size_t>(first + words));
+    const int grain = std::max(1, static_cast<int>(words / (4 * ThreadCount())));
+    ParallelFor(0, static_cast<int>(words), grain, [&](int from, int to) { ScanWords(first + from, first + to); });
+    scanCount_ += scanFill_;
+    scanFill_ = std::min(2 * scanFill_, kScanMost);
+  }
+  // The words of the bits a window's work aside works out for the next
+  // window, as the drawing of the window leaves the scan: from the last
+  // worked out to twice the window's size past the drawing's place (a
+  // window takes at most two bits an attempt, and the next one is at most
+  // twice as large), within the room made; none when the drawing is off
+  // the bits.
+  std::pair<int64_t, int64_t> AheadWords() const {
+    if (drawAt_ < 0) return {0, 0};
+    const int64_t first = scanCount_ >> 6;
+    const int64_t last = std::min<int64_t>((drawAt_ + 2 * windowSize_.Size() + 63) >> 6,
+                                           static_cast<int64_t>(scanBits_.size()));
+    return {first, std::max(first, last)};
+  }
+  // Piece r of `pieces` of those words.
+  void ScanAhead(int r, int pieces) {
+    const auto [first, last] = AheadWords();
+    const int64_t n = last - first;
+    ScanWords(first + n * r / pieces, first + n * (r + 1) / pieces);
+  }
+  // Works out the words [first, last) of the bits, where there is room.
+  void ScanWords(int64_t first, int64_t last) {
+    if (first >= last) return;
+    uint32_t seed = RandomJumpOf(192 * static_cast<uint64_t>(first)).Apply(scanBase_);
+    for (int64_t w = first; w < last; ++w) scanBits_[static_cast<size_t>(w)] = ScanWord(seed);
+  }
+  // The bits of the 64 attempts from the generator value seed, which moves
+  // on past them: their points first, fetched together, then their gradients.
+  uint64_t ScanWord(uint32_t& seed) const {
+    static constexpr RandomJumpTable<3> kJumps;
+    const uint32_t w = static_cast<uint32_t>(W_ - 2), h = static_cast<uint32_t>(H_ - 2), t = static_cast<uint32_t>(P2_);
+    int xs[64], ys[64], rs[64];
+    for (int i = 0; i < 64; ++i) {
+      const uint32_t s1 = kJumps.Step[0].Apply(seed), s2 = kJumps.Step[1].Apply(seed), s3 = kJumps.Step[2].Apply(seed);
+      xs[i] = static_cast<int>((static_cast<uint64_t>(w) * s1) >> 32) + 1;
+      ys[i] = static_cast<int>((static_cast<uint64_t>(h) * s2) >> 32) + 1;
+      rs[i] = static_cast<int>((static_cast<uint64_t>(t) * s3) >> 32);
+      const size_t at = static_cast<size_t>(xs[i] - 1) * 3;
+      for (int dy = -1; dy <= 1; ++dy) __builtin_prefetch(src_.ScanLine(ys[i] + dy) + at);
+      seed = s3;
+    }
+    uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i) {
+      int Gy = 0, Gx = 0;
+      Gradients(xs[i], ys[i], Gy, Gx);
+      if (std::abs(Gx) + std::abs(Gy) >= plan_.AT - rs[i]) bits |= uint64_t{1} << i;
+    }
+    return bits;
+  }
+
+  // PlainRun one attempt after another: the same draws and choices as
+  // PlanAttempt's, without keeping anything.
+  int PlainRunAlone(int most) {
     constexpr int kAhead = 4;
     static constexpr RandomJumpTable<3 * kAhead + 2> kJumps;
     const uint32_t w = static_cast<uint32_t>(W_ - 2), h = static_cast<uint32_t>(H_ - 2), t = static_cast<uint32_t>(P2_);
@@ -885,7 +1150,7 @@ class Painter {
   const int W_, H_;
   // The previous stroke's size; no stroke yet counts as 0 x 0.
   int lastL_ = 0, lastW_ = 0;
-  std::vector<uint8_t> planes_[3];
+  Scratch<uint8_t> planes_[3];
   std::vector<uint64_t> painted_;
   // The level loop's place: the level, its batch factor, the repetition
   // and the attempt within its batch (of count_ + 1).
@@ -898,13 +1163,21 @@ class Painter {
   WindowSize windowSize_{8, 1 << 16};
   std::vector<StrokeOut> committed_;  // taken, not yet painted
   std::vector<StrokeOut> painting_;   // the last window's, painted beside this one's laying
+  // The scan of the attempts that lay a stroke (PlainRun): the generator
+  // value at its first bit, the bits, how many are worked out and how many
+  // the next fill works out; the bit of the generator while a window draws
+  // and as the taken attempts leave it (-1: off the bits); the attempts
+  // counted one by one since a scan last ended.
+  uint32_t scanBase_ = 0;
+  std::vector<uint64_t> scanBits_;
+  int64_t scanCount_ = 0, scanFill_ = 0, drawAt_ = -1, takenAt_ = -1, plainSinceScan_ = 0;
   // Two sets of stores: a window's, and the last window's until its strokes
   // are painted.
   struct Stores {
-    std::vector<Row> rows;
-    std::vector<uint8_t> weights;
-    std::vector<uint16_t> shaded;
-    std::vector<uint64_t> marks;
+    Scratch<Row> rows;
+    Scratch<uint8_t> weights;
+    Scratch<uint16_t> shaded;
+    Scratch<uint64_t> marks;
   };
   Stores stores_[2];
   int current_ = 0;

@@ -205,7 +205,11 @@ TEST_F(Painting10Test, GoldenPictures) {
 // picture large enough for several repetitions a level, and through the
 // preview routine. The first picture's run makes about 91,000 pumps: the
 // stops and the switch late in it come among the low levels' long runs of
-// attempts that lay no stroke, taken from a window one by one.
+// attempts that lay no stroke, taken from a window one by one. Those runs
+// are counted from whether each attempt strokes, worked out ahead on the
+// pool; at a low abstraction threshold (P2 = 8) many strokes take a random
+// slant, one draw more, which leaves those answers and starts them again
+// and again.
 TEST_F(Painting10Test, SameWithAnyNumberOfThreads) {
   struct Case {
     int w, h;
@@ -224,6 +228,7 @@ TEST_F(Painting10Test, SameWithAnyNumberOfThreads) {
       {97, 150, 7, false, {0, 90, 100, 255, 0}, 0, 300},
       {250, 190, 5, false, {50, 50, 0, 130, 130}, 0, 5000},
       {220, 220, 2, true, {50, 50, 50, 130, 130}, 0, 0},
+      {300, 220, 6, false, {50, 50, 8, 130, 130}, 0, 0},
       {220, 220, 3, true, {20, 90, 30, 200, 60}, 400, 40},
   };
   struct Result {
