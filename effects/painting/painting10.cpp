@@ -5,17 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__linux__)
-#include <sys/mman.h>
 #endif
 
 #include "imaging/canvas.h"
@@ -146,50 +141,40 @@ void PaintPixels(uint8_t* d, const uint8_t* w, const uint16_t* shaded, int n) {
   PaintPixelsLoop(d, w, shaded, n);
 }
 
-// Room for `bytes` bytes, not written. A fresh page costs a fault when it
-// is first touched, and a run at 12 megapixels touches some hundred
-// megabytes of them: large blocks are asked for in huge pages where the
-// system has them.
-void* AllocateScratch(size_t bytes) {
-  void* p = nullptr;
-#if defined(MADV_HUGEPAGE)
-  constexpr size_t kHugePage = size_t{2} << 20;
-  if (bytes >= kHugePage) {
-    bytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    p = std::aligned_alloc(kHugePage, bytes);
-    if (p != nullptr) madvise(p, bytes, MADV_HUGEPAGE);
-  }
-#endif
-  if (p == nullptr) p = std::malloc(std::max<size_t>(bytes, 1));
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
 // Memory for values that are written before they are read: it grows
 // without keeping what it held or writing what it gains, so that the pages
 // a run needs are first touched where they are written, on the pool's
 // threads side by side, rather than zeroed, or copied on growing, by the
-// calling thread.
+// calling thread. A run at 12 megapixels touches some hundred megabytes of
+// it: large blocks come in huge pages, as pictures' bytes do.
 template <class T>
 class Scratch {
   static_assert(std::is_trivial<T>::value, "the values are never constructed");
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks are aligned as operator new aligns");
 
  public:
-  T* data() { return data_.get(); }
-  const T* data() const { return data_.get(); }
+  Scratch() = default;
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() { Free(); }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
   // Room for at least n values.
   void Grow(size_t n) {
     if (n <= size_) return;
-    size_ = std::max(n, size_ + size_ / 2);
-    data_.reset();
-    data_.reset(static_cast<T*>(AllocateScratch(size_ * sizeof(T))));
+    const size_t size = std::max(n, size_ + size_ / 2);
+    Free();
+    data_ = reinterpret_cast<T*>(AllocatePictureBytes(size * sizeof(T)));
+    size_ = size;
   }
 
  private:
-  struct Free {
-    void operator()(T* p) const { std::free(p); }
-  };
-  std::unique_ptr<T, Free> data_;
+  void Free() {
+    if (data_) FreePictureBytes(reinterpret_cast<uint8_t*>(data_), size_ * sizeof(T));
+    data_ = nullptr;
+    size_ = 0;
+  }
+  T* data_ = nullptr;
   size_t size_ = 0;
 };
 
