@@ -370,6 +370,18 @@ SquareSums::Part SquareSums::Clip(const Span& sp, int x0, int y0) const {
   return p;
 }
 
+template <bool Clipped, bool Trial>
+inline bool SquareSums::RunOf(const Span& sp, int x0, int y0, Run& r) const {
+  const Part part = Clipped ? Clip(sp, x0, y0) : Part{0, sp.bytes};
+  if (Clipped && part.bytes == 0) return false;
+  r.n = part.bytes;
+  r.at = sp.at + static_cast<size_t>(part.off);
+  r.s = src_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
+  r.d = Trial ? dst_[y0 + TrialRow(sp.b)] + static_cast<size_t>(x0 + TrialColumn(sp.a)) * 3 + part.off
+              : dst_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
+  return true;
+}
+
 template <bool Clipped>
 void SquareSums::WideColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const {
   __m128i mask[3][3];
@@ -377,15 +389,12 @@ void SquareSums::WideColourAndBefore(int x0, int y0, int C[3], uint32_t& Before)
     for (int c = 0; c < 3; ++c) mask[ph][c] = LoadAligned(kChannelMasks.m[ph][c]);
   BeforeLanes sums;
   for (const Span& sp : spans_) {
-    const Part part = Clipped ? Clip(sp, x0, y0) : Part{0, sp.bytes};
-    const int n = part.bytes;
-    if (Clipped && n == 0) continue;
-    const size_t at = sp.at + static_cast<size_t>(part.off);
-    const uint8_t* s = src_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
-    const uint8_t* d = dst_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
+    Run r;
+    if (!RunOf<Clipped, false>(sp, x0, y0, r)) continue;
     int ph = 0;
-    for (int i = 0; i < n; i += static_cast<int>(kBlock)) {
-      BeforeBlock<Clipped>(s + i, d + i, ink8_.data() + at + i, before8_.data() + at + i, n - i, mask[ph], sums);
+    for (int i = 0; i < r.n; i += static_cast<int>(kBlock)) {
+      BeforeBlock<Clipped>(r.s + i, r.d + i, ink8_.data() + r.at + i, before8_.data() + r.at + i, r.n - i, mask[ph],
+                           sums);
       ph = ph == 2 ? 0 : ph + 1;
     }
   }
@@ -401,18 +410,14 @@ uint32_t SquareSums::WideAfter(int x0, int y0, const int C[3], uint32_t Limit) c
   __m128i colour[3][2];
   ColourLanes(C, colour);
   for (const Span& sp : trialSpans_) {
-    const Part part = Clipped ? Clip(sp, x0, y0) : Part{0, sp.bytes};
-    const int n = part.bytes;
-    if (Clipped && n == 0) continue;
-    const size_t at = sp.at + static_cast<size_t>(part.off);
-    const uint8_t* s = src_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
-    const uint8_t* t = dst_[y0 + TrialRow(sp.b)] + static_cast<size_t>(x0 + TrialColumn(sp.a)) * 3 + part.off;
+    Run r;
+    if (!RunOf<Clipped, true>(sp, x0, y0, r)) continue;
     __m128i acc = _mm_setzero_si128();
     int ph = 0;
-    for (int i = 0; i < n; i += static_cast<int>(kBlock)) {
-      acc = _mm_add_epi64(acc, AfterBlock<Clipped>(s + i, t + i, trialInk8_.data() + at + i,
-                                                   trialKeep16_.data() + at + i, trialMix16_.data() + at + i, n - i,
-                                                   colour[ph]));
+    for (int i = 0; i < r.n; i += static_cast<int>(kBlock)) {
+      acc = _mm_add_epi64(acc, AfterBlock<Clipped>(r.s + i, r.d + i, trialInk8_.data() + r.at + i,
+                                                   trialKeep16_.data() + r.at + i, trialMix16_.data() + r.at + i,
+                                                   r.n - i, colour[ph]));
       ph = ph == 2 ? 0 : ph + 1;
     }
     after += Total64(acc);
@@ -586,14 +591,10 @@ __attribute__((target("avx2"))) void SquareSums::Avx2ColourAndBefore(int x0, int
   __m256i c0 = zero, c1 = zero, c2 = zero, error = zero, count = zero;
   BeforeLanes last;
   for (const Span& sp : spans_) {
-    const Part part = Clipped ? Clip(sp, x0, y0) : Part{0, sp.bytes};
-    const int n = part.bytes;
-    if (Clipped && n == 0) continue;
-    const size_t at = sp.at + static_cast<size_t>(part.off);
-    const uint8_t* s = src_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
-    const uint8_t* d = dst_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
-    const uint8_t* m = ink8_.data() + at;
-    const uint8_t* o = before8_.data() + at;
+    Run r;
+    if (!RunOf<Clipped, false>(sp, x0, y0, r)) continue;
+    const int n = r.n;
+    const uint8_t *s = r.s, *d = r.d, *m = ink8_.data() + r.at, *o = before8_.data() + r.at;
     int ph = 0, i = 0;
     // A block of 32 starts only where more than sixteen bytes are left: it
     // then lies within the run's padding, and reads no further past the
@@ -630,15 +631,11 @@ __attribute__((target("avx2"))) uint32_t SquareSums::Avx2After(int x0, int y0, c
   __m128i colour16[3][2];
   ColourLanes(C, colour16);
   for (const Span& sp : trialSpans_) {
-    const Part part = Clipped ? Clip(sp, x0, y0) : Part{0, sp.bytes};
-    const int n = part.bytes;
-    if (Clipped && n == 0) continue;
-    const size_t at = sp.at + static_cast<size_t>(part.off);
-    const uint8_t* s = src_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
-    const uint8_t* t = dst_[y0 + TrialRow(sp.b)] + static_cast<size_t>(x0 + TrialColumn(sp.a)) * 3 + part.off;
-    const uint8_t* m = trialInk8_.data() + at;
-    const uint16_t* keep = trialKeep16_.data() + at;
-    const uint16_t* mix = trialMix16_.data() + at;
+    Run r;
+    if (!RunOf<Clipped, true>(sp, x0, y0, r)) continue;
+    const int n = r.n;
+    const uint8_t *s = r.s, *t = r.d, *m = trialInk8_.data() + r.at;
+    const uint16_t *keep = trialKeep16_.data() + r.at, *mix = trialMix16_.data() + r.at;
     __m256i acc = _mm256_setzero_si256();
     int ph = 0, i = 0;
     for (; i + static_cast<int>(kBlock) < n; i += kWideBlock) {

@@ -112,6 +112,18 @@ class SquareSums {
   };
   struct Part;
   Part Clip(const Span& sp, int x0, int y0) const;
+  // What the wide loops read of a run for the square at (x0, y0): its part
+  // strictly inside the picture (n bytes from the tables' byte at), from
+  // the source's row and from the painting's (the square's own, or with
+  // Trial the one its trial reads).
+  struct Run {
+    const uint8_t* s;
+    const uint8_t* d;
+    size_t at;
+    int n;
+  };
+  template <bool Clipped, bool Trial>
+  bool RunOf(const Span& sp, int x0, int y0, Run& r) const;
   void BuildSpans();
   void PlainColourAndBefore(int x0, int y0, int C[3], uint32_t& Before) const;
   uint32_t PlainAfter(int x0, int y0, const int C[3], uint32_t Limit) const;
