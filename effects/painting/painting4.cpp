@@ -275,6 +275,7 @@ const bool kAvx2 = false;
 
 bool wideRows = true;
 bool paintEach = false;
+bool sharedLastFirst = false;
 
 void CoveredBox(const BoxRows& b, RowSums& sums) {
 #ifdef QUILL_HAVE_AVX2_PATH
@@ -679,7 +680,7 @@ class Painting4Run {
         std::atomic<int64_t> reached{0};
         ParallelFor(0, count, grain, [&](int first, int last) {
           for (int i = first; i < last; ++i) {
-            Judged& j = judged_[static_cast<size_t>(i)];
+            Judged& j = judged_[static_cast<size_t>(sharedLastFirst ? count - 1 - i : i)];
             if (!Sum(j, reached.load(std::memory_order_relaxed)) || j.Gain / j.Covered <= kAcceptPerPixel) continue;
             int64_t r = reached.load(std::memory_order_relaxed);
             while (j.Gain > r && !reached.compare_exchange_weak(r, j.Gain, std::memory_order_relaxed)) {
@@ -1044,6 +1045,8 @@ int Painting4PassCount(int d, int W0, int H0, int Slot2) {
 void SetPainting4WideSums(bool Wide) { wideRows = Wide; }
 
 void SetPainting4JudgeByPainting(bool Paint) { paintEach = Paint; }
+
+void SetPainting4SharedSumsLastFirst(bool LastFirst) { sharedLastFirst = LastFirst; }
 
 int Painting4PassDivisor(int k, int N) { return std::max((100 - k * 100 / N) / 20, 1); }
 

@@ -59,6 +59,11 @@ void SetPainting4WideSums(bool Wide);
 // pictures are the same either way. For tests.
 void SetPainting4JudgeByPainting(bool Paint);
 
+// Whether the candidates of an attempt judged side by side are summed last
+// first, as a busy pool may happen to take them, instead of in their order
+// (the default): the pictures are the same either way. For tests.
+void SetPainting4SharedSumsLastFirst(bool LastFirst);
+
 // Effect 7. Src and Dst (24-bit, same size W0 x H0) are the analysis source
 // and painting at divisor Divisor; both are resized and rewritten. Preview
 // clear: full-size run, the result goes to Form1.Image2, its strokes into

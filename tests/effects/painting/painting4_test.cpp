@@ -498,6 +498,73 @@ TEST_F(Painting4Test, JudgingFromRunsKeepsTheStrokesPaintingEachCandidateKeeps) 
   SetThreadCount(0);
 }
 
+// Candidates in exact ties, where a candidate summed only as far as it may
+// still win must keep the stroke painting each candidate keeps, the first
+// of the best: strokes of a hundred pixels and more cover the whole of a
+// 7 x 7 picture, so every candidate covers its 49 pixels and gains what its
+// colour gains. On a flat picture over a white page every candidate gains
+// the same; over a painting 98 off everywhere but at one pixel, 146, each
+// gains exactly what passes the acceptance threshold, 97 for each of the
+// 49 + 1 (and its colour's errors are none, so its errors before alone are
+// that); on two colours a step apart, 24 pixels on the left and 25 on the
+// right, a candidate of the right's gains exactly one more than one of the
+// left's before it (as the first two are). Judged one after another and side by side (the side-by-side
+// sums also taken last first, as a busy pool may take them, so an earlier
+// candidate meets a later one's equal gain as the largest so far), with one
+// thread and eight, eight pixels at a time and pixel by pixel.
+TEST_F(Painting4Test, TiedCandidatesKeepTheFirstOfTheBestAsPaintingEachCandidateDoes) {
+  const Bitmap flat = FlatPicture(7, 7, RGB(100, 120, 140));
+  const Bitmap atThreshold =
+      PictureOf(7, 7, [](int x, int y) { return x == 3 && y == 3 ? RGB(120, 126, 142) : RGB(117, 122, 141); });
+  const Bitmap steps = PictureOf(7, 7, [](int x, int y) {
+    return x < 3 || (x == 3 && y > 3) ? RGB(100, 120, 140) : RGB(101, 121, 141);
+  });
+  struct Case {
+    const char* why;
+    const Bitmap* source;
+    const Bitmap* painting;  // null: a white page
+  };
+  const Case cases[] = {
+      {"equal gains", &flat, nullptr},
+      {"gains exactly at the acceptance threshold", &flat, &atThreshold},
+      {"a gain one more than the best before it", &steps, nullptr},
+  };
+  struct Judging {
+    const char* why;
+    int size, candidates;
+  };
+  const Judging judgings[] = {{"one after another", 100, 2}, {"side by side", 250, 30}};
+  auto run = [&](const Case& c, const Judging& j) {
+    SetRunMode(RunMode::FullSize);
+    rt::Form1.EraseBackground = c.painting == nullptr;
+    const Bitmap& painting = c.painting ? *c.painting : *c.source;
+    rt::Form1.Image1 = *c.source;
+    rt::Form1.Image2 = painting;
+    rt::RecordedStrokes.clear();
+    Bitmap src = *c.source, dst = painting;
+    ApplyPainting4(src, dst, j.size, j.size, 2, 0, j.candidates, 1, false);
+    return HashText(rt::Form1.Image2) + " " + std::to_string(rt::RandomSeed) + "\n" + StrokesText();
+  };
+  for (const Case& c : cases)
+    for (const Judging& j : judgings) {
+      SetPainting4JudgeByPainting(true);
+      const std::string painted = run(c, j);
+      SetPainting4JudgeByPainting(false);
+      EXPECT_EQ(rt::RecordedStrokes.size(), 1u) << c.why << ", " << j.why << ": the first stroke leaves no gain";
+      for (int threads : {1, 8})
+        for (bool wide : {true, false})
+          for (bool lastFirst : {false, true}) {
+            ThreadCountGuard count(threads);
+            SetPainting4WideSums(wide);
+            SetPainting4SharedSumsLastFirst(lastFirst);
+            EXPECT_EQ(run(c, j), painted) << c.why << ", " << j.why << ", " << threads << " threads, "
+                                          << (wide ? "wide" : "plain") << (lastFirst ? ", last first" : "");
+          }
+    }
+  SetPainting4WideSums(true);
+  SetPainting4SharedSumsLastFirst(false);
+}
+
 TEST_F(Painting4Test, TinyPicturesRunToAFinishedPicture) {
   for (RunMode mode : {RunMode::FullSize, RunMode::Preview, RunMode::Retouch}) {
     for (int w : {1, 2, 3, 5}) {
