@@ -37,10 +37,11 @@ constexpr int kWidestFirstStroke = 512;
 constexpr int kRecordChunk = 512;
 constexpr int kSmallestAnalysisSide = 3;
 // Attempts whose candidates add up to fewer pixels than this (counting a
-// square of its width plus height for each) are judged on the calling
-// thread alone: handing out a few hundred microseconds of work costs about
-// what it saves, and more where the cores are busy.
-constexpr int64_t kPixelsToShare = int64_t{1} << 20;
+// square of its width plus height for each, some 5 instructions a pixel)
+// are judged on the calling thread alone: handing a job to the pool costs
+// some 20 microseconds, about what sharing out a tenth of a millisecond of
+// work saves.
+constexpr int64_t kPixelsToShare = int64_t{1} << 17;
 
 inline int64_t ColourError(int r, int g, int b) { return (r * r + g * g + b * b) / 3; }
 
@@ -577,7 +578,8 @@ class Painting4Run {
     TRect Box;  // as the rectangle's painting returns it, not cut
     Coverage Covers;
     int64_t Gain = 0, Covered = 1;
-    bool MayHold = false;  // see MayHoldColour
+    bool MayHold = false;   // see MayHoldColour
+    bool Repeated = false;  // an earlier candidate of the attempt has its colour
   };
 
   // Every candidate's numbers are drawn first, the stop looked at and the
@@ -636,57 +638,59 @@ class Painting4Run {
     if (paintEach) {
       JudgeByPainting(count, W, H);
     } else {
-      // The last kept stroke's stamp goes first, beside the candidates;
-      // where they are shared out, each also looks whether its box may hold
-      // its colour (below).
       const int stamp = stamp_.Pending ? 1 : 0;
-      ParallelFor(-stamp, count, share ? grain : count + stamp, [&](int first, int last) {
-        for (int i = first; i < last; ++i) {
-          if (i < 0) {
-            MakeStamp();
-            continue;
-          }
-          Judged& j = judged_[static_cast<size_t>(i)];
-          Cover(j, W, H);
-          j.MayHold = share && MayHoldColour(j);
-        }
-      });
       if (!share) {
-        // One after another, each candidate summed only as far as it may
-        // still beat the best before it.
+        // The last kept stroke's stamp goes first, then one after another
+        // each candidate summed only as far as it may still beat the best
+        // before it.
+        MakeStamp();
         int64_t best = 0;
         for (int i = 0; i < count; ++i) {
           Judged& j = judged_[static_cast<size_t>(i)];
+          Cover(j, W, H);
           MarkHeldColour(j);
           RestoreTrial(j.Cand);
           LeavePenPixels(j);
           if (Sum(j, best + 1) && j.Gain / j.Covered > kAcceptPerPixel && j.Gain > best) best = j.Gain;
         }
       } else {
+        // Side by side, beside the last kept stroke's stamp, each candidate
+        // is summed only as far as it may still reach the largest gain,
+        // acceptable and whole, that any candidate had so far: one that
+        // cannot is not the winner whichever comes first, and the others'
+        // sums are whole, so the winner is the same whatever the order the
+        // candidates are summed in. A candidate whose box may hold its
+        // colour, or whose colour an earlier candidate has (whose pen may
+        // leave it on the trial), is summed once the trial's pixels of its
+        // colour are known, after the others.
+        NoteRepeatedColours(count);
+        std::atomic<int64_t> reached{0};
+        ParallelFor(-stamp, count, grain, [&](int first, int last) {
+          for (int i = first; i < last; ++i) {
+            if (i < 0) {
+              MakeStamp();
+              continue;
+            }
+            Judged& j = judged_[static_cast<size_t>(sharedLastFirst ? count - 1 - i : i)];
+            Cover(j, W, H);
+            j.MayHold = MayHoldColour(j);
+            if (!j.MayHold && !j.Repeated) SumBeside(j, reached);
+          }
+        });
         penColours_.clear();
         for (int i = 0; i < count; ++i) {
           Judged& j = judged_[static_cast<size_t>(i)];
           const TColor colour = j.Cand.Color;
-          const bool penned = std::find(penColours_.begin(), penColours_.end(), colour) != penColours_.end();
+          const bool penned =
+              j.Repeated && std::find(penColours_.begin(), penColours_.end(), colour) != penColours_.end();
           if (j.MayHold || penned) MarkHeldColour(j);
           RestoreTrial(j.Cand);
           if (LeavePenPixels(j) && !penned) penColours_.push_back(colour);
         }
-        // Side by side, each candidate summed only as far as it may still
-        // reach the largest gain, acceptable and whole, that any candidate
-        // had so far: one that cannot is not the winner whichever comes
-        // first, and the others' sums are whole, so the winner is the same
-        // whatever the order the candidates are summed in.
-        std::atomic<int64_t> reached{0};
-        ParallelFor(0, count, grain, [&](int first, int last) {
-          for (int i = first; i < last; ++i) {
-            Judged& j = judged_[static_cast<size_t>(sharedLastFirst ? count - 1 - i : i)];
-            if (!Sum(j, reached.load(std::memory_order_relaxed)) || j.Gain / j.Covered <= kAcceptPerPixel) continue;
-            int64_t r = reached.load(std::memory_order_relaxed);
-            while (j.Gain > r && !reached.compare_exchange_weak(r, j.Gain, std::memory_order_relaxed)) {
-            }
-          }
-        });
+        for (int i = 0; i < count; ++i) {
+          Judged& j = judged_[static_cast<size_t>(sharedLastFirst ? count - 1 - i : i)];
+          if (j.MayHold || j.Repeated) SumBeside(j, reached);
+        }
       }
       // Painting the candidates one after another would leave the trial's
       // pen and brush in the colour of the attempt's last one, whichever
@@ -708,6 +712,31 @@ class Painting4Run {
     }
     if (kept) Commit(winner);
     return true;
+  }
+
+  // A candidate judged side by side, summed only as far as it may still
+  // reach `reached`, the largest acceptable gain so far, which its own
+  // raises.
+  void SumBeside(Judged& j, std::atomic<int64_t>& reached) const {
+    if (!Sum(j, reached.load(std::memory_order_relaxed)) || j.Gain / j.Covered <= kAcceptPerPixel) return;
+    int64_t r = reached.load(std::memory_order_relaxed);
+    while (j.Gain > r && !reached.compare_exchange_weak(r, j.Gain, std::memory_order_relaxed)) {
+    }
+  }
+
+  // Which candidates have the colour of an earlier one in the attempt.
+  void NoteRepeatedColours(int count) {
+    size_t size = 16;
+    while (size < 2 * static_cast<size_t>(count)) size *= 2;
+    constexpr TColor kNone = 0xffffffffu;  // no colour has its top byte set
+    seen_.assign(size, kNone);
+    for (int i = 0; i < count; ++i) {
+      Judged& j = judged_[static_cast<size_t>(i)];
+      size_t at = (static_cast<uint32_t>(j.Cand.Color) * 0x9E3779B1u) & (size - 1);
+      while (seen_[at] != kNone && seen_[at] != j.Cand.Color) at = (at + 1) & (size - 1);
+      j.Repeated = seen_[at] == j.Cand.Color;
+      seen_[at] = j.Cand.Color;
+    }
   }
 
   // The judging as its description goes, for the tests: each candidate
@@ -760,11 +789,21 @@ class Painting4Run {
     const Candidate& c = j.Cand;
     if (c.Left > c.Right || c.Top > c.Bottom) return;
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
+    const size_t tStride = trial_.ScanLine(1) - trial_.ScanLine(0), mStride = static_cast<size_t>(j.Covers.stride);
     // The analysis pictures' rows end first; the trial is the canvas's size.
-    const int readable = trial_.Width() - c.Left;
-    MarkHeldBox(trial_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, trial_.ScanLine(1) - trial_.ScanLine(0),
-                j.Covers.At(c.Left, c.Top), static_cast<size_t>(j.Covers.stride), c.Bottom - c.Top + 1,
-                c.Right - c.Left + 1, readable, cb, cg, cr);
+    if (PaintingMayHold(c.Color)) {
+      MarkHeldBox(trial_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, tStride, j.Covers.At(c.Left, c.Top),
+                  mStride, c.Bottom - c.Top + 1, c.Right - c.Left + 1, trial_.Width() - c.Left, cb, cg, cr);
+      return;
+    }
+    // Where the trial holds the painting's pixels it does not hold the colour.
+    for (int y = c.Top; y <= c.Bottom; ++y) {
+      const int a = std::max(differFirst_[static_cast<size_t>(y)], c.Left);
+      const int b = std::min(differLast_[static_cast<size_t>(y)], c.Right + 1);
+      if (a < b)
+        MarkHeldBox(trial_.ScanLine(y) + static_cast<size_t>(a) * 3, tStride, j.Covers.At(a, y), mStride, 1, b - a,
+                    trial_.Width() - a, cb, cg, cr);
+    }
   }
 
   // Whether the trial may hold the candidate's colour in its box where the
@@ -777,13 +816,25 @@ class Painting4Run {
     const Candidate& c = j.Cand;
     if (c.Left > c.Right || c.Top > c.Bottom) return false;
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
+    const size_t tStride = trial_.ScanLine(1) - trial_.ScanLine(0), dStride = dst_.ScanLine(1) - dst_.ScanLine(0);
+    const size_t mStride = static_cast<size_t>(j.Covers.stride);
     // The painting's rows end first.
-    const int readable = std::min(trial_.Width(), dst_.Width()) - c.Left;
-    return MayHoldBox(trial_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3,
-                      trial_.ScanLine(1) - trial_.ScanLine(0), dst_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3,
-                      dst_.ScanLine(1) - dst_.ScanLine(0), j.Covers.At(c.Left, c.Top),
-                      static_cast<size_t>(j.Covers.stride), c.Bottom - c.Top + 1, c.Right - c.Left + 1, readable, cb,
-                      cg, cr);
+    const int width = std::min(trial_.Width(), dst_.Width());
+    if (PaintingMayHold(c.Color))
+      return MayHoldBox(trial_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, tStride,
+                        dst_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, dStride, j.Covers.At(c.Left, c.Top),
+                        mStride, c.Bottom - c.Top + 1, c.Right - c.Left + 1, width - c.Left, cb, cg, cr);
+    // The painting holds no pixel of the colour, nor the trial where it
+    // holds the painting's pixels.
+    for (int y = c.Top; y <= c.Bottom; ++y) {
+      const int a = std::max(differFirst_[static_cast<size_t>(y)], c.Left);
+      const int b = std::min(differLast_[static_cast<size_t>(y)], c.Right + 1);
+      if (a < b && MayHoldBox(trial_.ScanLine(y) + static_cast<size_t>(a) * 3, tStride,
+                              dst_.ScanLine(y) + static_cast<size_t>(a) * 3, dStride, j.Covers.At(a, y), mStride, 1,
+                              b - a, width - a, cb, cg, cr))
+        return true;
+    }
+    return false;
   }
 
   // E0 - E1 over the pixels the candidate covers inside its box, and 1 +
@@ -831,28 +882,36 @@ class Painting4Run {
     const Candidate& c = j.Cand;
     const Coverage& cov = j.Covers;
     const TRect& a = cov.area;
+    // Mostly the rectangle lies inside the part copied back.
+    if (a.Left >= c.Left - 1 && a.Right <= c.Right + 1 && a.Top >= c.Top - 1 && a.Bottom <= c.Bottom + 1)
+      return false;
     const uint8_t b = GetBValue(c.Color), g = GetGValue(c.Color), r = GetRValue(c.Color);
     bool left = false;
     auto leave = [&](int y, int x0, int x1) {
       if (x0 >= x1) return;
       const uint8_t* m = cov.At(x0, y);
       uint8_t* t = trial_.ScanLine(y);
+      bool here = false;
       for (int x = x0; x < x1; ++x) {
         if (m[x - x0] == 0) continue;
-        left = true;
+        here = true;
         t[3 * x] = b;
         t[3 * x + 1] = g;
         t[3 * x + 2] = r;
       }
+      if (!here) return;
+      left = true;
+      MayDiffer(x0, y, x1, y + 1);
     };
-    for (int y = a.Top; y < a.Bottom; ++y) {
-      if (y < c.Top - 1 || y > c.Bottom) {
-        leave(y, a.Left, a.Right);
-      } else {
-        leave(y, a.Left, std::min(c.Left - 1, a.Right));
-        leave(y, std::max(c.Right + 1, a.Left), a.Right);
-      }
-    }
+    // The rows above and below the part copied back whole, the rows beside
+    // it only where the area reaches out of it.
+    const int top = std::max(a.Top, c.Top - 1), bottom = std::min(a.Bottom, c.Bottom + 1);
+    for (int y = a.Top; y < std::min(top, a.Bottom); ++y) leave(y, a.Left, a.Right);
+    if (a.Left < c.Left - 1)
+      for (int y = top; y < bottom; ++y) leave(y, a.Left, std::min(c.Left - 1, a.Right));
+    if (a.Right > c.Right + 1)
+      for (int y = top; y < bottom; ++y) leave(y, std::max(c.Right + 1, a.Left), a.Right);
+    for (int y = std::max(bottom, a.Top); y < a.Bottom; ++y) leave(y, a.Left, a.Right);
     return left;
   }
 
@@ -864,6 +923,58 @@ class Painting4Run {
     errors_.resize(static_cast<size_t>(dst_.Width()) * dst_.Height());
     MeasureErrors(0, 0, dst_.Width(), dst_.Height());
     errorsMeasured_ = true;
+    NotePainting();
+  }
+
+  // ---- What the trial and the painting hold ----
+
+  // Whenever the painting changes as a whole: the trial may differ from it
+  // anywhere, and the painting's colours are noted afresh.
+  void NotePainting() {
+    const int W = dst_.Width(), H = dst_.Height();
+    differFirst_.assign(static_cast<size_t>(H), 0);
+    differLast_.assign(static_cast<size_t>(H), W);
+    int bits = 12;
+    while (bits < 24 && (int64_t{1} << bits) < int64_t{64} * W * H) ++bits;
+    colourShift_ = 32 - bits;
+    paintColours_.assign(size_t{1} << (bits - 6), 0);
+    for (int y = 0; y < H; ++y) {
+      const uint8_t* p = dst_.ScanLine(y);
+      for (int x = 0; x < W; ++x, p += 3) NoteColour(RGB(p[2], p[1], p[0]));
+    }
+  }
+
+  // The colours the painting may hold, a bit each, hashed: a bit that
+  // another colour set only costs a closer look.
+  size_t ColourBit(TColor c) const { return (static_cast<uint32_t>(c) * 0x9E3779B1u) >> colourShift_; }
+  void NoteColour(TColor c) {
+    const size_t b = ColourBit(c);
+    paintColours_[b >> 6] |= uint64_t{1} << (b & 63);
+  }
+  bool PaintingMayHold(TColor c) const {
+    const size_t b = ColourBit(c);
+    return (paintColours_[b >> 6] >> (b & 63) & 1) != 0;
+  }
+
+  // The trial may differ from the painting in the rectangle [x0, x1) x
+  // [y0, y1) of analysis pixels.
+  void MayDiffer(int x0, int y0, int x1, int y1) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, dst_.Width());
+    y1 = std::min(y1, dst_.Height());
+    if (x0 >= x1) return;
+    for (int y = y0; y < y1; ++y) {
+      int& first = differFirst_[static_cast<size_t>(y)];
+      int& last = differLast_[static_cast<size_t>(y)];
+      if (first >= last) {
+        first = x0;
+        last = x1;
+      } else {
+        first = std::min(first, x0);
+        last = std::max(last, x1);
+      }
+    }
   }
   void MeasureErrors(int x0, int y0, int x1, int y1) {
     x0 = std::max(x0, 0);
@@ -882,8 +993,26 @@ class Painting4Run {
   // The trial bitmap gets back the analysis painting over the candidate's box
   // and a one-pixel border above and to the left (a rectangle copy: right
   // and bottom edges exclusive).
+  // Only where they may differ: a row's columns outside them already hold
+  // the painting's pixels.
   void RestoreTrial(const Candidate& c) {
-    CopyPixelRows(trial_, dst_, Rect(c.Left - 1, c.Top - 1, c.Right + 1, c.Bottom + 1));
+    if (trial_.BytesPerPixel() != 3 || dst_.BytesPerPixel() != 3) {
+      CopyPixelRows(trial_, dst_, Rect(c.Left - 1, c.Top - 1, c.Right + 1, c.Bottom + 1));
+      return;
+    }
+    const int x0 = std::max(c.Left - 1, 0), x1 = std::min(c.Right + 1, dst_.Width());
+    const int y0 = std::max(c.Top - 1, 0), y1 = std::min(c.Bottom + 1, dst_.Height());
+    for (int y = y0; y < y1; ++y) {
+      int& first = differFirst_[static_cast<size_t>(y)];
+      int& last = differLast_[static_cast<size_t>(y)];
+      const int a = std::max(first, x0), b = std::min(last, x1);
+      if (a >= b) continue;
+      std::memcpy(trial_.ScanLine(y) + static_cast<size_t>(a) * 3, dst_.ScanLine(y) + static_cast<size_t>(a) * 3,
+                  static_cast<size_t>(b - a) * 3);
+      if (x0 <= first && x1 >= last) last = first;
+      else if (x0 <= first) first = x1;
+      else if (x1 >= last) last = x0;
+    }
   }
 
   // ---- D. Commit of the best candidate ----
@@ -895,9 +1024,12 @@ class Painting4Run {
     if (errorsMeasured_) {
       const int m = 2 + dst_.CanvasSettings().Pen.Width;
       MeasureErrors(l - m, t - m, r + m + 1, b + m + 1);
+      MayDiffer(l - m, t - m, r + m + 1, b + m + 1);
+      NoteColour(c.Color);
     }
     MakeStamp();
     CopyPixelRows(trial_, canvas_, Rect(d_ * l, d_ * t, d_ * r + 1, d_ * b + 1));
+    if (errorsMeasured_) MayDiffer(d_ * l, d_ * t, d_ * r + 1, d_ * b + 1);
     if (records_.size() % kRecordChunk == 0) records_.reserve(records_.size() + kRecordChunk);
     TAngledRect rec;
     rec.X = c.X;
@@ -1021,7 +1153,14 @@ class Painting4Run {
   std::vector<uint16_t> errors_;  // dst_'s size, row after row
   std::vector<Judged> judged_;    // the candidates of the attempt
   std::vector<TColor> penColours_;  // of the shared-out candidates that left pen pixels on the trial
+  std::vector<TColor> seen_;        // the attempt's colours, hashed
   bool errorsMeasured_ = false;
+  // Where the trial may differ from the painting: on each analysis row the
+  // columns [first, last), outside which both hold the same pixels (none
+  // when first >= last).
+  std::vector<int> differFirst_, differLast_;
+  std::vector<uint64_t> paintColours_;  // see ColourBit
+  int colourShift_ = 20;
   Bitmap trial_;
   Bitmap canvas_;
   std::vector<TAngledRect> records_;

@@ -500,24 +500,31 @@ TEST_F(Painting4Test, JudgingFromRunsKeepsTheStrokesPaintingEachCandidateKeeps) 
 
 // Candidates in exact ties, where a candidate summed only as far as it may
 // still win must keep the stroke painting each candidate keeps, the first
-// of the best: strokes of a hundred pixels and more cover the whole of a
-// 7 x 7 picture, so every candidate covers its 49 pixels and gains what its
+// of the best: strokes of thirty pixels and more cover the whole of a 5 x 5
+// picture, so every candidate covers its 25 pixels and gains what its
 // colour gains. On a flat picture over a white page every candidate gains
-// the same; over a painting 98 off everywhere but at one pixel, 146, each
+// the same, and so do candidates of two colours a step apart, 12 pixels
+// each (the 25th, in a corner no candidate samples, as near the one as the
+// other); over a painting 98 off everywhere but at the centre, 170, each
 // gains exactly what passes the acceptance threshold, 97 for each of the
-// 49 + 1 (and its colour's errors are none, so its errors before alone are
-// that); on two colours a step apart, 24 pixels on the left and 25 on the
-// right, a candidate of the right's gains exactly one more than one of the
-// left's before it (as the first two are). Judged one after another and side by side (the side-by-side
-// sums also taken last first, as a busy pool may take them, so an earlier
-// candidate meets a later one's equal gain as the largest so far), with one
-// thread and eight, eight pixels at a time and pixel by pixel.
+// 25 + 1 (and its colour's errors are none, so its errors before alone are
+// that); on two colours a step apart, 12 pixels below the diagonal and 13
+// above, a candidate of the upper colour gains exactly one more than one of
+// the lower before it (as the first two are). Judged one after another (two
+// candidates an attempt) and side by side (the side-by-side sums also taken
+// last first, as a busy pool may take them, so an earlier candidate meets a
+// later one's equal gain as the largest so far), with one thread and eight,
+// eight pixels at a time and pixel by pixel.
 TEST_F(Painting4Test, TiedCandidatesKeepTheFirstOfTheBestAsPaintingEachCandidateDoes) {
-  const Bitmap flat = FlatPicture(7, 7, RGB(100, 120, 140));
+  const Bitmap flat = FlatPicture(5, 5, RGB(100, 120, 140));
   const Bitmap atThreshold =
-      PictureOf(7, 7, [](int x, int y) { return x == 3 && y == 3 ? RGB(120, 126, 142) : RGB(117, 122, 141); });
-  const Bitmap steps = PictureOf(7, 7, [](int x, int y) {
-    return x < 3 || (x == 3 && y > 3) ? RGB(100, 120, 140) : RGB(101, 121, 141);
+      PictureOf(5, 5, [](int x, int y) { return x == 2 && y == 2 ? RGB(122, 125, 141) : RGB(117, 122, 141); });
+  const Bitmap halves = PictureOf(5, 5, [](int x, int y) {
+    if (x == 0 && y == 0) return RGB(100, 120, 141);
+    return y > x || (y == x && x < 3) ? RGB(100, 120, 140) : RGB(101, 121, 141);
+  });
+  const Bitmap steps = PictureOf(5, 5, [](int x, int y) {
+    return y > x || (y == x && x < 2) ? RGB(100, 120, 140) : RGB(101, 121, 141);
   });
   struct Case {
     const char* why;
@@ -526,6 +533,7 @@ TEST_F(Painting4Test, TiedCandidatesKeepTheFirstOfTheBestAsPaintingEachCandidate
   };
   const Case cases[] = {
       {"equal gains", &flat, nullptr},
+      {"equal gains of two colours", &halves, nullptr},
       {"gains exactly at the acceptance threshold", &flat, &atThreshold},
       {"a gain one more than the best before it", &steps, nullptr},
   };
@@ -533,7 +541,7 @@ TEST_F(Painting4Test, TiedCandidatesKeepTheFirstOfTheBestAsPaintingEachCandidate
     const char* why;
     int size, candidates;
   };
-  const Judging judgings[] = {{"one after another", 100, 2}, {"side by side", 250, 30}};
+  const Judging judgings[] = {{"one after another", 30, 0}, {"side by side", 250, 30}};
   auto run = [&](const Case& c, const Judging& j) {
     SetRunMode(RunMode::FullSize);
     rt::Form1.EraseBackground = c.painting == nullptr;
