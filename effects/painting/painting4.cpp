@@ -790,6 +790,7 @@ class Painting4Run {
     if (c.Left > c.Right || c.Top > c.Bottom) return;
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
     const size_t tStride = trial_.ScanLine(1) - trial_.ScanLine(0), mStride = static_cast<size_t>(j.Covers.stride);
+    if (!PaintingMayHold(c.Color) && !TrialMayHold(c.Color)) return;
     // The analysis pictures' rows end first; the trial is the canvas's size.
     if (PaintingMayHold(c.Color)) {
       MarkHeldBox(trial_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, tStride, j.Covers.At(c.Left, c.Top),
@@ -820,6 +821,7 @@ class Painting4Run {
     const size_t mStride = static_cast<size_t>(j.Covers.stride);
     // The painting's rows end first.
     const int width = std::min(trial_.Width(), dst_.Width());
+    if (!PaintingMayHold(c.Color) && !TrialMayHold(c.Color)) return false;
     if (PaintingMayHold(c.Color))
       return MayHoldBox(trial_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, tStride,
                         dst_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, dStride, j.Covers.At(c.Left, c.Top),
@@ -902,6 +904,7 @@ class Painting4Run {
       if (!here) return;
       left = true;
       MayDiffer(x0, y, x1, y + 1);
+      NoteColour(trialColours_, c.Color);
     };
     // The rows above and below the part copied back whole, the rows beside
     // it only where the area reaches out of it.
@@ -929,7 +932,7 @@ class Painting4Run {
   // ---- What the trial and the painting hold ----
 
   // Whenever the painting changes as a whole: the trial may differ from it
-  // anywhere, and the painting's colours are noted afresh.
+  // anywhere, and the colours of both are noted afresh.
   void NotePainting() {
     const int W = dst_.Width(), H = dst_.Height();
     differFirst_.assign(static_cast<size_t>(H), 0);
@@ -938,22 +941,35 @@ class Painting4Run {
     while (bits < 24 && (int64_t{1} << bits) < int64_t{64} * W * H) ++bits;
     colourShift_ = 32 - bits;
     paintColours_.assign(size_t{1} << (bits - 6), 0);
-    for (int y = 0; y < H; ++y) {
-      const uint8_t* p = dst_.ScanLine(y);
-      for (int x = 0; x < W; ++x, p += 3) NoteColour(RGB(p[2], p[1], p[0]));
-    }
+    trialColours_.assign(size_t{1} << (bits - 6), 0);
+    NoteColours(paintColours_, dst_, Rect(0, 0, W, H));
+    NoteColours(trialColours_, trial_, Rect(0, 0, W, H));
   }
 
-  // The colours the painting may hold, a bit each, hashed: a bit that
-  // another colour set only costs a closer look.
+  // The colours the painting may hold, and those the trial may hold where
+  // it differs from the painting: a bit each, hashed (a bit that another
+  // colour set only costs a closer look).
   size_t ColourBit(TColor c) const { return (static_cast<uint32_t>(c) * 0x9E3779B1u) >> colourShift_; }
-  void NoteColour(TColor c) {
+  void NoteColour(std::vector<uint64_t>& set, TColor c) const {
     const size_t b = ColourBit(c);
-    paintColours_[b >> 6] |= uint64_t{1} << (b & 63);
+    set[b >> 6] |= uint64_t{1} << (b & 63);
+  }
+  // The pixels of b in r, cut to the analysis picture.
+  void NoteColours(std::vector<uint64_t>& set, const Bitmap& b, const TRect& r) const {
+    const int x0 = std::max(r.Left, 0), x1 = std::min({r.Right, dst_.Width(), b.Width()});
+    const int y0 = std::max(r.Top, 0), y1 = std::min({r.Bottom, dst_.Height(), b.Height()});
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = b.ScanLine(y) + static_cast<size_t>(x0) * 3;
+      for (int x = x0; x < x1; ++x, p += 3) NoteColour(set, RGB(p[2], p[1], p[0]));
+    }
   }
   bool PaintingMayHold(TColor c) const {
     const size_t b = ColourBit(c);
     return (paintColours_[b >> 6] >> (b & 63) & 1) != 0;
+  }
+  bool TrialMayHold(TColor c) const {
+    const size_t b = ColourBit(c);
+    return (trialColours_[b >> 6] >> (b & 63) & 1) != 0;
   }
 
   // The trial may differ from the painting in the rectangle [x0, x1) x
@@ -1025,11 +1041,15 @@ class Painting4Run {
       const int m = 2 + dst_.CanvasSettings().Pen.Width;
       MeasureErrors(l - m, t - m, r + m + 1, b + m + 1);
       MayDiffer(l - m, t - m, r + m + 1, b + m + 1);
-      NoteColour(c.Color);
+      NoteColour(paintColours_, c.Color);
     }
     MakeStamp();
-    CopyPixelRows(trial_, canvas_, Rect(d_ * l, d_ * t, d_ * r + 1, d_ * b + 1));
-    if (errorsMeasured_) MayDiffer(d_ * l, d_ * t, d_ * r + 1, d_ * b + 1);
+    const TRect copied = Rect(d_ * l, d_ * t, d_ * r + 1, d_ * b + 1);
+    CopyPixelRows(trial_, canvas_, copied);
+    if (errorsMeasured_) {
+      MayDiffer(copied.Left, copied.Top, copied.Right, copied.Bottom);
+      NoteColours(trialColours_, trial_, copied);
+    }
     if (records_.size() % kRecordChunk == 0) records_.reserve(records_.size() + kRecordChunk);
     TAngledRect rec;
     rec.X = c.X;
@@ -1159,7 +1179,7 @@ class Painting4Run {
   // columns [first, last), outside which both hold the same pixels (none
   // when first >= last).
   std::vector<int> differFirst_, differLast_;
-  std::vector<uint64_t> paintColours_;  // see ColourBit
+  std::vector<uint64_t> paintColours_, trialColours_;  // see ColourBit
   int colourShift_ = 20;
   Bitmap trial_;
   Bitmap canvas_;
