@@ -580,6 +580,7 @@ class Painting4Run {
     int64_t Gain = 0, Covered = 1;
     bool MayHold = false;   // see MayHoldColour
     bool Repeated = false;  // an earlier candidate of the attempt has its colour
+    std::vector<TPoint> Pens;  // see LeavePenPixels
   };
 
   // Every candidate's numbers are drawn first, the stop looked at and the
@@ -781,6 +782,7 @@ class Painting4Run {
     c.Right = std::min(c.Right, W - 1);
     c.Bottom = std::min(c.Bottom, H - 1);
     j.Covers.Cover(j.Corners, j.Box, W, H);
+    FindPenPixels(j);
   }
 
   // The pixels of the box the rectangle does not paint but the trial holds
@@ -881,41 +883,42 @@ class Painting4Run {
   // The rectangle's pixels outside the part of the trial the painting is
   // copied back onto keep the candidate's colour; whether there were any.
   bool LeavePenPixels(const Judged& j) {
+    if (j.Pens.empty()) return false;
     const Candidate& c = j.Cand;
-    const Coverage& cov = j.Covers;
-    const TRect& a = cov.area;
-    // Mostly the rectangle lies inside the part copied back.
-    if (a.Left >= c.Left - 1 && a.Right <= c.Right + 1 && a.Top >= c.Top - 1 && a.Bottom <= c.Bottom + 1)
-      return false;
     const uint8_t b = GetBValue(c.Color), g = GetGValue(c.Color), r = GetRValue(c.Color);
-    bool left = false;
-    auto leave = [&](int y, int x0, int x1) {
+    for (const TPoint& p : j.Pens) {
+      uint8_t* t = trial_.ScanLine(p.Y) + static_cast<size_t>(p.X) * 3;
+      t[0] = b;
+      t[1] = g;
+      t[2] = r;
+      MayDiffer(p.X, p.Y, p.X + 1, p.Y + 1);
+    }
+    NoteColour(trialColours_, c.Color);
+    return true;
+  }
+
+  // Those pixels, found with the candidate's: the rows of its area above
+  // and below the part copied back whole, the rows beside it only where the
+  // area reaches out.
+  static void FindPenPixels(Judged& j) {
+    j.Pens.clear();
+    const Candidate& c = j.Cand;
+    const TRect& a = j.Covers.area;
+    // Mostly the rectangle lies inside the part copied back.
+    if (a.Left >= c.Left - 1 && a.Right <= c.Right + 1 && a.Top >= c.Top - 1 && a.Bottom <= c.Bottom + 1) return;
+    auto find = [&](int y, int x0, int x1) {
       if (x0 >= x1) return;
-      const uint8_t* m = cov.At(x0, y);
-      uint8_t* t = trial_.ScanLine(y);
-      bool here = false;
-      for (int x = x0; x < x1; ++x) {
-        if (m[x - x0] == 0) continue;
-        here = true;
-        t[3 * x] = b;
-        t[3 * x + 1] = g;
-        t[3 * x + 2] = r;
-      }
-      if (!here) return;
-      left = true;
-      MayDiffer(x0, y, x1, y + 1);
-      NoteColour(trialColours_, c.Color);
+      const uint8_t* m = j.Covers.At(x0, y);
+      for (int x = x0; x < x1; ++x)
+        if (m[x - x0] != 0) j.Pens.push_back(TPoint{x, y});
     };
-    // The rows above and below the part copied back whole, the rows beside
-    // it only where the area reaches out of it.
     const int top = std::max(a.Top, c.Top - 1), bottom = std::min(a.Bottom, c.Bottom + 1);
-    for (int y = a.Top; y < std::min(top, a.Bottom); ++y) leave(y, a.Left, a.Right);
+    for (int y = a.Top; y < std::min(top, a.Bottom); ++y) find(y, a.Left, a.Right);
     if (a.Left < c.Left - 1)
-      for (int y = top; y < bottom; ++y) leave(y, a.Left, std::min(c.Left - 1, a.Right));
+      for (int y = top; y < bottom; ++y) find(y, a.Left, std::min(c.Left - 1, a.Right));
     if (a.Right > c.Right + 1)
-      for (int y = top; y < bottom; ++y) leave(y, std::max(c.Right + 1, a.Left), a.Right);
-    for (int y = std::max(bottom, a.Top); y < a.Bottom; ++y) leave(y, a.Left, a.Right);
-    return left;
+      for (int y = top; y < bottom; ++y) find(y, std::max(c.Right + 1, a.Left), a.Right);
+    for (int y = std::max(bottom, a.Top); y < a.Bottom; ++y) find(y, a.Left, a.Right);
   }
 
   // The colour error of the analysis painting against the source at every
