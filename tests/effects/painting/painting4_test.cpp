@@ -446,29 +446,38 @@ TEST_F(Painting4Test, JudgingFromRunsKeepsTheStrokesPaintingEachCandidateKeeps) 
               << threads << " threads, sliders " << s.s0 << " " << s.s1 << ", mode " << mode;
         }
     // The factory values painting over another drawing at full size, where
-    // the shared-out candidates' boxes often hold their colour already.
+    // the shared-out candidates' boxes often hold their colour already; by
+    // the factory divisor too, where each kept stroke's copy of the stroke
+    // canvas onto the trial lies beyond its box, and later candidates' boxes
+    // find it there until it is copied back.
     const Bitmap larger = PictureOf(181, 133, [](int x, int y) {
       return x < 108 ? RGB(90, 140, 200) : y < 66 ? RGB(210, 180, 120) : RGB(40 + x / 50, 60, 30);
     });
-    auto overDrawing = [&] {
+    const Bitmap smaller = PictureOf(147, 111, [](int x, int y) {
+      return x < 80 ? RGB(90, 140, 200) : y < 50 ? RGB(210, 180, 120) : RGB(40 + x / 40, 60, 30);
+    });
+    auto overDrawing = [&](const Bitmap& larger, int divisor) {
       SetSliders(20, 80, 25, 0, 30);
       SetRunMode(RunMode::FullSize);
       rt::Form1.EraseBackground = false;
       rt::Form1.Image1 = larger;
       rt::Form1.Image2 = MakeTestPicture(larger.Width(), larger.Height(), 9);
       rt::RecordedStrokes.clear();
-      // As the full-size caller makes them: the source resampled to its own size.
-      Bitmap src(larger.Width(), larger.Height());
+      // As the full-size caller makes them: the source resampled by the divisor.
+      Bitmap src(larger.Width() / divisor, larger.Height() / divisor);
       ResizeBilinear(larger, src);
       Bitmap dst = src;
-      ApplyPainting4(src, dst, 20, 80, 25, 0, 30, 1, false);
+      ApplyPainting4(src, dst, 20, 80, 25, 0, 30, divisor, false);
       return HashText(rt::Form1.Image2) + " " + std::to_string(rt::RandomSeed) + " " +
              std::to_string(rt::RecordedStrokes.size());
     };
-    SetPainting4JudgeByPainting(true);
-    const std::string painted = overDrawing();
-    SetPainting4JudgeByPainting(false);
-    EXPECT_EQ(overDrawing(), painted) << threads << " threads, factory values";
+    for (int divisor : {1, 7}) {
+      const Bitmap& source = divisor == 1 ? larger : smaller;
+      SetPainting4JudgeByPainting(true);
+      const std::string painted = overDrawing(source, divisor);
+      SetPainting4JudgeByPainting(false);
+      EXPECT_EQ(overDrawing(source, divisor), painted) << threads << " threads, factory values, divisor " << divisor;
+    }
     // The live preview at the factory values, on a white page and over a
     // drawing: each change of divisor resizes the trial, which fills it with
     // its brush colour, the colour of the last candidate painted on it. Two
