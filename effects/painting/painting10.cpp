@@ -652,47 +652,11 @@ class Painter {
       if (word != 0 && take == zeros) {
         // The attempt at drawAt_ lays a stroke.
         RandomSeed = AfterBits(RandomSeed, n);
-        PrefetchNextStrokes();
         return n;
       }
     }
     RandomSeed = AfterBits(RandomSeed, n);
     return n;
-  }
-
-  // Fetches the source around the points of the next two strokes after the
-  // one at drawAt_ (the generator at its start), whose gradients and colours
-  // the drawing wants next: they are far apart in the source.
-  void PrefetchNextStrokes() const {
-    constexpr int64_t kLookWords = 8;  // how far to look for them
-    static constexpr RandomJumpTable<2> kPoint;
-    const uint32_t w = static_cast<uint32_t>(W_ - 2), h = static_cast<uint32_t>(H_ - 2);
-    int64_t b = drawAt_ + 2, at = drawAt_;
-    uint32_t seed = RandomSeed;
-    const int64_t end = std::min(scanCount_, ((drawAt_ >> 6) + kLookWords) * 64);
-    for (int k = 0; k < 2; ++k) {
-      // The first stroke's bit at or after b.
-      while (b < end) {
-        const uint64_t word = scanBits_[static_cast<size_t>(b >> 6)] >> (b & 63);
-        if (word != 0) {
-          b += __builtin_ctzll(word);
-          break;
-        }
-        b = (b | 63) + 1;
-      }
-      if (b >= end) return;
-      seed = AfterBits(seed, b - at);
-      at = b;
-      const int x = static_cast<int>((static_cast<uint64_t>(w) * kPoint.Step[0].Apply(seed)) >> 32) + 1;
-      const int y = static_cast<int>((static_cast<uint64_t>(h) * kPoint.Step[1].Apply(seed)) >> 32) + 1;
-      const size_t col = static_cast<size_t>(x - 1) * 3;
-      for (int dy = -1; dy <= 1; ++dy) {
-        const uint8_t* row = src_.ScanLine(y + dy) + col;
-        __builtin_prefetch(row);
-        __builtin_prefetch(row + 8);
-      }
-      b += 2;
-    }
   }
 
   // Below the search levels whether an attempt lays a stroke hangs on its

@@ -791,7 +791,7 @@ class Painting4Run {
     const Candidate& c = j.Cand;
     if (c.Left > c.Right || c.Top > c.Bottom) return;
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
-    const size_t tStride = trial_.ScanLine(1) - trial_.ScanLine(0), mStride = static_cast<size_t>(j.Covers.stride);
+    const size_t tStride = trial_.Stride(), mStride = static_cast<size_t>(j.Covers.stride);
     if (!PaintingMayHold(c.Color) && !TrialMayHold(c.Color)) return;
     // The analysis pictures' rows end first; the trial is the canvas's size.
     if (PaintingMayHold(c.Color)) {
@@ -819,7 +819,7 @@ class Painting4Run {
     const Candidate& c = j.Cand;
     if (c.Left > c.Right || c.Top > c.Bottom) return false;
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
-    const size_t tStride = trial_.ScanLine(1) - trial_.ScanLine(0), dStride = dst_.ScanLine(1) - dst_.ScanLine(0);
+    const size_t tStride = trial_.Stride(), dStride = dst_.Stride();
     const size_t mStride = static_cast<size_t>(j.Covers.stride);
     // The painting's rows end first.
     const int width = std::min(trial_.Width(), dst_.Width());
@@ -857,7 +857,7 @@ class Painting4Run {
       rows.s = src_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3;
       rows.e = errors_.data() + c.Top * W + c.Left;
       rows.m = j.Covers.At(c.Left, c.Top);
-      rows.sStride = src_.ScanLine(1) - src_.ScanLine(0);
+      rows.sStride = src_.Stride();
       rows.eStride = W;
       rows.mStride = static_cast<size_t>(j.Covers.stride);
       rows.rows = c.Bottom - c.Top + 1;
