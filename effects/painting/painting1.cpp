@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "effects/drawing/edge_strokes.h"
 #include "effects/painting/brush_engine.h"
@@ -224,119 +227,63 @@ inline __m128i FourBytes(const uint8_t* q) {
   return _mm_cvtsi32_si128(v);
 }
 
-// The same pass with the neighbour search eight neighbours at a time: the
-// colour distances two to a register, the eight draws below 3 worked out
-// side by side from the state as it stands, and the choice of neighbour, in
-// their order, as a run of conditional moves (which neighbour wins is a
-// toss-up, so branches would be mispredicted half the time). The dab walk
-// spends its time waiting from one dab to the next (where the walk goes
-// depends on what the dab before it found), so the walk carries the colour
-// it left where it goes on instead of reading it back, and the stop flag,
-// which only a message pump or a progress report can raise, is looked at
-// between the runs of dabs from one pump to the next.
-bool WidePass(Bitmap& dst, int W, int H, const Sliders& t, int nudge_period, Walk& w) {
-  const int64_t iterations = static_cast<int64_t>(W) * H;
-  uint8_t* const base = dst.ScanLine(0);
-  const ptrdiff_t stride = static_cast<ptrdiff_t>(dst.Stride());
-  const int W2 = W - 2, H2 = H - 2;
-  const int dabUpTo = t.T1 + 15, smearAbove = t.T1 / 5 + 5;
-  ptrdiff_t offset[kNeighbours];
-  for (int k = 0; k < kNeighbours; ++k) offset[k] = kNeighbourL[k] * 3 + kNeighbourM[k] * stride;
-  // The jumps of the eight draws, two to a register (lanes 0 and 2).
-  __m128i jumpA[kNeighbours / 2], jumpC[kNeighbours / 2];
-  for (int k = 0; k < kNeighbours; k += 2) {
-    jumpA[k / 2] = _mm_set_epi32(0, static_cast<int>(kJumps.Step[k + 1].A), 0, static_cast<int>(kJumps.Step[k].A));
-    jumpC[k / 2] = _mm_set_epi32(0, static_cast<int>(kJumps.Step[k + 1].C), 0, static_cast<int>(kJumps.Step[k].C));
+// The neighbour search eight neighbours at a time: the colour distances two
+// to a register, the eight draws below 3 worked out side by side from the
+// state as it stands, and the choice of neighbour, in their order, as a run
+// of conditional moves (which neighbour wins is a toss-up, so branches would
+// be mispredicted half the time). No read covers a byte of the centre: the
+// last dab has just written it, and a read that takes part of a store still
+// on its way to memory waits until the store is done.
+class WideSearch {
+ public:
+  explicit WideSearch(ptrdiff_t stride) : stride_(stride) {
+    for (int k = 0; k < kNeighbours; ++k) offset_[k] = kNeighbourL[k] * 3 + kNeighbourM[k] * stride;
+    for (int k = 0; k < kNeighbours; k += 2) {
+      jumpA_[k / 2] = _mm_set_epi32(0, static_cast<int>(kJumps.Step[k + 1].A), 0, static_cast<int>(kJumps.Step[k].A));
+      jumpC_[k / 2] = _mm_set_epi32(0, static_cast<int>(kJumps.Step[k + 1].C), 0, static_cast<int>(kJumps.Step[k].C));
+    }
   }
-  const __m128i pixelBytes = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
-  const __m128i threes = _mm_set_epi32(0, 3, 0, 3);
-  // A distance of 3 or less never wins: it is moved past any best.
-  const __m128i atMost3 = _mm_set1_epi16(3), neverTaken = _mm_set1_epi16(0x4000);
-  int best = w.best, x = w.x, y = w.y, dx = w.dx, dy = w.dy;
-  uint32_t s = RandomSeed;
-  int64_t nextNudge = 0;
-  // The colour the last dab wrote where the walk goes on; negative when it
-  // must be read (after a jump, a dab-less step or a pump).
-  int32_t carried = -1;
-  ptrdiff_t off = 0;
-  uint8_t* p = base;
-  for (int64_t j = 0; j <= iterations;) {
-    const bool stop = Form2.StopRequested;
-    // Up to the next pump, or the one dab after which the stop is seen.
-    const int64_t last = stop ? j : std::min(iterations, (j / kPumpIterations + 1) * kPumpIterations - 1);
-    for (; j <= last; ++j) {
-      const int nx = x + dx, ny = y + dy;
-      const bool walk = 3 < best && best < t.T1 && static_cast<unsigned>(nx - 1) < static_cast<unsigned>(W2) &&
-                        static_cast<unsigned>(ny - 1) < static_cast<unsigned>(H2);
-      uint32_t c;
-      if (walk && carried >= 0) {
-        x = nx;
-        y = ny;
-        p += off;
-        c = static_cast<uint32_t>(carried);
-      } else {
-        if (walk) {
-          x = nx;
-          y = ny;
-        } else {
-          s = s * kRandomMultiplier + 1u;
-          x = DrawFrom(s, W2) + 1;
-          s = s * kRandomMultiplier + 1u;
-          y = DrawFrom(s, H2) + 1;
-        }
-        p = base + y * stride + static_cast<ptrdiff_t>(x) * 3;
-        c = static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
-      }
-      // The rows the walk may reach next, and the pixels 4, 8 and 16 steps on
-      // along its last direction, fetched meanwhile (only hints to the
-      // processor, which ignores one outside the picture). The walk never
-      // turns back onto the colour it has just laid, so it drifts on the
-      // whole along its way rather than round about where it is; fetching
-      // ahead on that way saves a tenth of a pass at 12 megapixels, where
-      // the picture does not fit in the caches.
-      const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-      __builtin_prefetch(reinterpret_cast<const void*>(at - 2 * stride));
-      __builtin_prefetch(reinterpret_cast<const void*>(at + 2 * stride));
-      __builtin_prefetch(reinterpret_cast<const void*>(at + 4 * off));
-      __builtin_prefetch(reinterpret_cast<const void*>(at + 8 * off));
-      __builtin_prefetch(reinterpret_cast<const void*>(at + 16 * off));
-      const __m128i centre = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(c)), 0x44);
-      if (j == nextNudge) {
-        c = NudgedColour(c);
-        nextNudge += nudge_period;
-      }
-      // Each neighbour's three bytes alone in its half; the right-hand
-      // column is read from the byte before it, so no read passes the
-      // picture's last pixel.
-      const uint8_t* up = p - stride;
-      const uint8_t* down = p + stride;
-      const __m128i q0 = FourBytes(up - 3), q1 = FourBytes(p - 3), q2 = FourBytes(down - 3);
-      const __m128i q3 = FourBytes(up), q4 = FourBytes(down);
-      const __m128i q5 = _mm_srli_epi32(FourBytes(up + 2), 8), q6 = _mm_srli_epi32(FourBytes(p + 2), 8),
-                    q7 = _mm_srli_epi32(FourBytes(down + 2), 8);
-      const __m128i d01 = _mm_sad_epu8(_mm_and_si128(_mm_unpacklo_epi64(q0, q1), pixelBytes), centre);
-      const __m128i d23 = _mm_sad_epu8(_mm_and_si128(_mm_unpacklo_epi64(q2, q3), pixelBytes), centre);
-      const __m128i d45 = _mm_sad_epu8(_mm_and_si128(_mm_unpacklo_epi64(q4, q5), pixelBytes), centre);
-      const __m128i d67 = _mm_sad_epu8(_mm_unpacklo_epi64(q6, q7), centre);
-      // Draw k below 3 is the high half of 3 times state k.
-      const __m128i state = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(s)), 0);
-      __m128i r[kNeighbours / 2];
-      for (int h = 0; h < kNeighbours / 2; ++h) {
-        const __m128i sk = _mm_add_epi32(_mm_mul_epu32(state, jumpA[h]), jumpC[h]);
-        r[h] = _mm_srli_epi64(_mm_mul_epu32(sk, threes), 32);
-      }
-      s = kJumps.Step[kNeighbours - 1].Apply(s);
-      const __m128i D = _mm_packs_epi32(_mm_packs_epi32(d01, d23), _mm_packs_epi32(d45, d67));
-      const __m128i R = _mm_packs_epi32(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
-      // Neighbour k is taken where d + r <= best and d > 3.
-      const __m128i E = _mm_or_si128(_mm_add_epi16(D, R), _mm_andnot_si128(_mm_cmpgt_epi16(D, atMost3), neverTaken));
-      best = kNoNeighbour;
-      dx = kNoWalk;
+  ptrdiff_t Offset(int k) const { return offset_[k]; }
+  // The search around p, whose colour is c, with the draws that follow state
+  // s: best, dx, dy and off (the step to the neighbour) as the search leaves
+  // them (dy and off as they were when no neighbour is taken).
+  void Run(const uint8_t* p, uint32_t c, uint32_t s, int& best, int& dx, int& dy, ptrdiff_t& off) const {
+    const __m128i pixelBytes = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
+    const __m128i threes = _mm_set_epi32(0, 3, 0, 3);
+    // A distance of 3 or less never wins: it is moved past any best.
+    const __m128i atMost3 = _mm_set1_epi16(3), neverTaken = _mm_set1_epi16(0x4000);
+    const __m128i centre = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(c)), 0x44);
+    // Each neighbour's three bytes alone in its half; no read passes the
+    // picture's last pixel (the rows beside the centre's have one more row
+    // after them).
+    const uint8_t* up = p - stride_;
+    const uint8_t* down = p + stride_;
+    const __m128i q0 = FourBytes(up - 3), q1 = _mm_srli_epi32(FourBytes(p - 4), 8), q2 = FourBytes(down - 3);
+    const __m128i q3 = FourBytes(up), q4 = FourBytes(down);
+    const __m128i q5 = _mm_srli_epi32(FourBytes(up + 2), 8), q6 = FourBytes(p + 3),
+                  q7 = _mm_srli_epi32(FourBytes(down + 2), 8);
+    const __m128i d01 = _mm_sad_epu8(_mm_and_si128(_mm_unpacklo_epi64(q0, q1), pixelBytes), centre);
+    const __m128i d23 = _mm_sad_epu8(_mm_and_si128(_mm_unpacklo_epi64(q2, q3), pixelBytes), centre);
+    const __m128i d45 = _mm_sad_epu8(_mm_and_si128(_mm_unpacklo_epi64(q4, q5), pixelBytes), centre);
+    const __m128i d67 = _mm_sad_epu8(_mm_and_si128(_mm_unpacklo_epi64(q6, q7), pixelBytes), centre);
+    // Draw k below 3 is the high half of 3 times state k.
+    const __m128i state = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(s)), 0);
+    __m128i r[kNeighbours / 2];
+    for (int h = 0; h < kNeighbours / 2; ++h) {
+      const __m128i sk = _mm_add_epi32(_mm_mul_epu32(state, jumpA_[h]), jumpC_[h]);
+      r[h] = _mm_srli_epi64(_mm_mul_epu32(sk, threes), 32);
+    }
+    const __m128i D = _mm_packs_epi32(_mm_packs_epi32(d01, d23), _mm_packs_epi32(d45, d67));
+    const __m128i R = _mm_packs_epi32(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
+    // Neighbour k is taken where d + r <= best and d > 3.
+    const __m128i E = _mm_or_si128(_mm_add_epi16(D, R), _mm_andnot_si128(_mm_cmpgt_epi16(D, atMost3), neverTaken));
+    best = kNoNeighbour;
+    dx = kNoWalk;
 #define QUILL_TAKE_IF_NEARER(k)                                                                           \
   {                                                                                                       \
     const int e = _mm_extract_epi16(E, k), d = _mm_extract_epi16(D, k);                                   \
     const int l = kNeighbourL[k], m = kNeighbourM[k];                                                     \
-    const ptrdiff_t o = offset[k];                                                                        \
+    const ptrdiff_t o = offset_[k];                                                                       \
     asm("cmpl %[best], %[e]\n\t"                                                                          \
         "cmovle %[d], %[best]\n\t"                                                                        \
         "cmovle %[l], %[dx]\n\t"                                                                          \
@@ -346,62 +293,455 @@ bool WidePass(Bitmap& dst, int W, int H, const Sliders& t, int nudge_period, Wal
         : [e] "r"(e), [d] "r"(d), [l] "r"(l), [m] "r"(m), [o] "r"(o)                                      \
         : "cc");                                                                                          \
   }
-      QUILL_TAKE_IF_NEARER(0)
-      QUILL_TAKE_IF_NEARER(1)
-      QUILL_TAKE_IF_NEARER(2)
-      QUILL_TAKE_IF_NEARER(3)
-      QUILL_TAKE_IF_NEARER(4)
-      QUILL_TAKE_IF_NEARER(5)
-      QUILL_TAKE_IF_NEARER(6)
-      QUILL_TAKE_IF_NEARER(7)
+    QUILL_TAKE_IF_NEARER(0)
+    QUILL_TAKE_IF_NEARER(1)
+    QUILL_TAKE_IF_NEARER(2)
+    QUILL_TAKE_IF_NEARER(3)
+    QUILL_TAKE_IF_NEARER(4)
+    QUILL_TAKE_IF_NEARER(5)
+    QUILL_TAKE_IF_NEARER(6)
+    QUILL_TAKE_IF_NEARER(7)
 #undef QUILL_TAKE_IF_NEARER
-      carried = -1;
-      if (best <= dabUpTo) {
-        uint8_t* n = p + off;
-        if (best > smearAbove) {
-          const int lift = static_cast<int>(j & 7) / 5;
-          const int cb = std::min(255, (static_cast<int>(c & 0xFF) + n[0]) / 2 + lift);
-          const int cg = std::min(255, (static_cast<int>((c >> 8) & 0xFF) + n[1]) / 2 + lift);
-          const int cr = std::min(255, (static_cast<int>(c >> 16) + n[2]) / 2 + lift);
-          c = static_cast<uint32_t>(cb | cg << 8 | cr << 16);
-          p[0] = static_cast<uint8_t>(cb);
-          p[1] = static_cast<uint8_t>(cg);
-          p[2] = static_cast<uint8_t>(cr);
-        }
-        n[0] = static_cast<uint8_t>(c);
-        n[1] = static_cast<uint8_t>(c >> 8);
-        n[2] = static_cast<uint8_t>(c >> 16);
-        carried = static_cast<int32_t>(c);
-      }
+  }
+
+ private:
+  ptrdiff_t stride_;
+  ptrdiff_t offset_[kNeighbours];
+  // The jumps of the eight draws, two to a register (lanes 0 and 2).
+  __m128i jumpA_[kNeighbours / 2], jumpC_[kNeighbours / 2];
+};
+
+// What one dab of the pass leaves: the walk's place, its colour and the
+// generator, and the colour it carries to where it goes on.
+struct DabState {
+  int best, x, y, dx, dy;
+  uint32_t s;
+  int32_t carried;  // negative when it must be read
+  ptrdiff_t off;
+  uint8_t* p;
+};
+
+// The dab after a search: smear the two pixels together, or carry the colour
+// over; false when the best distance lays no dab.
+inline bool LayDab(DabState& d, uint32_t& c, int64_t j, int dabUpTo, int smearAbove) {
+  d.carried = -1;
+  if (d.best > dabUpTo) return false;
+  uint8_t* n = d.p + d.off;
+  if (d.best > smearAbove) {
+    const int lift = static_cast<int>(j & 7) / 5;
+    const int cb = std::min(255, (static_cast<int>(c & 0xFF) + n[0]) / 2 + lift);
+    const int cg = std::min(255, (static_cast<int>((c >> 8) & 0xFF) + n[1]) / 2 + lift);
+    const int cr = std::min(255, (static_cast<int>(c >> 16) + n[2]) / 2 + lift);
+    c = static_cast<uint32_t>(cb | cg << 8 | cr << 16);
+    d.p[0] = static_cast<uint8_t>(cb);
+    d.p[1] = static_cast<uint8_t>(cg);
+    d.p[2] = static_cast<uint8_t>(cr);
+  }
+  n[0] = static_cast<uint8_t>(c);
+  n[1] = static_cast<uint8_t>(c >> 8);
+  n[2] = static_cast<uint8_t>(c >> 16);
+  d.carried = static_cast<int32_t>(c);
+  return true;
+}
+
+// The start of a dab: walk on along the last direction, or jump; the colour
+// of the pixel it lands on.
+inline uint32_t StepOrJump(DabState& d, int T1, int W2, int H2, uint8_t* base, ptrdiff_t stride) {
+  const int nx = d.x + d.dx, ny = d.y + d.dy;
+  const bool walk = 3 < d.best && d.best < T1 && static_cast<unsigned>(nx - 1) < static_cast<unsigned>(W2) &&
+                    static_cast<unsigned>(ny - 1) < static_cast<unsigned>(H2);
+  if (walk && d.carried >= 0) {
+    d.x = nx;
+    d.y = ny;
+    d.p += d.off;
+    return static_cast<uint32_t>(d.carried);
+  }
+  if (walk) {
+    d.x = nx;
+    d.y = ny;
+  } else {
+    d.s = d.s * kRandomMultiplier + 1u;
+    d.x = DrawFrom(d.s, W2) + 1;
+    d.s = d.s * kRandomMultiplier + 1u;
+    d.y = DrawFrom(d.s, H2) + 1;
+  }
+  d.p = base + d.y * stride + static_cast<ptrdiff_t>(d.x) * 3;
+  return static_cast<uint32_t>(d.p[0] | d.p[1] << 8 | d.p[2] << 16);
+}
+
+// A pass of W x H + 1 dabs with the searches of the wide or the paired kind;
+// false when stopped. The dab walk spends its time waiting from one dab to
+// the next (where the walk goes depends on what the dab before it found), so
+// the walk carries the colour it left where it goes on instead of reading it
+// back, and the stop flag, which only a message pump or a progress report
+// can raise, is looked at between the runs of dabs from one pump to the
+// next. search(d, c, j, last, nextNudge) makes the search of dab j, whose
+// colour is c, and its dab, and may lay dabs after it up to last; it returns
+// the number of the next dab.
+template <typename Searcher>
+inline bool RunPass(Bitmap& dst, int W, int H, int T1, Walk& w, const Searcher& search) {
+  const int64_t iterations = static_cast<int64_t>(W) * H;
+  uint8_t* const base = dst.ScanLine(0);
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(dst.Stride());
+  const int W2 = W - 2, H2 = H - 2;
+  DabState d{w.best, w.x, w.y, w.dx, w.dy, RandomSeed, -1, 0, base};
+  int64_t nextNudge = 0;
+  for (int64_t j = 0; j <= iterations;) {
+    const bool stop = Form2.StopRequested;
+    // Up to the next pump, or the one dab after which the stop is seen.
+    const int64_t last = stop ? j : std::min(iterations, (j / kPumpIterations + 1) * kPumpIterations - 1);
+    while (j <= last) {
+      const uint32_t c = StepOrJump(d, T1, W2, H2, base, stride);
+      j = search(d, c, j, last, nextNudge);
     }
     if (stop) {
-      RandomSeed = s;
-      w = Walk{best, x, y, dx, dy};
+      RandomSeed = d.s;
+      w = Walk{d.best, d.x, d.y, d.dx, d.dy};
       return false;
     }
     if ((last + 1) % kPumpIterations == 0) {
-      RandomSeed = s;
+      RandomSeed = d.s;
       host().ProcessMessages();
-      s = RandomSeed;
-      carried = -1;
+      d.s = RandomSeed;
+      d.carried = -1;
     }
   }
-  RandomSeed = s;
-  w = Walk{best, x, y, dx, dy};
+  RandomSeed = d.s;
+  w = Walk{d.best, d.x, d.y, d.dx, d.dy};
   return true;
 }
+
+// The nudge of dab j, when it is one; true when it was.
+inline bool NudgeIfDue(uint32_t& c, int64_t j, int64_t& nextNudge, int nudge_period) {
+  if (j != nextNudge) return false;
+  c = NudgedColour(c);
+  nextNudge += nudge_period;
+  return true;
+}
+
+// The rows the walk may reach next, and the pixels 4, 8 and 16 steps on along
+// its last direction, fetched meanwhile (only hints to the processor, which
+// ignores one outside the picture). The walk never turns back onto the colour
+// it has just laid, so it drifts on the whole along its way rather than round
+// about where it is; fetching ahead on that way saves a tenth of a pass at 12
+// megapixels, where the picture does not fit in the caches. Rows are asked
+// for rowsOut rows up and down (and the ones in between, by the caller).
+inline void FetchAhead(const uint8_t* p, ptrdiff_t off, ptrdiff_t stride, int rowsOut) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  __builtin_prefetch(reinterpret_cast<const void*>(at - rowsOut * stride));
+  __builtin_prefetch(reinterpret_cast<const void*>(at + rowsOut * stride));
+  __builtin_prefetch(reinterpret_cast<const void*>(at + 4 * off));
+  __builtin_prefetch(reinterpret_cast<const void*>(at + 8 * off));
+  __builtin_prefetch(reinterpret_cast<const void*>(at + 16 * off));
+}
+
+// One dab after another, each with its own search.
+struct WideDabs {
+  const WideSearch& wide;
+  ptrdiff_t stride;
+  int dabUpTo, smearAbove, nudgePeriod;
+  int64_t operator()(DabState& d, uint32_t c, int64_t j, int64_t, int64_t& nextNudge) const {
+    FetchAhead(d.p, d.off, stride, 2);
+    wide.Run(d.p, c, d.s, d.best, d.dx, d.dy, d.off);
+    d.s = kJumps.Step[kNeighbours - 1].Apply(d.s);
+    NudgeIfDue(c, j, nextNudge, nudgePeriod);
+    LayDab(d, c, j, dabUpTo, smearAbove);
+    return j + 1;
+  }
+};
+
+__attribute__((flatten)) bool WidePass(Bitmap& dst, int W, int H, const Sliders& t, int nudge_period, Walk& w) {
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(dst.Stride());
+  const WideSearch wide(stride);
+  return RunPass(dst, W, H, t.T1, w, WideDabs{wide, stride, t.T1 + 15, t.T1 / 5 + 5, nudge_period});
+}
+
+// The paired search, on processors with 512-bit vectors of 16-bit lanes.
+// Along a walk nearly every dab only carries its colour on to the pixel the
+// walk goes to, which then has that same colour: the next search then sees
+// the same centre colour and, but for that pixel, the same neighbours. So the
+// search of an inner pixel reads its 5 x 5 block once and searches, side by
+// side with its own neighbours, the neighbours of each of the eight places
+// the walk may go next, with the eight draws after its own; when its dab
+// only carried the colour on (no smear, no nudge) and the walk goes on, the
+// next search is already made. Lane 0 is the own search, lane 1 + n the next
+// one from neighbour n.
+#define QUILL_PAIRED_DAB_SEARCH 1
+#define QUILL_PAIRED_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+// GCC 12's 512-bit intrinsics start some results from an undefined vector,
+// which its uninitialised-use warning takes for a fault.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+struct PairTables {
+  // The lanes' neighbours at each step, as words of the block's distances:
+  // rows -2, -1, +1 and +2 at 0, 8, 16 and 24 (one row a 128-bit lane), the
+  // centre row at 32, columns -2 .. 2 in each.
+  alignas(64) int16_t neighbour[kNeighbours][32];
+  // The draws' lanes at each step: the own search's draw k, the next one's 8 + k.
+  alignas(32) int16_t draw[kNeighbours][16];
+  // A taken neighbour's code, in the low six bits of its lane's best: k for
+  // the own search, n * 8 + k for the next one from neighbour n.
+  alignas(32) int16_t code[kNeighbours][16];
+  // The best before any step: 500 (times 64), with a code no neighbour of
+  // that lane has.
+  alignas(32) int16_t first[16];
+  // Bytes of the loaded rows that make each distance, one channel a table,
+  // and the centre colour's channel under each byte (0x80: none).
+  alignas(64) uint8_t rowChannel[3][64];
+  alignas(64) uint8_t rowCentre[64];
+  alignas(16) uint8_t midChannel[3][16];
+  alignas(16) uint8_t midCentre[16];
+  // Where the two steps of a paired dab end up from its centre, by the next
+  // search's code.
+  int8_t pairL[64], pairM[64];
+
+  static constexpr int Word(int col, int row) {
+    return row == 2 ? 32 + col : (row < 2 ? row : row - 1) * 8 + col;
+  }
+  constexpr PairTables()
+      : neighbour(), draw(), code(), first(), rowChannel(), rowCentre(), midChannel(), midCentre(), pairL(), pairM() {
+    for (int k = 0; k < kNeighbours; ++k) {
+      for (int i = 0; i < 32; ++i) neighbour[k][i] = static_cast<int16_t>(Word(2, 2));
+      neighbour[k][0] = static_cast<int16_t>(Word(2 + kNeighbourL[k], 2 + kNeighbourM[k]));
+      for (int n = 0; n < kNeighbours; ++n)
+        neighbour[k][1 + n] =
+            static_cast<int16_t>(Word(2 + kNeighbourL[n] + kNeighbourL[k], 2 + kNeighbourM[n] + kNeighbourM[k]));
+      for (int i = 0; i < 16; ++i) {
+        draw[k][i] = static_cast<int16_t>(i == 0 ? k : kNeighbours + k);
+        code[k][i] = static_cast<int16_t>(i == 0 ? k : (i <= kNeighbours ? (i - 1) * 8 + k : 0));
+      }
+    }
+    for (int i = 0; i < 16; ++i)
+      first[i] = static_cast<int16_t>(kNoNeighbour * 64 + (i == 0 ? 8 : (i <= kNeighbours ? (i % 8) * 8 : 0)));
+    // Rows -2, -1 and +1 are read from the block's first byte, row +2 from
+    // the byte before it (so that no read passes the picture's last byte);
+    // the centre row as the eight bytes before the centre and the eight
+    // after it.
+    for (int lane = 0; lane < 4; ++lane) {
+      const int from = lane == 3 ? 1 : 0;
+      for (int b = 0; b < 16; ++b) {
+        const int q = b - from;
+        rowCentre[lane * 16 + b] = static_cast<uint8_t>(q >= 0 && q < 15 ? q % 3 : 0x80);
+      }
+      for (int ch = 0; ch < 3; ++ch)
+        for (int wd = 0; wd < 8; ++wd) {
+          rowChannel[ch][lane * 16 + 2 * wd] = static_cast<uint8_t>(wd < 5 ? from + wd * 3 + ch : 0x80);
+          rowChannel[ch][lane * 16 + 2 * wd + 1] = 0x80;
+        }
+    }
+    const int midStart[5] = {2, 5, -1, 8, 11};
+    for (int b = 0; b < 16; ++b)
+      midCentre[b] = static_cast<uint8_t>(b >= 2 && b < 8 ? (b - 2) % 3 : (b >= 8 && b < 14 ? (b - 8) % 3 : 0x80));
+    for (int ch = 0; ch < 3; ++ch)
+      for (int wd = 0; wd < 8; ++wd) {
+        midChannel[ch][2 * wd] = static_cast<uint8_t>(wd < 5 && midStart[wd] >= 0 ? midStart[wd] + ch : 0x80);
+        midChannel[ch][2 * wd + 1] = 0x80;
+      }
+    for (int n = 0; n < kNeighbours; ++n)
+      for (int k = 0; k < kNeighbours; ++k) {
+        pairL[n * 8 + k] = static_cast<int8_t>(kNeighbourL[n] + kNeighbourL[k]);
+        pairM[n * 8 + k] = static_cast<int8_t>(kNeighbourM[n] + kNeighbourM[k]);
+      }
+  }
+};
+constexpr PairTables kPair;
+// The generator's states 1 .. 16 draws on, in lanes.
+constexpr RandomJumpTable<16> kJumps16;
+struct alignas(64) JumpLanes {
+  uint32_t A[16], C[16];
+  constexpr JumpLanes() : A(), C() {
+    for (int i = 0; i < 16; ++i) {
+      A[i] = kJumps16.Step[i].A;
+      C[i] = kJumps16.Step[i].C;
+    }
+  }
+};
+constexpr JumpLanes kJumpLanes;
+
+QUILL_PAIRED_TARGET inline __m256i Select(__m256i taken, __m256i kept, __m256i keep) {
+  return _mm256_blendv_epi8(taken, kept, keep);
+}
+QUILL_PAIRED_TARGET inline __m256i Above(__m256i a, __m256i b) { return _mm256_cmpgt_epi16(a, b); }
+
+// Four steps of the search from best b at once, in every lane: b where no
+// step takes its neighbour, else what the steps after the first one taken
+// leave, which is worked out from the neighbours alone (u0 .. u2), so the
+// chain from b is one comparison and four selections long. x: the taken
+// values (best and code), e: what each must not exceed.
+QUILL_PAIRED_TARGET inline __m256i FourSteps(const __m256i* x, const __m256i* e, __m256i b) {
+  const __m256i u2 = Select(x[3], x[2], Above(e[3], x[2]));
+  const __m256i u1 = Select(u2, Select(x[3], x[1], Above(e[3], x[1])), Above(e[2], x[1]));
+  const __m256i u0 =
+      Select(u1, Select(u2, Select(x[3], x[0], Above(e[3], x[0])), Above(e[2], x[0])), Above(e[1], x[0]));
+  const __m256i t3 = Select(x[3], b, Above(e[3], b));
+  const __m256i t2 = Select(u2, t3, Above(e[2], b));
+  const __m256i t1 = Select(u1, t2, Above(e[1], b));
+  return Select(u0, t1, Above(e[0], b));
+}
+
+// The search pair around the inner pixel p of colour c with the draws after
+// state s: the lanes' bests times 64 with their codes (best 500 and a code
+// not the lane's own where nothing is taken).
+QUILL_PAIRED_TARGET inline __m256i SearchPair(const uint8_t* p, ptrdiff_t stride, uint32_t c, uint32_t s) {
+  const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 6 - 2 * stride));
+  const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 6 - stride));
+  const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 6 + stride));
+  const __m128i r4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 7 + 2 * stride));
+  const __m512i rows = _mm512_inserti64x4(
+      _mm512_castsi256_si512(_mm256_inserti128_si256(_mm256_castsi128_si256(r0), r1, 1)),
+      _mm256_inserti128_si256(_mm256_castsi128_si256(r3), r4, 1), 1);
+  const __m128i mid = _mm_castpd_si128(_mm_loadh_pd(
+      _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p - 8))), reinterpret_cast<const double*>(p + 3)));
+  // The distances: the bytes' differences from the centre colour, a pixel's
+  // three added into its word.
+  const __m512i colour = _mm512_set1_epi32(static_cast<int>(c));
+  const __m512i rowsC = _mm512_shuffle_epi8(colour, _mm512_load_si512(kPair.rowCentre));
+  const __m128i midC = _mm_shuffle_epi8(_mm512_castsi512_si128(colour), _mm_load_si128(reinterpret_cast<const __m128i*>(kPair.midCentre)));
+  const __m512i rowsAD = _mm512_sub_epi8(_mm512_max_epu8(rows, rowsC), _mm512_min_epu8(rows, rowsC));
+  const __m128i midAD = _mm_sub_epi8(_mm_max_epu8(mid, midC), _mm_min_epu8(mid, midC));
+  const __m512i rowsD =
+      _mm512_add_epi16(_mm512_add_epi16(_mm512_shuffle_epi8(rowsAD, _mm512_load_si512(kPair.rowChannel[0])),
+                                        _mm512_shuffle_epi8(rowsAD, _mm512_load_si512(kPair.rowChannel[1]))),
+                       _mm512_shuffle_epi8(rowsAD, _mm512_load_si512(kPair.rowChannel[2])));
+  const __m128i midD = _mm_add_epi16(
+      _mm_add_epi16(_mm_shuffle_epi8(midAD, _mm_load_si128(reinterpret_cast<const __m128i*>(kPair.midChannel[0]))),
+                    _mm_shuffle_epi8(midAD, _mm_load_si128(reinterpret_cast<const __m128i*>(kPair.midChannel[1])))),
+      _mm_shuffle_epi8(midAD, _mm_load_si128(reinterpret_cast<const __m128i*>(kPair.midChannel[2]))));
+  // Times 64, at most 501, and 501 for a distance of 3 or less: past 500 a
+  // neighbour is never taken (the best starts at 500), and so the values
+  // and their codes stay within the lanes' signed comparison.
+  const __m512i four = _mm512_set1_epi16(4), cap = _mm512_set1_epi16(kNoNeighbour - 3);
+  const __m512i rowsV = _mm512_slli_epi16(_mm512_add_epi16(_mm512_min_epu16(_mm512_sub_epi16(rowsD, four), cap), four), 6);
+  const __m128i midV = _mm_slli_epi16(
+      _mm_add_epi16(_mm_min_epu16(_mm_sub_epi16(midD, _mm512_castsi512_si128(four)), _mm512_castsi512_si128(cap)),
+                    _mm512_castsi512_si128(four)),
+      6);
+  const __m512i midV512 = _mm512_zextsi128_si512(midV);
+  // The sixteen draws below 3, times 64: state k + 1 gives draw k, and a
+  // draw is 1 from a third of the states on and 2 from two thirds on.
+  const __m512i states = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(s)), _mm512_load_si512(kJumpLanes.A)),
+                                          _mm512_load_si512(kJumpLanes.C));
+  const __mmask16 third = _mm512_cmpge_epu32_mask(states, _mm512_set1_epi32(static_cast<int>(1431655766u)));
+  const __mmask16 twoThirds = _mm512_cmpge_epu32_mask(states, _mm512_set1_epi32(static_cast<int>(2863311531u)));
+  const __m512i sixtyFour = _mm512_set1_epi32(64);
+  const __m256i draws = _mm512_cvtepi32_epi16(
+      _mm512_add_epi32(_mm512_maskz_mov_epi32(third, sixtyFour), _mm512_maskz_mov_epi32(twoThirds, sixtyFour)));
+  __m256i x[kNeighbours], e[kNeighbours];
+  for (int k = 0; k < kNeighbours; ++k) {
+    const __m256i v = _mm512_castsi512_si256(
+        _mm512_permutex2var_epi16(rowsV, _mm512_load_si512(kPair.neighbour[k]), midV512));
+    e[k] = _mm256_add_epi16(v, _mm256_permutexvar_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.draw[k])), draws));
+    x[k] = _mm256_add_epi16(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.code[k])));
+  }
+  return FourSteps(x + 4, e + 4, FourSteps(x, e, _mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.first))));
+}
+
+// The walk's state after a search that took neighbour k (none when k is not
+// 0 .. 7) with best value best.
+inline void TakeNeighbour(DabState& d, int k, int best, const WideSearch& wide) {
+  if (static_cast<unsigned>(k) >= static_cast<unsigned>(kNeighbours)) {
+    d.best = kNoNeighbour;
+    d.dx = kNoWalk;
+    return;
+  }
+  d.best = best;
+  d.dx = kNeighbourL[k];
+  d.dy = kNeighbourM[k];
+  d.off = wide.Offset(k);
+}
+
+// Dabs two at a time where the search of the first one makes the second's.
+struct PairedDabs {
+  const WideSearch& wide;
+  ptrdiff_t stride;
+  int dabUpTo, smearAbove, nudgePeriod, T1;
+  // Inner pixels: two or more from every edge.
+  unsigned innerW, innerH;
+  QUILL_PAIRED_TARGET int64_t operator()(DabState& d, uint32_t c, int64_t j, int64_t last,
+                                                                        int64_t& nextNudge) const {
+    FetchAhead(d.p, d.off, stride, 3);
+    if (static_cast<unsigned>(d.x - 2) >= innerW || static_cast<unsigned>(d.y - 2) >= innerH) {
+      wide.Run(d.p, c, d.s, d.best, d.dx, d.dy, d.off);
+      d.s = kJumps.Step[kNeighbours - 1].Apply(d.s);
+      NudgeIfDue(c, j, nextNudge, nudgePeriod);
+      LayDab(d, c, j, dabUpTo, smearAbove);
+      return j + 1;
+    }
+    // Farther rows for the next pair, two steps on.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(d.p);
+    __builtin_prefetch(reinterpret_cast<const void*>(at - 4 * stride));
+    __builtin_prefetch(reinterpret_cast<const void*>(at + 4 * stride));
+    __builtin_prefetch(reinterpret_cast<const void*>(at - 6 * stride + 4 * d.off));
+    __builtin_prefetch(reinterpret_cast<const void*>(at + 6 * stride + 4 * d.off));
+    __builtin_prefetch(reinterpret_cast<const void*>(at - 10 * stride));
+    __builtin_prefetch(reinterpret_cast<const void*>(at + 10 * stride));
+    const __m256i all = SearchPair(d.p, stride, c, d.s);
+    const __m128i lanes = _mm256_castsi256_si128(all);
+    const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(lanes));
+    const uint64_t hi = static_cast<uint64_t>(_mm_extract_epi64(lanes, 1));
+    const uint32_t top = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(all, 1)));
+    const uint32_t own = static_cast<uint32_t>(lo) & 0xFFFF;
+    const int k = (own & 63) < 8 ? static_cast<int>(own & 7) : kNeighbours;
+    TakeNeighbour(d, k, static_cast<int>(own >> 6), wide);
+    d.s = kJumps.Step[kNeighbours - 1].Apply(d.s);
+    const bool nudged = NudgeIfDue(c, j, nextNudge, nudgePeriod);
+    LayDab(d, c, j, dabUpTo, smearAbove);
+    // The next dab from the search already made, where the walk goes on and
+    // nothing changed the colours it was made with (the walk goes on only
+    // after a dab, and from an inner pixel stays inside the picture).
+    if (nudged || d.best > smearAbove || j + 1 > last || d.best <= 3 || d.best >= T1) return j + 1;
+    ++j;
+    d.x += d.dx;
+    d.y += d.dy;
+    d.p += d.off;
+    // Lane k + 1: lanes 1 .. 3 are in lo, 4 .. 7 in hi, 8 in top (selected
+    // without branches, as which lane it is is a toss-up).
+    const int lane = k + 1;
+    const uint64_t quarter = lane < 4 ? lo : hi;
+    uint32_t next = static_cast<uint32_t>(quarter >> ((lane & 3) * 16)) & 0xFFFF;
+    next = lane == 8 ? (top & 0xFFFF) : next;
+    TakeNeighbour(d, static_cast<int>((next >> 3) & 7) == k ? static_cast<int>(next & 7) : kNeighbours,
+                  static_cast<int>(next >> 6), wide);
+    d.s = kJumps.Step[kNeighbours - 1].Apply(d.s);
+    NudgeIfDue(c, j, nextNudge, nudgePeriod);
+    LayDab(d, c, j, dabUpTo, smearAbove);
+    return j + 1;
+  }
+};
+
+QUILL_PAIRED_TARGET __attribute__((flatten)) bool PairedPass(Bitmap& dst, int W, int H, const Sliders& t, int nudge_period, Walk& w) {
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(dst.Stride());
+  const WideSearch wide(stride);
+  const PairedDabs dabs{wide, stride, t.T1 + 15, t.T1 / 5 + 5, nudge_period, t.T1,
+                        static_cast<unsigned>(std::max(0, W - 4)), static_cast<unsigned>(std::max(0, H - 4))};
+  return RunPass(dst, W, H, t.T1, w, dabs);
+}
+#pragma GCC diagnostic pop
 #endif
 
-// Whether the dab passes search the neighbours eight at a time where the
-// processor allows it.
-bool wideSearch = true;
+// How the dab passes search, as far as the processor allows.
+DabSearch dabSearch = DabSearch::Paired;
+
+// One pass of dabs in the way chosen, as far as the processor allows.
+bool DabPass(Bitmap& dst, int W, int H, const Sliders& t, int nudge_period, Walk& w) {
+#ifdef QUILL_PAIRED_DAB_SEARCH
+  static const bool paired = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl");
+  if (dabSearch == DabSearch::Paired && paired) return PairedPass(dst, W, H, t, nudge_period, w);
+#endif
+#ifdef QUILL_WIDE_DAB_SEARCH
+  if (dabSearch != DabSearch::Plain) return WidePass(dst, W, H, t, nudge_period, w);
+#endif
+  RowTable<> rows(dst);
+  return PlainPass(rows, W, H, t, nudge_period, w);
+}
 
 // The dab passes: a walk over the picture that smears each pixel into its
 // nearest neighbour in colour; false when stopped. best and dy run on from pass
 // to pass.
 bool DabPasses(Bitmap& dst, const Sliders& t) {
   const int W = dst.Width(), H = dst.Height();
-  RowTable<> rows(dst);
   const int nudge_period = t.T5 / 2 - t.T1 / 2 + kNudgeBase;
   Walk walk;
   for (int i = 0; i <= t.T5; ++i) {
@@ -409,12 +749,7 @@ bool DabPasses(Bitmap& dst, const Sliders& t) {
     else ShowProgress((t.T5 + i) / 2, t.T5, 4, 4);
     host().ProcessMessages();
     walk.dx = kNoWalk;
-#ifdef QUILL_WIDE_DAB_SEARCH
-    const bool finished =
-        wideSearch ? WidePass(dst, W, H, t, nudge_period, walk) : PlainPass(rows, W, H, t, nudge_period, walk);
-#else
-    const bool finished = PlainPass(rows, W, H, t, nudge_period, walk);
-#endif
+    const bool finished = DabPass(dst, W, H, t, nudge_period, walk);
     if (!finished) return false;
     // The picture so far, on the drawing or in the preview.
     if (i > 2 && !Form1.ManualBrushMode) {
@@ -522,7 +857,7 @@ void Paint(const Bitmap& Source, Bitmap& Destination) {
 
 }  // namespace
 
-void SetPainting1WideSearch(bool Wide) { wideSearch = Wide; }
+void SetPainting1Search(DabSearch Search) { dabSearch = Search; }
 
 void ApplyPainting(const Bitmap& Source, Bitmap& Destination) {
   CanvasState& pen = Form4.Image2.CanvasSettings();

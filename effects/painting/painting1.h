@@ -22,9 +22,13 @@ namespace quill {
 // get the corrections only.
 void ApplyPainting(const Bitmap& Source, Bitmap& Destination);
 
-// Whether the dab passes search a pixel's neighbours eight at a time where
-// the processor allows it (the default) or one by one: the paintings are the
-// same either way. For tests.
-void SetPainting1WideSearch(bool Wide);
+// How the dab passes search a pixel's neighbours: Paired (the default) also
+// searches, beside each inner pixel's neighbours, those of the eight places
+// the walk may go next, with 512-bit vectors; Wide searches eight neighbours
+// at a time; Plain one by one. Each falls back to the next where the
+// processor lacks its instructions; the paintings are the same every way.
+// For tests.
+enum class DabSearch { Paired, Wide, Plain };
+void SetPainting1Search(DabSearch Search);
 
 }  // namespace quill

@@ -193,22 +193,29 @@ TEST_F(WatercolourPaintingTest, SameWithAnyNumberOfThreads) {
   EXPECT_NE(first[1].picture, first[0].picture);
 }
 
-// The neighbour search eight at a time and one by one give the same
-// paintings, generator, pumps and progress: grain, where the walk turns at
-// every dab; smooth colour, where it runs on and carries its colour; a flat
-// patch, whose neighbours are too near to take, so every dab jumps; no walk
-// at all (T1 <= 4); a high limit, where most dabs smear; the smallest
-// picture; a picture of 99 pixels, whose passes end on a pump; stops inside
-// the passes; and the preview.
-TEST_F(WatercolourPaintingTest, WideAndPlainSearchGiveTheSamePaintings) {
+// The paired search (each inner pixel's search also makes the next one's),
+// the search eight at a time and one by one give the same paintings,
+// generator, pumps and progress: grain, where the walk turns at every dab;
+// smooth colour, where it runs on and carries its colour; a flat patch, whose
+// neighbours are too near to take, so every dab jumps; no walk at all (T1 <=
+// 4); a high limit, where most dabs smear (and so pair with nothing); low
+// limits, where the walk ends early; the smallest pictures, where no pixel or
+// only one is inner; a picture of 99 pixels, whose passes end on a pump;
+// thin ones, whose walks keep meeting the edge; stops inside the passes; and
+// the preview. The saturation is nudged every 166 dabs with three passes and
+// every 177 with twenty-six, so now on the first dab of a pair, now on the
+// second.
+TEST_F(WatercolourPaintingTest, EverySearchGivesTheSamePaintings) {
   const Bitmap grain = MakeTestPicture(97, 61, 3);
   const Bitmap smooth = PictureOf(83, 59, [](int x, int y) {
     if (x > 50 && y > 30) return RGB(120, 160, 90);  // flat: no neighbour differs by more than 3
     return RGB(40 + x * 2, 60 + (x + y), 200 - y * 2);
   });
   const Bitmap smallest = MakeTestPicture(3, 3, 5);
+  const Bitmap oneInner = MakeTestPicture(5, 5, 8);
   const Bitmap ninetyNine = MakeTestPicture(9, 11, 6);
   const Bitmap thin = MakeTestPicture(3, 47, 7);
+  const Bitmap narrow = MakeTestPicture(6, 53, 9);
   struct Case {
     const Bitmap* picture;
     int sliders[5];
@@ -216,32 +223,35 @@ TEST_F(WatercolourPaintingTest, WideAndPlainSearchGiveTheSamePaintings) {
     bool preview;
   };
   const Case cases[] = {
-      {&grain, {90, 110, 3, 140, 50}, 0, false},   {&smooth, {90, 110, 3, 140, 50}, 0, false},
-      {&smooth, {4, 0, 2, 140, 50}, 0, false},     {&grain, {255, 0, 2, 127, 0}, 0, false},
-      {&grain, {30, 255, 1, 60, 200}, 0, false},   {&smallest, {90, 0, 6, 140, 50}, 0, false},
+      {&grain, {90, 110, 3, 140, 50}, 0, false},    {&smooth, {90, 110, 3, 140, 50}, 0, false},
+      {&smooth, {4, 0, 2, 140, 50}, 0, false},      {&grain, {255, 0, 2, 127, 0}, 0, false},
+      {&grain, {30, 255, 1, 60, 200}, 0, false},    {&smallest, {90, 0, 6, 140, 50}, 0, false},
       {&ninetyNine, {90, 0, 5, 140, 50}, 0, false}, {&thin, {150, 0, 4, 140, 50}, 0, false},
-      {&grain, {90, 0, 3, 140, 50}, 60, false},    {&grain, {90, 0, 3, 140, 50}, 0, false},
-      {&smooth, {120, 0, 4, 140, 50}, 130, false}, {&grain, {90, 110, 3, 140, 50}, 0, true},
+      {&grain, {90, 0, 3, 140, 50}, 60, false},     {&grain, {90, 0, 3, 140, 50}, 0, false},
+      {&smooth, {120, 0, 4, 140, 50}, 130, false},  {&grain, {90, 110, 3, 140, 50}, 0, true},
+      {&oneInner, {90, 0, 8, 140, 50}, 0, false},   {&narrow, {200, 0, 5, 140, 50}, 0, false},
+      {&smooth, {12, 0, 3, 140, 50}, 0, false},     {&smooth, {90, 0, 25, 140, 50}, 0, false},
+      {&smooth, {90, 0, 25, 140, 50}, 301, false},
   };
   Run(MakeTestPicture(40, 30));  // fills the texture tables, which pump once a row
-  std::vector<EffectRun> wide;
-  for (bool w : {true, false}) {
-    SetPainting1WideSearch(w);
+  std::vector<EffectRun> paired;
+  for (DabSearch search : {DabSearch::Paired, DabSearch::Wide, DabSearch::Plain}) {
+    SetPainting1Search(search);
     std::vector<EffectRun> runs;
     for (const Case& c : cases) runs.push_back(RunRecorded(*c.picture, c.sliders, c.stopAt, c.preview, 11));
-    if (wide.empty()) {
-      wide = runs;
+    if (paired.empty()) {
+      paired = runs;
       continue;
     }
     for (size_t i = 0; i < runs.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << "case " << i);
-      ExpectSame(runs[i], wide[i]);
+      SCOPED_TRACE(testing::Message() << "search " << static_cast<int>(search) << ", case " << i);
+      ExpectSame(runs[i], paired[i]);
     }
   }
-  SetPainting1WideSearch(true);
+  SetPainting1Search(DabSearch::Paired);
   // The stop came inside the passes, which end one dab after the pump.
-  EXPECT_EQ(wide[8].pumps, 60);
-  EXPECT_NE(wide[8].picture, wide[9].picture);
+  EXPECT_EQ(paired[8].pumps, 60);
+  EXPECT_NE(paired[8].picture, paired[9].picture);
 }
 
 TEST_F(WatercolourPaintingTest, SameHashInAnotherProcess) {
