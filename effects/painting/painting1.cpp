@@ -426,7 +426,9 @@ inline bool NudgeIfDue(uint32_t& c, int64_t j, int64_t& nextNudge, int nudge_per
 // about where it is; fetching ahead on that way saves a tenth of a pass at 12
 // megapixels, where the picture does not fit in the caches. Rows are asked
 // for rowsOut rows up and down (and the ones in between, by the caller).
-inline void FetchAhead(const uint8_t* p, ptrdiff_t off, ptrdiff_t stride, int rowsOut) {
+// Always inline: GCC takes a function that only fetches for one without
+// effect and drops its calls.
+__attribute__((always_inline)) inline void FetchAhead(const uint8_t* p, ptrdiff_t off, ptrdiff_t stride, int rowsOut) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(p);
   __builtin_prefetch(reinterpret_cast<const void*>(at - rowsOut * stride));
   __builtin_prefetch(reinterpret_cast<const void*>(at + rowsOut * stride));
