@@ -494,15 +494,12 @@ struct PairTables {
   alignas(64) uint8_t rowCentre[64];
   alignas(16) uint8_t midChannel[3][16];
   alignas(16) uint8_t midCentre[16];
-  // Where the two steps of a paired dab end up from its centre, by the next
-  // search's code.
-  int8_t pairL[64], pairM[64];
 
   static constexpr int Word(int col, int row) {
     return row == 2 ? 32 + col : (row < 2 ? row : row - 1) * 8 + col;
   }
   constexpr PairTables()
-      : neighbour(), draw(), code(), first(), rowChannel(), rowCentre(), midChannel(), midCentre(), pairL(), pairM() {
+      : neighbour(), draw(), code(), first(), rowChannel(), rowCentre(), midChannel(), midCentre() {
     for (int k = 0; k < kNeighbours; ++k) {
       for (int i = 0; i < 32; ++i) neighbour[k][i] = static_cast<int16_t>(Word(2, 2));
       neighbour[k][0] = static_cast<int16_t>(Word(2 + kNeighbourL[k], 2 + kNeighbourM[k]));
@@ -539,11 +536,6 @@ struct PairTables {
       for (int wd = 0; wd < 8; ++wd) {
         midChannel[ch][2 * wd] = static_cast<uint8_t>(wd < 5 && midStart[wd] >= 0 ? midStart[wd] + ch : 0x80);
         midChannel[ch][2 * wd + 1] = 0x80;
-      }
-    for (int n = 0; n < kNeighbours; ++n)
-      for (int k = 0; k < kNeighbours; ++k) {
-        pairL[n * 8 + k] = static_cast<int8_t>(kNeighbourL[n] + kNeighbourL[k]);
-        pairM[n * 8 + k] = static_cast<int8_t>(kNeighbourM[n] + kNeighbourM[k]);
       }
   }
 };
