@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <vector>
 #include <cmath>
@@ -277,6 +278,7 @@ const bool kAvx2 = false;
 bool wideRows = true;
 bool paintEach = false;
 bool sharedLastFirst = false;
+bool walkBands = true;
 
 void CoveredBox(const BoxRows& b, RowSums& sums) {
 #ifdef QUILL_HAVE_AVX2_PATH
@@ -580,6 +582,7 @@ class Painting4Run {
     int64_t Gain = 0, Covered = 1;
     bool MayHold = false;   // see MayHoldColour
     bool Repeated = false;  // an earlier candidate of the attempt has its colour
+    bool Mark = false, MarkWhole = false;  // see WalkTrial
     std::vector<TPoint> Pens;  // see LeavePenPixels
   };
 
@@ -678,16 +681,7 @@ class Painting4Run {
             if (!j.MayHold && !j.Repeated) SumBeside(j, reached);
           }
         });
-        penColours_.clear();
-        for (int i = 0; i < count; ++i) {
-          Judged& j = judged_[static_cast<size_t>(i)];
-          const TColor colour = j.Cand.Color;
-          const bool penned =
-              j.Repeated && std::find(penColours_.begin(), penColours_.end(), colour) != penColours_.end();
-          if (j.MayHold || penned) MarkHeldColour(j);
-          RestoreTrial(j.Cand);
-          if (LeavePenPixels(j) && !penned) penColours_.push_back(colour);
-        }
+        WalkTrial(count);
         for (int i = 0; i < count; ++i) {
           Judged& j = judged_[static_cast<size_t>(sharedLastFirst ? count - 1 - i : i)];
           if (j.MayHold || j.Repeated) SumBeside(j, reached);
@@ -713,6 +707,41 @@ class Painting4Run {
     }
     if (kept) Commit(winner);
     return true;
+  }
+
+  // The trial as the candidates of a shared-out attempt leave it one after
+  // another: each looked at for the pixels that hold its colour where it
+  // needs that, the painting copied back over its box and its pen pixels
+  // left. Which candidates look, and how, is settled first in order (a
+  // candidate's pen pixels make the trial hold its colour for those after
+  // it); then every step reads and writes only its own rows of the trial,
+  // the marks and where the trial may differ, so bands of rows are walked
+  // side by side, each through the candidates in order.
+  void WalkTrial(int count) {
+    penColours_.clear();
+    for (int i = 0; i < count; ++i) {
+      Judged& j = judged_[static_cast<size_t>(i)];
+      const Candidate& c = j.Cand;
+      const bool penned =
+          j.Repeated && std::find(penColours_.begin(), penColours_.end(), c.Color) != penColours_.end();
+      j.Mark = (j.MayHold || penned) && c.Left <= c.Right && c.Top <= c.Bottom &&
+               (PaintingMayHold(c.Color) || TrialMayHold(c.Color));
+      j.MarkWhole = PaintingMayHold(c.Color);
+      if (!j.Pens.empty()) {
+        NoteColour(trialColours_, c.Color);
+        if (!penned) penColours_.push_back(c.Color);
+      }
+    }
+    const int H = dst_.Height();
+    const bool bands = walkBands && trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3;
+    ParallelFor(0, H, bands ? std::max(1, H / (4 * ThreadCount())) : H, [&](int y0, int y1) {
+      for (int i = 0; i < count; ++i) {
+        Judged& j = judged_[static_cast<size_t>(i)];
+        if (j.Mark) MarkHeldRows(j, j.MarkWhole, y0, y1);
+        RestoreTrial(j.Cand, y0, y1);
+        LeavePens(j, y0, y1);
+      }
+    });
   }
 
   // A candidate judged side by side, summed only as far as it may still
@@ -790,17 +819,28 @@ class Painting4Run {
   void MarkHeldColour(Judged& j) {
     const Candidate& c = j.Cand;
     if (c.Left > c.Right || c.Top > c.Bottom) return;
+    if (!PaintingMayHold(c.Color) && !TrialMayHold(c.Color)) return;
+    MarkHeldRows(j, PaintingMayHold(c.Color), c.Top, c.Bottom + 1);
+  }
+
+  // MarkHeldColour over the box's rows in [y0, y1), looking at all of each
+  // row (`whole`, where the painting may hold the colour) or only where the
+  // trial may differ from the painting.
+  void MarkHeldRows(Judged& j, bool whole, int y0, int y1) {
+    const Candidate& c = j.Cand;
+    y0 = std::max(y0, c.Top);
+    y1 = std::min(y1, c.Bottom + 1);
+    if (c.Left > c.Right || y0 >= y1) return;
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
     const size_t tStride = trial_.Stride(), mStride = static_cast<size_t>(j.Covers.stride);
-    if (!PaintingMayHold(c.Color) && !TrialMayHold(c.Color)) return;
     // The analysis pictures' rows end first; the trial is the canvas's size.
-    if (PaintingMayHold(c.Color)) {
-      MarkHeldBox(trial_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, tStride, j.Covers.At(c.Left, c.Top),
-                  mStride, c.Bottom - c.Top + 1, c.Right - c.Left + 1, trial_.Width() - c.Left, cb, cg, cr);
+    if (whole) {
+      MarkHeldBox(trial_.ScanLine(y0) + static_cast<size_t>(c.Left) * 3, tStride, j.Covers.At(c.Left, y0), mStride,
+                  y1 - y0, c.Right - c.Left + 1, trial_.Width() - c.Left, cb, cg, cr);
       return;
     }
     // Where the trial holds the painting's pixels it does not hold the colour.
-    for (int y = c.Top; y <= c.Bottom; ++y) {
+    for (int y = y0; y < y1; ++y) {
       const int a = std::max(differFirst_[static_cast<size_t>(y)], c.Left);
       const int b = std::min(differLast_[static_cast<size_t>(y)], c.Right + 1);
       if (a < b)
@@ -884,17 +924,24 @@ class Painting4Run {
   // copied back onto keep the candidate's colour; whether there were any.
   bool LeavePenPixels(const Judged& j) {
     if (j.Pens.empty()) return false;
+    LeavePens(j, 0, dst_.Height());
+    NoteColour(trialColours_, j.Cand.Color);
+    return true;
+  }
+
+  // The pixels of LeavePenPixels on the rows [y0, y1), without noting their
+  // colour.
+  void LeavePens(const Judged& j, int y0, int y1) {
     const Candidate& c = j.Cand;
     const uint8_t b = GetBValue(c.Color), g = GetGValue(c.Color), r = GetRValue(c.Color);
     for (const TPoint& p : j.Pens) {
+      if (p.Y < y0 || p.Y >= y1) continue;
       uint8_t* t = trial_.ScanLine(p.Y) + static_cast<size_t>(p.X) * 3;
       t[0] = b;
       t[1] = g;
       t[2] = r;
       MayDiffer(p.X, p.Y, p.X + 1, p.Y + 1);
     }
-    NoteColour(trialColours_, c.Color);
-    return true;
   }
 
   // Those pixels, found with the candidate's: the rows of its area above
@@ -1014,13 +1061,14 @@ class Painting4Run {
   // and bottom edges exclusive).
   // Only where they may differ: a row's columns outside them already hold
   // the painting's pixels.
-  void RestoreTrial(const Candidate& c) {
+  // Restores only the rows [rows0, rows1) where given.
+  void RestoreTrial(const Candidate& c, int rows0 = 0, int rows1 = INT_MAX) {
     if (trial_.BytesPerPixel() != 3 || dst_.BytesPerPixel() != 3) {
       CopyPixelRows(trial_, dst_, Rect(c.Left - 1, c.Top - 1, c.Right + 1, c.Bottom + 1));
       return;
     }
     const int x0 = std::max(c.Left - 1, 0), x1 = std::min(c.Right + 1, dst_.Width());
-    const int y0 = std::max(c.Top - 1, 0), y1 = std::min(c.Bottom + 1, dst_.Height());
+    const int y0 = std::max({c.Top - 1, 0, rows0}), y1 = std::min({c.Bottom + 1, dst_.Height(), rows1});
     for (int y = y0; y < y1; ++y) {
       int& first = differFirst_[static_cast<size_t>(y)];
       int& last = differLast_[static_cast<size_t>(y)];
