@@ -972,17 +972,24 @@ class Painting4Run {
   // analysis pixel: what a candidate's error before sums over its pixels.
   // Measured anew whenever either picture changes as a whole, and over a
   // kept stroke's box (with room for the outline's pen and rounded corners).
+  // The rows are measured, and the colours noted, in ranges side by side.
   void MeasureErrors() {
-    errors_.resize(static_cast<size_t>(dst_.Width()) * dst_.Height());
-    MeasureErrors(0, 0, dst_.Width(), dst_.Height());
-    errorsMeasured_ = true;
+    const int W = dst_.Width(), H = dst_.Height();
+    errors_.resize(static_cast<size_t>(W) * H);
     NotePainting();
+    ParallelFor(0, H, std::max(1, (1 << 16) / std::max(W, 1)), [&](int y0, int y1) {
+      MeasureErrors(0, y0, W, y1);
+      NoteColours(paintColours_, dst_, Rect(0, y0, W, y1));
+      NoteColours(trialColours_, trial_, Rect(0, y0, W, y1));
+    });
+    errorsMeasured_ = true;
   }
 
   // ---- What the trial and the painting hold ----
 
   // Whenever the painting changes as a whole: the trial may differ from it
-  // anywhere, and the colours of both are noted afresh.
+  // anywhere, and the colours of both are to be noted afresh (the sets are
+  // emptied here).
   void NotePainting() {
     const int W = dst_.Width(), H = dst_.Height();
     differFirst_.assign(static_cast<size_t>(H), 0);
@@ -992,17 +999,19 @@ class Painting4Run {
     colourShift_ = 32 - bits;
     paintColours_.assign(size_t{1} << (bits - 6), 0);
     trialColours_.assign(size_t{1} << (bits - 6), 0);
-    NoteColours(paintColours_, dst_, Rect(0, 0, W, H));
-    NoteColours(trialColours_, trial_, Rect(0, 0, W, H));
   }
 
   // The colours the painting may hold, and those the trial may hold where
   // it differs from the painting: a bit each, hashed (a bit that another
   // colour set only costs a closer look).
   size_t ColourBit(TColor c) const { return (static_cast<uint32_t>(c) * 0x9E3779B1u) >> colourShift_; }
+  // Ranges of rows side by side may note colours in one set at once: a bit
+  // not set yet is set by an atomic or.
   void NoteColour(std::vector<uint64_t>& set, TColor c) const {
     const size_t b = ColourBit(c);
-    set[b >> 6] |= uint64_t{1} << (b & 63);
+    const uint64_t bit = uint64_t{1} << (b & 63);
+    uint64_t* word = &set[b >> 6];
+    if ((__atomic_load_n(word, __ATOMIC_RELAXED) & bit) == 0) __atomic_fetch_or(word, bit, __ATOMIC_RELAXED);
   }
   // The pixels of b in r, cut to the analysis picture.
   void NoteColours(std::vector<uint64_t>& set, const Bitmap& b, const TRect& r) const {
