@@ -5,6 +5,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <vector>
 #include <cmath>
 #include <cstdint>
@@ -43,6 +44,15 @@ constexpr int kSmallestAnalysisSide = 3;
 // some 20 microseconds, about what sharing out a tenth of a millisecond of
 // work saves.
 constexpr int64_t kPixelsToShare = int64_t{1} << 17;
+// Analysis pictures from this many pixels on have the trial walked through
+// an attempt's candidates in bands of rows side by side: on pictures far
+// larger than the caches each candidate's rows are a wait on memory, while
+// on small ones (the preview's) walking the candidates once a band costs
+// more than the walk itself. Their attempts are drawn ahead too: on small
+// pictures a stroke changes the painting where nearly every next attempt
+// samples it.
+constexpr int64_t kLargeAnalysisPixels = int64_t{1} << 19;
+int64_t largeFrom = kLargeAnalysisPixels;
 
 inline int64_t ColourError(int r, int g, int b) { return (r * r + g * g + b * b) / 3; }
 
@@ -278,7 +288,6 @@ const bool kAvx2 = false;
 bool wideRows = true;
 bool paintEach = false;
 bool sharedLastFirst = false;
-bool walkBands = true;
 
 void CoveredBox(const BoxRows& b, RowSums& sums) {
 #ifdef QUILL_HAVE_AVX2_PATH
@@ -528,7 +537,7 @@ class Painting4Run {
       if (dst_.Width() < kSmallestAnalysisSide || dst_.Height() < kSmallestAnalysisSide) return true;
       const int attempts = 15 * k / n_ + 1;
       for (int l = 0; l <= attempts; ++l) {
-        if (!Attempt(k)) return false;
+        if (!Attempt(k, l < attempts)) return false;
         Reports(k, l);
       }
       if (16 * k / n_ > refreshes) {
@@ -599,42 +608,51 @@ class Painting4Run {
   // (side by side where the attempt is shared out), each only as far as the
   // candidate may still win; the winner is the first of the best gains, as
   // before.
-  bool Attempt(int k) {
+  bool Attempt(int k, bool nextInPass) {
     const int c = k <= n_ / 4 ? slot4_ + 1 : 7 * slot4_ + 1;
     const int W = dst_.Width(), H = dst_.Height();
-    const int samples = 8 * k / n_ + 1;
-    const bool wideFirst = k < n_ / 4 && rt::Form1.EraseBackground;
-    const int q = k < 3 * n_ / 10 ? 2 : k < 5 * n_ / 10 ? 16 : k < 7 * n_ / 10 ? 3 : k < 8 * n_ / 10 ? 12 : 5;
+    const PassDraws p = DrawsOf(k);
     const int count = c + 1;
     if (judged_.size() < static_cast<size_t>(count)) judged_.resize(static_cast<size_t>(count));
     int64_t pixels = 0;
-    for (int i = 0; i < count; ++i) {
-      if (StopNow()) return false;
-      Candidate& cand = judged_[static_cast<size_t>(i)].Cand;
-      cand = Candidate();
-      cand.X = rt::Random(W - 2) + 2;
-      cand.Y = rt::Random(H - 2) + 2;
-      int bestE = 0;
-      for (int s = 0; s < samples && bestE <= kSampleGoodEnough; ++s) {
-        const int px = rt::Random(W - 2) + 2, py = rt::Random(H - 2) + 2;
-        const uint8_t* a = src_.ScanLine(py) + static_cast<size_t>(px) * 3;
-        const uint8_t* b = dst_.ScanLine(py) + static_cast<size_t>(px) * 3;
-        const int e = static_cast<int>(ColourError(a[2] - b[2], a[1] - b[1], a[0] - b[0]));
-        if (e > bestE) {
-          bestE = e;
-          cand.X = px;
-          cand.Y = py;
-        }
+    // The candidates drawn ahead as this attempt's start finds the generator
+    // (as if the attempt before kept a stroke or as if it kept none), when
+    // none of their samples read the painting where that stroke changed it.
+    const Ahead* drawn = nullptr;
+    for (const Ahead& a : ahead_)
+      if (a.Drawn && a.Seeds.size() == static_cast<size_t>(count) + 1 && a.Seeds[0] == rt::RandomSeed &&
+          std::none_of(a.Reads.begin(), a.Reads.end(), [&](const TPoint& r) {
+            return r.X >= changed_.Left && r.X < changed_.Right && r.Y >= changed_.Top && r.Y < changed_.Bottom;
+          }))
+        drawn = &a;
+    for (Ahead& a : ahead_) a.Drawn = false;
+    changed_ = Rect(0, 0, 0, 0);
+    if (drawn != nullptr) {
+      // The stop looked at and the messages pumped after each candidate as
+      // if it were drawn now, the generator as it would be then (at the
+      // first, as it is: the seed the draws started from).
+      for (int i = 0; i < count; ++i) {
+        if (StopNow()) return false;
+        const Candidate& cand = judged_[static_cast<size_t>(i)].Cand = drawn->Cands[static_cast<size_t>(i)];
+        pixels += static_cast<int64_t>(cand.Width + cand.Height) * (cand.Width + cand.Height);
+        rt::RandomSeed = drawn->Seeds[static_cast<size_t>(i) + 1];
+        rt::host().ProcessMessages();
       }
-      if (wideFirst) cand.Width = std::min(std::max(3 * maxSize_, std::max(src_.Width(), src_.Height()) / 10),
-                                           kWidestFirstStroke);
-      else cand.Width = rt::Random(maxSize_ * (n_ - k)) / n_ + minSize_;
-      cand.Height = rt::Random(cand.Width) + cand.Width / q + 1;
-      const uint8_t* cp = src_.ScanLine(cand.Y) + static_cast<size_t>(cand.X) * 3;
-      cand.Color = RGB(cp[2], cp[1], cp[0]);
-      cand.Angle = rt::Random(360);
-      pixels += static_cast<int64_t>(cand.Width + cand.Height) * (cand.Width + cand.Height);
-      rt::host().ProcessMessages();
+    } else {
+      const rt::RandomJump next = rt::RandomJumpOf(static_cast<uint64_t>(p.Count));
+      FetchSamples(p, rt::RandomSeed);
+      for (int i = 0; i < count; ++i) {
+        if (StopNow()) return false;
+        // The samples of the next candidate, as they are unless this one's
+        // stop early, are asked for ahead.
+        FetchSamples(p, next.Apply(rt::RandomSeed));
+        Candidate& cand = judged_[static_cast<size_t>(i)].Cand;
+        uint32_t seed = rt::RandomSeed;
+        DrawCandidate(p, seed, cand, nullptr);
+        rt::RandomSeed = seed;
+        pixels += static_cast<int64_t>(cand.Width + cand.Height) * (cand.Width + cand.Height);
+        rt::host().ProcessMessages();
+      }
     }
     if (!errorsMeasured_) MeasureErrors();
     const bool share = pixels >= kPixelsToShare;
@@ -669,19 +687,31 @@ class Painting4Run {
         // colour are known, after the others.
         NoteRepeatedColours(count);
         std::atomic<int64_t> reached{0};
-        ParallelFor(-stamp, count, grain, [&](int first, int last) {
+        // On large pictures the next attempt of the pass is drawn ahead too,
+        // as the generator will be if this one keeps a stroke (one draw
+        // more, the brush) beside these sums, and as it will be if it keeps
+        // none beside the walk: the strokes are small against the picture,
+        // and mostly none of its samples reads where this attempt's stroke
+        // changes the painting.
+        const bool drawAhead = nextInPass && Large();
+        const uint32_t seedAfter = rt::RandomSeed;
+        // The stamp and the draw ahead come first, a range each.
+        const int asides = stamp + (drawAhead ? 1 : 0);
+        ParallelFor(-asides * grain, count, grain, [&](int first, int last) {
+          if (first < 0) {
+            if ((-first - 1) / grain < stamp) MakeStamp();
+            else DrawAhead(p, seedAfter * rt::kRandomMultiplier + 1u, count, ahead_[1]);
+            return;
+          }
           for (int i = first; i < last; ++i) {
-            if (i < 0) {
-              MakeStamp();
-              continue;
-            }
             Judged& j = judged_[static_cast<size_t>(sharedLastFirst ? count - 1 - i : i)];
             Cover(j, W, H);
             j.MayHold = MayHoldColour(j);
             if (!j.MayHold && !j.Repeated) SumBeside(j, reached);
           }
         });
-        WalkTrial(count);
+        WalkTrial(count, drawAhead ? std::function<void()>([&] { DrawAhead(p, seedAfter, count, ahead_[0]); })
+                                   : std::function<void()>());
         for (int i = 0; i < count; ++i) {
           Judged& j = judged_[static_cast<size_t>(sharedLastFirst ? count - 1 - i : i)];
           if (j.MayHold || j.Repeated) SumBeside(j, reached);
@@ -717,7 +747,15 @@ class Painting4Run {
   // it); then every step reads and writes only its own rows of the trial,
   // the marks and where the trial may differ, so bands of rows are walked
   // side by side, each through the candidates in order.
-  void WalkTrial(int count) {
+  // Whether the analysis pictures are large enough to walk the trial in
+  // bands and draw attempts ahead (with one thread, walking it whole and
+  // drawing only what is needed are the same work less).
+  bool Large() const {
+    return ThreadCount() > 1 && static_cast<int64_t>(dst_.Width()) * dst_.Height() >= largeFrom;
+  }
+
+  // Aside, where given, runs beside the walk, a range of its own.
+  void WalkTrial(int count, const std::function<void()>& aside) {
     penColours_.clear();
     for (int i = 0; i < count; ++i) {
       Judged& j = judged_[static_cast<size_t>(i)];
@@ -733,8 +771,13 @@ class Painting4Run {
       }
     }
     const int H = dst_.Height();
-    const bool bands = walkBands && trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3;
-    ParallelFor(0, H, bands ? std::max(1, H / (4 * ThreadCount())) : H, [&](int y0, int y1) {
+    const bool bands = trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3 && Large();
+    const int grain = bands ? std::max(1, H / (4 * ThreadCount())) : H;
+    ParallelFor(aside ? -grain : 0, H, grain, [&](int y0, int y1) {
+      if (y0 < 0) {
+        aside();
+        return;
+      }
       for (int i = 0; i < count; ++i) {
         Judged& j = judged_[static_cast<size_t>(i)];
         if (j.Mark) MarkHeldRows(j, j.MarkWhole, y0, y1);
@@ -742,6 +785,97 @@ class Painting4Run {
         LeavePens(j, y0, y1);
       }
     });
+  }
+
+  // What a pass's candidates are drawn with.
+  struct PassDraws {
+    int K, W, H, Samples, Q;
+    bool WideFirst;
+    int Count;  // draws of a candidate whose samples do not stop early
+  };
+  PassDraws DrawsOf(int k) const {
+    PassDraws p;
+    p.K = k;
+    p.W = dst_.Width();
+    p.H = dst_.Height();
+    p.Samples = 8 * k / n_ + 1;
+    p.WideFirst = k < n_ / 4 && rt::Form1.EraseBackground;
+    p.Q = k < 3 * n_ / 10 ? 2 : k < 5 * n_ / 10 ? 16 : k < 7 * n_ / 10 ? 3 : k < 8 * n_ / 10 ? 12 : 5;
+    // The centre, the samples, then width (unless the first strokes are
+    // wide), height and angle.
+    p.Count = 2 + 2 * p.Samples + (p.WideFirst ? 2 : 3);
+    return p;
+  }
+
+  // The run-time generator's draw on a seed of the caller's.
+  static int Draw(uint32_t& seed, int n) {
+    seed = seed * rt::kRandomMultiplier + 1u;
+    return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * seed) >> 32));
+  }
+
+  // One candidate's numbers drawn from `seed`, which is left after them;
+  // where given, `reads` gets the painting's pixels its samples read. Reads
+  // only the source and the painting.
+  void DrawCandidate(const PassDraws& p, uint32_t& seed, Candidate& cand, std::vector<TPoint>* reads) const {
+    cand = Candidate();
+    cand.X = Draw(seed, p.W - 2) + 2;
+    cand.Y = Draw(seed, p.H - 2) + 2;
+    int bestE = 0;
+    for (int s = 0; s < p.Samples && bestE <= kSampleGoodEnough; ++s) {
+      const int px = Draw(seed, p.W - 2) + 2, py = Draw(seed, p.H - 2) + 2;
+      const uint8_t* a = src_.ScanLine(py) + static_cast<size_t>(px) * 3;
+      const uint8_t* b = dst_.ScanLine(py) + static_cast<size_t>(px) * 3;
+      if (reads != nullptr) reads->push_back(TPoint{px, py});
+      const int e = static_cast<int>(ColourError(a[2] - b[2], a[1] - b[1], a[0] - b[0]));
+      if (e > bestE) {
+        bestE = e;
+        cand.X = px;
+        cand.Y = py;
+      }
+    }
+    if (p.WideFirst)
+      cand.Width = std::min(std::max(3 * maxSize_, std::max(src_.Width(), src_.Height()) / 10), kWidestFirstStroke);
+    else cand.Width = Draw(seed, maxSize_ * (n_ - p.K)) / n_ + minSize_;
+    cand.Height = Draw(seed, cand.Width) + cand.Width / p.Q + 1;
+    const uint8_t* cp = src_.ScanLine(cand.Y) + static_cast<size_t>(cand.X) * 3;
+    cand.Color = RGB(cp[2], cp[1], cp[0]);
+    cand.Angle = Draw(seed, 360);
+  }
+
+  // Asks for the source's and the painting's pixels at the samples of a
+  // candidate whose draws start from `seed`: a candidate's samples read
+  // pixels at random places of both pictures, each a wait on memory when
+  // the pictures are large, and asked for together the waits overlap.
+  void FetchSamples(const PassDraws& p, uint32_t seed) const {
+    Draw(seed, p.W - 2);
+    Draw(seed, p.H - 2);
+    for (int s = 0; s < p.Samples; ++s) {
+      const int px = Draw(seed, p.W - 2) + 2, py = Draw(seed, p.H - 2) + 2;
+      __builtin_prefetch(src_.ScanLine(py) + static_cast<size_t>(px) * 3);
+      __builtin_prefetch(dst_.ScanLine(py) + static_cast<size_t>(px) * 3);
+    }
+  }
+
+  // The next attempt's candidates drawn ahead from `seed`, while this
+  // attempt is judged (which changes neither the source nor the painting).
+  struct Ahead {
+    bool Drawn = false;
+    std::vector<Candidate> Cands;
+    std::vector<uint32_t> Seeds;  // before each candidate, then after the last
+    std::vector<TPoint> Reads;    // the painting's pixels the samples read
+  };
+  void DrawAhead(const PassDraws& p, uint32_t seed, int count, Ahead& a) const {
+    a.Cands.resize(static_cast<size_t>(count));
+    a.Seeds.resize(static_cast<size_t>(count) + 1);
+    a.Reads.clear();
+    const rt::RandomJump next = rt::RandomJumpOf(static_cast<uint64_t>(p.Count));
+    for (int i = 0; i < count; ++i) {
+      a.Seeds[static_cast<size_t>(i)] = seed;
+      FetchSamples(p, next.Apply(seed));
+      DrawCandidate(p, seed, a.Cands[static_cast<size_t>(i)], &a.Reads);
+    }
+    a.Seeds[static_cast<size_t>(count)] = seed;
+    a.Drawn = true;
   }
 
   // A candidate judged side by side, summed only as far as it may still
@@ -1097,8 +1231,9 @@ class Painting4Run {
     const int brush = custom ? rt::Random(static_cast<int>(rt::CustBrushForm.CustomBrushes.size())) : rt::Random(4);
     int l = 0, t = 0, r = 0, b = 0;
     DrawAngledRect(c.X, c.Y, c.Width, c.Height, c.Angle, dst_, c.Color, l, t, r, b);
+    const int m = 2 + dst_.CanvasSettings().Pen.Width;
+    changed_ = Rect(l - m, t - m, r + m + 1, b + m + 1);
     if (errorsMeasured_) {
-      const int m = 2 + dst_.CanvasSettings().Pen.Width;
       MeasureErrors(l - m, t - m, r + m + 1, b + m + 1);
       MayDiffer(l - m, t - m, r + m + 1, b + m + 1);
       NoteColour(paintColours_, c.Color);
@@ -1245,6 +1380,10 @@ class Painting4Run {
   Bitmap canvas_;
   std::vector<TAngledRect> records_;
   Stamp stamp_;
+  // The next attempt drawn ahead: as if this one keeps no stroke, and as if
+  // it keeps one.
+  Ahead ahead_[2];
+  TRect changed_{0, 0, 0, 0};  // where the last kept stroke may have changed the painting
 };
 
 }  // namespace
@@ -1266,6 +1405,8 @@ void SetPainting4WideSums(bool Wide) { wideRows = Wide; }
 void SetPainting4JudgeByPainting(bool Paint) { paintEach = Paint; }
 
 void SetPainting4SharedSumsLastFirst(bool LastFirst) { sharedLastFirst = LastFirst; }
+
+void SetPainting4LargeFrom(int64_t Pixels) { largeFrom = Pixels < 0 ? kLargeAnalysisPixels : Pixels; }
 
 int Painting4PassDivisor(int k, int N) { return std::max((100 - k * 100 / N) / 20, 1); }
 

@@ -64,6 +64,12 @@ void SetPainting4JudgeByPainting(bool Paint);
 // (the default): the pictures are the same either way. For tests.
 void SetPainting4SharedSumsLastFirst(bool LastFirst);
 
+// The analysis pictures from how many pixels on count as large: their
+// shared-out attempts walk the trial in bands of rows side by side, and the
+// next attempt of a pass is drawn ahead while one is judged. The pictures
+// are the same either way; a negative count restores the default. For tests.
+void SetPainting4LargeFrom(int64_t Pixels);
+
 // Effect 7. Src and Dst (24-bit, same size W0 x H0) are the analysis source
 // and painting at divisor Divisor; both are resized and rewritten. Preview
 // clear: full-size run, the result goes to Form1.Image2, its strokes into

@@ -131,6 +131,31 @@ class Painting4Test : public ::testing::Test {
     const auto s = rt::Form4.SliderPositions();
     ApplyPainting4(src, dst, s[0], s[1], s[2], s[3], s[4], divisor, false);
   }
+  // A run afresh, in the preview or at full size, erasing or over another
+  // drawing: no SVG lines or strokes, no stop yet, the pumps and progress
+  // counted from none, the stop raised on pump stopAt (0 never).
+  void StartRun(const Bitmap& source, bool preview, bool erase, int stopAt) {
+    SetRunMode(preview ? RunMode::Preview : RunMode::FullSize);
+    rt::Form1.EraseBackground = erase;
+    rt::Form1.Image2 = MakeTestPicture(source.Width(), source.Height(), 9);
+    rt::Form1.SVGMemo.clear();
+    rt::RecordedStrokes.clear();
+    rt::Form2.StopRequested = false;
+    host.pumps = 0;
+    host.shown.clear();
+    host.StopOnPump(stopAt);
+  }
+  // What a run left: the picture, the generator, the pumps, the stop flag,
+  // the progress shown, the SVG lines and the strokes.
+  std::string RunText(bool preview) const {
+    std::string text = HashText(preview ? rt::Form4.PreviewResult : rt::Form1.Image2) + " " +
+                       std::to_string(rt::RandomSeed) + " " + std::to_string(host.pumps) + " " +
+                       std::to_string(rt::Form2.StopRequested) + "\n";
+    for (int p : host.shown) text += std::to_string(p) + ",";
+    text += "\n";
+    for (const std::string& line : rt::Form1.SVGMemo) text += line + "\n";
+    return text + StrokesText();
+  }
   // The live preview's caller: the crop of w x h at `at`, resampled to a
   // seventh of its size, twice.
   void RunPreview(const Bitmap& source, TPoint at = TPoint{10, 5}, int w = 140, int h = 120) {
@@ -350,27 +375,63 @@ TEST_F(Painting4Test, SameWithAnyNumberOfThreadsAtTheFactoryValuesAndInTies) {
     const Bitmap& source = *c.source;
     if (c.source == &halves) SetSliders(200, 200, 2, 0, 30);
     else SetSliders(20, 80, 25, 0, 30);
-    SetRunMode(c.preview ? RunMode::Preview : RunMode::FullSize);
-    rt::Form1.EraseBackground = c.erase;
-    rt::Form1.Image2 = MakeTestPicture(source.Width(), source.Height(), 9);
-    rt::Form1.SVGMemo.clear();
-    rt::RecordedStrokes.clear();
-    rt::Form2.StopRequested = false;
-    host.pumps = 0;
-    host.shown.clear();
-    host.StopOnPump(c.stopAt);
+    StartRun(source, c.preview, c.erase, c.stopAt);
     if (c.preview) RunPreview(source, TPoint{21, 9}, 220, 220);
     else RunFull(source, c.erase && c.source == &photo ? 7 : 1);
-    std::string text = HashText(c.preview ? rt::Form4.PreviewResult : rt::Form1.Image2) + " " +
-                       std::to_string(rt::RandomSeed) + " " + std::to_string(host.pumps) + " " +
-                       std::to_string(rt::Form2.StopRequested) + "\n";
-    for (int p : host.shown) text += std::to_string(p) + ",";
-    text += "\n";
-    for (const std::string& line : rt::Form1.SVGMemo) text += line + "\n";
-    text += StrokesText();
-    return text;
+    return RunText(c.preview);
   });
   host.StopOnPump(0);
+}
+
+// On large pictures a shared-out attempt walks the trial through its
+// candidates in bands of rows side by side, and the next attempt of a pass
+// is drawn ahead while one is judged, kept where the generator is as guessed
+// and no sample reads where the kept stroke changed the painting. Counting
+// every picture as large gives the pictures, strokes, SVG lines, generator,
+// pumps, progress and stop of the way small pictures are painted, with
+// three and eight threads (one thread paints large pictures as small ones,
+// and must give the same too): small strokes (most attempts drawn ahead are
+// kept), the factory values (the strokes change most of a small painting,
+// and most are drawn again), a white page and another drawing, full size
+// and the preview, finished and stopped between the candidates of an
+// attempt drawn ahead.
+TEST_F(Painting4Test, DrawingAheadAndWalkingInBandsKeepTheStrokesOfPaintingInOrder) {
+  const Bitmap flat = PictureOf(151, 113, [](int x, int y) {
+    return x < 80 ? RGB(90, 140, 200) : y < 50 ? RGB(210, 180, 120) : RGB(40 + x / 40, 60, 30);
+  });
+  const Bitmap grain = MakeTestPicture(173, 129, 6);
+  struct Case {
+    const Bitmap* source;
+    int s0, s1, s2, s4;
+    bool preview, erase;
+    int stopAt;
+  };
+  std::vector<Case> cases;
+  for (const Bitmap* source : {&flat, &grain})
+    for (bool preview : {false, true})
+      for (bool erase : {true, false})
+        for (int stopAt : {0, 5001}) {
+          cases.push_back({source, 0, 6, 8, 30, preview, erase, stopAt});
+          cases.push_back({source, 20, 80, 25, 30, preview, erase, stopAt});
+        }
+  auto run = [&](const Case& c) {
+    SetSliders(c.s0, c.s1, c.s2, 0, c.s4);
+    StartRun(*c.source, c.preview, c.erase, c.stopAt);
+    if (c.preview) RunPreview(*c.source, TPoint{3, 2}, 147, 126);
+    else RunFull(*c.source, c.erase ? 2 : 1);
+    return RunText(c.preview);
+  };
+  std::vector<std::string> inOrder;
+  {
+    ThreadCountGuard one(1);
+    for (const Case& c : cases) inOrder.push_back(run(c));
+  }
+  SetPainting4LargeFrom(0);
+  const std::vector<std::string> large = ExpectEachCaseSameAtEveryThreadCount(cases, run);
+  SetPainting4LargeFrom(-1);
+  host.StopOnPump(0);
+  ASSERT_EQ(large.size(), inOrder.size());
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(large[i], inOrder[i]) << "case " << i;
 }
 
 // The candidates' sums eight pixels at a time and pixel by pixel give the
