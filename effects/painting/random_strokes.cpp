@@ -804,11 +804,14 @@ struct Painter {
                            Rect((tw - bw) >> 1, (th - bh) >> 1, (tw + bw) >> 1, (th + bh) >> 1));
     t.SetSize(bw, bh);
   }
-  // The brushes a window of strokes changes to, in order, each made on the
-  // pool from the one before it (as NewBrush would make it) while the
-  // strokes before its change are judged, with its sums (where it can be
-  // judged by them: wide), by which the strokes after its change are judged
-  // once it is made (made).
+  // The brushes a window of strokes changes to, in order, made on the pool
+  // side by side (as NewBrush would make each) while the strokes before
+  // their changes are judged, with their sums (where they can judge the
+  // brush: wide), by which the strokes after each change are judged once
+  // it is made (made). A brush depends only on its picture, angle and size
+  // and on the pixel format and canvas settings of the bitmaps it is made
+  // in, which no brush changes: each is made from copies of the window's
+  // current brush and trial rather than waiting for the one before it.
   struct BrushAhead {
     bool ready = false, wide = false;
     int size = 0, u = 0, angle = 0;
@@ -819,9 +822,9 @@ struct Painter {
   std::array<BrushAhead, kMaxChanges> ahead;
   void MakeBrushAhead(int c) {
     BrushAhead& next = ahead[static_cast<size_t>(c)];
-    next.brush = c == 0 ? brush : ahead[static_cast<size_t>(c - 1)].brush;
+    next.brush = brush;
     next.brush.SetSize(next.size, next.size);
-    next.trial = c == 0 ? trial : ahead[static_cast<size_t>(c - 1)].trial;
+    next.trial = trial;
     MakeBrush(BrushPicture(next.u), next.angle, next.brush, next.trial);
     const int bw = next.brush.Width(), bh = next.brush.Height();
     next.wide = kWideLoops && W >= kWideMinWidth && H >= 3 && next.trial.Width() == bw && next.trial.Height() == bh;
@@ -1059,7 +1062,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   // such a stroke changed is drawn again, with the generator as it was, in
   // the next window. A window may change the brush a few times: each
   // change's size, cell and angle are drawn in order, its brush is made on
-  // the pool, from the one before, while the strokes before it are judged,
+  // the pool, beside the others, while the strokes before it are judged,
   // and the strokes after it are judged by it; the change itself, its
   // messages and progress come in order, where one thread has them, and a
   // stop they raise ends the window. A stop seen runs here alone, as it
@@ -1247,6 +1250,9 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
           Painter::BrushAhead& made = P.ahead[static_cast<size_t>(changes)];
           made.u = Form4.CheckBox5.Checked ? -1 : Random(kSheetStrokes);
           made.angle = Random(360);
+          // The sheet's cell is cut here, once, so that brushes made side
+          // by side never cut the same one at once.
+          P.BrushPicture(made.u);
           made.size = s;
           made.ready = false;
           change_at[static_cast<size_t>(changes++)] = k;
@@ -1342,19 +1348,18 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             }
             return true;
           },
-          [&] {
-            // The window's brushes, in order, each handed to its strokes'
-            // judges as soon as it is made.
-            int c = 0;
+          kMaxChanges, [&](int c) {
+            // The window's brushes, one a range, each handed to its strokes'
+            // judges as soon as it is made (a failed one unready).
+            if (c >= changes) return;
+            std::atomic<bool>& made = P.ahead[static_cast<size_t>(c)].made;
             try {
-              for (; c < changes; ++c) {
-                P.MakeBrushAhead(c);
-                P.ahead[static_cast<size_t>(c)].made.store(true, std::memory_order_release);
-              }
+              P.MakeBrushAhead(c);
             } catch (...) {
-              for (; c < changes; ++c) P.ahead[static_cast<size_t>(c)].made.store(true, std::memory_order_release);
+              made.store(true, std::memory_order_release);
               throw;
             }
+            made.store(true, std::memory_order_release);
           });
       keep_waiting();
       // The next window's places were drawn from the state this window's
