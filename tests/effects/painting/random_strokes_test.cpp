@@ -373,6 +373,8 @@ TEST_F(RandomStrokesTest, WindowsAcrossBrushChangesGiveTheSameResult) {
       {"every pixel passes the place test", {15, 10, 25, 2, 30, 255, false, false}, false},
       {"X 2 and MAX, the opening", {15, 20, 16, 1, 60, 120, false, true}, true},
       {"the custom brush", {0, 14, 24, 3, 30, 170, true, false}, false},
+      // Each window's brushes are made side by side, each at its own size.
+      {"no budget: a new size at every stroke, four in a window", {0, 10, 60, 0, 30, 190, false, false}, false},
   };
   // The run finished, then stopped on its last pumps, at every thread count.
   ExpectEachCaseSameAtEveryThreadCount(
