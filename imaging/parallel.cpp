@@ -45,9 +45,14 @@ thread_local bool insideJob = false;
 // long the caller looks for the last helpers to finish before it sleeps.
 // Effects hand the pool thousands of small jobs a run with a little serial
 // work between them; a thread that has to be woken from the kernel for each
-// one costs more than the job itself. Beyond these times a thread sleeps, so
-// an idle pool uses no processor.
-constexpr auto kHelperSpin = std::chrono::microseconds(50);
+// one costs more than the job itself. The serial stretches between an
+// effect's jobs are mostly tens to a few hundred microseconds (a painting 4
+// attempt's draws, a painting 7 window's drawing and applying): helpers that
+// look for 400 microseconds are there for the next job, where after 50 they
+// had gone to sleep and were woken late (painting 4's preview took 130 to
+// 160 ms then, 107 to 110 now). Beyond these times a thread sleeps, so an
+// idle pool uses no processor.
+constexpr auto kHelperSpin = std::chrono::microseconds(400);
 constexpr auto kCallerSpin = std::chrono::microseconds(100);
 // After this long a looking thread offers its processor to any other thread
 // ready to run between looks: on a busy machine that may be the very thread

@@ -194,7 +194,8 @@ TEST(ParallelForTest, JobsInARowRunEveryRangeOnceWhateverTheTiming) {
     const std::thread::id caller = std::this_thread::get_id();
     std::vector<int> counts(static_cast<size_t>(c.ranges));
     for (int job = 0; job < c.jobs; ++job) {
-      if (c.pauseEvery && job % c.pauseEvery == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+      // Longer than the helpers look for work, so that they fall asleep.
+      if (c.pauseEvery && job % c.pauseEvery == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
       ParallelFor(0, c.ranges, 1, [&](int first, int last) {
         if (c.slowHelpers && std::this_thread::get_id() != caller)
           std::this_thread::sleep_for(std::chrono::microseconds(400));
