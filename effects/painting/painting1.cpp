@@ -322,10 +322,10 @@ struct DabState {
 };
 
 // The dab after a search: smear the two pixels together, or carry the colour
-// over; false when the best distance lays no dab.
-inline bool LayDab(DabState& d, uint32_t& c, int64_t j, int dabUpTo, int smearAbove) {
+// over; none when the best distance is too far.
+inline void LayDab(DabState& d, uint32_t c, int64_t j, int dabUpTo, int smearAbove) {
   d.carried = -1;
-  if (d.best > dabUpTo) return false;
+  if (d.best > dabUpTo) return;
   uint8_t* n = d.p + d.off;
   if (d.best > smearAbove) {
     const int lift = static_cast<int>(j & 7) / 5;
@@ -341,7 +341,6 @@ inline bool LayDab(DabState& d, uint32_t& c, int64_t j, int dabUpTo, int smearAb
   n[1] = static_cast<uint8_t>(c >> 8);
   n[2] = static_cast<uint8_t>(c >> 16);
   d.carried = static_cast<int32_t>(c);
-  return true;
 }
 
 // The start of a dab: walk on along the last direction, or jump; the colour
@@ -442,13 +441,23 @@ struct WideDabs {
   const WideSearch& wide;
   ptrdiff_t stride;
   int dabUpTo, smearAbove, nudgePeriod;
+  // What follows the search of dab j, whose colour is c: the generator past
+  // its eight draws, the nudge when one is due (true then), and the dab.
+  bool AfterSearch(DabState& d, uint32_t c, int64_t j, int64_t& nextNudge) const {
+    d.s = kJumps.Step[kNeighbours - 1].Apply(d.s);
+    const bool nudged = NudgeIfDue(c, j, nextNudge, nudgePeriod);
+    LayDab(d, c, j, dabUpTo, smearAbove);
+    return nudged;
+  }
+  // Dab j with a search of its own, without fetching ahead.
+  int64_t Dab(DabState& d, uint32_t c, int64_t j, int64_t& nextNudge) const {
+    wide.Run(d.p, c, d.s, d.best, d.dx, d.dy, d.off);
+    AfterSearch(d, c, j, nextNudge);
+    return j + 1;
+  }
   int64_t operator()(DabState& d, uint32_t c, int64_t j, int64_t, int64_t& nextNudge) const {
     FetchAhead(d.p, d.off, stride, 2);
-    wide.Run(d.p, c, d.s, d.best, d.dx, d.dy, d.off);
-    d.s = kJumps.Step[kNeighbours - 1].Apply(d.s);
-    NudgeIfDue(c, j, nextNudge, nudgePeriod);
-    LayDab(d, c, j, dabUpTo, smearAbove);
-    return j + 1;
+    return Dab(d, c, j, nextNudge);
   }
 };
 
@@ -647,21 +656,16 @@ inline void TakeNeighbour(DabState& d, int k, int best, const WideSearch& wide) 
 
 // Dabs two at a time where the search of the first one makes the second's.
 struct PairedDabs {
-  const WideSearch& wide;
-  ptrdiff_t stride;
-  int dabUpTo, smearAbove, nudgePeriod, T1;
+  // The dabs' limits, and the search of a pixel near the edge.
+  const WideDabs& one;
+  int T1;
   // Inner pixels: two or more from every edge.
   unsigned innerW, innerH;
-  QUILL_PAIRED_TARGET int64_t operator()(DabState& d, uint32_t c, int64_t j, int64_t last,
-                                                                        int64_t& nextNudge) const {
+  QUILL_PAIRED_TARGET int64_t operator()(DabState& d, uint32_t c, int64_t j, int64_t last, int64_t& nextNudge) const {
+    const ptrdiff_t stride = one.stride;
     FetchAhead(d.p, d.off, stride, 3);
-    if (static_cast<unsigned>(d.x - 2) >= innerW || static_cast<unsigned>(d.y - 2) >= innerH) {
-      wide.Run(d.p, c, d.s, d.best, d.dx, d.dy, d.off);
-      d.s = kJumps.Step[kNeighbours - 1].Apply(d.s);
-      NudgeIfDue(c, j, nextNudge, nudgePeriod);
-      LayDab(d, c, j, dabUpTo, smearAbove);
-      return j + 1;
-    }
+    if (static_cast<unsigned>(d.x - 2) >= innerW || static_cast<unsigned>(d.y - 2) >= innerH)
+      return one.Dab(d, c, j, nextNudge);
     // Farther rows for the next pair, two steps on.
     const uintptr_t at = reinterpret_cast<uintptr_t>(d.p);
     __builtin_prefetch(reinterpret_cast<const void*>(at - 4 * stride));
@@ -677,14 +681,12 @@ struct PairedDabs {
     const uint32_t top = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(all, 1)));
     const uint32_t own = static_cast<uint32_t>(lo) & 0xFFFF;
     const int k = (own & 63) < 8 ? static_cast<int>(own & 7) : kNeighbours;
-    TakeNeighbour(d, k, static_cast<int>(own >> 6), wide);
-    d.s = kJumps.Step[kNeighbours - 1].Apply(d.s);
-    const bool nudged = NudgeIfDue(c, j, nextNudge, nudgePeriod);
-    LayDab(d, c, j, dabUpTo, smearAbove);
+    TakeNeighbour(d, k, static_cast<int>(own >> 6), one.wide);
+    const bool nudged = one.AfterSearch(d, c, j, nextNudge);
     // The next dab from the search already made, where the walk goes on and
     // nothing changed the colours it was made with (the walk goes on only
     // after a dab, and from an inner pixel stays inside the picture).
-    if (nudged || d.best > smearAbove || j + 1 > last || d.best <= 3 || d.best >= T1) return j + 1;
+    if (nudged || d.best > one.smearAbove || j + 1 > last || d.best <= 3 || d.best >= T1) return j + 1;
     ++j;
     d.x += d.dx;
     d.y += d.dy;
@@ -696,19 +698,19 @@ struct PairedDabs {
     uint32_t next = static_cast<uint32_t>(quarter >> ((lane & 3) * 16)) & 0xFFFF;
     next = lane == 8 ? (top & 0xFFFF) : next;
     TakeNeighbour(d, static_cast<int>((next >> 3) & 7) == k ? static_cast<int>(next & 7) : kNeighbours,
-                  static_cast<int>(next >> 6), wide);
-    d.s = kJumps.Step[kNeighbours - 1].Apply(d.s);
-    NudgeIfDue(c, j, nextNudge, nudgePeriod);
-    LayDab(d, c, j, dabUpTo, smearAbove);
+                  static_cast<int>(next >> 6), one.wide);
+    one.AfterSearch(d, c, j, nextNudge);
     return j + 1;
   }
 };
 
-QUILL_PAIRED_TARGET __attribute__((flatten)) bool PairedPass(Bitmap& dst, int W, int H, const Sliders& t, int nudge_period, Walk& w) {
+QUILL_PAIRED_TARGET __attribute__((flatten)) bool PairedPass(Bitmap& dst, int W, int H, const Sliders& t,
+                                                             int nudge_period, Walk& w) {
   const ptrdiff_t stride = static_cast<ptrdiff_t>(dst.Stride());
   const WideSearch wide(stride);
-  const PairedDabs dabs{wide, stride, t.T1 + 15, t.T1 / 5 + 5, nudge_period, t.T1,
-                        static_cast<unsigned>(std::max(0, W - 4)), static_cast<unsigned>(std::max(0, H - 4))};
+  const WideDabs one{wide, stride, t.T1 + 15, t.T1 / 5 + 5, nudge_period};
+  const PairedDabs dabs{one, t.T1, static_cast<unsigned>(std::max(0, W - 4)),
+                        static_cast<unsigned>(std::max(0, H - 4))};
   return RunPass(dst, W, H, t.T1, w, dabs);
 }
 #pragma GCC diagnostic pop

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
-#include <functional>
 #include <vector>
 #include <cmath>
 #include <cstdint>
@@ -710,8 +709,7 @@ class Painting4Run {
             if (!j.MayHold && !j.Repeated) SumBeside(j, reached);
           }
         });
-        WalkTrial(count, drawAhead ? std::function<void()>([&] { DrawAhead(p, seedAfter, count, ahead_[0]); })
-                                   : std::function<void()>());
+        WalkTrial(count, drawAhead, [&] { DrawAhead(p, seedAfter, count, ahead_[0]); });
         for (int i = 0; i < count; ++i) {
           Judged& j = judged_[static_cast<size_t>(sharedLastFirst ? count - 1 - i : i)];
           if (j.MayHold || j.Repeated) SumBeside(j, reached);
@@ -739,14 +737,6 @@ class Painting4Run {
     return true;
   }
 
-  // The trial as the candidates of a shared-out attempt leave it one after
-  // another: each looked at for the pixels that hold its colour where it
-  // needs that, the painting copied back over its box and its pen pixels
-  // left. Which candidates look, and how, is settled first in order (a
-  // candidate's pen pixels make the trial hold its colour for those after
-  // it); then every step reads and writes only its own rows of the trial,
-  // the marks and where the trial may differ, so bands of rows are walked
-  // side by side, each through the candidates in order.
   // Whether the analysis pictures are large enough to walk the trial in
   // bands and draw attempts ahead (with one thread, walking it whole and
   // drawing only what is needed are the same work less).
@@ -754,8 +744,17 @@ class Painting4Run {
     return ThreadCount() > 1 && static_cast<int64_t>(dst_.Width()) * dst_.Height() >= largeFrom;
   }
 
-  // Aside, where given, runs beside the walk, a range of its own.
-  void WalkTrial(int count, const std::function<void()>& aside) {
+  // The trial as the candidates of a shared-out attempt leave it one after
+  // another: each looked at for the pixels that hold its colour where it
+  // needs that, the painting copied back over its box and its pen pixels
+  // left. Which candidates look, and how, is settled first in order (a
+  // candidate's pen pixels make the trial hold its colour for those after
+  // it); then every step reads and writes only its own rows of the trial,
+  // the marks and where the trial may differ, so bands of rows are walked
+  // side by side, each through the candidates in order. aside(), where
+  // withAside, runs beside the walk, a range of its own.
+  template <typename Aside>
+  void WalkTrial(int count, bool withAside, const Aside& aside) {
     penColours_.clear();
     for (int i = 0; i < count; ++i) {
       Judged& j = judged_[static_cast<size_t>(i)];
@@ -773,7 +772,7 @@ class Painting4Run {
     const int H = dst_.Height();
     const bool bands = trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3 && Large();
     const int grain = bands ? std::max(1, H / (4 * ThreadCount())) : H;
-    ParallelFor(aside ? -grain : 0, H, grain, [&](int y0, int y1) {
+    ParallelFor(withAside ? -grain : 0, H, grain, [&](int y0, int y1) {
       if (y0 < 0) {
         aside();
         return;
