@@ -79,8 +79,10 @@ RecordingPrinter& OpenOnRecorder(const Bitmap& drawing, std::function<void(Recor
   auto printer = std::make_unique<RecordingPrinter>();
   RecordingPrinter& p = *printer;
   if (adjust) adjust(p);
-  Form6->SetPrinter(std::move(printer));
+  // The drawing first: placing it pumps events, and a refresh then, on a
+  // window without a printer, would already have turned the command off.
   SetDrawing(drawing);
+  Form6->SetPrinter(std::move(printer));
   Form1->Impression1->trigger();
   if (!Form6->isVisible()) qFatal("the print-preview window did not open");
   return p;
