@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <utility>
 #include <vector>
 
@@ -80,12 +81,106 @@ struct FilledSpan {
   int y, first, last;  // columns first..last, inclusive
 };
 
+// A row whose values all stay well within the integers, waiting to be
+// filled: its first pixel, its count, and blue, green and red (and a zero)
+// with what they gain per pixel.
+struct PendingRow {
+  uint8_t* p;
+  int n;
+  __m128 v, step;
+};
+
+// The truncated, clamped bytes of blue, green and red in the low three
+// bytes (the fourth is zero). Truncation, then the signed and unsigned
+// saturations, is the clamp of the integer part to 0..255.
+inline uint32_t ShadeBytes(__m128 v) {
+  const __m128i i = _mm_cvttps_epi32(v);
+  const __m128i w = _mm_packs_epi32(i, i);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+
+// Four bytes where the pixel after this one is written next; three at the
+// row's last pixel.
+inline void PutFour(uint8_t* p, uint32_t bytes) { std::memcpy(p, &bytes, 4); }
+inline void PutThree(uint8_t* p, uint32_t bytes) {
+  p[0] = static_cast<uint8_t>(bytes);
+  p[1] = static_cast<uint8_t>(bytes >> 8);
+  p[2] = static_cast<uint8_t>(bytes >> 16);
+}
+
+// The rest of one row. Each value is the single-precision sum of the one
+// before and its step, one pixel after the other, so a row is a chain of
+// additions that each wait for the last.
+inline void FillRow(uint8_t* p, int n, __m128 v, __m128 step) {
+  for (int i = 1; i < n; ++i, p += 3) {
+    PutFour(p, ShadeBytes(v));
+    v = _mm_add_ps(v, step);
+  }
+  PutThree(p, ShadeBytes(v));
+}
+
+// K rows side by side: their chains are independent, so the additions of
+// one pixel of each row overlap. Every row goes as far as the shortest one
+// has pixels after its current one, then each finishes alone.
+template <int K>
+void FillRows(PendingRow* rows) {
+  int common = rows[0].n;
+  for (int k = 1; k < K; ++k) common = std::min(common, rows[k].n);
+  uint8_t* p[K];
+  __m128 v[K], step[K];
+  for (int k = 0; k < K; ++k) {
+    p[k] = rows[k].p;
+    v[k] = rows[k].v;
+    step[k] = rows[k].step;
+  }
+  for (int i = 1; i < common; ++i) {
+    for (int k = 0; k < K; ++k) {
+      PutFour(p[k], ShadeBytes(v[k]));
+      v[k] = _mm_add_ps(v[k], step[k]);
+      p[k] += 3;
+    }
+  }
+  for (int k = 0; k < K; ++k) FillRow(p[k], rows[k].n - (common - 1), v[k], step[k]);
+}
+
+// Rows filled four at a time as they come; the rest when asked.
+class RowFiller {
+ public:
+  void Add(uint8_t* p, int n, __m128 v, __m128 step) {
+    rows_[count_++] = PendingRow{p, n, v, step};
+    if (count_ == kBatch) Flush();
+  }
+  void Flush() {
+    switch (count_) {
+      case 4: FillRows<4>(rows_); break;
+      case 3: FillRows<3>(rows_); break;
+      case 2: FillRows<2>(rows_); break;
+      case 1: FillRows<1>(rows_); break;
+      default: break;
+    }
+    count_ = 0;
+  }
+  ~RowFiller() { Flush(); }
+
+ private:
+  static constexpr int kBatch = 4;
+  PendingRow rows_[kBatch];
+  int count_ = 0;
+};
+
+// Fills one row between the left and the right edge; false for a colour
+// that has no integer part. A row that cannot leave the integers waits in
+// the filler; every other row is filled here, after the rows waiting.
 bool ShadeRow(uint8_t* row, int y, int width, const ShadeEdge& L, const ShadeEdge& R,
-              std::vector<FilledSpan>* spans) {
+              std::vector<FilledSpan>* spans, RowFiller& filler) {
   if (std::isnan(L.x) || std::isnan(R.x)) return false;
   float w = R.x - L.x + 1.0f;
   if (w == 0.0f) w = kFlatHeight;
-  const float sr = (R.r - L.r) / w, sg = (R.g - L.g) / w, sb = (R.b - L.b) / w;
+  // The three quotients in one division, lane by lane the same numbers.
+  const __m128 step = _mm_div_ps(_mm_setr_ps(R.b - L.b, R.g - L.g, R.r - L.r, 0.0f), _mm_set1_ps(w));
+  alignas(16) float q[4];
+  _mm_store_ps(q, step);
+  const float sb = q[0], sg = q[1], sr = q[2];
   // A row that starts past the last column or ends before the first is
   // empty; saying so first keeps the roundings below within the integers.
   if (L.x >= static_cast<float>(width) || R.x < 0.0f) return true;
@@ -114,17 +209,11 @@ bool ShadeRow(uint8_t* row, int y, int width, const ShadeEdge& L, const ShadeEdg
   if (start <= end && RowStaysInRange(r, sr, end - start) && RowStaysInRange(g, sg, end - start) &&
       RowStaysInRange(b, sb, end - start)) {
     // No value of this row can leave the integers: no check per pixel.
-    for (int x = start; x <= end; ++x, p += 3) {
-      p[2] = ClampedByte(static_cast<int>(r));
-      p[1] = ClampedByte(static_cast<int>(g));
-      p[0] = ClampedByte(static_cast<int>(b));
-      r += sr;
-      g += sg;
-      b += sb;
-    }
+    filler.Add(p, end - start + 1, _mm_setr_ps(b, g, r, 0.0f), step);
     if (spans) spans->push_back({y, start, end});
     return true;
   }
+  filler.Flush();
   for (int x = start; x <= end; ++x, p += 3) {
     if (!ColourByte(r, p[2]) || !ColourByte(g, p[1]) || !ColourByte(b, p[0])) {
       if (spans && x > start) spans->push_back({y, start, x - 1});
@@ -143,10 +232,12 @@ bool ShadeRow(uint8_t* row, int y, int width, const ShadeEdge& L, const ShadeEdg
 bool ShadePart(Bitmap& bmp, int32_t from, int32_t to, ShadeEdge& left, ShadeEdge& right,
                std::vector<FilledSpan>* spans) {
   const int H = bmp.Height(), W = bmp.Width();
+  // Rows left waiting are filled on every way out, also after a fault.
+  RowFiller filler;
   for (int64_t y = from; y < to; ++y) {
     if (y > H - 1) break;
     const int row = static_cast<int>(y);
-    if (y >= 0 && !ShadeRow(bmp.ScanLine(row), row, W, left, right, spans)) return false;
+    if (y >= 0 && !ShadeRow(bmp.ScanLine(row), row, W, left, right, spans, filler)) return false;
     left.Advance();
     right.Advance();
   }
@@ -194,6 +285,30 @@ bool ShadeTriangle(Bitmap& Bmp, const TShadedTriangle& Triangle) { return ShadeT
 namespace {
 
 enum class EmergenceShape { Polygon, ShadedTriangle };
+
+// The first of the bytes q, q + 3, q + 6 ... before end that equals key
+// (Equal) or differs from it (!Equal); end when there is none. Sixteen
+// pixels' bytes are looked at together: in three loads of sixteen bytes from
+// q, the bytes three apart are these bits of each load's comparison.
+template <bool Equal>
+const uint8_t* FindThirdByte(const uint8_t* q, const uint8_t* end, uint8_t key) {
+  constexpr int kFirst = 0x9249, kSecond = 0x4924, kThird = 0x2492;
+  constexpr int kFlip = Equal ? 0 : 0xFFFF;
+  const __m128i k = _mm_set1_epi8(static_cast<char>(key));
+  const auto bits = [&](const uint8_t* at) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), k)) ^ kFlip;
+  };
+  // Only while the 48 bytes read lie well before end: the last pixel's other
+  // bytes may be the end of the bitmap's memory.
+  while (end - q >= 51) {
+    if (const int m = bits(q) & kFirst) return q + 3 * (__builtin_ctz(m) / 3);
+    if (const int m = bits(q + 16) & kSecond) return q + 3 * ((16 + __builtin_ctz(m)) / 3);
+    if (const int m = bits(q + 32) & kThird) return q + 3 * ((32 + __builtin_ctz(m)) / 3);
+    q += 48;
+  }
+  while (q < end && (*q == key) != Equal) q += 3;
+  return q;
+}
 
 constexpr int kPolygonEffect = 22;
 constexpr int kTriangleEffect = 25;
@@ -440,12 +555,10 @@ class EmergenceRun {
       const uint8_t* q = row + static_cast<size_t>(bx0) * 3;
       const uint8_t* const end = row + static_cast<size_t>(bx1 + 1) * 3;
       while (q < end) {
-        if (*q != key) {
-          q += 3;
-          continue;
-        }
+        q = FindThirdByte<true>(q, end, key);
+        if (q == end) break;
         const int first = static_cast<int>((q - row) / 3);
-        while (q < end && *q == key) q += 3;
+        q = FindThirdByte<false>(q + 3, end, key);
         const int last = static_cast<int>((q - row) / 3) - 1;
         runs_.push_back(FilledSpan{py, first, last});
         if (py > testRows || first > testCols) continue;
