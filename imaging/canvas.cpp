@@ -231,6 +231,33 @@ void Canvas::MoveTo(int x, int y) { bmp_->CanvasSettings().PenPos = Point(x, y);
 
 namespace {
 
+// n pixels of one colour from p on a 24-bit row: sixteen pixels are three
+// sixteen-byte stores of the colour's repeating bytes.
+void FillBgr(uint8_t* p, int n, uint8_t b, uint8_t g, uint8_t r) {
+  constexpr int kBlock = 16;
+  if (n >= kBlock) {
+    alignas(16) uint8_t pattern[3 * kBlock];
+    for (int i = 0; i < kBlock; ++i) {
+      pattern[3 * i] = b;
+      pattern[3 * i + 1] = g;
+      pattern[3 * i + 2] = r;
+    }
+    const __m128i v0 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
+    const __m128i v1 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 16));
+    const __m128i v2 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 32));
+    for (; n >= kBlock; n -= kBlock, p += 3 * kBlock) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), v1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), v2);
+    }
+  }
+  for (; n > 0; --n, p += 3) {
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+  }
+}
+
 struct Span {
   Bitmap& bmp;
   int bpp;
@@ -245,7 +272,7 @@ struct Span {
                   r = static_cast<uint8_t>(GetRValue(c));
     uint8_t* p = bmp.ScanLine(y) + static_cast<size_t>(x0) * bpp;
     if (bpp == 3) {
-      for (int x = x0; x < x1; ++x, p += 3) { p[0] = b; p[1] = g; p[2] = r; }
+      FillBgr(p, x1 - x0, b, g, r);
     } else {
       for (int x = x0; x < x1; ++x, p += 4) { p[0] = b; p[1] = g; p[2] = r; p[3] = 0; }
     }
