@@ -608,16 +608,16 @@ struct Engine {
   // The scan phase; false when it stopped.
   //
   // The scan's choices read the source and the match table only, never the
-  // drawing: where nothing shows the drawing between pumps (no preview
-  // pictures), the dabs wait with more than one thread and are painted side
-  // by side before each pump, at a stop and at the end. Then the choices
+  // drawing: with more than one thread the dabs wait and are painted side by
+  // side before each pump, each preview picture, at a stop and at the end,
+  // so whatever shows the drawing shows every dab made so far. Then the choices
   // need no more of a match than its two tests: the scan looks for a copy
   // that passes both, and the entries of the tested pixels are worked out
   // side by side just before the waiting dabs are painted.
   bool Scan() {
     int C = 0;  // the cool-down runs on across rows
     const bool expressive = effect == kExpressiveEffect;
-    const bool wait = ThreadCount() > 1 && !(Form4.Visible && expressive);
+    const bool wait = ThreadCount() > 1;
     for (int y = 0; y < H; ++y) {
       if (!Form4.Visible && y % kProgressRows == 0 && expressive) ShowProgress(y, H, 2 * P - 1, 4);
       // Nothing in a row of the scan but its own draws uses the generator:
@@ -664,6 +664,7 @@ struct Engine {
         host().ProcessMessages();
       }
       if (Form4.Visible && y % kProgressRows == 0 && expressive) {
+        PaintPending();
         ShowPreviewProgress(dst, -1);
         host().ProcessMessages();
       }

@@ -55,23 +55,6 @@ TEST(Painting10PlanTest, BatchesAndRepetitions) {
   EXPECT_EQ(Painting10Repetitions(2000, 2000), 100);
 }
 
-// Also folds into `seen` the drawing at every refresh of the drawing (when
-// `drawing` is set) and the preview picture at every refresh of the preview,
-// so that a run's pictures between pumps can be compared.
-class DrawingHost : public ProgressHost {
- public:
-  void RefreshDrawing() override {
-    ProgressHost::RefreshDrawing();
-    if (drawing != nullptr) seen = seen * 1099511628211ull + PixelHash(*drawing);
-  }
-  void RefreshPreview() override {
-    ProgressHost::RefreshPreview();
-    seen = seen * 1099511628211ull + PixelHash(rt::Form4.Image2);
-  }
-  const Bitmap* drawing = nullptr;
-  uint64_t seen = 0;
-};
-
 class Painting10Test : public ::testing::Test {
  protected:
   RuntimeFixtureGuard guard;

@@ -14,7 +14,7 @@ using namespace test;
 class ExpressivePaintingTest : public ::testing::Test {
  protected:
   RuntimeFixtureGuard guard;
-  ProgressHost host;
+  DrawingHost host;
   void SetUp() override {
     SetRunMode(RunMode::FullSize);
     rt::Repository.Form1ImageList2 = SyntheticBrushSheet();
@@ -139,7 +139,7 @@ TEST_F(ExpressivePaintingTest, TinyPicturesAreFinished) {
 // The engine's cells are worked out a row at a time with more than one
 // thread: every number of threads gives the same paintings, generator,
 // pumps and progress, with and without the second pass, stopped in either
-// pass, and in the preview; the acceptance slider high enough that few
+// pass, and in the preview, finished and stopped; the acceptance slider high enough that few
 // tested pixels cool the scan down, and so high that none is accepted.
 TEST_F(ExpressivePaintingTest, SameWithAnyNumberOfThreads) {
   struct Case {
@@ -155,6 +155,7 @@ TEST_F(ExpressivePaintingTest, SameWithAnyNumberOfThreads) {
       {211, 240, 2, {10, 200, 120, 30, 0}, 0, false},
       {211, 240, 2, {90, 100, 30, 200, 90}, 12, false},
       {150, 150, 3, {50, 25, 70, 85, 215}, 0, true},
+      {150, 150, 3, {50, 25, 70, 85, 215}, 6, true},
       {237, 181, 4, {50, 25, 124, 85, 215}, 0, false},
       {237, 181, 4, {50, 25, 255, 85, 215}, 0, false},
   };
@@ -165,11 +166,13 @@ TEST_F(ExpressivePaintingTest, SameWithAnyNumberOfThreads) {
     rt::Form2.StopRequested = false;
     host.pumps = 0;
     host.shown.clear();
+    host.seen = 0;
     host.StopOnPump(c.stopAt);
     const Bitmap src = MakeTestPicture(c.w, c.h, c.picture);
     Bitmap dst = src;
     ApplyExpressivePaintingOnCopy(src, dst);
-    return EffectRun{PixelHash(dst), rt::RandomSeed, host.pumps, host.shown};
+    // The painting together with every preview picture shown on the way.
+    return EffectRun{PixelHash(dst) * 1099511628211ull + host.seen, rt::RandomSeed, host.pumps, host.shown};
   });
   host.StopOnPump(0);
   EXPECT_NE(first[1].picture, first[0].picture);
