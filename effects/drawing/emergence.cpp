@@ -322,6 +322,9 @@ constexpr int kLargestTestedSpread = 500;
 constexpr int kGrowthStart = 7000;
 constexpr int kSeedTries = 76;
 constexpr int kSeedTriesThatCount = 74;
+constexpr int kTriesFetchedAhead = 4;
+constexpr int kRowsFetchedAhead = 2;
+constexpr size_t kCacheLine = 64;
 constexpr int kRejectionLimit = 800;
 constexpr int kStoppedProgress = 110;
 // Marks the box of a white polygon on the white patch.
@@ -432,7 +435,13 @@ class EmergenceRun {
   // Every try draws its two numbers; only a hit within the first 74 counts.
   bool SeedSearch(int& x, int& y) {
     const int threshold = Form4.TrackBar1.Position() - k_ / 256;
+    // The tries' pixels lie anywhere in the pictures, one miss of the
+    // caches each in a large one: the generator foresees where the next
+    // tries look, and those pixels are asked for a few tries ahead.
+    uint32_t ahead = RandomSeed;
+    for (int t = 1; t <= kTriesFetchedAhead; ++t) FetchTry(ahead);
     for (int t = 1; t <= kSeedTries; ++t) {
+      if (t + kTriesFetchedAhead <= kSeedTries) FetchTry(ahead);
       x = Random(W_);
       y = Random(H_);
       const uint8_t* s = src_[y] + static_cast<size_t>(x) * 3;
@@ -442,6 +451,18 @@ class EmergenceRun {
       if (score > threshold) return t <= kSeedTriesThatCount;
     }
     return false;
+  }
+
+  // The pixels of the try that draws from state `ahead` on, asked for;
+  // `ahead` moves past its two draws (the generator itself does not move).
+  void FetchTry(uint32_t& ahead) const {
+    ahead = ahead * kRandomMultiplier + 1u;
+    const int x = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(W_)) * ahead) >> 32);
+    ahead = ahead * kRandomMultiplier + 1u;
+    const int y = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(H_)) * ahead) >> 32);
+    __builtin_prefetch(src_[y] + static_cast<size_t>(x) * 3);
+    __builtin_prefetch(dst_[y] + static_cast<size_t>(x) * 3);
+    __builtin_prefetch(edges_.data() + static_cast<size_t>(y) * W_ + x);
   }
 
   bool Candidate() {
@@ -551,6 +572,17 @@ class EmergenceRun {
     int gain = 0;
     runs_.clear();
     for (int py = by0; py <= by1; ++py) {
+      // The source's and the page's rows two ahead are asked for: in a
+      // large picture each row of the box is a miss of the caches.
+      if (py + kRowsFetchedAhead <= std::min(by1, testRows)) {
+        const size_t from = static_cast<size_t>(r.left + bx0) * 3, to = static_cast<size_t>(r.left + bx1) * 3;
+        const uint8_t* s = src_[r.top + py + kRowsFetchedAhead];
+        const uint8_t* d = dst_[r.top + py + kRowsFetchedAhead];
+        for (size_t b = from; b <= to; b += kCacheLine) {
+          __builtin_prefetch(s + b);
+          __builtin_prefetch(d + b);
+        }
+      }
       const uint8_t* const row = patchRows_[py] + j;
       const uint8_t* q = row + static_cast<size_t>(bx0) * 3;
       const uint8_t* const end = row + static_cast<size_t>(bx1 + 1) * 3;
@@ -656,7 +688,21 @@ class EmergenceRun {
     // candidate earn its place.
     const int margin = (Form4.TrackBar1.Position() / 8) * a;
     int gain = 0;
-    for (const FilledSpan& sp : spans_) {
+    for (size_t i = 0; i < spans_.size(); ++i) {
+      // The source's and the page's pixels of the span two on, asked for.
+      if (i + kRowsFetchedAhead < spans_.size()) {
+        const FilledSpan& on = spans_[i + kRowsFetchedAhead];
+        if (on.y < r.bottom - r.top && on.first <= on.last) {
+          const size_t from = static_cast<size_t>(r.left + on.first) * 3, to = static_cast<size_t>(r.left + on.last) * 3;
+          const uint8_t* s = src_[r.top + on.y];
+          const uint8_t* d = dst_[r.top + on.y];
+          for (size_t b = from; b <= to; b += kCacheLine) {
+            __builtin_prefetch(s + b);
+            __builtin_prefetch(d + b);
+          }
+        }
+      }
+      const FilledSpan& sp = spans_[i];
       if (sp.y >= r.bottom - r.top) continue;
       const int last = std::min(sp.last, r.right - r.left - 1);
       if (last < sp.first) continue;
