@@ -32,6 +32,8 @@ constexpr int kHalvingPeriod = 125;
 constexpr int kBestScoreStart = -90000000;
 constexpr int64_t kPumpAfterMs = 500;
 constexpr int64_t kReportPeriodMs = 1500;
+constexpr int kRowsAhead = 2;
+constexpr int kCacheLine = 64;
 
 // Rounded square roots of every sum of three squared channel differences.
 const std::vector<uint16_t>& RoundedRoots() {
@@ -274,6 +276,16 @@ __attribute__((target("avx2"))) int64_t StampGainAvx2(const Bitmap& Src, const B
     const uint8_t* s = Src.ScanLine(y) + static_cast<size_t>(x0) * 3;
     const uint8_t* b = Dst.ScanLine(y) + static_cast<size_t>(x0) * 3;
     const uint8_t* st = Stamp.ScanLine(y - At.Y) + static_cast<size_t>(x0 - At.X) * 4;
+    // The source's and the painting's rows two on, asked for meanwhile: in
+    // a large picture each row of the square is a miss of the caches.
+    if (y + kRowsAhead < y1) {
+      const uint8_t* sa = Src.ScanLine(y + kRowsAhead) + static_cast<size_t>(x0) * 3;
+      const uint8_t* ba = Dst.ScanLine(y + kRowsAhead) + static_cast<size_t>(x0) * 3;
+      for (int i = 0; i < 3 * n; i += kCacheLine) {
+        __builtin_prefetch(sa + i);
+        __builtin_prefetch(ba + i);
+      }
+    }
     int x = 0;
     for (; x + 8 <= n; x += 8)
       total = _mm256_add_epi32(total, StampGainBlock(s + x * 3, b + x * 3,
