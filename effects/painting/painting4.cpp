@@ -379,6 +379,10 @@ struct Coverage {
     const size_t rows = static_cast<size_t>(yb - ya);
     crossings_.resize(4 * rows);
     counts_.assign(rows, 0);
+    // Held in locals: the byte stores below could otherwise be taken to
+    // change the vectors' own pointers, which would be read again each row.
+    int* const crossings = crossings_.data();
+    uint8_t* const counts = counts_.data();
     for (size_t i = 0; i < p.size(); ++i) {
       TPoint a = p[i], b = p[(i + 1) % p.size()];
       if (a.Y == b.Y) continue;
@@ -391,19 +395,17 @@ struct Coverage {
       const int64_t stepQ = FloorDiv(dx, dy), stepR = dx - stepQ * dy;
       for (int y = top; y < bottom; ++y) {
         const size_t row = static_cast<size_t>(y - ya);
-        crossings_[4 * row + counts_[row]++] = static_cast<int>(a.X + q);
+        crossings[4 * row + counts[row]++] = static_cast<int>(a.X + q);
+        // Without a branch: the carry follows the slope and is a toss-up.
         r -= stepR;
-        if (r < 0) {
-          r += dy;
-          q += stepQ + 1;
-        } else {
-          q += stepQ;
-        }
+        const int64_t carry = r < 0 ? 1 : 0;
+        r += dy & -carry;
+        q += stepQ + carry;
       }
     }
     for (size_t row = 0; row < rows; ++row) {
-      int* cols = crossings_.data() + 4 * row;
-      const int nc = counts_[row];
+      int* cols = crossings + 4 * row;
+      const int nc = counts[row];
       if (nc == 2) {
         // Every row of a convex shape: one run.
         if (cols[0] > cols[1]) std::swap(cols[0], cols[1]);
@@ -449,14 +451,17 @@ struct Coverage {
     // points nowhere.
     ptrdiff_t at = xMajor ? static_cast<ptrdiff_t>(minor - area.Top) * stride + (major - area.Left)
                           : static_cast<ptrdiff_t>(major - area.Top) * stride + (minor - area.Left);
+    uint8_t* const bytes = mask.data();
+    const int twoM = 2 * M, twom = 2 * m;
     for (int t = ta; t < tb; ++t, at += stepMajor) {
-      if (minor >= mlo && minor < mhi) mask[static_cast<size_t>(at)] = 1;
-      rem += 2 * m;
-      if (rem >= 2 * M) {
-        rem -= 2 * M;
-        minor += sm;
-        at += stepMinor;
-      }
+      if (minor >= mlo && minor < mhi) bytes[at] = 1;
+      // The step off the axis without a branch: it comes as the slope has
+      // it, a toss-up for the processor.
+      rem += twom;
+      const int carry = rem >= twoM ? -1 : 0;
+      rem -= twoM & carry;
+      minor += sm & carry;
+      at += stepMinor & static_cast<ptrdiff_t>(carry);
     }
   }
 
