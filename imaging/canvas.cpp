@@ -246,6 +246,7 @@ namespace {
 // n pixels of one colour from p on a 24-bit row: sixteen pixels are three
 // sixteen-byte stores of the colour's repeating bytes.
 void FillBgr(uint8_t* p, int n, uint8_t b, uint8_t g, uint8_t r) {
+#if defined(__x86_64__) && defined(__GNUC__)
   constexpr int kBlock = 16;
   if (n >= kBlock) {
     alignas(16) uint8_t pattern[3 * kBlock];
@@ -263,6 +264,7 @@ void FillBgr(uint8_t* p, int n, uint8_t b, uint8_t g, uint8_t r) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), v2);
     }
   }
+#endif
   for (; n > 0; --n, p += 3) {
     p[0] = b;
     p[1] = g;

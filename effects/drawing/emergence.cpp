@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <emmintrin.h>
 #include <utility>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILL_EMERGENCE_SSE2 1
+#include <emmintrin.h>
+#endif
 
 #include "imaging/borders.h"
 #include "imaging/canvas.h"
@@ -81,6 +85,7 @@ struct FilledSpan {
   int y, first, last;  // columns first..last, inclusive
 };
 
+#ifdef QUILL_EMERGENCE_SSE2
 // A row whose values all stay well within the integers, waiting to be
 // filled: its first pixel, its count, and blue, green and red (and a zero)
 // with what they gain per pixel.
@@ -146,8 +151,8 @@ void FillRows(PendingRow* rows) {
 // Rows filled four at a time as they come; the rest when asked.
 class RowFiller {
  public:
-  void Add(uint8_t* p, int n, __m128 v, __m128 step) {
-    rows_[count_++] = PendingRow{p, n, v, step};
+  void Add(uint8_t* p, int n, float r, float g, float b, float sr, float sg, float sb) {
+    rows_[count_++] = PendingRow{p, n, _mm_setr_ps(b, g, r, 0.0f), _mm_setr_ps(sb, sg, sr, 0.0f)};
     if (count_ == kBatch) Flush();
   }
   void Flush() {
@@ -167,6 +172,23 @@ class RowFiller {
   PendingRow rows_[kBatch];
   int count_ = 0;
 };
+#else
+// Each row filled as it comes, one pixel after the other.
+class RowFiller {
+ public:
+  void Add(uint8_t* p, int n, float r, float g, float b, float sr, float sg, float sb) {
+    for (int i = 0; i < n; ++i, p += 3) {
+      p[2] = ClampedByte(static_cast<int>(r));
+      p[1] = ClampedByte(static_cast<int>(g));
+      p[0] = ClampedByte(static_cast<int>(b));
+      r += sr;
+      g += sg;
+      b += sb;
+    }
+  }
+  void Flush() {}
+};
+#endif
 
 // Fills one row between the left and the right edge; false for a colour
 // that has no integer part. A row that cannot leave the integers waits in
@@ -176,11 +198,14 @@ bool ShadeRow(uint8_t* row, int y, int width, const ShadeEdge& L, const ShadeEdg
   if (std::isnan(L.x) || std::isnan(R.x)) return false;
   float w = R.x - L.x + 1.0f;
   if (w == 0.0f) w = kFlatHeight;
+#ifdef QUILL_EMERGENCE_SSE2
   // The three quotients in one division, lane by lane the same numbers.
-  const __m128 step = _mm_div_ps(_mm_setr_ps(R.b - L.b, R.g - L.g, R.r - L.r, 0.0f), _mm_set1_ps(w));
   alignas(16) float q[4];
-  _mm_store_ps(q, step);
+  _mm_store_ps(q, _mm_div_ps(_mm_setr_ps(R.b - L.b, R.g - L.g, R.r - L.r, 0.0f), _mm_set1_ps(w)));
   const float sb = q[0], sg = q[1], sr = q[2];
+#else
+  const float sr = (R.r - L.r) / w, sg = (R.g - L.g) / w, sb = (R.b - L.b) / w;
+#endif
   // A row that starts past the last column or ends before the first is
   // empty; saying so first keeps the roundings below within the integers.
   if (L.x >= static_cast<float>(width) || R.x < 0.0f) return true;
@@ -209,7 +234,7 @@ bool ShadeRow(uint8_t* row, int y, int width, const ShadeEdge& L, const ShadeEdg
   if (start <= end && RowStaysInRange(r, sr, end - start) && RowStaysInRange(g, sg, end - start) &&
       RowStaysInRange(b, sb, end - start)) {
     // No value of this row can leave the integers: no check per pixel.
-    filler.Add(p, end - start + 1, _mm_setr_ps(b, g, r, 0.0f), step);
+    filler.Add(p, end - start + 1, r, g, b, sr, sg, sb);
     if (spans) spans->push_back({y, start, end});
     return true;
   }
@@ -292,6 +317,7 @@ enum class EmergenceShape { Polygon, ShadedTriangle };
 // q, the bytes three apart are these bits of each load's comparison.
 template <bool Equal>
 const uint8_t* FindThirdByte(const uint8_t* q, const uint8_t* end, uint8_t key) {
+#ifdef QUILL_EMERGENCE_SSE2
   constexpr int kFirst = 0x9249, kSecond = 0x4924, kThird = 0x2492;
   constexpr int kFlip = Equal ? 0 : 0xFFFF;
   const __m128i k = _mm_set1_epi8(static_cast<char>(key));
@@ -306,6 +332,7 @@ const uint8_t* FindThirdByte(const uint8_t* q, const uint8_t* end, uint8_t key) 
     if (const int m = bits(q + 32) & kThird) return q + 3 * ((32 + __builtin_ctz(m)) / 3);
     q += 48;
   }
+#endif
   while (q < end && (*q == key) != Equal) q += 3;
   return q;
 }
