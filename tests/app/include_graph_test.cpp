@@ -157,14 +157,15 @@ TEST(IncludeGraph, MainWindowIsReachedOnlyFromAbove) {
   const Graph g = ModuleGraph(ReadTree("app"));
   const std::string main = "app/main/main_window";
   ASSERT_TRUE(g.count(main));
-  for (const std::string& m : {"app/main/picture_commands", "app/main/toolbar", "app/parameters/parameters_window"}) {
+  for (const char* m : {"app/main/picture_commands", "app/main/toolbar", "app/parameters/parameters_window"}) {
     ASSERT_TRUE(g.count(m)) << m;
     EXPECT_TRUE(Reaches(g, main, m)) << "the main window uses " << m;
     EXPECT_FALSE(Reaches(g, m, main)) << m << " must reach the main window through its own interface";
   }
   for (const auto& entry : g)
-    if (entry.first.rfind("app/parameters/", 0) == 0)
+    if (entry.first.rfind("app/parameters/", 0) == 0) {
       EXPECT_FALSE(Reaches(g, entry.first, main)) << entry.first << " reaches the main window";
+    }
 }
 
 }  // namespace

@@ -306,7 +306,9 @@ TEST(ScriptTable, RowsAndTheirSteps) {
     t.SetCell(6, 1, c.code);
     const ScriptStep s = StepOfRow(t, 1);
     EXPECT_EQ(static_cast<int>(s.Kind), static_cast<int>(c.kind)) << c.code;
-    if (c.kind == ScriptStepKind::Effect) EXPECT_EQ(s.ListRow, c.listRow) << c.code;
+    if (c.kind == ScriptStepKind::Effect) {
+      EXPECT_EQ(s.ListRow, c.listRow) << c.code;
+    }
   }
   // Values: empty cells leave their slider alone, "abc" counts as 0.
   ScriptTable t;

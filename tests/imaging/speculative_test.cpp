@@ -260,7 +260,9 @@ TEST(RunWindowTest, WorkAsideInPiecesRunsEachPieceOnce) {
         EXPECT_EQ(n, drawable);
         EXPECT_EQ(judged.load(), drawable);
         for (int r = 0; r < pieces; ++r) EXPECT_EQ(runs[static_cast<size_t>(r)].load(), drawable > 0 ? 1 : 0) << r;
-        if (drawable > 0) EXPECT_EQ(asideAtFirstApply, pieces);
+        if (drawable > 0) {
+          EXPECT_EQ(asideAtFirstApply, pieces);
+        }
       }
   SetThreadCount(4);
   int applied = 0;

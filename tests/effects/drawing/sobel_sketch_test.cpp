@@ -75,7 +75,9 @@ TEST_F(SobelSketchTest, HatchDarknessFollowsGreyAndLightness) {
     // the page is even up to its border.
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 12; ++x)
-        if (x == 0 || y == 0 || x == 11 || y == 9) EXPECT_EQ(dst.Pixel(x, y), Grey(c.interior)) << c.why << " at " << x << "," << y;
+        if (x == 0 || y == 0 || x == 11 || y == 9) {
+          EXPECT_EQ(dst.Pixel(x, y), Grey(c.interior)) << c.why << " at " << x << "," << y;
+        }
   }
 }
 

@@ -170,8 +170,12 @@ TEST_F(FramePreviewTest, TriptychKeepsItsAspectInABandOnGreyOrWhite) {
     source.Fill(kSource);
     const Bitmap p = Preview(rt::kTriptychFrame, c.margin);
     const TRect& b = c.band;
-    if (b.Left > 2) EXPECT_EQ(p.Pixel(b.Left - 1, 100), c.page);
-    if (b.Top > 2) EXPECT_EQ(p.Pixel(100, b.Top - 1), c.page);
+    if (b.Left > 2) {
+      EXPECT_EQ(p.Pixel(b.Left - 1, 100), c.page);
+    }
+    if (b.Top > 2) {
+      EXPECT_EQ(p.Pixel(100, b.Top - 1), c.page);
+    }
     // The band's first pixel is the page of the triptych (its margin), the
     // middle the second panel.
     EXPECT_EQ(p.Pixel(std::max(b.Left, 2), std::max(b.Top, 2)), c.fill);

@@ -145,7 +145,9 @@ TEST_F(Cartoon1Test, TinyPicturesAreSafe) {
     const Bitmap dst = Run(src);
     ASSERT_EQ(dst.Width(), c.w);
     ASSERT_EQ(dst.Height(), c.h);
-    if (c.copied) EXPECT_TRUE(SamePixels(dst, src));
+    if (c.copied) {
+      EXPECT_TRUE(SamePixels(dst, src));
+    }
     EXPECT_FALSE(rt::Form1.Busy);
     EXPECT_TRUE(StatusFaceShown()) << c.w << "x" << c.h;
   }
