@@ -11,6 +11,8 @@
 #include <immintrin.h>
 #endif
 
+#include "imaging/prefetch.h"
+
 namespace quill {
 
 namespace {
@@ -107,13 +109,8 @@ __attribute__((target("avx2"))) int64_t BlendRun24Avx2(uint8_t* d, const uint8_t
 }
 #endif
 
-// The bytes first .. last of a row, asked for a line at a time (hints only).
+// Rows asked for ahead of the one drawn.
 constexpr int kRowsAhead = 2;
-constexpr size_t kCacheLine = 64;
-inline void FetchRun(const uint8_t* row, size_t first, size_t last) {
-  for (size_t b = first; b <= last; b += kCacheLine) __builtin_prefetch(row + b);
-  __builtin_prefetch(row + last);
-}
 
 // An unscaled draw of a 32-bit premultiplied picture: Composite's "over"
 // for each pixel of the one run of columns inside the source, row by row,
@@ -122,11 +119,11 @@ template <int kDbpp>
 void BlendRows(Bitmap& dst, int x0, int y0, int x1, int y1, const Bitmap& src, int64_t dx, int64_t dy) {
   const int64_t c0 = std::max<int64_t>(x0, -dx), c1 = std::min<int64_t>(x1, src.Width() - dx);
   if (c0 >= c1) return;
-  const size_t runFirst = static_cast<size_t>(c0) * kDbpp, runLast = static_cast<size_t>(c1 - 1) * kDbpp;
+  const size_t runFirst = static_cast<size_t>(c0) * kDbpp, runBytes = static_cast<size_t>(c1 - c0) * kDbpp;
   for (int y = y0; y < y1; ++y) {
     // The destination's row two on is asked for meanwhile: drawn over a
     // large picture, each row of the run is a miss of the caches.
-    if (y + kRowsAhead < y1) FetchRun(dst.ScanLine(y + kRowsAhead), runFirst, runLast);
+    if (y + kRowsAhead < y1) FetchBytes(dst.ScanLine(y + kRowsAhead) + runFirst, runBytes);
     const int64_t sy = y + dy;
     if (sy < 0 || sy >= src.Height()) continue;
     uint8_t* d = dst.ScanLine(y) + static_cast<size_t>(c0) * kDbpp;

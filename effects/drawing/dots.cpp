@@ -14,6 +14,7 @@
 #include "imaging/colour.h"
 #include "imaging/finishing.h"
 #include "imaging/parallel.h"
+#include "imaging/prefetch.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -280,19 +281,15 @@ inline void PeekRandomPair(int nx, int ny, int& x, int& y) {
 
 // Candidates land anywhere on the picture, so on a large one their rows are
 // rarely in the cache: the next candidate's rows are asked for while this
-// one is measured. A hint only; nothing computed depends on it.
-inline void PrefetchWindow(const std::vector<const uint8_t*>& src, const RowTable<uint8_t>& dst, const Window& w) {
+// one is measured. A hint only; nothing computed depends on it. Always
+// inlined: GCC took the call of this function, which only prefetches, for
+// one without effect and dropped it.
+__attribute__((always_inline)) inline void PrefetchWindow(const std::vector<const uint8_t*>& src, const RowTable<uint8_t>& dst, const Window& w) {
   if (w.x0 > w.x1 || w.y0 > w.y1) return;
-  const size_t first = static_cast<size_t>(w.x0) * 3, last = static_cast<size_t>(w.x1) * 3 + 2;
+  const size_t first = static_cast<size_t>(w.x0) * 3, bytes = static_cast<size_t>(w.x1 - w.x0 + 1) * 3;
   for (int y = w.y0; y <= w.y1; ++y) {
-    const uint8_t* s = src[static_cast<size_t>(y)];
-    const uint8_t* d = dst[y];
-    for (size_t i = first; i <= last; i += 64) {
-      __builtin_prefetch(s + i);
-      __builtin_prefetch(d + i);
-    }
-    __builtin_prefetch(s + last);
-    __builtin_prefetch(d + last);
+    FetchBytes(src[static_cast<size_t>(y)] + first, bytes);
+    FetchBytes(dst[y] + first, bytes);
   }
 }
 

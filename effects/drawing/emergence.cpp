@@ -16,6 +16,7 @@
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
+#include "imaging/prefetch.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -351,7 +352,6 @@ constexpr int kSeedTries = 76;
 constexpr int kSeedTriesThatCount = 74;
 constexpr int kTriesFetchedAhead = 4;
 constexpr int kRowsFetchedAhead = 2;
-constexpr size_t kCacheLine = 64;
 constexpr int kRejectionLimit = 800;
 constexpr int kStoppedProgress = 110;
 // Marks the box of a white polygon on the white patch.
@@ -602,13 +602,9 @@ class EmergenceRun {
       // The source's and the page's rows two ahead are asked for: in a
       // large picture each row of the box is a miss of the caches.
       if (py + kRowsFetchedAhead <= std::min(by1, testRows)) {
-        const size_t from = static_cast<size_t>(r.left + bx0) * 3, to = static_cast<size_t>(r.left + bx1) * 3;
-        const uint8_t* s = src_[r.top + py + kRowsFetchedAhead];
-        const uint8_t* d = dst_[r.top + py + kRowsFetchedAhead];
-        for (size_t b = from; b <= to; b += kCacheLine) {
-          __builtin_prefetch(s + b);
-          __builtin_prefetch(d + b);
-        }
+        const size_t from = static_cast<size_t>(r.left + bx0) * 3, bytes = static_cast<size_t>(bx1 - bx0 + 1) * 3;
+        FetchBytes(src_[r.top + py + kRowsFetchedAhead] + from, bytes);
+        FetchBytes(dst_[r.top + py + kRowsFetchedAhead] + from, bytes);
       }
       const uint8_t* const row = patchRows_[py] + j;
       const uint8_t* q = row + static_cast<size_t>(bx0) * 3;
@@ -720,13 +716,10 @@ class EmergenceRun {
       if (i + kRowsFetchedAhead < spans_.size()) {
         const FilledSpan& on = spans_[i + kRowsFetchedAhead];
         if (on.y < r.bottom - r.top && on.first <= on.last) {
-          const size_t from = static_cast<size_t>(r.left + on.first) * 3, to = static_cast<size_t>(r.left + on.last) * 3;
-          const uint8_t* s = src_[r.top + on.y];
-          const uint8_t* d = dst_[r.top + on.y];
-          for (size_t b = from; b <= to; b += kCacheLine) {
-            __builtin_prefetch(s + b);
-            __builtin_prefetch(d + b);
-          }
+          const size_t from = static_cast<size_t>(r.left + on.first) * 3,
+                       bytes = static_cast<size_t>(on.last - on.first + 1) * 3;
+          FetchBytes(src_[r.top + on.y] + from, bytes);
+          FetchBytes(dst_[r.top + on.y] + from, bytes);
         }
       }
       const FilledSpan& sp = spans_[i];

@@ -12,6 +12,7 @@
 
 #include "effects/drawing/edge_strokes.h"
 #include "imaging/canvas.h"
+#include "imaging/prefetch.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
@@ -33,7 +34,6 @@ constexpr int kBestScoreStart = -90000000;
 constexpr int64_t kPumpAfterMs = 500;
 constexpr int64_t kReportPeriodMs = 1500;
 constexpr int kRowsAhead = 2;
-constexpr int kCacheLine = 64;
 
 // Rounded square roots of every sum of three squared channel differences.
 const std::vector<uint16_t>& RoundedRoots() {
@@ -279,12 +279,8 @@ __attribute__((target("avx2"))) int64_t StampGainAvx2(const Bitmap& Src, const B
     // The source's and the painting's rows two on, asked for meanwhile: in
     // a large picture each row of the square is a miss of the caches.
     if (y + kRowsAhead < y1) {
-      const uint8_t* sa = Src.ScanLine(y + kRowsAhead) + static_cast<size_t>(x0) * 3;
-      const uint8_t* ba = Dst.ScanLine(y + kRowsAhead) + static_cast<size_t>(x0) * 3;
-      for (int i = 0; i < 3 * n; i += kCacheLine) {
-        __builtin_prefetch(sa + i);
-        __builtin_prefetch(ba + i);
-      }
+      FetchBytes(Src.ScanLine(y + kRowsAhead) + static_cast<size_t>(x0) * 3, static_cast<size_t>(n) * 3);
+      FetchBytes(Dst.ScanLine(y + kRowsAhead) + static_cast<size_t>(x0) * 3, static_cast<size_t>(n) * 3);
     }
     int x = 0;
     for (; x + 8 <= n; x += 8)

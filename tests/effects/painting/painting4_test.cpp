@@ -426,9 +426,15 @@ TEST_F(Painting4Test, DrawingAheadAndWalkingInBandsKeepTheStrokesOfPaintingInOrd
     ThreadCountGuard one(1);
     for (const Case& c : cases) inOrder.push_back(run(c));
   }
-  SetPainting4LargeFrom(0);
-  const std::vector<std::string> large = ExpectEachCaseSameAtEveryThreadCount(cases, run);
-  SetPainting4LargeFrom(-1);
+  std::vector<std::string> large;
+  {
+    // Every picture large for this scope only, also when a failure ends it.
+    struct EveryPictureLarge {
+      EveryPictureLarge() { SetPainting4LargeFrom(0); }
+      ~EveryPictureLarge() { SetPainting4LargeFrom(-1); }
+    } everyPictureLarge;
+    large = ExpectEachCaseSameAtEveryThreadCount(cases, run);
+  }
   host.StopOnPump(0);
   ASSERT_EQ(large.size(), inOrder.size());
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(large[i], inOrder[i]) << "case " << i;
