@@ -1,6 +1,7 @@
 #include "effects/drawing/emergence.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
+#include "imaging/polygon_coverage.h"
 #include "imaging/prefetch.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
@@ -312,30 +314,58 @@ namespace {
 
 enum class EmergenceShape { Polygon, ShadedTriangle };
 
-// The first of the bytes q, q + 3, q + 6 ... before end that equals key
-// (Equal) or differs from it (!Equal); end when there is none. Sixteen
-// pixels' bytes are looked at together: in three loads of sixteen bytes from
-// q, the bytes three apart are these bits of each load's comparison.
-template <bool Equal>
-const uint8_t* FindThirdByte(const uint8_t* q, const uint8_t* end, uint8_t key) {
+// The first index from i on, before n, whose mask byte is set (Covered) or
+// clear (!Covered); n when there is none. Sixteen bytes are looked at
+// together; the mask may be read sixteen bytes from any index before n.
+template <bool Covered>
+int FindInMask(const uint8_t* m, int i, int n) {
 #ifdef QUILL_EMERGENCE_SSE2
-  constexpr int kFirst = 0x9249, kSecond = 0x4924, kThird = 0x2492;
-  constexpr int kFlip = Equal ? 0 : 0xFFFF;
-  const __m128i k = _mm_set1_epi8(static_cast<char>(key));
-  const auto bits = [&](const uint8_t* at) {
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), k)) ^ kFlip;
-  };
-  // Only while the 48 bytes read lie well before end: the last pixel's other
-  // bytes may be the end of the bitmap's memory.
-  while (end - q >= 51) {
-    if (const int m = bits(q) & kFirst) return q + 3 * (__builtin_ctz(m) / 3);
-    if (const int m = bits(q + 16) & kSecond) return q + 3 * ((16 + __builtin_ctz(m)) / 3);
-    if (const int m = bits(q + 32) & kThird) return q + 3 * ((32 + __builtin_ctz(m)) / 3);
-    q += 48;
+  const __m128i zero = _mm_setzero_si128();
+  for (; i < n; i += 16) {
+    int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i)), zero));
+    if (Covered) bits ^= 0xFFFF;
+    if (bits != 0) return std::min(i + __builtin_ctz(static_cast<unsigned>(bits)), n);
   }
+  return n;
+#else
+  while (i < n && (m[i] != 0) != Covered) ++i;
+  return i;
 #endif
-  while (q < end && (*q == key) != Equal) q += 3;
-  return q;
+}
+
+// Over the n bytes from s: the sums of |s - a| into sa and of |s - b| into
+// sb. Sixteen bytes at a time, and the last few in one load with the bytes
+// past n masked off where sixteen bytes from there lie within `readable`
+// bytes of each of the three (the rest of their rows).
+inline void AddAbsDifferences(const uint8_t* s, const uint8_t* a, const uint8_t* b, int n, int readable, int& sa,
+                              int& sb) {
+  int i = 0;
+#ifdef QUILL_EMERGENCE_SSE2
+  alignas(16) static constexpr uint8_t kFirstBytes[32] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                                          255, 255, 255, 255, 255};
+  const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  __m128i ta = _mm_setzero_si128(), tb = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = load(s + i);
+    ta = _mm_add_epi64(ta, _mm_sad_epu8(v, load(a + i)));
+    tb = _mm_add_epi64(tb, _mm_sad_epu8(v, load(b + i)));
+  }
+  if (i < n && i + 16 <= readable) {
+    const __m128i keep = load(kFirstBytes + 16 - (n - i));
+    const __m128i v = _mm_and_si128(load(s + i), keep);
+    ta = _mm_add_epi64(ta, _mm_sad_epu8(v, _mm_and_si128(load(a + i), keep)));
+    tb = _mm_add_epi64(tb, _mm_sad_epu8(v, _mm_and_si128(load(b + i), keep)));
+    i = n;
+  }
+  sa += _mm_cvtsi128_si32(ta) + _mm_cvtsi128_si32(_mm_srli_si128(ta, 8));
+  sb += _mm_cvtsi128_si32(tb) + _mm_cvtsi128_si32(_mm_srli_si128(tb, 8));
+#else
+  (void)readable;
+#endif
+  for (; i < n; ++i) {
+    sa += std::abs(s[i] - a[i]);
+    sb += std::abs(s[i] - b[i]);
+  }
 }
 
 constexpr int kPolygonEffect = 22;
@@ -352,10 +382,9 @@ constexpr int kSeedTries = 76;
 constexpr int kSeedTriesThatCount = 74;
 constexpr int kTriesFetchedAhead = 4;
 constexpr int kRowsFetchedAhead = 2;
+constexpr int64_t kFetchFromPixels = int64_t{1} << 20;
 constexpr int kRejectionLimit = 800;
 constexpr int kStoppedProgress = 110;
-// Marks the box of a white polygon on the white patch.
-constexpr uint8_t kPolygonMark = 254;
 constexpr const char* kTriangleErrorMsg = "Error in triangle shading procedure";
 
 class EmergenceRun {
@@ -393,6 +422,9 @@ class EmergenceRun {
     AdjustBrightness(Src, contrast / 8);
     src_.Take(Src);
     dst_.Take(Dst);
+    // Pictures that stay in the caches (the preview's) gain nothing from
+    // asking for their pixels ahead, and the asking costs.
+    fetch_ = static_cast<int64_t>(W_) * H_ >= kFetchFromPixels;
     // One candidate per step in the live preview; the MAX label triples
     // the candidates.
     F_ = Form4.Visible ? 0 : ((W_ / 102) + (H_ / 77)) / 20 + 2;
@@ -466,9 +498,10 @@ class EmergenceRun {
     // caches each in a large one: the generator foresees where the next
     // tries look, and those pixels are asked for a few tries ahead.
     uint32_t ahead = RandomSeed;
-    for (int t = 1; t <= kTriesFetchedAhead; ++t) FetchTry(ahead);
+    if (fetch_)
+      for (int t = 1; t <= kTriesFetchedAhead; ++t) FetchTry(ahead);
     for (int t = 1; t <= kSeedTries; ++t) {
-      if (t + kTriesFetchedAhead <= kSeedTries) FetchTry(ahead);
+      if (fetch_ && t + kTriesFetchedAhead <= kSeedTries) FetchTry(ahead);
       x = Random(W_);
       y = Random(H_);
       const uint8_t* s = src_[y] + static_cast<size_t>(x) * 3;
@@ -524,11 +557,8 @@ class EmergenceRun {
   // drawing it back changes nothing there; so only the pixels the candidate
   // fills are ever looked at, and the patch needs no copy of the destination.
   // The candidate is still drawn in the patch's own coordinates, so its
-  // pixels are exactly those it would have had there.
-  //
-  // For polygons the patch is kept white between candidates: what a polygon
-  // of another colour fills then shows by itself, inside the box of its
-  // corners, and is made white again afterwards.
+  // pixels are exactly those it would have had there. A polygon, of one
+  // colour, needs only to know its pixels, and is not drawn at all.
   void UsePatch(int a) {
     if (patch_.Width() == a) return;
     patch_.SetSize(a, a);
@@ -566,71 +596,56 @@ class EmergenceRun {
       DrawPolygon(Dst, P, 0, 0, colour);
       return;
     }
+    // The pixels the polygon would paint on the region, found without
+    // painting it, as the canvas would paint it on an a x a patch there.
     const Region r = RegionAround(x, y, h);
-    UsePatch(a);
-    int bx0 = a, by0 = a, bx1 = -1, by1 = -1;
-    for (const TPoint& p : P) {
-      bx0 = std::min(bx0, p.X - r.left);
-      bx1 = std::max(bx1, p.X - r.left);
-      by0 = std::min(by0, p.Y - r.top);
-      by1 = std::max(by1, p.Y - r.top);
-    }
-    const size_t boxFirst = static_cast<size_t>(bx0) * 3, boxBytes = static_cast<size_t>(bx1 - bx0 + 1) * 3;
-    // A white polygon would not show on white: its box is marked first.
-    const bool white = colour == clWhite;
-    if (white)
-      for (int py = by0; py <= by1; ++py) std::memset(patchRows_[py] + boxFirst, kPolygonMark, boxBytes);
-    DrawPolygon(patch_, P, r.left, r.top, colour);
+    std::array<TPoint, 4> corners;
+    for (int i = 0; i < 4; ++i) corners[static_cast<size_t>(i)] = TPoint{P[i].X - r.left, P[i].Y - r.top};
+    const TPoint& c0 = corners[0];
+    cover_.Cover(corners, Rect(c0.X, c0.Y, c0.X + 1, c0.Y + 1), a, a);
+    const TRect& box = cover_.area;
+    const int bx0 = box.Left, by0 = box.Top, bx1 = box.Right - 1, by1 = box.Bottom - 1;
+    const int boxWidth = bx1 - bx0 + 1;
 
-    // One byte in which the polygon's colour differs from the page around it
-    // tells the filled pixels; their runs are collected row by row, and
-    // Enew - Eold is summed over those in the region.
-    const int j = white ? 0 : (col[0] != 255 ? 0 : (col[1] != 255 ? 1 : 2));
+    // The covered pixels' runs are collected row by row, and Enew - Eold is
+    // summed over those in the region.
     const int testRows = r.bottom - r.top - 1, testCols = r.right - r.left - 1;
     // The colour laid out like a row of pixels, for byte-wise sums.
-    const size_t rowBytes = static_cast<size_t>(bx1 - bx0 + 1) * 3;
-    if (colourRow_.size() < rowBytes) colourRow_.resize(static_cast<size_t>(kLargestTestedSpread + 1) * 3);
+    const size_t rowBytes = static_cast<size_t>(boxWidth) * 3;
+    // Room for a sixteen-byte read from any of its pixels.
+    if (colourRow_.size() < rowBytes) colourRow_.resize(static_cast<size_t>(kLargestTestedSpread + 1) * 3 + 16);
     for (size_t i = 0; i < rowBytes; i += 3) {
       colourRow_[i] = col[0];
       colourRow_[i + 1] = col[1];
       colourRow_[i + 2] = col[2];
     }
-    const uint8_t key = col[j];
     int gain = 0;
     runs_.clear();
     for (int py = by0; py <= by1; ++py) {
       // The source's and the page's rows two ahead are asked for: in a
       // large picture each row of the box is a miss of the caches.
-      if (py + kRowsFetchedAhead <= std::min(by1, testRows)) {
-        const size_t from = static_cast<size_t>(r.left + bx0) * 3, bytes = static_cast<size_t>(bx1 - bx0 + 1) * 3;
-        FetchBytes(src_[r.top + py + kRowsFetchedAhead] + from, bytes);
-        FetchBytes(dst_[r.top + py + kRowsFetchedAhead] + from, bytes);
+      if (fetch_ && py + kRowsFetchedAhead <= std::min(by1, testRows)) {
+        const size_t from = static_cast<size_t>(r.left + bx0) * 3;
+        FetchBytes(src_[r.top + py + kRowsFetchedAhead] + from, rowBytes);
+        FetchBytes(dst_[r.top + py + kRowsFetchedAhead] + from, rowBytes);
       }
-      const uint8_t* const row = patchRows_[py] + j;
-      const uint8_t* q = row + static_cast<size_t>(bx0) * 3;
-      const uint8_t* const end = row + static_cast<size_t>(bx1 + 1) * 3;
-      while (q < end) {
-        q = FindThirdByte<true>(q, end, key);
-        if (q == end) break;
-        const int first = static_cast<int>((q - row) / 3);
-        q = FindThirdByte<false>(q + 3, end, key);
-        const int last = static_cast<int>((q - row) / 3) - 1;
+      const uint8_t* const m = cover_.At(bx0, py);
+      for (int i = FindInMask<true>(m, 0, boxWidth); i < boxWidth; i = FindInMask<true>(m, i, boxWidth)) {
+        const int first = bx0 + i;
+        i = FindInMask<false>(m, i + 1, boxWidth);
+        const int last = bx0 + i - 1;
         runs_.push_back(FilledSpan{py, first, last});
         if (py > testRows || first > testCols) continue;
         const int bytes = (std::min(last, testCols) - first + 1) * 3;
         const uint8_t* s = src_[r.top + py] + static_cast<size_t>(r.left + first) * 3;
         const uint8_t* d = dst_[r.top + py] + static_cast<size_t>(r.left + first) * 3;
-        const uint8_t* c = colourRow_.data();
         int withPolygon = 0, without = 0;
-        for (int i = 0; i < bytes; ++i) {
-          withPolygon += std::abs(s[i] - c[i]);
-          without += std::abs(s[i] - d[i]);
-        }
+        AddAbsDifferences(s, colourRow_.data(), d, bytes, (W_ - r.left - first) * 3, withPolygon, without);
         gain += withPolygon - without;
       }
     }
-    // Drawn back when better: the polygon's pixels, as far as they lie on
-    // the destination.
+    // Drawn when better: the polygon's pixels, as far as they lie on the
+    // destination.
     if (gain < 0) {
       for (const FilledSpan& sp : runs_) {
         if (r.top + sp.y > H_ - 1) continue;
@@ -645,14 +660,6 @@ class EmergenceRun {
       rejections_ = 0;
     } else {
       Reject();
-    }
-    // The patch white again for the next polygon.
-    if (white) {
-      for (int py = by0; py <= by1; ++py) std::memset(patchRows_[py] + boxFirst, 255, boxBytes);
-    } else {
-      for (const FilledSpan& sp : runs_)
-        std::memset(patchRows_[sp.y] + static_cast<size_t>(sp.first) * 3, 255,
-                    static_cast<size_t>(sp.last - sp.first + 1) * 3);
     }
   }
 
@@ -713,7 +720,7 @@ class EmergenceRun {
     int gain = 0;
     for (size_t i = 0; i < spans_.size(); ++i) {
       // The source's and the page's pixels of the span two on, asked for.
-      if (i + kRowsFetchedAhead < spans_.size()) {
+      if (fetch_ && i + kRowsFetchedAhead < spans_.size()) {
         const FilledSpan& on = spans_[i + kRowsFetchedAhead];
         if (on.y < r.bottom - r.top && on.first <= on.last) {
           const size_t from = static_cast<size_t>(r.left + on.first) * 3,
@@ -729,8 +736,10 @@ class EmergenceRun {
       const uint8_t* p = patchRows_[sp.y] + static_cast<size_t>(sp.first) * 3;
       const uint8_t* s = src_[r.top + sp.y] + static_cast<size_t>(r.left + sp.first) * 3;
       const uint8_t* d = dst_[r.top + sp.y] + static_cast<size_t>(r.left + sp.first) * 3;
-      const int bytes = (last - sp.first + 1) * 3;
-      for (int i = 0; i < bytes; ++i) gain += std::abs(s[i] - p[i]) - std::abs(s[i] - d[i]);
+      int with = 0, without = 0;
+      AddAbsDifferences(s, p, d, (last - sp.first + 1) * 3, (std::min(W_ - r.left, a) - sp.first) * 3, with,
+                        without);
+      gain += with - without;
     }
     if (gain >= -margin) {
       Reject();
@@ -771,10 +780,12 @@ class EmergenceRun {
   int F_ = 0, M_ = 1, G_ = 0, k_ = 0;
   int rejections_ = 0;
   bool triangleErrorShown_ = false;
+  bool fetch_ = false;
   std::vector<uint8_t> edges_;
   RowTable<uint8_t> src_, dst_, patchRows_;
   Bitmap patch_;
   std::vector<TPoint> corners_;
+  PolygonCoverage cover_;
   std::vector<FilledSpan> spans_;
   std::vector<FilledSpan> runs_;
   std::vector<uint8_t> colourRow_;

@@ -18,6 +18,7 @@
 #include "effects/painting/pixel_rows.h"
 #include "imaging/canvas.h"
 #include "imaging/parallel.h"
+#include "imaging/polygon_coverage.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
 #include "imaging/runtime.h"
@@ -324,151 +325,6 @@ void MarkHeldBox(const uint8_t* t, size_t tStride, uint8_t* m, size_t mStride, i
   for (int y = 0; y < rows; ++y) MarkHeldPlain(t + y * tStride, m + y * mStride, count, cb, cg, cr);
 }
 
-// Floor division by a positive divisor.
-inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-// The pixels of the analysis picture a turned rectangle with corners p
-// covers as the canvas paints it on the trial: filled even-odd (on each row,
-// from the first column at or right of each left crossing of an edge to
-// before the next), then outlined with a one-pixel pen along the four edges
-// (each edge from its first corner up to, not including, the next; the
-// pixel at step t of the longer axis is t times the slope rounded half up
-// off the axis). One byte a pixel over `area` (the corners' bounds and the
-// box, cut to the picture), rows of `stride` bytes with room for sixteen-byte
-// reads past the end.
-struct Coverage {
-  TRect area;
-  int stride = 0;
-  std::vector<uint8_t> mask;
-
-  void Cover(const std::array<TPoint, 4>& p, const TRect& box, int W, int H) {
-    int x0 = p[0].X, x1 = p[0].X, y0 = p[0].Y, y1 = p[0].Y;
-    for (const TPoint& q : p) {
-      x0 = std::min(x0, q.X);
-      x1 = std::max(x1, q.X);
-      y0 = std::min(y0, q.Y);
-      y1 = std::max(y1, q.Y);
-    }
-    area = Rect(std::max(std::min(x0, box.Left), 0), std::max(std::min(y0, box.Top), 0),
-                std::min(std::max(x1 + 1, box.Right), W), std::min(std::max(y1 + 1, box.Bottom), H));
-    if (area.Right <= area.Left || area.Bottom <= area.Top) {
-      area = Rect(0, 0, 0, 0);
-      return;
-    }
-    stride = area.Right - area.Left + 8;
-    mask.assign(static_cast<size_t>(stride) * (area.Bottom - area.Top) + 8, 0);
-    Fill(p, y0, y1);
-    for (size_t i = 0; i < p.size(); ++i) Outline(p[i], p[(i + 1) % p.size()]);
-  }
-
-  // The mask byte of pixel (x, y) of the area.
-  uint8_t* At(int x, int y) { return mask.data() + Offset(x, y); }
-  const uint8_t* At(int x, int y) const { return mask.data() + Offset(x, y); }
-
- private:
-  size_t Offset(int x, int y) const {
-    return static_cast<size_t>(y - area.Top) * static_cast<size_t>(stride) + static_cast<size_t>(x - area.Left);
-  }
-
-  // Each edge's crossings stepped down its rows in integers: at row y the
-  // first column at or right of the crossing is x0 + q, q the ceiling of
-  // (y - y0) * dx / dy, with r = q * dy - (y - y0) * dx kept in 0..dy - 1.
-  void Fill(const std::array<TPoint, 4>& p, int ymin, int ymax) {
-    const int ya = std::max(ymin, area.Top), yb = std::min(ymax, area.Bottom);
-    if (ya >= yb) return;
-    const size_t rows = static_cast<size_t>(yb - ya);
-    crossings_.resize(4 * rows);
-    counts_.assign(rows, 0);
-    // Held in locals: the byte stores below could otherwise be taken to
-    // change the vectors' own pointers, which would be read again each row.
-    int* const crossings = crossings_.data();
-    uint8_t* const counts = counts_.data();
-    for (size_t i = 0; i < p.size(); ++i) {
-      TPoint a = p[i], b = p[(i + 1) % p.size()];
-      if (a.Y == b.Y) continue;
-      if (a.Y > b.Y) std::swap(a, b);
-      const int top = std::max(a.Y, ya), bottom = std::min(b.Y, yb);
-      if (top >= bottom) continue;
-      const int64_t dy = static_cast<int64_t>(b.Y) - a.Y, dx = static_cast<int64_t>(b.X) - a.X;
-      const int64_t k = static_cast<int64_t>(top) - a.Y;
-      int64_t q = -FloorDiv(-k * dx, dy), r = q * dy - k * dx;
-      const int64_t stepQ = FloorDiv(dx, dy), stepR = dx - stepQ * dy;
-      for (int y = top; y < bottom; ++y) {
-        const size_t row = static_cast<size_t>(y - ya);
-        crossings[4 * row + counts[row]++] = static_cast<int>(a.X + q);
-        // Without a branch: the carry follows the slope and is a toss-up.
-        r -= stepR;
-        const int64_t carry = r < 0 ? 1 : 0;
-        r += dy & -carry;
-        q += stepQ + carry;
-      }
-    }
-    for (size_t row = 0; row < rows; ++row) {
-      int* cols = crossings + 4 * row;
-      const int nc = counts[row];
-      if (nc == 2) {
-        // Every row of a convex shape: one run.
-        if (cols[0] > cols[1]) std::swap(cols[0], cols[1]);
-      } else {
-        for (int i = 1; i < nc; ++i)
-          for (int j = i; j > 0 && cols[j - 1] > cols[j]; --j) std::swap(cols[j - 1], cols[j]);
-      }
-      for (int j = 0; j + 1 < nc; j += 2) {
-        const int c0 = std::max(cols[j], area.Left), c1 = std::min(cols[j + 1], area.Right);
-        if (c0 < c1) std::memset(At(c0, ya + static_cast<int>(row)), 1, static_cast<size_t>(c1 - c0));
-      }
-    }
-  }
-
-  // The walk starts at the first step inside the area and stops after the
-  // last, so no pixel is checked against it on the way.
-  void Outline(TPoint a, TPoint b) {
-    const int dx = b.X - a.X, dy = b.Y - a.Y;
-    const int adx = std::abs(dx), ady = std::abs(dy);
-    const bool xMajor = adx >= ady;
-    const int M = xMajor ? adx : ady, m = xMajor ? ady : adx;
-    if (M == 0) return;
-    const int sM = (xMajor ? dx : dy) < 0 ? -1 : 1, sm = (xMajor ? dy : dx) < 0 ? -1 : 1;
-    const int major0 = xMajor ? a.X : a.Y, minor0 = xMajor ? a.Y : a.X;
-    const int lo = xMajor ? area.Left : area.Top, hi = xMajor ? area.Right : area.Bottom;
-    const int mlo = xMajor ? area.Top : area.Left, mhi = xMajor ? area.Bottom : area.Right;
-    int ta = 0, tb = M;
-    if (sM > 0) {
-      ta = std::max(ta, lo - major0);
-      tb = std::min(tb, hi - major0);
-    } else {
-      ta = std::max(ta, major0 - hi + 1);
-      tb = std::min(tb, major0 - lo + 1);
-    }
-    if (ta >= tb) return;
-    const int64_t q = 2 * static_cast<int64_t>(ta) * m + M;
-    int off = static_cast<int>(q / (2 * M)), rem = static_cast<int>(q % (2 * M));
-    const ptrdiff_t stepMajor = xMajor ? sM : sM * static_cast<ptrdiff_t>(stride);
-    const ptrdiff_t stepMinor = xMajor ? sm * static_cast<ptrdiff_t>(stride) : sm;
-    int minor = minor0 + sm * off;
-    const int major = major0 + sM * ta;
-    // The pixel's place in the mask, kept as an offset: off the area it
-    // points nowhere.
-    ptrdiff_t at = xMajor ? static_cast<ptrdiff_t>(minor - area.Top) * stride + (major - area.Left)
-                          : static_cast<ptrdiff_t>(major - area.Top) * stride + (minor - area.Left);
-    uint8_t* const bytes = mask.data();
-    const int twoM = 2 * M, twom = 2 * m;
-    for (int t = ta; t < tb; ++t, at += stepMajor) {
-      if (minor >= mlo && minor < mhi) bytes[at] = 1;
-      // The step off the axis without a branch: it comes as the slope has
-      // it, a toss-up for the processor.
-      rem += twom;
-      const int carry = rem >= twoM ? -1 : 0;
-      rem -= twoM & carry;
-      minor += sm & carry;
-      at += stepMinor & static_cast<ptrdiff_t>(carry);
-    }
-  }
-
-  std::vector<int> crossings_;  // up to four a row
-  std::vector<uint8_t> counts_;
-};
-
 struct Candidate {
   int X = 0, Y = 0, Width = 0, Height = 0, Angle = 0;
   TColor Color = 0;
@@ -591,7 +447,7 @@ class Painting4Run {
     Candidate Cand;
     std::array<TPoint, 4> Corners;
     TRect Box;  // as the rectangle's painting returns it, not cut
-    Coverage Covers;
+    PolygonCoverage Covers;
     int64_t Gain = 0, Covered = 1;
     bool MayHold = false;   // see MayHoldColour
     bool Repeated = false;  // an earlier candidate of the attempt has its colour

@@ -1,15 +1,21 @@
 // Polygon fill and outline against a plain per-pixel reference, on many random
 // shapes: small turned rectangles, general polygons, shapes reaching off the
 // picture and degenerate ones. A hash over the same drawings, wide pens
-// included, pins every byte the canvas writes.
+// included, pins every byte the canvas writes. The coverage of a
+// four-cornered polygon, worked out without painting, is the canvas's
+// painting of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "imaging/canvas.h"
+#include "imaging/polygon_coverage.h"
 #include "tests/support/effect_fixtures.h"
 #include "tests/support/recording_host.h"
 
@@ -192,6 +198,70 @@ TEST(CanvasPolygonReference, LayeredShapesWithWidePensKeepTheirHash) {
       c.Polygon(shapes[k]);
     }
     EXPECT_EQ(test::HashText(b), cs.hash) << "bpp " << b.BytesPerPixel();
+  }
+}
+
+// Every four-cornered test shape within reach of the picture, and random
+// ones of every size on it, each with a box of its own beside, inside or
+// around it: the mask holds 1 exactly where the canvas paints the polygon
+// with its brush and a one-pixel pen, over the corners' bounds and the box
+// cut to the picture, and 0 in the bytes past each row of the area.
+TEST(PolygonCoverage, CoversWhatTheCanvasPaints) {
+  std::vector<std::array<TPoint, 4>> quads;
+  for (const std::vector<TPoint>& p : Shapes()) {
+    const bool near =
+        std::all_of(p.begin(), p.end(), [](const TPoint& q) { return std::abs(q.X) < 1000 && std::abs(q.Y) < 1000; });
+    if (p.size() == 4 && near) quads.push_back({p[0], p[1], p[2], p[3]});
+  }
+  std::mt19937 gen(1712u);
+  auto Uniform = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  for (int k = 0; k < 200; ++k) {
+    std::array<TPoint, 4> q;
+    for (TPoint& c : q) c = Point(Uniform(0, kWidth - 1), Uniform(0, kHeight - 1));
+    quads.push_back(q);
+  }
+  const Bitmap white = [] {
+    Bitmap b(kWidth, kHeight, PixelFormat::pf24bit);
+    b.Fill(clWhite);
+    return b;
+  }();
+  PolygonCoverage cover;
+  for (size_t k = 0; k < quads.size(); ++k) {
+    const std::array<TPoint, 4>& q = quads[k];
+    Bitmap painted = white;
+    Canvas c(painted);
+    c.Brush().Color = c.Pen().Color = clBlack;
+    c.Polygon(q.data(), q.size());
+    const int x = Uniform(-5, kWidth), y = Uniform(-5, kHeight);
+    const TRect box = Rect(x, y, x + Uniform(0, 12), y + Uniform(0, 12));
+    cover.Cover(q, box, kWidth, kHeight);
+    int x0 = box.Left, y0 = box.Top, x1 = box.Right, y1 = box.Bottom;
+    for (const TPoint& p : q) {
+      x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y), x1 = std::max(x1, p.X + 1), y1 = std::max(y1, p.Y + 1);
+    }
+    const TRect want = Rect(std::max(x0, 0), std::max(y0, 0), std::min(x1, kWidth), std::min(y1, kHeight));
+    const TRect& a = cover.area;
+    if (want.Left >= want.Right || want.Top >= want.Bottom) {
+      EXPECT_TRUE(a.Left == a.Right || a.Top == a.Bottom) << "quad " << k;
+      EXPECT_TRUE(test::SamePixels(painted, white)) << "quad " << k;
+      continue;
+    }
+    ASSERT_TRUE(a.Left == want.Left && a.Top == want.Top && a.Right == want.Right && a.Bottom == want.Bottom)
+        << "quad " << k;
+    ASSERT_EQ(cover.stride, a.Right - a.Left + 8) << "quad " << k;
+    for (int py = 0; py < kHeight; ++py) {
+      for (int px = 0; px < kWidth; ++px) {
+        const bool paints = painted.ScanLine(py)[px * 3] == 0;
+        const bool inArea = px >= a.Left && px < a.Right && py >= a.Top && py < a.Bottom;
+        if (!inArea) {
+          ASSERT_FALSE(paints) << "quad " << k << " at " << px << "," << py;
+          continue;
+        }
+        ASSERT_EQ(*cover.At(px, py), paints ? 1 : 0) << "quad " << k << " at " << px << "," << py;
+      }
+    }
+    for (int py = a.Top; py < a.Bottom; ++py)
+      for (int i = 0; i < 8; ++i) ASSERT_EQ(cover.At(a.Right, py)[i], 0) << "quad " << k << " row " << py;
   }
 }
 

@@ -323,9 +323,9 @@ TEST_P(EmergenceTest, TinyPicturesInEveryMode) {
 INSTANTIATE_TEST_SUITE_P(Emergence, EmergenceTest, ::testing::ValuesIn(kEmergences),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The small candidates are tested on the pixels the polygon fills, which
-// relies on the canvas filling a polygon only inside the box of its corners
-// and whatever the bitmap held before.
+// The small candidates are tested on the pixels the polygon fills, found
+// only inside the box of its corners: the canvas fills a polygon there
+// alone, whatever the bitmap held before.
 TEST(EmergenceCanvas, PolygonsFillOnlyInsideTheBoxOfTheirCorners) {
   std::mt19937 gen(11);
   std::uniform_int_distribution<int> coord(0, 39);
