@@ -12,6 +12,7 @@
 
 #include "effects/drawing/edge_strokes.h"
 #include "imaging/canvas.h"
+#include "imaging/parallel.h"
 #include "imaging/prefetch.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
@@ -68,9 +69,12 @@ const Bitmap& SheetOf(int t, int& brushes) {
 // every step.
 class TipCache {
  public:
-  void Scale(const Bitmap& sheet, TPoint cell, Bitmap& scaled) {
+  // The tip last used, for LeaveLastInRepository.
+  void NoteUsed(const Bitmap& sheet, TPoint cell) {
     lastSheet_ = &sheet;
     lastCell_ = cell;
+  }
+  void Scale(const Bitmap& sheet, TPoint cell, Bitmap& scaled) {
     if (sheet.Format() == PixelFormat::pf32bit) return Painting11ScaleTip(sheet, cell, scaled);
     size_t i = 0;
     while (i < entries_.size() && !(entries_[i].sheet == &sheet && entries_[i].cell.X == cell.X &&
@@ -417,6 +421,65 @@ TPoint Painting11Cell(int P) {
   return TPoint{index % kCellsPerRow, index / kCellsPerRow};
 }
 
+namespace {
+
+// The run-time generator's draw on a seed of the caller's.
+int Draw(uint32_t& seed, int n) {
+  seed = seed * rt::kRandomMultiplier + 1u;
+  return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * seed) >> 32));
+}
+
+// One step's stamp: the tip its three draws pick (sheet, cell and turn),
+// scaled to the step's size, faded and turned.
+struct StepStamp {
+  int Size = 0;
+  uint32_t SeedBefore = 0, SeedAfter = 0;  // the generator around the draws
+  const Bitmap* Sheet = nullptr;
+  TPoint Cell{0, 0};
+  Bitmap Scaled, Stamp;  // the tip scaled and faded; the stamp it is turned into
+  bool Made = false;
+
+  StepStamp() {
+    Scaled.SetPixelFormat(PixelFormat::pf32bit);
+    Stamp.SetPixelFormat(PixelFormat::pf32bit);
+    // The area the turn leaves uncovered is all zeros.
+    Stamp.CanvasSettings().Brush.Color = clBlack;
+  }
+
+  // Made from the generator at `seed`; reads only the sheets, so it may be
+  // made beside the tries of the step before.
+  void Make(int size, uint32_t seed, int slot3, TipCache& tips) {
+    Size = size;
+    SeedBefore = seed;
+    int brushes = 0;
+    Sheet = &SheetOf(Draw(seed, 6), brushes);
+    Cell = Painting11Cell(Draw(seed, brushes + 1));
+    // Scaling writes every pixel: a size kept needs no fill first.
+    if (Scaled.Width() != size || Scaled.Height() != size) Scaled.SetSize(size, size);
+    tips.Scale(*Sheet, Cell, Scaled);
+    Painting11FadeAlpha(Scaled, slot3);
+    const int angle = Draw(seed, 360);
+    if (rt::Form1.PlgBltRotationOK) {
+      // As RotateBitmapPlgBlt turns it with the background clNone.
+      const PlgBltTurn turn = PlanPlgBltTurn(size, size, static_cast<float>(angle), true);
+      Stamp.SetSize(turn.Width, turn.Height);
+      PlgBlt(Stamp, turn.Corners, Scaled, 0, 0, size, size);
+    } else {
+      RotateBitmapAlpha(Scaled, Stamp, angle);
+    }
+    SeedAfter = seed;
+    Made = true;
+  }
+};
+
+// The step's stroke size, cut to the picture.
+int StepSize(int step, double& R, const Painting11Plan& plan, int W, int H) {
+  const int S0 = Painting11StrokeSize(step, R, plan, rt::Form4.EraseBkCheckBox.Checked);
+  return std::min(std::min(std::max(S0, plan.MinSize), W / 2), H / 2);
+}
+
+}  // namespace
+
 void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int Slot2, int Slot3, int Slot4) {
   rt::RandomSeed = static_cast<uint32_t>(rt::host().ClockMilliseconds() % 1000);
   const int W = Dst.Width(), H = Dst.Height();
@@ -436,108 +499,126 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
   const bool rowsOf24 = Src.BytesPerPixel() == 3 && Dst.BytesPerPixel() == 3;
   Bitmap trial;
   if (!rowsOf24) trial.SetSize(W, H);
-  // The tip scaled to the step's size and faded (its memory kept while the
-  // size stays), and the stamp it is turned into; the area the turn leaves
-  // uncovered is all zeros.
-  Bitmap scaled, stamp;
-  scaled.SetPixelFormat(PixelFormat::pf32bit);
-  stamp.SetPixelFormat(PixelFormat::pf32bit);
-  stamp.CanvasSettings().Brush.Color = clBlack;
+  // Each step's stamp is made while the step before tries its places (the
+  // generator's draws between them do not depend on the painting, so where
+  // the next step's draws start is known), unless messages were pumped in
+  // between: it is made anew then, as it is with one thread. Two stamps take
+  // turns, each keeping its memory while the size stays.
+  StepStamp stamps[2];
+  int current = 0;
+  bool pumped = true;
   Bitmap edges(W, H);
   DrawEdgeStrokes(Src, edges, 4, 180, 20);
   double R = plan.MaxSize;
   TipCache tips;
   int64_t since = rt::host().StopwatchMilliseconds();
   int64_t budget = 1200;
-  for (int step = kSteps; step >= 0; --step) {
-    int S0 = Painting11StrokeSize(step, R, plan, rt::Form4.EraseBkCheckBox.Checked);
-    S0 = std::min(std::min(std::max(S0, plan.MinSize), W / 2), H / 2);
-    const int t = rt::Random(6);
-    int brushes = 0;
-    const Bitmap& sheet = SheetOf(t, brushes);
-    const TPoint cell = Painting11Cell(rt::Random(brushes + 1));
-    // Scaling writes every pixel: a size kept needs no fill first.
-    if (scaled.Width() != S0 || scaled.Height() != S0) scaled.SetSize(S0, S0);
-    tips.Scale(sheet, cell, scaled);
+  for (int step = kSteps; step >= 0; --step, current = 1 - current) {
+    const int S0 = StepSize(step, R, plan, W, H);
+    StepStamp& made = stamps[current];
+    if (pumped || !made.Made || made.Size != S0 || made.SeedBefore != rt::RandomSeed)
+      made.Make(S0, rt::RandomSeed, Slot3, tips);
+    made.Made = false;
+    pumped = false;
+    rt::RandomSeed = made.SeedAfter;
+    tips.NoteUsed(*made.Sheet, made.Cell);
+    Bitmap& stamp = made.Stamp;
     const int64_t minGain = static_cast<int64_t>(S0) * S0 / 5;
-    Painting11FadeAlpha(scaled, Slot3);
-    const int angle = rt::Random(360);
-    if (rt::Form1.PlgBltRotationOK) {
-      // As RotateBitmapPlgBlt turns it with the background clNone.
-      const PlgBltTurn turn = PlanPlgBltTurn(S0, S0, static_cast<float>(angle), true);
-      stamp.SetSize(turn.Width, turn.Height);
-      PlgBlt(stamp, turn.Corners, scaled, 0, 0, S0, S0);
-    } else {
-      RotateBitmapAlpha(scaled, stamp, angle);
-    }
     // 24-bit pictures judge each try from the turned stamp's alphas.
     const bool rows24 = rowsOf24 && stamp.BytesPerPixel() == 4;
     const int S = std::max(stamp.Width(), stamp.Height());
     const int h = S / 2;
     const int T = std::max(plan.Density * (256 - S) / 50, 0);
+    const int count = (kSteps - step) / plan.SampleDivisor + 1;
     TColor tinted = clNone;  // no tint on the freshly turned stamp yet
     for (int rep = 0; rep <= plan.Reps; ++rep) {
-      for (int tr = 0; tr <= T; ++tr) {
-        int X = 0, Y = 0;
-        if (step >= kRandomCentreSteps) {
-          X = rt::Random(W - 2) + 1;
-          Y = rt::Random(H - 2) + 1;
-        } else {
-          // The first of the highest scores, a score being how little the
-          // edge map shows at the point and how far the painting's 3 x 3
-          // pixels around it are from the source's.
-          const int count = (kSteps - step) / plan.SampleDivisor + 1;
-          int best = kBestScoreStart;
-          for (int c = 0; c < count; ++c) {
-            const int x = rt::Random(W - 6) + 5, y = rt::Random(H - 6) + 5;
-            int score = 3 * (255 - edges.ScanLine(y)[static_cast<size_t>(x) * 3 + 2]);
-            for (int dy = -1; dy <= 1; ++dy) {
-              const uint8_t* a = Src.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
-              const uint8_t* b = Dst.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
-              score += PixelDistance(a, b) + PixelDistance(a + 3, b + 3) + PixelDistance(a + 6, b + 6);
-            }
-            if (score > best) {
-              best = score;
-              X = x;
-              Y = y;
+      bool stopped = false;
+      const auto tries = [&] {
+        for (int tr = 0; tr <= T; ++tr) {
+          int X = 0, Y = 0;
+          if (step >= kRandomCentreSteps) {
+            X = rt::Random(W - 2) + 1;
+            Y = rt::Random(H - 2) + 1;
+          } else {
+            // The first of the highest scores, a score being how little the
+            // edge map shows at the point and how far the painting's 3 x 3
+            // pixels around it are from the source's.
+            int best = kBestScoreStart;
+            for (int c = 0; c < count; ++c) {
+              const int x = rt::Random(W - 6) + 5, y = rt::Random(H - 6) + 5;
+              int score = 3 * (255 - edges.ScanLine(y)[static_cast<size_t>(x) * 3 + 2]);
+              for (int dy = -1; dy <= 1; ++dy) {
+                const uint8_t* a = Src.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
+                const uint8_t* b = Dst.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
+                score += PixelDistance(a, b) + PixelDistance(a + 3, b + 3) + PixelDistance(a + 6, b + 6);
+              }
+              if (score > best) {
+                best = score;
+                X = x;
+                Y = y;
+              }
             }
           }
-        }
-        const uint8_t* c = Src.ScanLine(Y) + static_cast<size_t>(X) * 3;
-        const TColor colour = RGB(c[2], c[1], c[0]);
-        const TRect square = Rect(X - h, Y - h, X + h, Y + h);
-        if (rows24) {
-          // The try is judged from the stamp's alphas, the colour and the
-          // painting alone; only a kept try tints the stamp and draws it.
-          if (Painting11StampGain(Src, Dst, stamp, TPoint{X - h, Y - h}, colour, square) >= minGain) {
-            // The tint replaces every visible pixel's colour from its alpha
-            // alone: the same colour again changes nothing.
+          const uint8_t* c = Src.ScanLine(Y) + static_cast<size_t>(X) * 3;
+          const TColor colour = RGB(c[2], c[1], c[0]);
+          const TRect square = Rect(X - h, Y - h, X + h, Y + h);
+          if (rows24) {
+            // The try is judged from the stamp's alphas, the colour and the
+            // painting alone; only a kept try tints the stamp and draws it.
+            if (Painting11StampGain(Src, Dst, stamp, TPoint{X - h, Y - h}, colour, square) >= minGain) {
+              // The tint replaces every visible pixel's colour from its
+              // alpha alone: the same colour again changes nothing.
+              if (colour != tinted) TintBrush(stamp, colour);
+              tinted = colour;
+              Dst.GetCanvas().Draw(X - h, Y - h, stamp);
+            }
+          } else {
             if (colour != tinted) TintBrush(stamp, colour);
             tinted = colour;
-            Dst.GetCanvas().Draw(X - h, Y - h, stamp);
+            trial.GetCanvas().CopyRect(square, Dst, square);
+            trial.GetCanvas().Draw(X - h, Y - h, stamp);
+            const int64_t before = RegionDifference(Src, Dst, square);
+            const int64_t after = RegionDifference(Src, trial, square);
+            if (before - after >= minGain) Dst.GetCanvas().Draw(X - h, Y - h, stamp);
           }
-        } else {
-          if (colour != tinted) TintBrush(stamp, colour);
-          tinted = colour;
-          trial.GetCanvas().CopyRect(square, Dst, square);
-          trial.GetCanvas().Draw(X - h, Y - h, stamp);
-          const int64_t before = RegionDifference(Src, Dst, square);
-          const int64_t after = RegionDifference(Src, trial, square);
-          if (before - after >= minGain) Dst.GetCanvas().Draw(X - h, Y - h, stamp);
+          if (rt::Form2.StopRequested) {
+            stopped = true;
+            return;
+          }
         }
-        if (rt::Form2.StopRequested) {
-          tips.LeaveLastInRepository();
-          ShowProgress(1001, 1000, 2, 2);
-          return;
-        }
+      };
+      if (rep == 0 && step > 0 && ThreadCount() > 1) {
+        // Where the next step's draws start: after every try's, two a try
+        // or two for each sample of the search.
+        const int perTry = step >= kRandomCentreSteps ? 2 : 2 * count;
+        const uint64_t draws = static_cast<uint64_t>(plan.Reps + 1) * static_cast<uint64_t>(T + 1) * perTry;
+        const uint32_t nextSeed = rt::RandomJumpOf(draws).Apply(rt::RandomSeed);
+        double nextR = R;
+        const int nextSize = StepSize(step - 1, nextR, plan, W, H);
+        StepStamp& next = stamps[1 - current];
+        ParallelFor(0, 2, 1, [&](int first, int) {
+          if (first == 0) tries();
+          else next.Make(nextSize, nextSeed, Slot3, tips);
+        });
+      } else {
+        tries();
+      }
+      if (stopped) {
+        tips.LeaveLastInRepository();
+        ShowProgress(1001, 1000, 2, 2);
+        return;
       }
       const int64_t now = rt::host().StopwatchMilliseconds();
-      if (now - since > kPumpAfterMs) rt::host().ProcessMessages();
+      if (now - since > kPumpAfterMs) {
+        rt::host().ProcessMessages();
+        pumped = true;
+      }
       if (now - since > kReportPeriodMs - budget) {
         since = now;
         budget = 0;
         if (rt::Form4.Visible) {
           ShowPreviewProgress(Dst, (kSteps - step) / 10);
+          pumped = true;
           budget = 1000;
         } else if (rt::Form1.Busy && step < kSteps) {
           if (!rt::Form1.ManualBrushMode) {
@@ -546,6 +627,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
           }
           rt::host().ProcessMessages();
           ShowProgress(kSteps - step, kSteps, 2, 2);
+          pumped = true;
         }
       }
     }

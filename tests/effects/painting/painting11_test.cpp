@@ -351,5 +351,37 @@ TEST_F(Painting11Test, LargeStampsSameWithAnyNumberOfThreads) {
   });
 }
 
+// Each step's stamp is made while the step before tries its places, from
+// the sheets as they are then. A pump may change which sheet the tips come
+// from (here the user's faint sheet is taken or left at every pump): a stamp
+// made before the pump is not used after it, so every number of threads
+// paints what one thread paints, and the change shows.
+TEST_F(Painting11Test, StampsMadeAheadAreNotUsedAcrossAPump) {
+  rt::Repository.Painting11Custom_brushes = DiscCellSheet(2048, 1280, [](int, int, int, int) { return 70; });
+  rt::Form4.CustomBrushAtlasCount = 40;
+  TickingHost ticking;
+  const auto run = [&](bool change) {
+    SetRunMode(RunMode::FullSize);
+    rt::Form1.EraseBackground = true;
+    rt::Form4.UseCustomBrushAtlas = false;
+    ticking.clock_ms = 250;
+    ticking.stopwatch_ms = 0;
+    ticking.pumps = 0;
+    rt::Form2.StopRequested = false;
+    ticking.on_pump = [&](int n) {
+      if (change) rt::Form4.UseCustomBrushAtlas = n % 2 == 1;
+    };
+    const Bitmap src = MakeTestPicture(97, 79, 5);
+    Bitmap dst(src.Width(), src.Height());
+    rt::Form1.Image2 = dst;
+    ApplyPainting11(src, dst, 10, 60, 50, 0, 200);
+    ticking.on_pump = nullptr;
+    EXPECT_GT(ticking.pumps, 5);
+    return HashText(dst) + " " + std::to_string(rt::RandomSeed) + " " + std::to_string(ticking.pumps);
+  };
+  const std::string changed = ExpectSameAtEveryThreadCount([&] { return run(true); });
+  EXPECT_NE(changed, run(false));
+}
+
 }  // namespace
 }  // namespace quill
