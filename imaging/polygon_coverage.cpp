@@ -1,6 +1,7 @@
 #include "imaging/polygon_coverage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -55,6 +56,27 @@ void PolygonCoverage::Fill(const std::array<TPoint, 4>& p, int ymin, int ymax) {
     if (top >= bottom) continue;
     const int64_t dy = static_cast<int64_t>(b.Y) - a.Y, dx = static_cast<int64_t>(b.X) - a.X;
     const int64_t k = static_cast<int64_t>(top) - a.Y;
+#ifdef __SIZEOF_INT128__
+    // The ceiling of k dx / dy is (k dx + dy - 1) div dy for dx >= 0, and
+    // minus k |dx| div dy for dx < 0. While those dividends stay below
+    // 2^32 the quotient is the top half of the dividend times dy's 64-bit
+    // reciprocal rounded up, exactly: each row's crossing then depends on
+    // no row before it, where the remainder's carries chain row to row.
+    {
+      const uint64_t step = static_cast<uint64_t>(dx < 0 ? -dx : dx);
+      uint64_t dividend = static_cast<uint64_t>(k) * step + (dx < 0 ? 0 : static_cast<uint64_t>(dy - 1));
+      if (dy > 1 && dividend + static_cast<uint64_t>(bottom - 1 - top) * step < (uint64_t{1} << 32)) {
+        const uint64_t reciprocal = UINT64_MAX / static_cast<uint64_t>(dy) + 1;
+        const int sign = dx < 0 ? -1 : 1;
+        for (int y = top; y < bottom; ++y, dividend += step) {
+          const size_t row = static_cast<size_t>(y - ya);
+          const auto q = static_cast<int>((static_cast<unsigned __int128>(reciprocal) * dividend) >> 64);
+          crossings[4 * row + counts[row]++] = a.X + sign * q;
+        }
+        continue;
+      }
+    }
+#endif
     int64_t q = -FloorDiv(-k * dx, dy), r = q * dy - k * dx;
     const int64_t stepQ = FloorDiv(dx, dy), stepR = dx - stepQ * dy;
     for (int y = top; y < bottom; ++y) {
@@ -77,9 +99,11 @@ void PolygonCoverage::Fill(const std::array<TPoint, 4>& p, int ymin, int ymax) {
       for (int i = 1; i < nc; ++i)
         for (int j = i; j > 0 && cols[j - 1] > cols[j]; --j) std::swap(cols[j - 1], cols[j]);
     }
+    uint8_t* const line = At(area.Left, ya + static_cast<int>(row));
     for (int j = 0; j + 1 < nc; j += 2) {
-      const int c0 = std::max(cols[j], area.Left), c1 = std::min(cols[j + 1], area.Right);
-      if (c0 < c1) std::memset(At(c0, ya + static_cast<int>(row)), 1, static_cast<size_t>(c1 - c0));
+      const int c0 = std::max(cols[j], area.Left) - area.Left, c1 = std::min(cols[j + 1], area.Right) - area.Left;
+      if (c0 >= c1) continue;
+      std::memset(line + c0, 1, static_cast<size_t>(c1 - c0));
     }
   }
 }
@@ -130,6 +154,23 @@ void PolygonCoverage::Outline(TPoint a, TPoint b) {
   // checked.
   const int lastMinor = minor0 + sm * static_cast<int>((2 * static_cast<int64_t>(tb - 1) * m + M) / (2 * M));
   if (minor >= mlo && minor < mhi && lastMinor >= mlo && lastMinor < mhi) {
+#ifdef __SIZEOF_INT128__
+    // Step t's offset off the axis is (2tm + M) div 2M. While the
+    // dividends stay below 2^32, multiplying by the divisor's 64-bit
+    // reciprocal rounded up and keeping the top half gives that quotient
+    // exactly: each pixel's place then depends on no step before it,
+    // where the remainder's carries chain one step to the next.
+    const uint64_t divisor = 2 * static_cast<uint64_t>(M), dividendStep = 2 * static_cast<uint64_t>(m);
+    uint64_t dividend = 2 * static_cast<uint64_t>(ta) * m + M;
+    if (dividend + static_cast<uint64_t>(tb - 1 - ta) * dividendStep < (uint64_t{1} << 32)) {
+      const uint64_t reciprocal = UINT64_MAX / divisor + 1;
+      for (int i = 0; i < tb - ta; ++i, dividend += dividendStep) {
+        const auto o = static_cast<ptrdiff_t>((static_cast<unsigned __int128>(reciprocal) * dividend) >> 64);
+        bytes[at + i * stepMajor + (o - off) * stepMinor] = 1;
+      }
+      return;
+    }
+#endif
     for (int t = ta; t < tb; ++t, at += stepMajor) {
       bytes[at] = 1;
       int carry;

@@ -213,6 +213,10 @@ TEST(PolygonCoverage, CoversWhatTheCanvasPaints) {
         std::all_of(p.begin(), p.end(), [](const TPoint& q) { return std::abs(q.X) < 1000 && std::abs(q.Y) < 1000; });
     if (p.size() == 4 && near) quads.push_back({p[0], p[1], p[2], p[3]});
   }
+  // Long edges across the picture, whose steps' quotients reach past 2^32.
+  quads.push_back({Point(-60000, -36000), Point(60000, 36010), Point(61000, -35000), Point(-59000, 36500)});
+  quads.push_back({Point(-3, -70000), Point(20, 70000), Point(90000, 15), Point(-80000, 9)});
+  quads.push_back({Point(50000, 40000), Point(-50000, -40003), Point(5, 50000), Point(30, -50000)});
   std::mt19937 gen(1712u);
   auto Uniform = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
   for (int k = 0; k < 200; ++k) {
