@@ -39,9 +39,10 @@ void ResizeBilinearRows(const Bitmap& Src, Bitmap& Dst) {
     fracX[static_cast<size_t>(x)] = static_cast<int>(sx & kFixedMask);
   }
 
-  // Rows of about 64K pixels at a time side by side: each row reads only the
+  // Rows of about 16K pixels at a time side by side (some 50 microseconds
+  // of work, against some 20 to hand a range over): each row reads only the
   // source.
-  ParallelFor(0, dh, std::max(1, (1 << 16) / std::max(dw, 1)), [&](int firstRow, int lastRow) {
+  ParallelFor(0, dh, std::max(1, (1 << 14) / std::max(dw, 1)), [&](int firstRow, int lastRow) {
     for (int y = firstRow; y < lastRow; ++y) {
       const int64_t sy = static_cast<int64_t>(y) * stepY;
       const int iy = static_cast<int>(sy >> kFixedShift);
