@@ -432,6 +432,13 @@ int Random(int n);
 double RandomFloat();
 // The generator's step: seed -> seed * kRandomMultiplier + 1 (mod 2^32).
 constexpr uint32_t kRandomMultiplier = 134775813u;
+// The draw Random(n) would make from state `seed`, made on the caller's
+// seed, which it advances; RandomSeed is not touched (for draws worked out
+// ahead, or held in a register through a loop).
+inline int RandomOn(uint32_t& seed, int n) {
+  seed = seed * kRandomMultiplier + 1u;
+  return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * seed) >> 32));
+}
 // n advances of the seed composed into one map: seed -> seed * A + C (mod 2^32).
 struct RandomJump {
   uint32_t A = 1;

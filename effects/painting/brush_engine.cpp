@@ -624,10 +624,7 @@ struct Engine {
       // its state is held here and written back at the row's end and at a
       // stop, the same numbers without a call and a memory round trip each.
       uint32_t seed = RandomSeed;
-      auto Draw = [&seed](int n) {
-        seed = seed * kRandomMultiplier + 1u;
-        return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * seed) >> 32));
-      };
+      auto Draw = [&seed](int n) { return RandomOn(seed, n); };
       for (int x = 0; x < W; ++x) {
         const int t = T + Draw(T >> 3);
         const int e = Edge(x, y);

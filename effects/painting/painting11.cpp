@@ -423,12 +423,6 @@ TPoint Painting11Cell(int P) {
 
 namespace {
 
-// The run-time generator's draw on a seed of the caller's.
-int Draw(uint32_t& seed, int n) {
-  seed = seed * rt::kRandomMultiplier + 1u;
-  return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * seed) >> 32));
-}
-
 // One step's stamp: the tip its three draws pick (sheet, cell and turn),
 // scaled to the step's size, faded and turned.
 struct StepStamp {
@@ -452,13 +446,13 @@ struct StepStamp {
     Size = size;
     SeedBefore = seed;
     int brushes = 0;
-    Sheet = &SheetOf(Draw(seed, 6), brushes);
-    Cell = Painting11Cell(Draw(seed, brushes + 1));
+    Sheet = &SheetOf(rt::RandomOn(seed, 6), brushes);
+    Cell = Painting11Cell(rt::RandomOn(seed, brushes + 1));
     // Scaling writes every pixel: a size kept needs no fill first.
     if (Scaled.Width() != size || Scaled.Height() != size) Scaled.SetSize(size, size);
     tips.Scale(*Sheet, Cell, Scaled);
     Painting11FadeAlpha(Scaled, slot3);
-    const int angle = Draw(seed, 360);
+    const int angle = rt::RandomOn(seed, 360);
     if (rt::Form1.PlgBltRotationOK) {
       // As RotateBitmapPlgBlt turns it with the background clNone.
       const PlgBltTurn turn = PlanPlgBltTurn(size, size, static_cast<float>(angle), true);

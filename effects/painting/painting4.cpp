@@ -667,22 +667,16 @@ class Painting4Run {
     return p;
   }
 
-  // The run-time generator's draw on a seed of the caller's.
-  static int Draw(uint32_t& seed, int n) {
-    seed = seed * rt::kRandomMultiplier + 1u;
-    return static_cast<int>(static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(n)) * seed) >> 32));
-  }
-
   // One candidate's numbers drawn from `seed`, which is left after them;
   // where given, `reads` gets the painting's pixels its samples read. Reads
   // only the source and the painting.
   void DrawCandidate(const PassDraws& p, uint32_t& seed, Candidate& cand, std::vector<TPoint>* reads) const {
     cand = Candidate();
-    cand.X = Draw(seed, p.W - 2) + 2;
-    cand.Y = Draw(seed, p.H - 2) + 2;
+    cand.X = rt::RandomOn(seed, p.W - 2) + 2;
+    cand.Y = rt::RandomOn(seed, p.H - 2) + 2;
     int bestE = 0;
     for (int s = 0; s < p.Samples && bestE <= kSampleGoodEnough; ++s) {
-      const int px = Draw(seed, p.W - 2) + 2, py = Draw(seed, p.H - 2) + 2;
+      const int px = rt::RandomOn(seed, p.W - 2) + 2, py = rt::RandomOn(seed, p.H - 2) + 2;
       const uint8_t* a = src_.ScanLine(py) + static_cast<size_t>(px) * 3;
       const uint8_t* b = dst_.ScanLine(py) + static_cast<size_t>(px) * 3;
       if (reads != nullptr) reads->push_back(TPoint{px, py});
@@ -695,11 +689,11 @@ class Painting4Run {
     }
     if (p.WideFirst)
       cand.Width = std::min(std::max(3 * maxSize_, std::max(src_.Width(), src_.Height()) / 10), kWidestFirstStroke);
-    else cand.Width = Draw(seed, maxSize_ * (n_ - p.K)) / n_ + minSize_;
-    cand.Height = Draw(seed, cand.Width) + cand.Width / p.Q + 1;
+    else cand.Width = rt::RandomOn(seed, maxSize_ * (n_ - p.K)) / n_ + minSize_;
+    cand.Height = rt::RandomOn(seed, cand.Width) + cand.Width / p.Q + 1;
     const uint8_t* cp = src_.ScanLine(cand.Y) + static_cast<size_t>(cand.X) * 3;
     cand.Color = RGB(cp[2], cp[1], cp[0]);
-    cand.Angle = Draw(seed, 360);
+    cand.Angle = rt::RandomOn(seed, 360);
   }
 
   // Asks for the source's and the painting's pixels at the samples of a
@@ -707,10 +701,10 @@ class Painting4Run {
   // pixels at random places of both pictures, each a wait on memory when
   // the pictures are large, and asked for together the waits overlap.
   void FetchSamples(const PassDraws& p, uint32_t seed) const {
-    Draw(seed, p.W - 2);
-    Draw(seed, p.H - 2);
+    rt::RandomOn(seed, p.W - 2);
+    rt::RandomOn(seed, p.H - 2);
     for (int s = 0; s < p.Samples; ++s) {
-      const int px = Draw(seed, p.W - 2) + 2, py = Draw(seed, p.H - 2) + 2;
+      const int px = rt::RandomOn(seed, p.W - 2) + 2, py = rt::RandomOn(seed, p.H - 2) + 2;
       __builtin_prefetch(src_.ScanLine(py) + static_cast<size_t>(px) * 3);
       __builtin_prefetch(dst_.ScanLine(py) + static_cast<size_t>(px) * 3);
     }
