@@ -199,11 +199,7 @@ void SetHost(Host* h) { g_host = h ? h : &g_headless_host; }
 
 // ---- Random generator ----
 
-int Random(int n) {
-  RandomSeed = RandomSeed * 134775813u + 1u;
-  const uint64_t product = static_cast<uint64_t>(static_cast<uint32_t>(n)) * RandomSeed;
-  return static_cast<int>(static_cast<uint32_t>(product >> 32));
-}
+int Random(int n) { return RandomOn(RandomSeed, n); }
 
 double RandomFloat() {
   RandomSeed = RandomSeed * 134775813u + 1u;

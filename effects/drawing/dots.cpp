@@ -284,7 +284,8 @@ inline void PeekRandomPair(int nx, int ny, int& x, int& y) {
 // one is measured. A hint only; nothing computed depends on it. Always
 // inlined: GCC took the call of this function, which only prefetches, for
 // one without effect and dropped it.
-__attribute__((always_inline)) inline void PrefetchWindow(const std::vector<const uint8_t*>& src, const RowTable<uint8_t>& dst, const Window& w) {
+__attribute__((always_inline)) inline void PrefetchWindow(const std::vector<const uint8_t*>& src,
+                                                          const RowTable<uint8_t>& dst, const Window& w) {
   if (w.x0 > w.x1 || w.y0 > w.y1) return;
   const size_t first = static_cast<size_t>(w.x0) * 3, bytes = static_cast<size_t>(w.x1 - w.x0 + 1) * 3;
   for (int y = w.y0; y <= w.y1; ++y) {

@@ -516,10 +516,8 @@ class EmergenceRun {
   // The pixels of the try that draws from state `ahead` on, asked for;
   // `ahead` moves past its two draws (the generator itself does not move).
   void FetchTry(uint32_t& ahead) const {
-    ahead = ahead * kRandomMultiplier + 1u;
-    const int x = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(W_)) * ahead) >> 32);
-    ahead = ahead * kRandomMultiplier + 1u;
-    const int y = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(H_)) * ahead) >> 32);
+    const int x = RandomOn(ahead, W_);
+    const int y = RandomOn(ahead, H_);
     __builtin_prefetch(src_[y] + static_cast<size_t>(x) * 3);
     __builtin_prefetch(dst_[y] + static_cast<size_t>(x) * 3);
     __builtin_prefetch(edges_.data() + static_cast<size_t>(y) * W_ + x);
@@ -593,7 +591,7 @@ class EmergenceRun {
     const TColor colour = RGB(col[2], col[1], col[0]);
 
     if (a > kLargestTestedSpread) {
-      DrawPolygon(Dst, P, 0, 0, colour);
+      DrawPolygon(P, colour);
       return;
     }
     // The pixels the polygon would paint on the region, found without
@@ -663,13 +661,12 @@ class EmergenceRun {
     }
   }
 
-  void DrawPolygon(Bitmap& target, const TPoint (&P)[4], int dx, int dy, TColor colour) {
-    Canvas canvas(target);
+  // A large polygon, laid on the destination without a test.
+  void DrawPolygon(const TPoint (&P)[4], TColor colour) {
+    Canvas canvas(Dst);
     canvas.Pen().Color = colour;
     canvas.Brush().Color = colour;
-    corners_.resize(4);
-    for (int i = 0; i < 4; ++i) corners_[static_cast<size_t>(i)] = Point(P[i].X - dx, P[i].Y - dy);
-    canvas.Polygon(corners_);
+    canvas.Polygon(P, 4);
   }
 
   TShadedVertex VertexAt(int x, int y) const {
@@ -784,7 +781,6 @@ class EmergenceRun {
   std::vector<uint8_t> edges_;
   RowTable<uint8_t> src_, dst_, patchRows_;
   Bitmap patch_;
-  std::vector<TPoint> corners_;
   PolygonCoverage cover_;
   std::vector<FilledSpan> spans_;
   std::vector<FilledSpan> runs_;

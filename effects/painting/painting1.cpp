@@ -97,10 +97,7 @@ inline int DrawFrom(uint32_t s, int n) {
 // Random, without a call and a memory round trip per draw.
 struct HeldRandom {
   uint32_t seed = RandomSeed;
-  int operator()(int n) {
-    seed = seed * kRandomMultiplier + 1u;
-    return DrawFrom(seed, n);
-  }
+  int operator()(int n) { return RandomOn(seed, n); }
   void Store() const { RandomSeed = seed; }
   void Load() { seed = RandomSeed; }
 };
