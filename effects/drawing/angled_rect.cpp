@@ -20,6 +20,24 @@ inline int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 inline double Radians(double degrees) { return degrees * kPi / 180.0; }
 
+// The sine's and cosine's magnitudes of every whole degree, as the box
+// works them out: painting 4 turns its strokes by whole degrees and asks
+// for the boxes of hundreds of thousands of candidates a run.
+struct WholeDegreeTurns {
+  double Sin[360], Cos[360];
+  WholeDegreeTurns() {
+    for (int d = 0; d < 360; ++d) {
+      const double r = Radians(d);
+      Sin[d] = std::fabs(std::sin(r));
+      Cos[d] = std::fabs(std::cos(r));
+    }
+  }
+};
+const WholeDegreeTurns& Turns() {
+  static const WholeDegreeTurns turns;
+  return turns;
+}
+
 void AppendInt(std::string& s, int v) {
   char buf[16];
   const auto res = std::to_chars(buf, buf + sizeof buf, v);
@@ -58,8 +76,16 @@ void DrawAngledRect(double cx, double cy, double width, double height, double de
 
 void AngledRectBox(double cx, double cy, double width, double height, double degrees, int& Left, int& Top,
                    int& Right, int& Bottom) {
-  const double r = Radians(degrees);
-  const double as = std::fabs(std::sin(r)), ac = std::fabs(std::cos(r));
+  double as, ac;
+  if (degrees >= 0 && degrees < 360 && degrees == std::floor(degrees)) {
+    const int d = static_cast<int>(degrees);
+    as = Turns().Sin[d];
+    ac = Turns().Cos[d];
+  } else {
+    const double r = Radians(degrees);
+    as = std::fabs(std::sin(r));
+    ac = std::fabs(std::cos(r));
+  }
   const int bw = RoundEven(height * as + width * ac);
   const int bh = RoundEven(height * ac + width * as);
   const int x = RoundEven(cx), y = RoundEven(cy);

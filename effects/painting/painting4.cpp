@@ -328,7 +328,37 @@ void MarkHeldBox(const uint8_t* t, size_t tStride, uint8_t* m, size_t mStride, i
 struct Candidate {
   int X = 0, Y = 0, Width = 0, Height = 0, Angle = 0;
   TColor Color = 0;
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;  // the box cut to the analysis picture
+  TRect Box;  // as the rectangle's painting returns it, not cut
+};
+
+// A small set of colours, hashed: the colours of one attempt's candidates.
+class ColourSet {
+ public:
+  // Empties the set, with room for `count` colours.
+  void Clear(int count) {
+    size_t size = 16;
+    while (size < 2 * static_cast<size_t>(count)) size *= 2;
+    slots_.assign(size, kNone);
+  }
+  // Adds c; whether it was there already.
+  bool Add(TColor c) {
+    const size_t at = Find(c);
+    const bool had = slots_[at] == c;
+    slots_[at] = c;
+    return had;
+  }
+  bool Holds(TColor c) const { return slots_[Find(c)] == c; }
+
+ private:
+  static constexpr TColor kNone = 0xffffffffu;  // no colour has its top byte set
+  size_t Find(TColor c) const {
+    const size_t mask = slots_.size() - 1;
+    size_t at = (static_cast<uint32_t>(c) * 0x9E3779B1u) & mask;
+    while (slots_[at] != kNone && slots_[at] != c) at = (at + 1) & mask;
+    return at;
+  }
+  std::vector<TColor> slots_;
 };
 
 class Painting4Run {
@@ -442,17 +472,42 @@ class Painting4Run {
 
   // ---- C. One stroke attempt; false on a stop ----
 
-  // One candidate of an attempt and its judgement.
+  // An attempt's candidates are drawn, walked and picked from on the
+  // calling thread and judged side by side: what each side writes of a
+  // candidate lies apart from what the other writes, in arrays of their
+  // own, so that the calling thread reads what it wrote itself from its own
+  // caches and the little it needs of the judging in a few cache lines.
+
+  // What the calling thread notes of a candidate (bits of notes_).
+  enum Note : uint8_t {
+    kRepeated = 1,   // an earlier candidate of the attempt has its colour
+    kMark = 2,       // looked at on the trial for its colour (see WalkTrial)
+    kMarkWhole = 4,  // there over all of its box
+  };
+  // What judging a candidate finds (bits of found_).
+  enum Found : uint8_t {
+    kMayHold = 1,          // see MayHoldColour
+    kPens = 2,             // see LeavePenPixels
+    kPaintingMayHold = 4,  // as the colour sets said when it was judged
+    kTrialMayHold = 8,
+  };
+  // The pixels a candidate covers, worked out by the thread that judges it.
   struct Judged {
-    Candidate Cand;
     std::array<TPoint, 4> Corners;
-    TRect Box;  // as the rectangle's painting returns it, not cut
     PolygonCoverage Covers;
-    int64_t Gain = 0, Covered = 1;
-    bool MayHold = false;   // see MayHoldColour
-    bool Repeated = false;  // an earlier candidate of the attempt has its colour
-    bool Mark = false, MarkWhole = false;  // see WalkTrial
     std::vector<TPoint> Pens;  // see LeavePenPixels
+  };
+  // A candidate's gain and 1 + the pixels it covers.
+  struct Outcome {
+    int64_t Gain = 0, Covered = 1;
+  };
+  // A candidate's pen pixels where the walk finds them in one cache line at
+  // a place it knows: all of them when they are few (nearly always), else
+  // their count, the pixels in Judged::Pens.
+  struct alignas(64) PenSlot {
+    static constexpr int kHeld = 7;
+    int Count = 0;
+    TPoint Held[kHeld];
   };
 
   // Every candidate's numbers are drawn first, the stop looked at and the
@@ -473,7 +528,14 @@ class Painting4Run {
     const int W = dst_.Width(), H = dst_.Height();
     const PassDraws p = DrawsOf(k);
     const int count = c + 1;
-    if (judged_.size() < static_cast<size_t>(count)) judged_.resize(static_cast<size_t>(count));
+    if (judged_.size() < static_cast<size_t>(count)) {
+      judged_.resize(static_cast<size_t>(count));
+      cands_.resize(static_cast<size_t>(count));
+      notes_.resize(static_cast<size_t>(count));
+      found_.resize(static_cast<size_t>(count));
+      penSlots_.resize(static_cast<size_t>(count));
+      outcomes_.resize(static_cast<size_t>(count));
+    }
     int64_t pixels = 0;
     // The candidates drawn ahead as this attempt's start finds the generator
     // (as if the attempt before kept a stroke or as if it kept none), when
@@ -493,7 +555,7 @@ class Painting4Run {
       // first, as it is: the seed the draws started from).
       for (int i = 0; i < count; ++i) {
         if (StopNow()) return false;
-        const Candidate& cand = judged_[static_cast<size_t>(i)].Cand = drawn->Cands[static_cast<size_t>(i)];
+        const Candidate& cand = cands_[static_cast<size_t>(i)] = drawn->Cands[static_cast<size_t>(i)];
         pixels += static_cast<int64_t>(cand.Width + cand.Height) * (cand.Width + cand.Height);
         rt::RandomSeed = drawn->Seeds[static_cast<size_t>(i) + 1];
         rt::host().ProcessMessages();
@@ -506,7 +568,7 @@ class Painting4Run {
         // The samples of the next candidate, as they are unless this one's
         // stop early, are asked for ahead.
         FetchSamples(p, next.Apply(rt::RandomSeed));
-        Candidate& cand = judged_[static_cast<size_t>(i)].Cand;
+        Candidate& cand = cands_[static_cast<size_t>(i)];
         uint32_t seed = rt::RandomSeed;
         DrawCandidate(p, seed, cand, nullptr);
         rt::RandomSeed = seed;
@@ -514,6 +576,7 @@ class Painting4Run {
         rt::host().ProcessMessages();
       }
     }
+    for (int i = 0; i < count; ++i) SetBox(cands_[static_cast<size_t>(i)], W, H);
     if (!errorsMeasured_) MeasureErrors();
     const bool share = pixels >= kPixelsToShare;
     const int grain = share ? std::max(1, count / (4 * ThreadCount())) : count;
@@ -528,12 +591,14 @@ class Painting4Run {
         MakeStamp();
         int64_t best = 0;
         for (int i = 0; i < count; ++i) {
+          const Candidate& c = cands_[static_cast<size_t>(i)];
           Judged& j = judged_[static_cast<size_t>(i)];
-          Cover(j, W, H);
-          MarkHeldColour(j);
-          RestoreTrial(j.Cand);
-          LeavePenPixels(j);
-          if (Sum(j, best + 1) && j.Gain / j.Covered > kAcceptPerPixel && j.Gain > best) best = j.Gain;
+          Outcome& o = outcomes_[static_cast<size_t>(i)];
+          Cover(c, j, W, H);
+          MarkHeldColour(c, j);
+          RestoreTrial(c);
+          LeavePenPixels(c, j);
+          if (Sum(c, j, best + 1, o) && o.Gain / o.Covered > kAcceptPerPixel && o.Gain > best) best = o.Gain;
         }
       } else {
         // Side by side, beside the last kept stroke's stamp, each candidate
@@ -563,17 +628,35 @@ class Painting4Run {
             else DrawAhead(p, seedAfter * rt::kRandomMultiplier + 1u, count, ahead_[1]);
             return;
           }
+          // Each thread works a candidate's pixels out in its own scratch,
+          // which stays in its caches from one candidate to the next; only
+          // those summed after the walk keep them.
+          static thread_local Judged scratch;
+          Judged& j = scratch;
           for (int i = first; i < last; ++i) {
-            Judged& j = judged_[static_cast<size_t>(sharedLastFirst ? count - 1 - i : i)];
-            Cover(j, W, H);
-            j.MayHold = MayHoldColour(j);
-            if (!j.MayHold && !j.Repeated) SumBeside(j, reached);
+            const size_t at = static_cast<size_t>(sharedLastFirst ? count - 1 - i : i);
+            const Candidate& c = cands_[at];
+            Cover(c, j, W, H);
+            HoldPens(j, penSlots_[at]);
+            if (j.Pens.size() > PenSlot::kHeld) judged_[at].Pens = j.Pens;
+            const bool painting = PaintingMayHold(c.Color), trial = TrialMayHold(c.Color);
+            const bool mayHold = MayHoldColour(c, j, painting, trial);
+            // The trial will hold the colour of the pens: noted now, while the
+            // colour's bit is at hand. The colour sets only ever say "may",
+            // so a candidate judged after this that takes the bit for its
+            // own is only looked at more closely.
+            if (!j.Pens.empty()) NoteColour(trialColours_, c.Color);
+            found_[at] = static_cast<uint8_t>((mayHold ? kMayHold : 0) | (j.Pens.empty() ? 0 : kPens) |
+                                              (painting ? kPaintingMayHold : 0) | (trial ? kTrialMayHold : 0));
+            if (!mayHold && !(notes_[at] & kRepeated)) SumBeside(c, j, reached, outcomes_[at]);
+            else judged_[at].Covers = j.Covers;
           }
         });
         WalkTrial(count, drawAhead, [&] { DrawAhead(p, seedAfter, count, ahead_[0]); });
         for (int i = 0; i < count; ++i) {
-          Judged& j = judged_[static_cast<size_t>(sharedLastFirst ? count - 1 - i : i)];
-          if (j.MayHold || j.Repeated) SumBeside(j, reached);
+          const size_t at = static_cast<size_t>(sharedLastFirst ? count - 1 - i : i);
+          if ((found_[at] & kMayHold) || (notes_[at] & kRepeated))
+            SumBeside(cands_[at], judged_[at], reached, outcomes_[at]);
         }
       }
       // Painting the candidates one after another would leave the trial's
@@ -581,16 +664,16 @@ class Painting4Run {
       // thread judged it; the preview's resizing of the trial fills it with
       // that brush colour.
       CanvasState& pens = trial_.CanvasSettings();
-      pens.Pen.Color = pens.Brush.Color = judged_[static_cast<size_t>(count - 1)].Cand.Color;
+      pens.Pen.Color = pens.Brush.Color = cands_[static_cast<size_t>(count - 1)].Color;
     }
     bool kept = false;
     int64_t best = 0;
     Candidate winner;
     for (int i = 0; i < count; ++i) {
-      const Judged& j = judged_[static_cast<size_t>(i)];
-      if (j.Gain / j.Covered > kAcceptPerPixel && j.Gain > best) {
-        best = j.Gain;
-        winner = j.Cand;
+      const Outcome& o = outcomes_[static_cast<size_t>(i)];
+      if (o.Gain / o.Covered > kAcceptPerPixel && o.Gain > best) {
+        best = o.Gain;
+        winner = cands_[static_cast<size_t>(i)];
         kept = true;
       }
     }
@@ -614,20 +697,29 @@ class Painting4Run {
   // the marks and where the trial may differ, so bands of rows are walked
   // side by side, each through the candidates in order. aside(), where
   // withAside, runs beside the walk, a range of its own.
+  static constexpr int kPensAhead = 8;
   template <typename Aside>
   void WalkTrial(int count, bool withAside, const Aside& aside) {
-    penColours_.clear();
+    // The colour sets as the candidates before each one leave them: as
+    // their judging found them, and with the colours of the pens of those
+    // before it.
+    penColours_.Clear(count);
+    penBits_.Clear(count);
     for (int i = 0; i < count; ++i) {
-      Judged& j = judged_[static_cast<size_t>(i)];
-      const Candidate& c = j.Cand;
-      const bool penned =
-          j.Repeated && std::find(penColours_.begin(), penColours_.end(), c.Color) != penColours_.end();
-      j.Mark = (j.MayHold || penned) && c.Left <= c.Right && c.Top <= c.Bottom &&
-               (PaintingMayHold(c.Color) || TrialMayHold(c.Color));
-      j.MarkWhole = PaintingMayHold(c.Color);
-      if (!j.Pens.empty()) {
-        NoteColour(trialColours_, c.Color);
-        if (!penned) penColours_.push_back(c.Color);
+      const size_t at = static_cast<size_t>(i);
+      const Candidate& c = cands_[at];
+      const uint8_t found = found_[at];
+      uint8_t& note = notes_[at];
+      const bool penned = (note & kRepeated) && penColours_.Holds(c.Color);
+      const bool whole = (found & kPaintingMayHold) != 0;
+      const uint32_t bit = static_cast<uint32_t>(ColourBit(c.Color));
+      const bool trial = (found & kTrialMayHold) || penBits_.Holds(bit);
+      const bool mark =
+          ((found & kMayHold) || penned) && c.Left <= c.Right && c.Top <= c.Bottom && (whole || trial);
+      note = static_cast<uint8_t>((note & kRepeated) | (mark ? kMark : 0) | (whole ? kMarkWhole : 0));
+      if (found & kPens) {
+        penBits_.Add(bit);
+        if (!penned) penColours_.Add(c.Color);
       }
     }
     const int H = dst_.Height();
@@ -639,10 +731,15 @@ class Painting4Run {
         return;
       }
       for (int i = 0; i < count; ++i) {
-        Judged& j = judged_[static_cast<size_t>(i)];
-        if (j.Mark) MarkHeldRows(j, j.MarkWhole, y0, y1);
-        RestoreTrial(j.Cand, y0, y1);
-        LeavePens(j, y0, y1);
+        const size_t at = static_cast<size_t>(i);
+        // The pens were found on other threads: asked for a few candidates
+        // ahead, their lines come while these are walked.
+        if (i + kPensAhead < count && (found_[at + kPensAhead] & kPens)) __builtin_prefetch(&penSlots_[at + kPensAhead]);
+        const Candidate& c = cands_[at];
+        const uint8_t note = notes_[at];
+        if (note & kMark) MarkHeldRows(c, judged_[at], (note & kMarkWhole) != 0, y0, y1);
+        RestoreTrial(c, y0, y1);
+        if (found_[at] & kPens) LeavePens(c, penSlots_[at], judged_[at].Pens, y0, y1);
       }
     });
   }
@@ -696,6 +793,18 @@ class Painting4Run {
     cand.Angle = rt::RandomOn(seed, 360);
   }
 
+  // The candidate's box, as its painting returns it and cut to the W x H
+  // analysis picture. Worked out after the draws: inside them it would hold
+  // up the next candidate's draws, which wait on the painting's pixels.
+  static void SetBox(Candidate& cand, int W, int H) {
+    AngledRectBox(cand.X, cand.Y, cand.Width, cand.Height, cand.Angle, cand.Left, cand.Top, cand.Right, cand.Bottom);
+    cand.Box = Rect(cand.Left, cand.Top, cand.Right + 1, cand.Bottom + 1);
+    cand.Left = std::max(cand.Left, 0);
+    cand.Top = std::max(cand.Top, 0);
+    cand.Right = std::min(cand.Right, W - 1);
+    cand.Bottom = std::min(cand.Bottom, H - 1);
+  }
+
   // Asks for the source's and the painting's pixels at the samples of a
   // candidate whose draws start from `seed`: a candidate's samples read
   // pixels at random places of both pictures, each a wait on memory when
@@ -735,26 +844,18 @@ class Painting4Run {
   // A candidate judged side by side, summed only as far as it may still
   // reach `reached`, the largest acceptable gain so far, which its own
   // raises.
-  void SumBeside(Judged& j, std::atomic<int64_t>& reached) const {
-    if (!Sum(j, reached.load(std::memory_order_relaxed)) || j.Gain / j.Covered <= kAcceptPerPixel) return;
+  void SumBeside(const Candidate& c, const Judged& j, std::atomic<int64_t>& reached, Outcome& o) const {
+    if (!Sum(c, j, reached.load(std::memory_order_relaxed), o) || o.Gain / o.Covered <= kAcceptPerPixel) return;
     int64_t r = reached.load(std::memory_order_relaxed);
-    while (j.Gain > r && !reached.compare_exchange_weak(r, j.Gain, std::memory_order_relaxed)) {
+    while (o.Gain > r && !reached.compare_exchange_weak(r, o.Gain, std::memory_order_relaxed)) {
     }
   }
 
   // Which candidates have the colour of an earlier one in the attempt.
   void NoteRepeatedColours(int count) {
-    size_t size = 16;
-    while (size < 2 * static_cast<size_t>(count)) size *= 2;
-    constexpr TColor kNone = 0xffffffffu;  // no colour has its top byte set
-    seen_.assign(size, kNone);
-    for (int i = 0; i < count; ++i) {
-      Judged& j = judged_[static_cast<size_t>(i)];
-      size_t at = (static_cast<uint32_t>(j.Cand.Color) * 0x9E3779B1u) & (size - 1);
-      while (seen_[at] != kNone && seen_[at] != j.Cand.Color) at = (at + 1) & (size - 1);
-      j.Repeated = seen_[at] == j.Cand.Color;
-      seen_[at] = j.Cand.Color;
-    }
+    seen_.Clear(count);
+    for (int i = 0; i < count; ++i)
+      notes_[static_cast<size_t>(i)] = seen_.Add(cands_[static_cast<size_t>(i)].Color) ? kRepeated : 0;
   }
 
   // The judging as its description goes, for the tests: each candidate
@@ -763,8 +864,7 @@ class Painting4Run {
   // trial's pen and brush in the last candidate's colour.
   void JudgeByPainting(int count, int W, int H) {
     for (int i = 0; i < count; ++i) {
-      Judged& j = judged_[static_cast<size_t>(i)];
-      Candidate& c = j.Cand;
+      Candidate& c = cands_[static_cast<size_t>(i)];
       DrawAngledRect(c.X, c.Y, c.Width, c.Height, c.Angle, trial_, c.Color, c.Left, c.Top, c.Right, c.Bottom);
       c.Left = std::max(c.Left, 0);
       c.Top = std::max(c.Top, 0);
@@ -782,40 +882,29 @@ class Painting4Run {
         }
       const TRect back = Rect(c.Left - 1, c.Top - 1, c.Right + 1, c.Bottom + 1);
       trial_.GetCanvas().CopyRect(back, dst_, back);
-      j.Covered = n;
-      j.Gain = before - after;
+      outcomes_[static_cast<size_t>(i)] = Outcome{before - after, n};
     }
   }
 
-  // The candidate's corners, its box (cut to the analysis picture in the
-  // candidate) and the pixels its rectangle paints.
-  static void Cover(Judged& j, int W, int H) {
-    Candidate& c = j.Cand;
+  // The candidate's corners and the pixels its rectangle paints.
+  static void Cover(const Candidate& c, Judged& j, int W, int H) {
     j.Corners = AngledRectCorners(c.X, c.Y, c.Width, c.Height, c.Angle);
-    AngledRectBox(c.X, c.Y, c.Width, c.Height, c.Angle, c.Left, c.Top, c.Right, c.Bottom);
-    j.Box = Rect(c.Left, c.Top, c.Right + 1, c.Bottom + 1);
-    c.Left = std::max(c.Left, 0);
-    c.Top = std::max(c.Top, 0);
-    c.Right = std::min(c.Right, W - 1);
-    c.Bottom = std::min(c.Bottom, H - 1);
-    j.Covers.Cover(j.Corners, j.Box, W, H);
-    FindPenPixels(j);
+    j.Covers.Cover(j.Corners, c.Box, W, H);
+    FindPenPixels(c, j);
   }
 
   // The pixels of the box the rectangle does not paint but the trial holds
   // in the candidate's colour count as covered too.
-  void MarkHeldColour(Judged& j) {
-    const Candidate& c = j.Cand;
+  void MarkHeldColour(const Candidate& c, Judged& j) {
     if (c.Left > c.Right || c.Top > c.Bottom) return;
     if (!PaintingMayHold(c.Color) && !TrialMayHold(c.Color)) return;
-    MarkHeldRows(j, PaintingMayHold(c.Color), c.Top, c.Bottom + 1);
+    MarkHeldRows(c, j, PaintingMayHold(c.Color), c.Top, c.Bottom + 1);
   }
 
   // MarkHeldColour over the box's rows in [y0, y1), looking at all of each
   // row (`whole`, where the painting may hold the colour) or only where the
   // trial may differ from the painting.
-  void MarkHeldRows(Judged& j, bool whole, int y0, int y1) {
-    const Candidate& c = j.Cand;
+  void MarkHeldRows(const Candidate& c, Judged& j, bool whole, int y0, int y1) {
     y0 = std::max(y0, c.Top);
     y1 = std::min(y1, c.Bottom + 1);
     if (c.Left > c.Right || y0 >= y1) return;
@@ -828,13 +917,11 @@ class Painting4Run {
       return;
     }
     // Where the trial holds the painting's pixels it does not hold the colour.
-    for (int y = y0; y < y1; ++y) {
-      const int a = std::max(differFirst_[static_cast<size_t>(y)], c.Left);
-      const int b = std::min(differLast_[static_cast<size_t>(y)], c.Right + 1);
-      if (a < b)
-        MarkHeldBox(trial_.ScanLine(y) + static_cast<size_t>(a) * 3, tStride, j.Covers.At(a, y), mStride, 1, b - a,
-                    trial_.Width() - a, cb, cg, cr);
-    }
+    ForDiffering(c.Left, c.Right + 1, y0, y1, [&](int y, int a, int b, size_t) {
+      MarkHeldBox(trial_.ScanLine(y) + static_cast<size_t>(a) * 3, tStride, j.Covers.At(a, y), mStride, 1, b - a,
+                  trial_.Width() - a, cb, cg, cr);
+      return false;
+    });
   }
 
   // Whether the trial may hold the candidate's colour in its box where the
@@ -843,30 +930,27 @@ class Painting4Run {
   // the painting both hold in another colour keeps another colour when the
   // painting is copied back over it, and can take this one only from the
   // pen of an earlier candidate of the same colour.
-  bool MayHoldColour(const Judged& j) const {
-    const Candidate& c = j.Cand;
+  // painting and trial: whether the painting, and the trial where it
+  // differs from the painting, may hold the colour at all.
+  bool MayHoldColour(const Candidate& c, const Judged& j, bool painting, bool trial) const {
     if (c.Left > c.Right || c.Top > c.Bottom) return false;
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
     const size_t tStride = trial_.Stride(), dStride = dst_.Stride();
     const size_t mStride = static_cast<size_t>(j.Covers.stride);
     // The painting's rows end first.
     const int width = std::min(trial_.Width(), dst_.Width());
-    if (!PaintingMayHold(c.Color) && !TrialMayHold(c.Color)) return false;
-    if (PaintingMayHold(c.Color))
+    if (!painting && !trial) return false;
+    if (painting)
       return MayHoldBox(trial_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, tStride,
                         dst_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, dStride, j.Covers.At(c.Left, c.Top),
                         mStride, c.Bottom - c.Top + 1, c.Right - c.Left + 1, width - c.Left, cb, cg, cr);
     // The painting holds no pixel of the colour, nor the trial where it
     // holds the painting's pixels.
-    for (int y = c.Top; y <= c.Bottom; ++y) {
-      const int a = std::max(differFirst_[static_cast<size_t>(y)], c.Left);
-      const int b = std::min(differLast_[static_cast<size_t>(y)], c.Right + 1);
-      if (a < b && MayHoldBox(trial_.ScanLine(y) + static_cast<size_t>(a) * 3, tStride,
-                              dst_.ScanLine(y) + static_cast<size_t>(a) * 3, dStride, j.Covers.At(a, y), mStride, 1,
-                              b - a, width - a, cb, cg, cr))
-        return true;
-    }
-    return false;
+    return ForDiffering(c.Left, c.Right + 1, c.Top, c.Bottom + 1, [&](int y, int a, int b, size_t) {
+      return MayHoldBox(trial_.ScanLine(y) + static_cast<size_t>(a) * 3, tStride,
+                        dst_.ScanLine(y) + static_cast<size_t>(a) * 3, dStride, j.Covers.At(a, y), mStride, 1, b - a,
+                        width - a, cb, cg, cr);
+    });
   }
 
   // E0 - E1 over the pixels the candidate covers inside its box, and 1 +
@@ -875,8 +959,7 @@ class Painting4Run {
   // acceptance threshold (E1 only grows, so stopping decides nothing the
   // whole sums do not, as a column-wise pass may stop): false then, and the
   // candidate is left with no gain.
-  bool Sum(Judged& j, int64_t reach) const {
-    const Candidate& c = j.Cand;
+  bool Sum(const Candidate& c, const Judged& j, int64_t reach, Outcome& o) const {
     RowSums sums;
     bool whole = true;
     if (c.Left <= c.Right && c.Top <= c.Bottom) {
@@ -899,45 +982,51 @@ class Painting4Run {
       whole = false;  // no pixel: no gain
     }
     if (!whole) {
-      j.Covered = 1;
-      j.Gain = 0;
+      o = Outcome{0, 1};
       return false;
     }
-    j.Covered = 1 + sums.n;
-    j.Gain = sums.e0 - sums.e1;
+    o = Outcome{sums.e0 - sums.e1, 1 + sums.n};
     return true;
   }
 
   // The rectangle's pixels outside the part of the trial the painting is
   // copied back onto keep the candidate's colour; whether there were any.
-  bool LeavePenPixels(const Judged& j) {
+  bool LeavePenPixels(const Candidate& c, const Judged& j) {
     if (j.Pens.empty()) return false;
-    LeavePens(j, 0, dst_.Height());
-    NoteColour(trialColours_, j.Cand.Color);
+    LeavePens(c, j.Pens.data(), j.Pens.size(), 0, dst_.Height());
+    NoteColour(trialColours_, c.Color);
     return true;
+  }
+
+  static void HoldPens(const Judged& j, PenSlot& slot) {
+    slot.Count = static_cast<int>(j.Pens.size());
+    if (slot.Count <= PenSlot::kHeld) std::copy(j.Pens.begin(), j.Pens.end(), slot.Held);
+  }
+  void LeavePens(const Candidate& c, const PenSlot& slot, const std::vector<TPoint>& all, int y0, int y1) {
+    if (slot.Count <= PenSlot::kHeld) LeavePens(c, slot.Held, static_cast<size_t>(slot.Count), y0, y1);
+    else LeavePens(c, all.data(), all.size(), y0, y1);
   }
 
   // The pixels of LeavePenPixels on the rows [y0, y1), without noting their
   // colour.
-  void LeavePens(const Judged& j, int y0, int y1) {
-    const Candidate& c = j.Cand;
+  void LeavePens(const Candidate& c, const TPoint* pens, size_t count, int y0, int y1) {
     const uint8_t b = GetBValue(c.Color), g = GetGValue(c.Color), r = GetRValue(c.Color);
-    for (const TPoint& p : j.Pens) {
+    for (size_t i = 0; i < count; ++i) {
+      const TPoint& p = pens[i];
       if (p.Y < y0 || p.Y >= y1) continue;
       uint8_t* t = trial_.ScanLine(p.Y) + static_cast<size_t>(p.X) * 3;
       t[0] = b;
       t[1] = g;
       t[2] = r;
-      MayDiffer(p.X, p.Y, p.X + 1, p.Y + 1);
+      differ_[DifferWord(p.X, p.Y)] |= uint64_t{1} << (p.X & 63);
     }
   }
 
   // Those pixels, found with the candidate's: the rows of its area above
   // and below the part copied back whole, the rows beside it only where the
   // area reaches out.
-  static void FindPenPixels(Judged& j) {
+  static void FindPenPixels(const Candidate& c, Judged& j) {
     j.Pens.clear();
-    const Candidate& c = j.Cand;
     const TRect& a = j.Covers.area;
     // Mostly the rectangle lies inside the part copied back.
     if (a.Left >= c.Left - 1 && a.Right <= c.Right + 1 && a.Top >= c.Top - 1 && a.Bottom <= c.Bottom + 1) return;
@@ -955,7 +1044,6 @@ class Painting4Run {
       for (int y = top; y < bottom; ++y) find(y, std::max(c.Right + 1, a.Left), a.Right);
     for (int y = std::max(bottom, a.Top); y < a.Bottom; ++y) find(y, a.Left, a.Right);
   }
-
   // The colour error of the analysis painting against the source at every
   // analysis pixel: what a candidate's error before sums over its pixels.
   // Measured anew whenever either picture changes as a whole, and over a
@@ -980,8 +1068,11 @@ class Painting4Run {
   // emptied here).
   void NotePainting() {
     const int W = dst_.Width(), H = dst_.Height();
-    differFirst_.assign(static_cast<size_t>(H), 0);
-    differLast_.assign(static_cast<size_t>(H), W);
+    differRows_ = H;
+    const int blocks = (W + 63) / 64;
+    differ_.assign(static_cast<size_t>(blocks) * H, ~uint64_t{0});
+    if (W % 64 != 0)
+      std::fill(differ_.end() - H, differ_.end(), BitsOf(0, W % 64));
     int bits = 12;
     while (bits < 24 && (int64_t{1} << bits) < int64_t{64} * W * H) ++bits;
     colourShift_ = 32 - bits;
@@ -1012,11 +1103,38 @@ class Painting4Run {
   }
   bool PaintingMayHold(TColor c) const {
     const size_t b = ColourBit(c);
-    return (paintColours_[b >> 6] >> (b & 63) & 1) != 0;
+    return (__atomic_load_n(&paintColours_[b >> 6], __ATOMIC_RELAXED) >> (b & 63) & 1) != 0;
   }
   bool TrialMayHold(TColor c) const {
     const size_t b = ColourBit(c);
-    return (trialColours_[b >> 6] >> (b & 63) & 1) != 0;
+    return (__atomic_load_n(&trialColours_[b >> 6], __ATOMIC_RELAXED) >> (b & 63) & 1) != 0;
+  }
+
+  // Bits [a, b) of a word, 0 <= a < b <= 64.
+  static uint64_t BitsOf(int a, int b) { return (~uint64_t{0} >> (64 - (b - a))) << a; }
+  // The word of differ_ that holds pixel (x, y).
+  size_t DifferWord(int x, int y) const {
+    return static_cast<size_t>(x >> 6) * static_cast<size_t>(differRows_) + static_cast<size_t>(y);
+  }
+
+  // Calls f(y, a, b, w) for each row y of [y0, y1) and each word w of
+  // differ_ in which pixels of the row's columns [x0, x1) may differ, [a,
+  // b) from the first of them to the last. Stops with true as soon as f
+  // returns true; false otherwise.
+  template <typename F>
+  bool ForDiffering(int x0, int x1, int y0, int y1, const F& f) const {
+    if (x0 >= x1 || y0 >= y1) return false;
+    for (int block = x0 >> 6; block <= (x1 - 1) >> 6; ++block) {
+      const int base = block * 64;
+      const uint64_t columns = BitsOf(std::max(x0, base) - base, std::min(x1, base + 64) - base);
+      const size_t first = DifferWord(base, y0);
+      for (int y = y0; y < y1; ++y) {
+        const size_t w = first + static_cast<size_t>(y - y0);
+        const uint64_t bits = differ_[w] & columns;
+        if (bits != 0 && f(y, base + __builtin_ctzll(bits), base + 64 - __builtin_clzll(bits), w)) return true;
+      }
+    }
+    return false;
   }
 
   // The trial may differ from the painting in the rectangle [x0, x1) x
@@ -1026,17 +1144,12 @@ class Painting4Run {
     y0 = std::max(y0, 0);
     x1 = std::min(x1, dst_.Width());
     y1 = std::min(y1, dst_.Height());
-    if (x0 >= x1) return;
-    for (int y = y0; y < y1; ++y) {
-      int& first = differFirst_[static_cast<size_t>(y)];
-      int& last = differLast_[static_cast<size_t>(y)];
-      if (first >= last) {
-        first = x0;
-        last = x1;
-      } else {
-        first = std::min(first, x0);
-        last = std::max(last, x1);
-      }
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int block = x0 >> 6; block <= (x1 - 1) >> 6; ++block) {
+      const int base = block * 64;
+      const uint64_t columns = BitsOf(std::max(x0, base) - base, std::min(x1, base + 64) - base);
+      uint64_t* word = &differ_[DifferWord(base, y0)];
+      for (int y = y0; y < y1; ++y) *word++ |= columns;
     }
   }
   void MeasureErrors(int x0, int y0, int x1, int y1) {
@@ -1066,17 +1179,13 @@ class Painting4Run {
     }
     const int x0 = std::max(c.Left - 1, 0), x1 = std::min(c.Right + 1, dst_.Width());
     const int y0 = std::max({c.Top - 1, 0, rows0}), y1 = std::min({c.Bottom + 1, dst_.Height(), rows1});
-    for (int y = y0; y < y1; ++y) {
-      int& first = differFirst_[static_cast<size_t>(y)];
-      int& last = differLast_[static_cast<size_t>(y)];
-      const int a = std::max(first, x0), b = std::min(last, x1);
-      if (a >= b) continue;
+    ForDiffering(x0, x1, y0, y1, [&](int y, int a, int b, size_t w) {
       std::memcpy(trial_.ScanLine(y) + static_cast<size_t>(a) * 3, dst_.ScanLine(y) + static_cast<size_t>(a) * 3,
                   static_cast<size_t>(b - a) * 3);
-      if (x0 <= first && x1 >= last) last = first;
-      else if (x0 <= first) first = x1;
-      else if (x1 >= last) last = x0;
-    }
+      // Every pixel of [x0, x1) now holds the painting's.
+      differ_[w] &= ~BitsOf(a & 63, ((b - 1) & 63) + 1);
+      return false;
+    });
   }
 
   // ---- D. Commit of the best candidate ----
@@ -1220,14 +1329,23 @@ class Painting4Run {
   int n_ = 1;
   int minSize_ = 1, maxSize_ = 2;
   std::vector<uint16_t> errors_;  // dst_'s size, row after row
-  std::vector<Judged> judged_;    // the candidates of the attempt
-  std::vector<TColor> penColours_;  // of the shared-out candidates that left pen pixels on the trial
-  std::vector<TColor> seen_;        // the attempt's colours, hashed
+  // The candidates of the attempt: drawn, noted (Note), judged, found
+  // (Found) and their outcomes.
+  std::vector<Candidate> cands_;
+  std::vector<uint8_t> notes_;
+  std::vector<Judged> judged_;
+  std::vector<uint8_t> found_;
+  std::vector<PenSlot> penSlots_;
+  std::vector<Outcome> outcomes_;
+  ColourSet penColours_;  // of the shared-out candidates that left pen pixels on the trial
+  ColourSet penBits_;     // their bits in trialColours_
+  ColourSet seen_;        // the attempt's colours
   bool errorsMeasured_ = false;
-  // Where the trial may differ from the painting: on each analysis row the
-  // columns [first, last), outside which both hold the same pixels (none
-  // when first >= last).
-  std::vector<int> differFirst_, differLast_;
+  // Where the trial may differ from the painting: a bit a pixel, set where
+  // it may, clear where both hold the same pixel; the columns in words of
+  // 64, each word's rows one after another (see DifferWord).
+  std::vector<uint64_t> differ_;
+  int differRows_ = 0;
   std::vector<uint64_t> paintColours_, trialColours_;  // see ColourBit
   int colourShift_ = 20;
   Bitmap trial_;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <locale>
+#include <vector>
 #include <sstream>
 
 #include "support/recording_host.h"
@@ -48,6 +50,28 @@ TEST(AngledRect, CornersAndBox) {
     EXPECT_EQ(r, c.right) << c.why;
     EXPECT_EQ(b, c.bottom) << c.why;
   }
+}
+
+// The box of every whole-degree turn (looked up) and of other turns (worked
+// out at the call) is the turned rectangle's, as its description gives it.
+TEST(AngledRect, BoxOfEveryTurn) {
+  const double sizes[][2] = {{10, 4}, {1, 1}, {37, 91}, {512, 3}, {200.5, 71.25}};
+  std::vector<double> turns;
+  for (int d = 0; d < 360; ++d) turns.push_back(d);
+  for (double d : {-30.0, 360.0, 390.0, 12.5, 359.75}) turns.push_back(d);
+  for (double deg : turns)
+    for (const auto& size : sizes) {
+      const double r = deg * 3.141592653589793 / 180.0;
+      const double w = size[0], h = size[1];
+      const int bw = static_cast<int>(std::nearbyint(h * std::fabs(std::sin(r)) + w * std::fabs(std::cos(r))));
+      const int bh = static_cast<int>(std::nearbyint(h * std::fabs(std::cos(r)) + w * std::fabs(std::sin(r))));
+      int l = 0, t = 0, rt = 0, b = 0;
+      AngledRectBox(40.5, 41.5, w, h, deg, l, t, rt, b);
+      ASSERT_EQ(l, 40 - bw / 2) << deg << " " << w << " x " << h;
+      ASSERT_EQ(rt, 40 + bw / 2) << deg << " " << w << " x " << h;
+      ASSERT_EQ(t, 42 - bh / 2) << deg << " " << w << " x " << h;
+      ASSERT_EQ(b, 42 + bh / 2) << deg << " " << w << " x " << h;
+    }
 }
 
 TEST(AngledRect, PaintsTheStrokeAndLeavesTheCanvasColoursSet) {
