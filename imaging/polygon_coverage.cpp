@@ -13,9 +13,23 @@ namespace {
 // Floor division by a positive divisor.
 inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+// a div b and a mod b of non-negative numbers, in 32 bits where they fit:
+// a 64-bit division takes several times as long.
+inline void DivMod(int64_t a, int64_t b, int64_t& q, int64_t& r) {
+  if (((static_cast<uint64_t>(a) | static_cast<uint64_t>(b)) >> 32) == 0) {
+    const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+    q = ua / ub;
+    r = ua % ub;
+  } else {
+    q = a / b;
+    r = a % b;
+  }
+}
+
 }  // namespace
 
-void PolygonCoverage::Cover(const std::array<TPoint, 4>& p, const TRect& box, int W, int H) {
+bool PolygonCoverage::SetArea(const std::array<TPoint, 4>& p, const TRect& box, int W, int H, int& ymin,
+                              int& ymax) {
   int x0 = p[0].X, x1 = p[0].X, y0 = p[0].Y, y1 = p[0].Y;
   for (const TPoint& q : p) {
     x0 = std::min(x0, q.X);
@@ -23,24 +37,94 @@ void PolygonCoverage::Cover(const std::array<TPoint, 4>& p, const TRect& box, in
     y0 = std::min(y0, q.Y);
     y1 = std::max(y1, q.Y);
   }
+  ymin = y0;
+  ymax = y1;
   area = Rect(std::max(std::min(x0, box.Left), 0), std::max(std::min(y0, box.Top), 0),
               std::min(std::max(x1 + 1, box.Right), W), std::min(std::max(y1 + 1, box.Bottom), H));
   if (area.Right <= area.Left || area.Bottom <= area.Top) {
     area = Rect(0, 0, 0, 0);
-    return;
+    return false;
   }
+  return true;
+}
+
+void PolygonCoverage::Cover(const std::array<TPoint, 4>& p, const TRect& box, int W, int H) {
+  runsOnly = false;
+  int y0 = 0, y1 = 0;
+  if (!SetArea(p, box, W, H, y0, y1)) return;
   stride = area.Right - area.Left + 8;
   mask.assign(static_cast<size_t>(stride) * (area.Bottom - area.Top) + 8, 0);
   Fill(p, y0, y1);
   for (size_t i = 0; i < p.size(); ++i) Outline(p[i], p[(i + 1) % p.size()]);
 }
 
+bool PolygonCoverage::CoverRuns(const std::array<TPoint, 4>& p, const TRect& box, int W, int H) {
+  int y0 = 0, y1 = 0;
+  if (!SetArea(p, box, W, H, y0, y1)) {
+    runs.clear();
+    runsOnly = true;
+    return true;
+  }
+  const size_t rows = static_cast<size_t>(area.Bottom - area.Top);
+  runs.assign(2 * rows, 0);
+  apart_.clear();
+  // The fill's runs, one a row where the shape crosses the row twice.
+  const int ya = std::max(y0, area.Top), yb = std::min(y1, area.Bottom);
+  if (ya < yb) {
+    Crossings(p, ya, yb);
+    int* const r = runs.data() + 2 * static_cast<size_t>(ya - area.Top);
+    for (size_t row = 0; row < static_cast<size_t>(yb - ya); ++row) {
+      const int nc = counts_[row];
+      if (nc == 0) continue;
+      if (nc != 2) return false;
+      const int* cols = crossings_.data() + 4 * row;
+      const int c0 = std::max(std::min(cols[0], cols[1]), area.Left);
+      const int c1 = std::min(std::max(cols[0], cols[1]), area.Right);
+      if (c0 < c1) {
+        r[2 * row] = c0;
+        r[2 * row + 1] = c1;
+      }
+    }
+  }
+  // Then each edge's pen pixels.
+  for (size_t i = 0; i < p.size(); ++i) OutlinePieces(p[i], p[(i + 1) % p.size()]);
+  // The pieces that came apart from their row's run may join it once the
+  // others have: each row's pixels must end as one run.
+  for (bool joined = true; joined && !apart_.empty();) {
+    joined = false;
+    for (size_t i = 0; i < apart_.size();) {
+      int* run = runs.data() + 2 * static_cast<size_t>(apart_[i].Y - area.Top);
+      if (apart_[i].X <= run[1] && apart_[i].Right >= run[0]) {
+        run[0] = std::min(run[0], apart_[i].X);
+        run[1] = std::max(run[1], apart_[i].Right);
+        apart_[i] = apart_.back();
+        apart_.pop_back();
+        joined = true;
+      } else {
+        ++i;
+      }
+    }
+  }
+  if (!apart_.empty()) return false;
+  runsOnly = true;
+  return true;
+}
+
+void PolygonCoverage::MaskFromRuns() {
+  runsOnly = false;
+  if (area.Right <= area.Left || area.Bottom <= area.Top) return;
+  stride = area.Right - area.Left + 8;
+  mask.assign(static_cast<size_t>(stride) * (area.Bottom - area.Top) + 8, 0);
+  for (int y = area.Top; y < area.Bottom; ++y) {
+    const size_t r = 2 * static_cast<size_t>(y - area.Top);
+    if (runs[r] < runs[r + 1]) std::memset(At(runs[r], y), 1, static_cast<size_t>(runs[r + 1] - runs[r]));
+  }
+}
+
 // Each edge's crossings stepped down its rows in integers: at row y the
 // first column at or right of the crossing is x0 + q, q the ceiling of
 // (y - y0) * dx / dy, with r = q * dy - (y - y0) * dx kept in 0..dy - 1.
-void PolygonCoverage::Fill(const std::array<TPoint, 4>& p, int ymin, int ymax) {
-  const int ya = std::max(ymin, area.Top), yb = std::min(ymax, area.Bottom);
-  if (ya >= yb) return;
+void PolygonCoverage::Crossings(const std::array<TPoint, 4>& p, int ya, int yb) {
   const size_t rows = static_cast<size_t>(yb - ya);
   crossings_.resize(4 * rows);
   counts_.assign(rows, 0);
@@ -89,6 +173,15 @@ void PolygonCoverage::Fill(const std::array<TPoint, 4>& p, int ymin, int ymax) {
       q += stepQ + carry;
     }
   }
+}
+
+void PolygonCoverage::Fill(const std::array<TPoint, 4>& p, int ymin, int ymax) {
+  const int ya = std::max(ymin, area.Top), yb = std::min(ymax, area.Bottom);
+  if (ya >= yb) return;
+  Crossings(p, ya, yb);
+  const size_t rows = static_cast<size_t>(yb - ya);
+  int* const crossings = crossings_.data();
+  const uint8_t* const counts = counts_.data();
   for (size_t row = 0; row < rows; ++row) {
     int* cols = crossings + 4 * row;
     const int nc = counts[row];
@@ -183,6 +276,81 @@ void PolygonCoverage::Outline(TPoint a, TPoint b) {
     int carry;
     step(carry);
     minor += sm & carry;
+  }
+}
+
+// The pixels Outline sets, as pieces of their rows (AddPiece): on each row
+// an edge's pixels are one piece, as the off-axis coordinate moves one way.
+void PolygonCoverage::OutlinePieces(TPoint a, TPoint b) {
+  const int dx = b.X - a.X, dy = b.Y - a.Y;
+  const int adx = std::abs(dx), ady = std::abs(dy);
+  const bool xMajor = adx >= ady;
+  const int M = xMajor ? adx : ady, m = xMajor ? ady : adx;
+  if (M == 0) return;
+  const int sM = (xMajor ? dx : dy) < 0 ? -1 : 1, sm = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  const int major0 = xMajor ? a.X : a.Y, minor0 = xMajor ? a.Y : a.X;
+  const int lo = xMajor ? area.Left : area.Top, hi = xMajor ? area.Right : area.Bottom;
+  const int mlo = xMajor ? area.Top : area.Left, mhi = xMajor ? area.Bottom : area.Right;
+  int ta = 0, tb = M;
+  if (sM > 0) {
+    ta = std::max(ta, lo - major0);
+    tb = std::min(tb, hi - major0);
+  } else {
+    ta = std::max(ta, major0 - hi + 1);
+    tb = std::min(tb, major0 - lo + 1);
+  }
+  if (ta >= tb) return;
+  int64_t off = 0, offRem = 0;
+  DivMod(2 * static_cast<int64_t>(ta) * m + M, 2 * static_cast<int64_t>(M), off, offRem);
+  if (!xMajor) {
+    // A pixel a row, stepped as Outline steps it.
+    int rem = static_cast<int>(offRem);
+    int minor = minor0 + sm * static_cast<int>(off);
+    int major = major0 + sM * ta;
+    const int twoM = 2 * M, twom = 2 * m;
+    for (int t = ta; t < tb; ++t, major += sM) {
+      if (minor >= mlo && minor < mhi) AddPiece(major, minor, minor + 1);
+      rem += twom;
+      const int carry = rem >= twoM ? -1 : 0;
+      rem -= twoM & carry;
+      minor += sm & carry;
+    }
+    return;
+  }
+  // Along the rows: step t lies off the axis by (2tm + M) div 2M, so the
+  // steps off it by o start at s(o) = ceil((2Mo - M) / 2m); each row's
+  // piece runs to the next row's first step, stepped on in integers
+  // without a look at each pixel.
+  int o = static_cast<int>(off);
+  if (m == 0) {
+    if (minor0 >= mlo && minor0 < mhi) {
+      const int x0 = major0 + sM * ta, x1 = major0 + sM * (tb - 1);
+      AddPiece(minor0, std::min(x0, x1), std::max(x0, x1) + 1);
+    }
+    return;
+  }
+  const int64_t D = 2 * static_cast<int64_t>(m), S = 2 * static_cast<int64_t>(M);
+  int64_t qS = 0, rS = 0;
+  DivMod(S, D, qS, rS);
+  // next = s(o + 1), with r = next D - (S (o + 1) - M) in 0 .. D - 1.
+  const int64_t num = S * (o + 1) - M;
+  int64_t next = 0, r = 0;
+  DivMod(num + D - 1, D, next, r);
+  r = next * D - num;
+  for (int t = ta;;) {
+    const int tEnd = static_cast<int>(std::min<int64_t>(next, tb));
+    const int row = minor0 + sm * o;
+    if (t < tEnd && row >= mlo && row < mhi) {
+      const int x0 = major0 + sM * t, x1 = major0 + sM * (tEnd - 1);
+      AddPiece(row, std::min(x0, x1), std::max(x0, x1) + 1);
+    }
+    if (tEnd >= tb) return;
+    t = std::max(t, tEnd);
+    ++o;
+    const int64_t d = r - rS;
+    const int64_t carry = d < 0 ? 1 : 0;
+    r = d + (D & -carry);
+    next += qS + carry;
   }
 }
 

@@ -129,6 +129,27 @@ bool MayHoldPlain(const uint8_t* t, const uint8_t* d, const uint8_t* m, int coun
   return false;
 }
 
+// The same over a run of count pixels a candidate covers whole, one row:
+// the errors e summed; the colour's errors over the source s; whether a
+// pixel of t or d holds the colour.
+int64_t ErrorRunPlain(const uint16_t* e, int count) {
+  int64_t sum = 0;
+  for (int x = 0; x < count; ++x) sum += e[x];
+  return sum;
+}
+
+int64_t ColourRunPlain(const uint8_t* s, int count, int cb, int cg, int cr) {
+  int64_t e1 = 0;
+  for (int x = 0; x < count; ++x, s += 3) e1 += ColourError(s[2] - cr, s[1] - cg, s[0] - cb);
+  return e1;
+}
+
+bool HoldsColourPlain(const uint8_t* t, const uint8_t* d, int count, int cb, int cg, int cr) {
+  for (int x = 0; x < count; ++x, t += 3, d += 3)
+    if ((t[0] == cb && t[1] == cg && t[2] == cr) || (d[0] == cb && d[1] == cg && d[2] == cr)) return true;
+  return false;
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUILL_HAVE_AVX2_PATH 1
 
@@ -280,6 +301,66 @@ __attribute__((target("avx2"))) bool MayHoldBoxAvx2(const uint8_t* t, size_t tSt
   return false;
 }
 
+// ErrorRunPlain sixteen errors at a time; the errors may be read to the
+// end of the sixteen after the last (the rows of errors are padded).
+// Sixteen 16-bit errors, their low and high bytes summed byte by byte into
+// 64-bit lanes.
+__attribute__((target("avx2"))) inline void AddErrors16(__m256i v, __m256i& lo, __m256i& hi) {
+  const __m256i zero = _mm256_setzero_si256();
+  lo = _mm256_add_epi64(lo, _mm256_sad_epu8(_mm256_and_si256(v, _mm256_set1_epi16(0xff)), zero));
+  hi = _mm256_add_epi64(hi, _mm256_sad_epu8(_mm256_srli_epi16(v, 8), zero));
+}
+
+__attribute__((target("avx2"))) int64_t ErrorRunAvx2(const uint16_t* e, int count) {
+  __m256i lo = _mm256_setzero_si256(), hi = lo;
+  int x = 0;
+  for (; x + 16 <= count; x += 16) AddErrors16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + x)), lo, hi);
+  if (x < count) {
+    const __m256i lanes = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(count - x)),
+                                             _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    AddErrors16(_mm256_and_si256(lanes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + x))), lo, hi);
+  }
+  alignas(32) int64_t l[4], h[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), lo);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h), hi);
+  return l[0] + l[1] + l[2] + l[3] + 256 * (h[0] + h[1] + h[2] + h[3]);
+}
+
+// ColourRunPlain eight pixels at a time while ten can be read (`readable`
+// from s, at least count), the lanes past the count masked.
+__attribute__((target("avx2"))) int64_t ColourRunAvx2(const uint8_t* s, int count, int readable, int cb, int cg,
+                                                      int cr) {
+  const __m256i colour = _mm256_set1_epi32(cb | cg << 8 | cr << 16);
+  __m256i row = _mm256_setzero_si256();
+  int x = 0;
+  for (; x < count && readable - x >= 10; x += 8) {
+    __m256i errors = LaneErrors(EightPixels24(s + 3 * x), colour);
+    if (count - x < 8)
+      errors = _mm256_and_si256(errors, _mm256_cmpgt_epi32(_mm256_set1_epi32(count - x),
+                                                           _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    row = _mm256_add_epi32(row, errors);
+  }
+  int64_t e1 = LaneSum32(row);
+  if (x < count) e1 += ColourRunPlain(s + 3 * x, count - x, cb, cg, cr);
+  return e1;
+}
+
+// HoldsColourPlain eight pixels at a time while ten remain readable in t
+// and d.
+__attribute__((target("avx2"))) bool HoldsColourAvx2(const uint8_t* t, const uint8_t* d, int count, int readable,
+                                                     int cb, int cg, int cr) {
+  const __m256i colour = _mm256_set1_epi32(cb | cg << 8 | cr << 16);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  int x = 0;
+  for (; x < count && readable - x >= 10; x += 8) {
+    const __m256i same = _mm256_or_si256(_mm256_cmpeq_epi32(EightPixels24(t + 3 * x), colour),
+                                         _mm256_cmpeq_epi32(EightPixels24(d + 3 * x), colour));
+    const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - x), lane);
+    if (!_mm256_testz_si256(inside, same)) return true;
+  }
+  return x < count && HoldsColourPlain(t + 3 * x, d + 3 * x, count - x, cb, cg, cr);
+}
+
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 #else
 const bool kAvx2 = false;
@@ -313,6 +394,31 @@ bool MayHoldBox(const uint8_t* t, size_t tStride, const uint8_t* d, size_t dStri
   for (int y = 0; y < rows; ++y)
     if (MayHoldPlain(t + y * tStride, d + y * dStride, m + y * mStride, count, cb, cg, cr)) return true;
   return false;
+}
+
+int64_t ErrorRun(const uint16_t* e, int count) {
+#ifdef QUILL_HAVE_AVX2_PATH
+  if (kAvx2 && wideRows) return ErrorRunAvx2(e, count);
+#endif
+  return ErrorRunPlain(e, count);
+}
+
+int64_t ColourRun(const uint8_t* s, int count, int readable, int cb, int cg, int cr) {
+#ifdef QUILL_HAVE_AVX2_PATH
+  if (kAvx2 && wideRows) return ColourRunAvx2(s, count, readable, cb, cg, cr);
+#else
+  (void)readable;
+#endif
+  return ColourRunPlain(s, count, cb, cg, cr);
+}
+
+bool HoldsColour(const uint8_t* t, const uint8_t* d, int count, int readable, int cb, int cg, int cr) {
+#ifdef QUILL_HAVE_AVX2_PATH
+  if (kAvx2 && wideRows) return HoldsColourAvx2(t, d, count, readable, cb, cg, cr);
+#else
+  (void)readable;
+#endif
+  return HoldsColourPlain(t, d, count, cb, cg, cr);
 }
 
 void MarkHeldBox(const uint8_t* t, size_t tStride, uint8_t* m, size_t mStride, int rows, int count, int readable,
@@ -594,7 +700,7 @@ class Painting4Run {
           const Candidate& c = cands_[static_cast<size_t>(i)];
           Judged& j = judged_[static_cast<size_t>(i)];
           Outcome& o = outcomes_[static_cast<size_t>(i)];
-          Cover(c, j, W, H);
+          Cover(c, j, W, H, false);
           MarkHeldColour(c, j);
           RestoreTrial(c);
           LeavePenPixels(c, j);
@@ -636,7 +742,7 @@ class Painting4Run {
           for (int i = first; i < last; ++i) {
             const size_t at = static_cast<size_t>(sharedLastFirst ? count - 1 - i : i);
             const Candidate& c = cands_[at];
-            Cover(c, j, W, H);
+            Cover(c, j, W, H, true);
             HoldPens(j, penSlots_[at]);
             if (j.Pens.size() > PenSlot::kHeld) judged_[at].Pens = j.Pens;
             const bool painting = PaintingMayHold(c.Color), trial = TrialMayHold(c.Color);
@@ -648,8 +754,15 @@ class Painting4Run {
             if (!j.Pens.empty()) NoteColour(trialColours_, c.Color);
             found_[at] = static_cast<uint8_t>((mayHold ? kMayHold : 0) | (j.Pens.empty() ? 0 : kPens) |
                                               (painting ? kPaintingMayHold : 0) | (trial ? kTrialMayHold : 0));
-            if (!mayHold && !(notes_[at] & kRepeated)) SumBeside(c, j, reached, outcomes_[at]);
-            else judged_[at].Covers = j.Covers;
+            if (!mayHold && !(notes_[at] & kRepeated)) {
+              SumBeside(c, j, reached, outcomes_[at]);
+            } else {
+              // Looked at on the trial for its colour, and summed, after the
+              // walk: its pixels as a mask.
+              PolygonCoverage& kept = judged_[at].Covers;
+              kept = j.Covers;
+              if (kept.runsOnly) kept.MaskFromRuns();
+            }
           }
         });
         WalkTrial(count, drawAhead, [&] { DrawAhead(p, seedAfter, count, ahead_[0]); });
@@ -887,9 +1000,10 @@ class Painting4Run {
   }
 
   // The candidate's corners and the pixels its rectangle paints.
-  static void Cover(const Candidate& c, Judged& j, int W, int H) {
+  // As runs where they can be (see Sum), else as a mask.
+  static void Cover(const Candidate& c, Judged& j, int W, int H, bool runs) {
     j.Corners = AngledRectCorners(c.X, c.Y, c.Width, c.Height, c.Angle);
-    j.Covers.Cover(j.Corners, c.Box, W, H);
+    if (!runs || !j.Covers.CoverRuns(j.Corners, c.Box, W, H)) j.Covers.Cover(j.Corners, c.Box, W, H);
     FindPenPixels(c, j);
   }
 
@@ -940,6 +1054,25 @@ class Painting4Run {
     // The painting's rows end first.
     const int width = std::min(trial_.Width(), dst_.Width());
     if (!painting && !trial) return false;
+    if (j.Covers.runsOnly) {
+      // The pixels of [x0, x1) on row y outside the rectangle's run.
+      const auto outside = [&](int y, int x0, int x1) {
+        const auto holds = [&](int a, int b) {
+          return a < b && HoldsColour(trial_.ScanLine(y) + static_cast<size_t>(a) * 3,
+                                      dst_.ScanLine(y) + static_cast<size_t>(a) * 3, b - a, width - a, cb, cg, cr);
+        };
+        int first = 0, last = 0;
+        j.Covers.RunOf(y, x0, x1, first, last);
+        return first >= last ? holds(x0, x1) : holds(x0, first) || holds(last, x1);
+      };
+      if (painting) {
+        for (int y = c.Top; y <= c.Bottom; ++y)
+          if (outside(y, c.Left, c.Right + 1)) return true;
+        return false;
+      }
+      return ForDiffering(c.Left, c.Right + 1, c.Top, c.Bottom + 1,
+                          [&](int y, int a, int b, size_t) { return outside(y, a, b); });
+    }
     if (painting)
       return MayHoldBox(trial_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, tStride,
                         dst_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, dStride, j.Covers.At(c.Left, c.Top),
@@ -960,6 +1093,7 @@ class Painting4Run {
   // whole sums do not, as a column-wise pass may stop): false then, and the
   // candidate is left with no gain.
   bool Sum(const Candidate& c, const Judged& j, int64_t reach, Outcome& o) const {
+    if (j.Covers.runsOnly) return SumRuns(c, j.Covers, reach, o);
     RowSums sums;
     bool whole = true;
     if (c.Left <= c.Right && c.Top <= c.Bottom) {
@@ -986,6 +1120,36 @@ class Painting4Run {
       return false;
     }
     o = Outcome{sums.e0 - sums.e1, 1 + sums.n};
+    return true;
+  }
+
+  // Sum over the rows' runs of the rectangle's pixels, for a candidate that
+  // covers none of the trial's pixels it does not paint: the errors before
+  // and the count run by run, then the colour's errors row by row.
+  bool SumRuns(const Candidate& c, const PolygonCoverage& cover, int64_t reach, Outcome& o) const {
+    o = Outcome{0, 1};
+    if (c.Left > c.Right || c.Top > c.Bottom) return false;
+    const size_t W = static_cast<size_t>(dst_.Width());
+    int64_t n = 0, e0 = 0;
+    for (int y = c.Top; y <= c.Bottom; ++y) {
+      int a = 0, b = 0;
+      cover.RunOf(y, c.Left, c.Right + 1, a, b);
+      if (a >= b) continue;
+      n += b - a;
+      e0 += ErrorRun(errors_.data() + static_cast<size_t>(y) * W + static_cast<size_t>(a), b - a);
+    }
+    const int64_t need = std::max(reach, (kAcceptPerPixel + 1) * (1 + n));
+    if (e0 < need) return false;
+    const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
+    const int readable = std::min(src_.Width(), dst_.Width());
+    int64_t e1 = 0;
+    for (int y = c.Top; y <= c.Bottom; ++y) {
+      int a = 0, b = 0;
+      cover.RunOf(y, c.Left, c.Right + 1, a, b);
+      if (a < b) e1 += ColourRun(src_.ScanLine(y) + static_cast<size_t>(a) * 3, b - a, readable - a, cb, cg, cr);
+      if (e0 - e1 < need) return false;
+    }
+    o = Outcome{e0 - e1, 1 + n};
     return true;
   }
 
@@ -1032,6 +1196,12 @@ class Painting4Run {
     if (a.Left >= c.Left - 1 && a.Right <= c.Right + 1 && a.Top >= c.Top - 1 && a.Bottom <= c.Bottom + 1) return;
     auto find = [&](int y, int x0, int x1) {
       if (x0 >= x1) return;
+      if (j.Covers.runsOnly) {
+        int first = 0, last = 0;
+        j.Covers.RunOf(y, x0, x1, first, last);
+        for (int x = first; x < last; ++x) j.Pens.push_back(TPoint{x, y});
+        return;
+      }
       const uint8_t* m = j.Covers.At(x0, y);
       for (int x = x0; x < x1; ++x)
         if (m[x - x0] != 0) j.Pens.push_back(TPoint{x, y});
@@ -1051,7 +1221,8 @@ class Painting4Run {
   // The rows are measured, and the colours noted, in ranges side by side.
   void MeasureErrors() {
     const int W = dst_.Width(), H = dst_.Height();
-    errors_.resize(static_cast<size_t>(W) * H);
+    // Sixteen more: runs of errors are read sixteen at a time.
+    errors_.resize(static_cast<size_t>(W) * H + 16);
     NotePainting();
     ParallelFor(0, H, std::max(1, (1 << 16) / std::max(W, 1)), [&](int y0, int y1) {
       MeasureErrors(0, y0, W, y1);

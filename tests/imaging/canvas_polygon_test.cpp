@@ -201,6 +201,22 @@ TEST(CanvasPolygonReference, LayeredShapesWithWidePensKeepTheirHash) {
   }
 }
 
+// The runs of `runs` are the rows of the mask of `mask`: on each row of
+// the area the mask holds 1 exactly inside the row's run.
+void ExpectRunsOfMask(const PolygonCoverage& runs, const PolygonCoverage& mask, size_t k) {
+  const TRect& a = mask.area;
+  ASSERT_TRUE(runs.runsOnly) << "quad " << k;
+  ASSERT_TRUE(runs.area.Left == a.Left && runs.area.Top == a.Top && runs.area.Right == a.Right &&
+              runs.area.Bottom == a.Bottom)
+      << "quad " << k;
+  for (int py = a.Top; py < a.Bottom; ++py) {
+    int first = 0, last = 0;
+    runs.RunOf(py, a.Left, a.Right, first, last);
+    for (int px = a.Left; px < a.Right; ++px)
+      ASSERT_EQ(*mask.At(px, py), px >= first && px < last ? 1 : 0) << "quad " << k << " at " << px << "," << py;
+  }
+}
+
 // Every four-cornered test shape within reach of the picture, and random
 // ones of every size on it, each with a box of its own beside, inside or
 // around it: the mask holds 1 exactly where the canvas paints the polygon
@@ -266,7 +282,46 @@ TEST(PolygonCoverage, CoversWhatTheCanvasPaints) {
     }
     for (int py = a.Top; py < a.Bottom; ++py)
       for (int i = 0; i < 8; ++i) ASSERT_EQ(cover.At(a.Right, py)[i], 0) << "quad " << k << " row " << py;
+    // Where the runs can be worked out, they are the mask's row by row.
+    PolygonCoverage runs;
+    if (runs.CoverRuns(q, box, kWidth, kHeight)) ExpectRunsOfMask(runs, cover, k);
   }
+}
+
+// Turned rectangles of every size and turn, cut by the picture's edges as
+// painting 4's strokes are: each row's pixels are nearly always one run,
+// and then the runs, and the mask made from them, are the mask's.
+TEST(PolygonCoverage, TurnedRectanglesAsRuns) {
+  constexpr int W = 90, H = 70;
+  std::mt19937 gen(4711u);
+  auto Uniform = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  int asRuns = 0, tried = 0;
+  PolygonCoverage mask, runs;
+  for (int k = 0; k < 4000; ++k) {
+    const double cx = Uniform(-10, W + 10), cy = Uniform(-10, H + 10);
+    const double w = Uniform(1, 60), h = Uniform(1, 60), r = Uniform(0, 359) * 3.141592653589793 / 180.0;
+    const double ux = std::cos(r), uy = std::sin(r);
+    std::array<TPoint, 4> q;
+    const double sx[] = {-1, 1, 1, -1}, sy[] = {-1, -1, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+      const double px = sx[i] * w / 2, py = sy[i] * h / 2;
+      q[static_cast<size_t>(i)] = Point(static_cast<int>(std::nearbyint(cx + px * ux - py * uy)),
+                                        static_cast<int>(std::nearbyint(cy + px * uy + py * ux)));
+    }
+    const int bw = Uniform(0, 70), bh = Uniform(0, 70);
+    const TRect box = Rect(static_cast<int>(cx) - bw / 2, static_cast<int>(cy) - bh / 2, static_cast<int>(cx) + bw / 2,
+                           static_cast<int>(cy) + bh / 2);
+    mask.Cover(q, box, W, H);
+    ++tried;
+    if (!runs.CoverRuns(q, box, W, H)) continue;
+    ++asRuns;
+    ExpectRunsOfMask(runs, mask, k);
+    runs.MaskFromRuns();
+    if (mask.area.Right > mask.area.Left && mask.area.Bottom > mask.area.Top) {
+      ASSERT_EQ(runs.mask, mask.mask) << "rectangle " << k;
+    }
+  }
+  EXPECT_GE(asRuns, tried * 99 / 100) << asRuns << " of " << tried;
 }
 
 }  // namespace
