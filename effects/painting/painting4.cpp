@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -1183,6 +1186,7 @@ class Painting4Run {
       t[1] = g;
       t[2] = r;
       differ_[DifferWord(p.X, p.Y)] |= uint64_t{1} << (p.X & 63);
+      differRows_[DifferWord(p.X, p.Y)] = 1;
     }
   }
 
@@ -1239,11 +1243,13 @@ class Painting4Run {
   // emptied here).
   void NotePainting() {
     const int W = dst_.Width(), H = dst_.Height();
-    differRows_ = H;
+    differHeight_ = H;
     const int blocks = (W + 63) / 64;
     differ_.assign(static_cast<size_t>(blocks) * H, ~uint64_t{0});
     if (W % 64 != 0)
       std::fill(differ_.end() - H, differ_.end(), BitsOf(0, W % 64));
+    // Sixteen more: the rows are looked at sixteen at a time.
+    differRows_.assign(static_cast<size_t>(blocks) * H + 16, 1);
     int bits = 12;
     while (bits < 24 && (int64_t{1} << bits) < int64_t{64} * W * H) ++bits;
     colourShift_ = 32 - bits;
@@ -1285,24 +1291,42 @@ class Painting4Run {
   static uint64_t BitsOf(int a, int b) { return (~uint64_t{0} >> (64 - (b - a))) << a; }
   // The word of differ_ that holds pixel (x, y).
   size_t DifferWord(int x, int y) const {
-    return static_cast<size_t>(x >> 6) * static_cast<size_t>(differRows_) + static_cast<size_t>(y);
+    return static_cast<size_t>(x >> 6) * static_cast<size_t>(differHeight_) + static_cast<size_t>(y);
+  }
+  // The rows [y, y + 16) of a block of 64 columns that differRows_ marks
+  // (r its first row's byte), a bit each.
+  static unsigned MarkedRows16(const uint8_t* r) {
+#if defined(__SSE2__)
+    const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(rows, _mm_setzero_si128()))) & 0xffffu;
+#else
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i) bits |= (r[i] != 0 ? 1u : 0u) << i;
+    return bits;
+#endif
   }
 
   // Calls f(y, a, b, w) for each row y of [y0, y1) and each word w of
   // differ_ in which pixels of the row's columns [x0, x1) may differ, [a,
   // b) from the first of them to the last. Stops with true as soon as f
   // returns true; false otherwise.
+  // Only the rows differRows_ marks are looked at: mostly a few of a box's.
   template <typename F>
   bool ForDiffering(int x0, int x1, int y0, int y1, const F& f) const {
     if (x0 >= x1 || y0 >= y1) return false;
     for (int block = x0 >> 6; block <= (x1 - 1) >> 6; ++block) {
       const int base = block * 64;
       const uint64_t columns = BitsOf(std::max(x0, base) - base, std::min(x1, base + 64) - base);
-      const size_t first = DifferWord(base, y0);
-      for (int y = y0; y < y1; ++y) {
-        const size_t w = first + static_cast<size_t>(y - y0);
-        const uint64_t bits = differ_[w] & columns;
-        if (bits != 0 && f(y, base + __builtin_ctzll(bits), base + 64 - __builtin_clzll(bits), w)) return true;
+      const size_t first = DifferWord(base, 0);
+      for (int top = y0; top < y1; top += 16) {
+        unsigned rows = MarkedRows16(&differRows_[first + static_cast<size_t>(top)]);
+        if (y1 - top < 16) rows &= (1u << (y1 - top)) - 1;
+        for (; rows != 0; rows &= rows - 1) {
+          const int y = top + __builtin_ctz(rows);
+          const size_t w = first + static_cast<size_t>(y);
+          const uint64_t bits = differ_[w] & columns;
+          if (bits != 0 && f(y, base + __builtin_ctzll(bits), base + 64 - __builtin_clzll(bits), w)) return true;
+        }
       }
     }
     return false;
@@ -1319,8 +1343,9 @@ class Painting4Run {
     for (int block = x0 >> 6; block <= (x1 - 1) >> 6; ++block) {
       const int base = block * 64;
       const uint64_t columns = BitsOf(std::max(x0, base) - base, std::min(x1, base + 64) - base);
-      uint64_t* word = &differ_[DifferWord(base, y0)];
-      for (int y = y0; y < y1; ++y) *word++ |= columns;
+      const size_t first = DifferWord(base, y0);
+      for (int y = y0; y < y1; ++y) differ_[first + static_cast<size_t>(y - y0)] |= columns;
+      std::memset(&differRows_[first], 1, static_cast<size_t>(y1 - y0));
     }
   }
   void MeasureErrors(int x0, int y0, int x1, int y1) {
@@ -1355,6 +1380,7 @@ class Painting4Run {
                   static_cast<size_t>(b - a) * 3);
       // Every pixel of [x0, x1) now holds the painting's.
       differ_[w] &= ~BitsOf(a & 63, ((b - 1) & 63) + 1);
+      if (differ_[w] == 0) differRows_[w] = 0;
       return false;
     });
   }
@@ -1516,7 +1542,10 @@ class Painting4Run {
   // it may, clear where both hold the same pixel; the columns in words of
   // 64, each word's rows one after another (see DifferWord).
   std::vector<uint64_t> differ_;
-  int differRows_ = 0;
+  int differHeight_ = 0;
+  // Beside each word of differ_, whether it may not be 0 (a byte each, so
+  // that bands of rows walked side by side never share one).
+  std::vector<uint8_t> differRows_;
   std::vector<uint64_t> paintColours_, trialColours_;  // see ColourBit
   int colourShift_ = 20;
   Bitmap trial_;
