@@ -26,6 +26,42 @@ inline void DivMod(int64_t a, int64_t b, int64_t& q, int64_t& r) {
   }
 }
 
+// An edge's one-pixel pen as the steps along its longer axis: step t of
+// [0, M) lies t along it from the first corner (sM the direction) and
+// (2tm + M) div 2M off it (sm the direction); [ta, tb) are the steps whose
+// place along the axis lies inside the area, [mlo, mhi) the area across it.
+struct EdgeSteps {
+  bool xMajor;
+  int M, m, sM, sm, major0, minor0, mlo, mhi, ta, tb;
+
+  // False where no step lies inside the area along the axis.
+  static bool Of(TPoint a, TPoint b, const TRect& area, EdgeSteps& e) {
+    const int dx = b.X - a.X, dy = b.Y - a.Y;
+    const int adx = std::abs(dx), ady = std::abs(dy);
+    e.xMajor = adx >= ady;
+    e.M = e.xMajor ? adx : ady;
+    e.m = e.xMajor ? ady : adx;
+    if (e.M == 0) return false;
+    e.sM = (e.xMajor ? dx : dy) < 0 ? -1 : 1;
+    e.sm = (e.xMajor ? dy : dx) < 0 ? -1 : 1;
+    e.major0 = e.xMajor ? a.X : a.Y;
+    e.minor0 = e.xMajor ? a.Y : a.X;
+    const int lo = e.xMajor ? area.Left : area.Top, hi = e.xMajor ? area.Right : area.Bottom;
+    e.mlo = e.xMajor ? area.Top : area.Left;
+    e.mhi = e.xMajor ? area.Bottom : area.Right;
+    e.ta = 0;
+    e.tb = e.M;
+    if (e.sM > 0) {
+      e.ta = std::max(e.ta, lo - e.major0);
+      e.tb = std::min(e.tb, hi - e.major0);
+    } else {
+      e.ta = std::max(e.ta, e.major0 - hi + 1);
+      e.tb = std::min(e.tb, e.major0 - lo + 1);
+    }
+    return e.ta < e.tb;
+  }
+};
+
 }  // namespace
 
 bool PolygonCoverage::SetArea(const std::array<TPoint, 4>& p, const TRect& box, int W, int H, int& ymin,
@@ -204,24 +240,9 @@ void PolygonCoverage::Fill(const std::array<TPoint, 4>& p, int ymin, int ymax) {
 // The walk starts at the first step inside the area and stops after the
 // last, so no pixel is checked against it on the way.
 void PolygonCoverage::Outline(TPoint a, TPoint b) {
-  const int dx = b.X - a.X, dy = b.Y - a.Y;
-  const int adx = std::abs(dx), ady = std::abs(dy);
-  const bool xMajor = adx >= ady;
-  const int M = xMajor ? adx : ady, m = xMajor ? ady : adx;
-  if (M == 0) return;
-  const int sM = (xMajor ? dx : dy) < 0 ? -1 : 1, sm = (xMajor ? dy : dx) < 0 ? -1 : 1;
-  const int major0 = xMajor ? a.X : a.Y, minor0 = xMajor ? a.Y : a.X;
-  const int lo = xMajor ? area.Left : area.Top, hi = xMajor ? area.Right : area.Bottom;
-  const int mlo = xMajor ? area.Top : area.Left, mhi = xMajor ? area.Bottom : area.Right;
-  int ta = 0, tb = M;
-  if (sM > 0) {
-    ta = std::max(ta, lo - major0);
-    tb = std::min(tb, hi - major0);
-  } else {
-    ta = std::max(ta, major0 - hi + 1);
-    tb = std::min(tb, major0 - lo + 1);
-  }
-  if (ta >= tb) return;
+  EdgeSteps e;
+  if (!EdgeSteps::Of(a, b, area, e)) return;
+  const auto& [xMajor, M, m, sM, sm, major0, minor0, mlo, mhi, ta, tb] = e;
   const int64_t q = 2 * static_cast<int64_t>(ta) * m + M;
   int off = static_cast<int>(q / (2 * M)), rem = static_cast<int>(q % (2 * M));
   const ptrdiff_t stepMajor = xMajor ? sM : sM * static_cast<ptrdiff_t>(stride);
@@ -282,24 +303,9 @@ void PolygonCoverage::Outline(TPoint a, TPoint b) {
 // The pixels Outline sets, as pieces of their rows (AddPiece): on each row
 // an edge's pixels are one piece, as the off-axis coordinate moves one way.
 void PolygonCoverage::OutlinePieces(TPoint a, TPoint b) {
-  const int dx = b.X - a.X, dy = b.Y - a.Y;
-  const int adx = std::abs(dx), ady = std::abs(dy);
-  const bool xMajor = adx >= ady;
-  const int M = xMajor ? adx : ady, m = xMajor ? ady : adx;
-  if (M == 0) return;
-  const int sM = (xMajor ? dx : dy) < 0 ? -1 : 1, sm = (xMajor ? dy : dx) < 0 ? -1 : 1;
-  const int major0 = xMajor ? a.X : a.Y, minor0 = xMajor ? a.Y : a.X;
-  const int lo = xMajor ? area.Left : area.Top, hi = xMajor ? area.Right : area.Bottom;
-  const int mlo = xMajor ? area.Top : area.Left, mhi = xMajor ? area.Bottom : area.Right;
-  int ta = 0, tb = M;
-  if (sM > 0) {
-    ta = std::max(ta, lo - major0);
-    tb = std::min(tb, hi - major0);
-  } else {
-    ta = std::max(ta, major0 - hi + 1);
-    tb = std::min(tb, major0 - lo + 1);
-  }
-  if (ta >= tb) return;
+  EdgeSteps e;
+  if (!EdgeSteps::Of(a, b, area, e)) return;
+  const auto& [xMajor, M, m, sM, sm, major0, minor0, mlo, mhi, ta, tb] = e;
   int64_t off = 0, offRem = 0;
   DivMod(2 * static_cast<int64_t>(ta) * m + M, 2 * static_cast<int64_t>(M), off, offRem);
   if (!xMajor) {

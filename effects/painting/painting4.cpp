@@ -1185,8 +1185,9 @@ class Painting4Run {
       t[0] = b;
       t[1] = g;
       t[2] = r;
-      differ_[DifferWord(p.X, p.Y)] |= uint64_t{1} << (p.X & 63);
-      differRows_[DifferWord(p.X, p.Y)] = 1;
+      const size_t w = DifferWord(p.X, p.Y);
+      differ_[w] |= uint64_t{1} << (p.X & 63);
+      differRows_[w] = 1;
     }
   }
 
@@ -1218,6 +1219,7 @@ class Painting4Run {
       for (int y = top; y < bottom; ++y) find(y, std::max(c.Right + 1, a.Left), a.Right);
     for (int y = std::max(bottom, a.Top); y < a.Bottom; ++y) find(y, a.Left, a.Right);
   }
+
   // The colour error of the analysis painting against the source at every
   // analysis pixel: what a candidate's error before sums over its pixels.
   // Measured anew whenever either picture changes as a whole, and over a

@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <locale>
-#include <vector>
 #include <sstream>
+#include <vector>
 
 #include "support/recording_host.h"
 #include "tests/effects/drawing/drawing_fixtures.h"
