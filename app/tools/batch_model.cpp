@@ -76,4 +76,8 @@ BatchSave SaveBatchResult(const Bitmap& Drawing, const std::string& OutputName, 
   return BatchSave::Written;
 }
 
+std::string BatchNotDrawnMessage(const std::string& InputPath) {
+  return "\"" + InputPath + "\" was not drawn to the end: nothing was written for it.";
+}
+
 }  // namespace quill::app

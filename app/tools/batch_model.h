@@ -43,4 +43,8 @@ enum class BatchSave { Written, Skipped, Failed };
 // sentence naming the file.
 BatchSave SaveBatchResult(const Bitmap& Drawing, const std::string& OutputName, bool Overwrite, std::string* error);
 
+// The sentence naming an input whose drawing was stopped or failed, so
+// that nothing was written for it.
+std::string BatchNotDrawnMessage(const std::string& InputPath);
+
 }  // namespace quill::app

@@ -26,6 +26,7 @@
 #include "app/eventloop/idle_hook.h"
 #include "app/eventloop/pump.h"
 #include "app/localisation/languages.h"
+#include "app/main/dispatcher.h"
 #include "app/main/picture_commands.h"
 #include "app/main/picture_io.h"
 #include "app/parameters/parameters_main_window.h"
@@ -390,14 +391,21 @@ void TForm2::RunFiles(const QStringList& files, const std::string& folder, bool 
     if (!rt::Form2.BatchCancelled) rt::Form2.StopRequested = false;
     ParametersMainWindow* rendering = MainRendering();
     if (!rendering) break;
+    const int renderingsBefore = CompletedRenderings().Count;
     rendering->ArmRendering(kBatchDispatchDelayMs);
     rt::Form1.Busy = true;
     if (!WaitForDrawing()) break;
     ProcessMessages();
     PictureWindow* pictures = MainPictures();
-    if (pictures && pictures->WindowModel().DrawingUnprocessed) {
-      // The dispatcher said why; the file is named with the others.
-      failures << QString::fromStdString(PictureReadMessage(PathBytes(files[i]), "it could not be drawn"));
+    // Only a rendering that ran to its end is the file's drawing: one
+    // stopped from elsewhere (the main window's cancel, a Draw! asked for
+    // meanwhile, the stop percentage) or failed leaves a partial drawing
+    // or the source itself, which must not go out under the result's name.
+    const RenderingRecord& rendered = CompletedRenderings();
+    const bool drawn = rendered.Count > renderingsBefore && rendered.Last == RenderingOutcome::Finished &&
+                       !(pictures && pictures->WindowModel().DrawingUnprocessed);
+    if (!drawn) {
+      failures << QString::fromStdString(BatchNotDrawnMessage(PathBytes(files[i])));
     } else if (SaveBatchResult(rt::Form1.Image2, BatchOutputName(folder, PathBytes(files[i])), overwrite, &error) ==
                BatchSave::Failed) {
       failures << QString::fromStdString(error);
@@ -430,6 +438,8 @@ void TForm2::Button4Click() {
   rt::Form2.StopRequested = true;
   rt::Form2.BatchCancelled = true;
   ListBox1->clear();
+  // A cancel while the effect is chosen ends the choice too.
+  if (choosing_ && Form4) Form4->hide();
   Timer1.SetInterval(kBatchCloseDelayMs);
 }
 
@@ -461,11 +471,27 @@ void TForm2::hideEvent(QHideEvent* event) {
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
-  // Busy stays as it is: it belongs to whatever draws now (a file of a
-  // run that goes on with the window closed, or any other rendering), and
-  // the idle cycle clears it once that has returned.
+  // While a run goes, closing is its Cancel: a run going on behind a
+  // hidden window could be neither followed nor stopped. The window closes
+  // once the run has ended, as after the Cancel button.
+  if (running_) {
+    Button4Click();
+    event->ignore();
+    return;
+  }
+  // Busy stays as it is: it belongs to whatever draws now, and the idle
+  // cycle clears it once that has returned.
   rt::Form2.StopRequested = false;
   QDialog::closeEvent(event);
+}
+
+void TForm2::reject() {
+  // Esc: the close box's way, not a plain hide.
+  if (running_) {
+    Button4Click();
+    return;
+  }
+  QDialog::reject();
 }
 
 void TForm2::changeEvent(QEvent* event) {

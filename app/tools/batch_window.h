@@ -61,10 +61,12 @@ class TForm2 : public QDialog {
   // a message. The list is taken as it stands when the run starts and the
   // controls stay locked until it ends; a file that cannot be read, drawn
   // or written is passed over, and every such file is named in one message
-  // at the end.
+  // at the end; so is a file whose drawing was stopped from elsewhere,
+  // which is not written.
   void Button5Click();
   // Cancel: the running effect stops, the run ends after it without
   // writing its file, the list is emptied and the window closes 1 s later.
+  // Esc and the close box during a run do the same.
   void Button4Click();
   void Timer1Timer();
   // Add files through the open dialog (several at once).
@@ -91,6 +93,7 @@ class TForm2 : public QDialog {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void reject() override;
   void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;

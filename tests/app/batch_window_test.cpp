@@ -21,9 +21,12 @@
 
 #include "app/localisation/languages.h"
 #include "app/main/main_window.h"
+#include "app/main/picture_io.h"
 #include "app/parameters/parameters_window.h"
 #include "app/tools/batch_model.h"
 #include "app/tools/batch_window.h"
+#include "effects/drawing/vintage.h"
+#include "imaging/finishing.h"
 #include "imaging/codecs.h"
 #include "imaging/runtime.h"
 #include "started_program.h"
@@ -271,20 +274,36 @@ class BatchWindowTest : public QObject {
         expected << QString::fromStdString(BatchOutputName("", n.toStdString()));
     expected.sort();
     QCOMPARE(Entries(Out()), expected);
-    for (const QString& e : expected) {
-      const QByteArray bytes = ReadBytes(Out() + "/" + e);
-      const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-      QCOMPARE(SniffPictureFormat(data, size_t(bytes.size())), PictureFormatOf(FormatOfExtension(e)));
-      Bitmap back;
-      QVERIFY2(DecodePicture(data, size_t(bytes.size()), back, nullptr), qPrintable(e));
-      QCOMPARE(back.Width(), 64);
-    }
     // The last file's result is the drawing the dispatcher left (a BMP: the
     // same bytes), and it is not the picture that went in.
     Bitmap last;
     QVERIFY(ReadPictureFile((Out() + "/pic 17_Quillography.bmp").toStdString(), last, nullptr));
     QVERIFY(test::SamePixels(last, rt::Form1.Image2));
     QVERIFY(!test::SamePixels(last, rt::Form1.Image1));
+    // Every result is the drawing of its own input: the file read as the
+    // batch reads it, drawn by the effect's routine with the parameters
+    // window hidden as during the run, written in the output's format. A
+    // result of the wrong file, or a source saved undrawn, differs.
+    QTemporaryDir expectedDir;
+    for (const QString& n : names) {
+      if (n.startsWith("cut") || n.startsWith("not")) continue;
+      const QString e = QString::fromStdString(BatchOutputName("", n.toStdString()));
+      const QByteArray bytes = ReadBytes(Out() + "/" + e);
+      const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+      QCOMPARE(SniffPictureFormat(data, size_t(bytes.size())), PictureFormatOf(FormatOfExtension(e)));
+      Bitmap written;
+      QVERIFY2(DecodePicture(data, size_t(bytes.size()), written, nullptr), qPrintable(e));
+      Bitmap source;
+      QVERIFY(ReadSourcePicture(In(n).toStdString(), source, nullptr, nullptr));
+      Bitmap copy = source, page(source.Width(), source.Height()), drawing;
+      ApplySepia(copy, page);
+      ApplyFinishing(page, drawing);
+      const std::string expectedPath = expectedDir.filePath(e).toStdString();
+      QCOMPARE(SaveBatchResult(drawing, expectedPath, false, nullptr), BatchSave::Written);
+      Bitmap want;
+      QVERIFY(ReadPictureFile(expectedPath, want, nullptr));
+      QVERIFY2(test::SamePixels(written, want), qPrintable(e));
+    }
     QCOMPARE(Form1->History.HistoryPos, historyBefore + 18);
 
     QCOMPARE(started_->dialogs.messages.size(), 1);
@@ -391,25 +410,73 @@ class BatchWindowTest : public QObject {
     QCOMPARE(Entries(Out()), QStringList({"1_Quillography.png"}));
   }
 
-  // Closing the window while a file is drawn does not end the drawing
-  // under it: Busy stays set until the dispatcher is done, and every file
-  // is still written.
-  void closingDuringTheRun() {
+  // Esc or the close box while a file is drawn is the Cancel button: the
+  // window stays in sight until the run has ended, the effect under it
+  // stops (Busy stays set until the dispatcher is done with it), nothing
+  // after the first file is written, and the window closes a second later.
+  void closingDuringTheRunCancelsIt_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("close box") << false;
+    QTest::newRow("Esc") << true;
+  }
+  void closingDuringTheRunCancelsIt() {
+    QFETCH(bool, escape);
     MakeInputs({"1.png", "2.png", "3.png"}, 160, 120);
     OpenBatchWithFiles({In("1.png"), In("2.png"), In("3.png")});
     PumpHookHost host;
-    bool closed = false, busyAfterClose = false;
+    bool closed = false, busyAfterClose = false, shownAfterClose = false;
     host.onPump = [&] {
-      if (!closed && rt::Form1.Busy && Form1->Timer1.Interval() == 0 && Form2->ListBox1->currentRow() == 0) {
+      if (!closed && rt::Form1.Busy && Form1->Timer1.Interval() == 0 && Form2->ListBox1->currentRow() == 1) {
         closed = true;
-        Form2->close();
+        if (escape)
+          QTest::keyClick(Form2->Button4, Qt::Key_Escape);
+        else
+          Form2->close();
         busyAfterClose = rt::Form1.Busy;
+        shownAfterClose = Form2->isVisible() && rt::Form2.Visible;
       }
     };
     Process(0);
     QVERIFY(closed);
     QVERIFY(busyAfterClose);
-    QCOMPARE(Entries(Out()), QStringList({"1_Quillography.png", "2_Quillography.png", "3_Quillography.png"}));
+    QVERIFY(shownAfterClose);
+    QCOMPARE(Entries(Out()), QStringList({"1_Quillography.png"}));
+    QCOMPARE(Form2->ListBox1->count(), 0);
+    QVERIFY(Form2->isVisible());
+    QVERIFY(RunMainLoopUntil([] { return !Form2->isVisible(); }, 5000));
+    QVERIFY(!rt::Form1.Busy);
+    QVERIFY(started_->dialogs.messages.isEmpty());
+    // Once the run is over the close box closes at once.
+    OpenBatchWithFiles({In("3.png")});
+    Form2->close();
+    QVERIFY(!Form2->isVisible());
+    QCOMPARE(Form2->Files(), QStringList({In("3.png")}));
+  }
+
+  // A drawing stopped from outside the batch window (the main window's
+  // cancel command, which a visible batch window answers without asking)
+  // is not a result: that file is not written and the message names it,
+  // while the files before and after it are drawn and written.
+  void fileStoppedFromTheMainWindow() {
+    MakeInputs({"1.png", "2.png", "3.png"}, 160, 120);
+    OpenBatchWithFiles({In("1.png"), In("2.png"), In("3.png")});
+    PumpHookHost host;
+    bool stopped = false;
+    host.onPump = [&] {
+      if (!stopped && rt::Form1.Busy && Form1->Timer1.Interval() == 0 && Form2->ListBox1->currentRow() == 1) {
+        stopped = true;
+        Form1->findChild<QAction*>("CancelProcess1")->trigger();
+      }
+    };
+    Process(0);
+    QVERIFY(stopped);
+    QCOMPARE(Entries(Out()), QStringList({"1_Quillography.png", "3_Quillography.png"}));
+    QCOMPARE(started_->dialogs.messages.size(), 1);
+    const QString message = started_->dialogs.messages.front();
+    QVERIFY2(message.startsWith(kBatchFailuresMsg), qPrintable(message));
+    QVERIFY2(message.contains(In("2.png")) && !message.contains(In("1.png")) && !message.contains(In("3.png")),
+             qPrintable(message));
+    QVERIFY(!Form2->isVisible());
   }
 
   // A language switch writes the window's texts from its table.
