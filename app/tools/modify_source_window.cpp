@@ -279,7 +279,9 @@ void TForm11::Button3Click() {
 }
 
 void TForm11::VibranceClick() {
-  if (proceeding_) return;
+  // Not while this window renders, nor while an effect draws from the
+  // source it would change.
+  if (proceeding_ || rt::Form1.Busy) return;
   Bitmap& source = rt::Form1.Image1;
   ApplyVibrance(source, source, kVibranceAmount);
   PictureRoutineWindow* main = MainWindow();

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "app/main/busy_cover.h"
+#include "app/main/dispatcher.h"
 #include "app/main/main_window.h"
 #include "app/parameters/parameters_window.h"
 #include "app/tools/modify_source_model.h"
@@ -429,6 +430,44 @@ class ModifySourceTest : public QObject {
     QCOMPARE(w.History.HistoryPos, pos + 1);
     QCOMPARE(f.Timer1.Interval(), 500);
     QVERIFY(f.isVisible());
+    f.close();
+  }
+
+  // While an effect draws, the vibrancy button is refused as the window's
+  // other commands are: the source the effect reads does not change under
+  // it and nothing enters the history but the drawing.
+  void vibrancyRefusedWhileDrawing() {
+    Window win;
+    TForm1& w = *Form1;
+    const Bitmap start = Ramp(300, 200);
+    SetSource(start);
+    TForm11& f = OpenWindow();
+    RunMainLoopUntil([] { return !rt::Form2.StopRequested; }, 2000);
+    struct ClickWhileDrawing : ForwardingHost {
+      TForm11* window = nullptr;
+      bool clicked = false;
+      void ProcessMessages() override {
+        if (!clicked && rt::Form1.Busy && Form1->Timer1.Interval() == 0) {
+          clicked = true;
+          QTest::mouseClick(window->Vibrance, Qt::LeftButton);
+        }
+        ForwardingHost::ProcessMessages();
+      }
+    } host;
+    host.window = &f;
+    rt::Form4.EffectIndex = 0;
+    const int renderings = CompletedRenderings().Count;
+    const int pos = w.History.HistoryPos;
+    w.ArmRendering(1);
+    QVERIFY(RunMainLoopUntil([&] { return CompletedRenderings().Count > renderings; }, 20000));
+    QVERIFY(host.clicked);
+    QVERIFY(BitmapsEqual(rt::Form1.Image1, start));
+    QCOMPARE(w.History.HistoryPos, pos + 1);
+    QCOMPARE(w.History.HistoryKinds[w.History.HistoryPos], 2);
+    QVERIFY(f.Timer1.Interval() != 500);
+    // Once the drawing is over the button works again.
+    QTest::mouseClick(f.Vibrance, Qt::LeftButton);
+    QVERIFY(!BitmapsEqual(rt::Form1.Image1, start));
     f.close();
   }
 };
