@@ -159,7 +159,7 @@ TForm8::TForm8(QWidget* parent) : QDialog(parent) {
 
   Button1 = new QPushButton(this);
   Button1->setObjectName("Button1");
-  Button1->setGeometry(kClientWidth - 104, kClientHeight - 40, 92, 28);
+  Button1->setGeometry(kClientWidth - 112, kClientHeight - 40, 100, 28);
   connect(Button1, &QPushButton::clicked, this, &QDialog::close);
 
   Label1 = new QLabel(this);

@@ -11,7 +11,11 @@
 
 namespace quill::app {
 
-constexpr int kTextTableLines = 243;
+// Lines 0 to 242 are the interface texts of the original tables (three of
+// which end early); line 243 is the parameters window's page-colour button,
+// and the short tables leave the lines between empty, read as English.
+constexpr int kTextTableLines = 244;
+constexpr int kPageColourLine = 243;
 
 class TextTable {
  public:

@@ -550,6 +550,7 @@ void TForm4::ApplyTexts(const TextTable& Memo) {
   CheckBox2->setText(Memo.Line(76));
   CheckBox1->setText(Memo.Line(78));
   CheckBox4->setText(Memo.Line(79));
+  PageColour->setText(Memo.Line(kPageColourLine));
   CheckBox3->setText(TextureNumber < 0 ? Messages().TextureText : TextureCaption(TextureNumber));
   SpeedButton1->setText(DrawButtonText(Memo));
   for (int row = 0; row < kListRowCount; ++row) {

@@ -142,7 +142,7 @@ void TForm2::BuildControls() {
   ListBox1->installEventFilter(this);
   Button1 = new QPushButton("Add file(s)", this);
   Button1->setObjectName("Button1");
-  Button1->setGeometry(16, 232, 140, 28);
+  Button1->setGeometry(16, 232, 180, 28);
   Button3 = new QPushButton("Remove selected file(s)", this);
   Button3->setObjectName("Button3");
   Button3->setGeometry(208, 232, 170, 28);
@@ -156,20 +156,21 @@ void TForm2::BuildControls() {
   Button2 = new QPushButton("...", this);
   Button2->setObjectName("Button2");
   Button2->setGeometry(338, 288, 40, 26);
+  Button2->setStyleSheet("padding: 0");  // the dots fill the small button
   CheckBox1 = new QCheckBox("Overwrite existing items?", this);
   CheckBox1->setObjectName("CheckBox1");
   CheckBox1->setGeometry(16, 320, 362, 20);
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setGeometry(16, 350, 150, 16);
+  ProgressBar1->setGeometry(16, 350, 130, 16);
   ProgressBar1->setFormat("%v / %m");
   ProgressBar1->hide();
   Button4 = new QPushButton("Cancel", this);
   Button4->setObjectName("Button4");
-  Button4->setGeometry(178, 344, 96, 28);
+  Button4->setGeometry(154, 344, 96, 28);
   Button5 = new QPushButton("Start!", this);
   Button5->setObjectName("Button5");
-  Button5->setGeometry(282, 344, 96, 28);
+  Button5->setGeometry(258, 344, 120, 28);
   QFont bold = Button5->font();
   bold.setBold(true);
   Button5->setFont(bold);

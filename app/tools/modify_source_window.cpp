@@ -142,15 +142,15 @@ void TForm11::BuildWidgets() {
 
   Button3 = new QPushButton("Reset values", this);
   Button3->setObjectName("Button3");
-  Button3->setGeometry(262, 262, 168, 28);
+  Button3->setGeometry(222, 262, 208, 28);
   connect(Button3, &QPushButton::clicked, this, [this] { GuardedCall([this] { Button3Click(); }); });
   Button1 = new QPushButton("Cancel", this);
   Button1->setObjectName("Button1");
-  Button1->setGeometry(262, 296, 168, 28);
+  Button1->setGeometry(222, 296, 208, 28);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   Button2 = new QPushButton("Apply changes", this);
   Button2->setObjectName("Button2");
-  Button2->setGeometry(262, 330, 168, 30);
+  Button2->setGeometry(222, 330, 208, 30);
   Button2->setDefault(true);
   connect(Button2, &QPushButton::clicked, this, [this] { GuardedCall([this] { Button2Click(); }); });
 }

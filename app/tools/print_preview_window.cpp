@@ -162,11 +162,11 @@ void TForm6::BuildWidgets() {
 
   Button2 = new QPushButton("OK", this);
   Button2->setObjectName("Button2");
-  Button2->setGeometry(290, 294, 75, 27);
+  Button2->setGeometry(270, 294, 75, 27);
   connect(Button2, &QPushButton::clicked, this, [this] { GuardedCall([this] { Button2Click(); }); });
   Button3 = new QPushButton("Cancel", this);
   Button3->setObjectName("Button3");
-  Button3->setGeometry(372, 294, 75, 27);
+  Button3->setGeometry(352, 294, 95, 27);
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 }
 

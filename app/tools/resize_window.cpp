@@ -123,12 +123,15 @@ void TForm10::BuildWidgets() {
   CheckBox2->installEventFilter(this);
   Button1 = new QPushButton("OK", Panel1);
   Button1->setObjectName("Button1");
-  Button1->setGeometry(190, 102, 70, 27);
+  Button1->setGeometry(190, 102, 64, 27);
   Button1->installEventFilter(this);
   Button2 = new QPushButton("Cancel", Panel1);
   Button2->setObjectName("Button2");
-  Button2->setGeometry(266, 102, 70, 27);
+  Button2->setGeometry(258, 102, 82, 27);
   Button2->installEventFilter(this);
+  // Beside the check boxes there is no room for the usual padding around
+  // the longer words for Cancel.
+  for (QPushButton* b : {Button1, Button2}) b->setStyleSheet("padding-left: 6px; padding-right: 6px");
 
   connect(ScrollBar1, &QScrollBar::valueChanged, this, [this](int v) {
     if (syncing_) return;

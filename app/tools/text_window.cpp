@@ -111,11 +111,11 @@ void TForm9::BuildWidgets() {
   });
 
   BitBtn1 = new QPushButton("  Font  ", this);
-  BitBtn1->setGeometry(8, 56, 90, 27);
+  BitBtn1->setGeometry(8, 56, 130, 27);
   BitBtn1->setCursor(Qt::PointingHandCursor);
   connect(BitBtn1, &QPushButton::clicked, this, [this] { GuardedCall([this] { BitBtn1Click(); }); });
   BitBtn2 = new QPushButton(" Colour", this);
-  BitBtn2->setGeometry(104, 56, 90, 27);
+  BitBtn2->setGeometry(144, 56, 90, 27);
   BitBtn2->setCursor(Qt::PointingHandCursor);
   connect(BitBtn2, &QPushButton::clicked, this, [this] { GuardedCall([this] { BitBtn2Click(); }); });
 

@@ -21,13 +21,14 @@ using namespace quill::app;
 
 namespace {
 
-// The table's own line count: every table has all lines but the three that
-// end early.
-int ExpectedCount(const QString& language) {
+// The lines of the original numbering a table carries: all but in the
+// three that end early. Those leave the lines after empty, up to the
+// page-colour line every table has.
+int OwnLines(const QString& language) {
   if (language == "Dutch") return 237;
   if (language == "Romanian") return 238;
   if (language == "Arab") return 240;
-  return kTextTableLines;
+  return kPageColourLine;
 }
 
 int TrailingBlanks(const QString& s) {
@@ -63,10 +64,11 @@ class LanguageTablesTest : public QObject {
   void eachTableHasItsLinesAndNoEmptyOne() {
     QFETCH(QString, language);
     const TextTable own = TextTable::Embedded(language);
-    QCOMPARE(own.Count(), ExpectedCount(language));
+    QCOMPARE(own.Count(), kTextTableLines);
     for (int n = 0; n < own.Count(); ++n) {
       const QString& line = own.Lines()[n];
-      QVERIFY2(!line.trimmed().isEmpty(), qPrintable(QString("line %1").arg(n)));
+      const bool gap = n >= OwnLines(language) && n < kPageColourLine;
+      QVERIFY2(line.trimmed().isEmpty() == gap, qPrintable(QString("line %1").arg(n)));
       QVERIFY2(!line.contains(QChar::ReplacementCharacter) && !line.contains('\r') && !line.contains('\t'),
                qPrintable(QString("line %1: %2").arg(n).arg(line)));
     }
@@ -220,7 +222,7 @@ class LanguageTablesTest : public QObject {
     QFETCH(QString, language);
     QFETCH(int, line);
     const TextTable t = tables_.Of(language);
-    QVERIFY(line >= t.Count());
+    QVERIFY(TextTable::Embedded(language).Lines()[line].isEmpty());
     QCOMPARE(t.Line(line), tables_.english.Line(line));
     QVERIFY(!t.Line(line).isEmpty());
   }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QPushButton>
 #include <QTimer>
@@ -108,9 +110,18 @@ QStringList CutTexts(QWidget* window) {
       if (l->width() < l->sizeHint().width()) cut << where + l->text();
     if (auto* b = qobject_cast<QCheckBox*>(w); b && !b->text().isEmpty())
       if (b->width() < b->sizeHint().width()) cut << where + b->text();
-    // A push button may be narrower than the style's wish, not than its text.
-    if (auto* b = qobject_cast<QPushButton*>(w); b && !b->text().isEmpty())
-      if (b->width() < b->fontMetrics().horizontalAdvance(b->text()) + 8) cut << where + b->text();
+    // A push button may be narrower than the style's wish, not than its
+    // text: the text must fit the room the style leaves inside the frame.
+    if (auto* b = qobject_cast<QPushButton*>(w); b && !b->text().isEmpty()) {
+      QStyleOptionButton option;
+      option.initFrom(b);
+      option.text = b->text();
+      option.icon = b->icon();
+      option.iconSize = b->iconSize();
+      int room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
+      if (!b->icon().isNull()) room -= b->iconSize().width() + 4;
+      if (b->fontMetrics().horizontalAdvance(b->text()) > room) cut << where + b->objectName() + " " + b->text();
+    }
     if (auto* c = qobject_cast<QComboBox*>(w)) {
       // The text area: the box less its frame and arrow.
       QStyleOptionComboBox option;
@@ -281,6 +292,7 @@ class LanguagesTest : public QObject {
       QCOMPARE(parameters->windowTitle(), t.Line(42));
       QCOMPARE(parameters->Label10->text(), t.Line(75));
       QCOMPARE(parameters->CheckBox2->text(), t.Line(76));
+      QCOMPARE(parameters->PageColour->text(), t.Line(kPageColourLine));
       QCOMPARE(parameters->SpeedButton1->text(), "       " + t.Line(80));
       for (int r = 0; r < kEffectListRows; ++r)
         QCOMPARE(QString::fromStdString(parameters->Params.RowTexts[r]), EffectListRowText(t, r));
@@ -310,7 +322,8 @@ class LanguagesTest : public QObject {
   }
 
   // Every language fits: nothing on the parameters window or the main
-  // window's menu bar is cut off.
+  // window's menu bar is cut off, and no button of any window is narrower
+  // than its caption.
   void everyLanguageFitsItsWindows() {
     StartedLang s;
     auto* parameters = qobject_cast<TForm4*>(s.program->Registry().Find("Form4"));
@@ -322,6 +335,15 @@ class LanguagesTest : public QObject {
       QApplication::processEvents();
       for (const QString& t : CutTexts(parameters) + CutTexts(Form1)) cut << QString(row.name) + ": " + t;
       parameters->CloseList();
+      for (const QString& name : s.program->Registry().Names()) {
+        QWidget* window = s.program->Registry().Find(name);
+        if (!window || window == parameters || window == Form1) continue;
+        // Laid out as when it is shown, without showing it.
+        window->ensurePolished();
+        if (window->layout()) window->layout()->activate();
+        for (const QString& t : CutTexts(window))
+          if (t.startsWith("QPushButton")) cut << QString(row.name) + ", " + name + ": " + t;
+      }
     }
     SetLanguageEnglish();
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));

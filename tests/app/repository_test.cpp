@@ -39,7 +39,8 @@ class RepositoryTest : public QObject {
     QTest::newRow("unread line keeps its place") << 207 << "Farsi translation:";
     QTest::newRow("no colon in the Slovenian credit") << 238 << "Slovenian translation";
     QTest::newRow("apostrophe") << 241 << "Don't erase background";
-    QTest::newRow("last") << 242 << "Automatic color vibrancy";
+    QTest::newRow("last of the original numbering") << 242 << "Automatic color vibrancy";
+    QTest::newRow("page colour button") << kPageColourLine << "Page colour...";
   }
 
   void englishLinesAsTheInterfaceReadsThem() {
@@ -80,7 +81,8 @@ class RepositoryTest : public QObject {
     QCOMPARE(dutch.Line(1), QString("Een afbeelding openen"));
     QCOMPARE(dutch.Line(2), english.Line(2));
     QCOMPARE(dutch.Line(242), QString("Automatic color vibrancy"));
-    QCOMPARE(dutch.Line(243), QString());
+    QCOMPARE(dutch.Line(kPageColourLine), QString("Page colour..."));
+    QCOMPARE(dutch.Line(kTextTableLines), QString());
   }
 
   void repositoryReachesTablesByStoredNames() {
