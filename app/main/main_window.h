@@ -444,6 +444,10 @@ class TForm1 : public QMainWindow,
   bool RenderingArmed() const override { return Timer1.Armed(); }
   void CancelRendering() override { Timer1.SetInterval(0); }
   void FocusMainWindow() override { BringMainWindowForward(); }
+  void FitView() override {
+    FitZoom();
+    CenterImages();
+  }
   void StepBack() override;
   void PushPictureToHistory(int kind) override;
 

@@ -30,6 +30,8 @@ class ScriptMainWindow {
   virtual void CancelRendering() = 0;
   // The main window raised, activated and given the focus.
   virtual void FocusMainWindow() = 0;
+  // The view fitted to the panes and centred, as after opening a picture.
+  virtual void FitView() = 0;
 };
 
 }  // namespace quill::app

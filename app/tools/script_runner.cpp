@@ -279,6 +279,9 @@ void TForm14::FinishRun(bool Completed, const Bitmap& Start) {
       DrawAndWait();
     }
     if (!Start.Empty()) RestoreSourceBitmap(w, Start);
+    // The steps work at 100 %; the user gets the pictures back whole,
+    // however the run ended.
+    MainWindow->FitView();
   } catch (const std::bad_alloc&) {
     Dialogs().ShowMessage(kNotEnoughMemoryMsg);
   } catch (const std::exception& e) {

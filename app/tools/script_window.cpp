@@ -427,6 +427,12 @@ void TForm14::keyPressEvent(QKeyEvent* event) {
     SpeedButton1Click();
     return;
   }
+  // Esc closes the window, as it does the program's other windows; during a
+  // run it belongs to the stop question.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (!Running()) close();
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 
@@ -440,6 +446,12 @@ bool TForm14::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       SpeedButton1Click();
+      return true;
+    }
+    // A cell being edited has its own editor, which takes its Esc to end
+    // the edit; one that reaches the grid closes the window.
+    if (key == Qt::Key_Escape) {
+      keyPressEvent(static_cast<QKeyEvent*>(event));
       return true;
     }
   }

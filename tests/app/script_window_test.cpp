@@ -7,9 +7,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -382,6 +384,30 @@ class ScriptWindowTest : public QObject {
     QTRY_COMPARE(Form4->frameGeometry().topLeft(), QPoint(Form14->frameGeometry().right() + 1, 150));
   }
 
+  // Esc closes the window, from its grid or the Run button; during a run
+  // it does not.
+  void escapeClosesTheWindow() {
+    SetScript({Row{"Stub", "20", "", "", "", "", "3"}});
+    ShowScriptWindow();
+    QTest::keyClick(Form14->StringGrid1, Qt::Key_Escape);
+    QVERIFY(!Form14->isVisible());
+    ShowScriptWindow();
+    QTest::keyClick(Form14->SpeedButton1, Qt::Key_Escape);
+    QVERIFY(!Form14->isVisible());
+
+    StubEffect stub;
+    ShowScriptWindow();
+    bool shownAfterEscape = false;
+    stub.onPump = [&](int pump) {
+      if (pump != 1) return;
+      QTest::keyClick(Form14->StringGrid1, Qt::Key_Escape);
+      shownAfterEscape = Form14->isVisible();
+    };
+    RunFromButton();
+    QVERIFY(shownAfterEscape);
+    QVERIFY(Form14->isVisible());
+  }
+
   // The window's texts follow the language, and a command row takes the
   // caption of the language it was made in.
   void textsFollowTheLanguage() {
@@ -472,6 +498,33 @@ class ScriptWindowTest : public QObject {
     CheckRestored(false, false, false);
   }
 
+  // A row's empty value cells leave those sliders as the user set them for
+  // the row's effect in the parameters window; only the filled ones move.
+  void emptyCellsLeaveTheirSliders() {
+    StubEffect stub;
+    Form1->findChild<QAction*>("Dessin1")->trigger();
+    QVERIFY(Form4->isVisible());
+    if (!Form4->ListOpen()) QTest::mouseClick(Form4->Edit1, Qt::LeftButton);
+    QListWidgetItem* item = Form4->ListBox1->item(RowOfEffect(kStubEffect));
+    Form4->ListBox1->scrollToItem(item);
+    QTest::mouseClick(Form4->ListBox1->viewport(), Qt::LeftButton, {}, Form4->ListBox1->visualItemRect(item).center());
+    QCOMPARE(rt::Form4.EffectIndex, kStubEffect);
+    std::array<int, rt::kSlotCount> set{};
+    for (int slot = 0; slot < rt::kSlotCount; ++slot) {
+      QSlider* bar = Form4->Sliders[static_cast<size_t>(slot)];
+      bar->setValue(bar->value() == bar->minimum() + 1 ? bar->minimum() + 2 : bar->minimum() + 1);
+      set[static_cast<size_t>(slot)] = bar->value();
+    }
+    QCOMPARE(rt::Form4.SliderPositions(), set);
+    SetScript({Row{"Stub", "", "12", "", "", "", "3"}});
+    ShowScriptWindow();
+    RunFromButton();
+    QCOMPARE(stub.calls, 1);
+    std::array<int, rt::kSlotCount> expected = set;
+    expected[1] = 12;
+    QCOMPARE(stub.sliders[0], expected);
+  }
+
   // Esc in the middle of an effect step, answered OK: the effect stops,
   // the rest of the script is not run, and everything comes back. A second
   // Run and Enter during the run are ignored.
@@ -514,6 +567,36 @@ class ScriptWindowTest : public QObject {
     QCOMPARE(CompletedRenderings().Count, renderings + 1);
     QCOMPARE(CompletedRenderings().Last, RenderingOutcome::Stopped);
     CheckRestored(true, false, true);
+  }
+
+  // However the run ends, the view comes back fitted to the panes, as the
+  // program shows a picture after an open: a large picture is not left at
+  // the 100 % the steps work at.
+  void theViewIsFittedAfterARun_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("run to its end") << false;
+    QTest::newRow("stopped with Esc") << true;
+  }
+  void theViewIsFittedAfterARun() {
+    QFETCH(bool, escape);
+    Form1->resize(1000, 700);
+    Form1->FormResize();
+    OpenPicture(1600, 1200);
+    Form1->FitZoom();
+    const int fitted = Form1->Zoom();
+    QVERIFY(fitted < 100);
+    StubEffect stub;
+    SetScript({Row{"Stub", "20", "", "", "", "", "3"}, Row{"Stub", "30", "", "", "", "", "3"}});
+    ShowScriptWindow();
+    stub.onPump = [&](int pump) {
+      if (escape && pump == 2) QTest::keyClick(Form15, Qt::Key_Escape);
+    };
+    Dialogs().confirm_answers = {true};
+    RunFromButton();
+    RunMainLoopFor(300);
+    QCOMPARE(stub.calls, escape ? 1 : 2);
+    QCOMPARE(Form1->Zoom(), fitted);
+    CheckRestored(false, false, false);
   }
 
   // An effect that fails: its error is shown once, the run ends there.
