@@ -15,6 +15,7 @@
 #include "app/eventloop/dialogs.h"
 #include "app/eventloop/idle_hook.h"
 #include "app/eventloop/pump.h"
+#include "app/main/history.h"
 #include "app/parameters/custom_brush_window.h"
 #include "app/parameters/hd_window.h"
 #include "app/parameters/parameter_file.h"
@@ -169,6 +170,14 @@ void TForm4::Loadparameters1Click() {
   if (restorePictures && r.HasNamesSection && FileExists(r.Source) && FileExists(r.Result) && MainWindow) {
     if (!MainWindow->LoadPictureFile(r.Result) || !MainWindow->LoadPictureFile(r.Source)) return;
     MainWindow->StepBack();
+    // The step back names the source from the history, which still holds
+    // the name of the picture shown before: the source is now the stored
+    // one, named and measured as an opened picture is.
+    MainWindowModel& m = MainWindow->WindowModel();
+    m.SourceName = QFileInfo(QFile::decodeName(r.Source.c_str())).fileName().toStdString();
+    m.SourcePath = r.Source;
+    rt::Form1.Label1.Caption = StatusLabelText(m.SourceName, m.SourceWidth, m.SourceHeight, rt::Form1.ImageDPI);
+    MainWindow->SyncStatusBar();
     MainWindow->CenterImages();
   }
 }

@@ -27,6 +27,7 @@
 #include "app/eventloop/pump.h"
 #include "app/localisation/languages.h"
 #include "app/main/dispatcher.h"
+#include "app/main/history.h"
 #include "app/main/picture_commands.h"
 #include "app/main/picture_io.h"
 #include "app/parameters/parameters_main_window.h"
@@ -240,7 +241,8 @@ void TForm2::Edit1Exit() {
 bool TForm2::OpenImage(const QString& FileName, std::string* error) {
   PictureWindow* main = MainPictures();
   Bitmap picture;
-  if (!ReadSourcePicture(PathBytes(FileName), picture, nullptr, error)) return false;
+  int dpi = rt::Form1.ImageDPI;
+  if (!ReadSourcePicture(PathBytes(FileName), picture, &dpi, error)) return false;
   if (main) {
     main->SetZoom(100);
     main->ImagesNaturalSize();
@@ -260,6 +262,11 @@ bool TForm2::OpenImage(const QString& FileName, std::string* error) {
     m.SourceWidth = f.Image1.Width();
     m.SourceHeight = f.Image1.Height();
     m.SourceName = PathBytes(FileName);
+    // The status line follows the file being drawn, not the picture shown
+    // before the run.
+    f.ImageDPI = dpi;
+    f.Label1.Caption = StatusLabelText(m.SourceName, m.SourceWidth, m.SourceHeight, f.ImageDPI);
+    main->SyncStatusBar();
     // Until the dispatcher has drawn it: a rendering that fails leaves it
     // so, and the copy of the source is not written as if it were drawn.
     m.DrawingUnprocessed = true;

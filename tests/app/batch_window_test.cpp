@@ -456,20 +456,25 @@ class BatchWindowTest : public QObject {
   // A drawing stopped from outside the batch window (the main window's
   // cancel command, which a visible batch window answers without asking)
   // is not a result: that file is not written and the message names it,
-  // while the files before and after it are drawn and written.
+  // while the files before and after it are drawn and written. The status
+  // line names the file being drawn, and the last one after the run.
   void fileStoppedFromTheMainWindow() {
     MakeInputs({"1.png", "2.png", "3.png"}, 160, 120);
     OpenBatchWithFiles({In("1.png"), In("2.png"), In("3.png")});
     PumpHookHost host;
     bool stopped = false;
+    QString statusWhileDrawing;
     host.onPump = [&] {
       if (!stopped && rt::Form1.Busy && Form1->Timer1.Interval() == 0 && Form2->ListBox1->currentRow() == 1) {
         stopped = true;
+        statusWhileDrawing = Form1->Label1->text();
         Form1->findChild<QAction*>("CancelProcess1")->trigger();
       }
     };
     Process(0);
     QVERIFY(stopped);
+    QCOMPARE(statusWhileDrawing, TForm1::StatusText(In("2.png").toStdString(), 160, 120, 300));
+    QCOMPARE(Form1->Label1->text(), TForm1::StatusText(In("3.png").toStdString(), 160, 120, 300));
     QCOMPARE(Entries(Out()), QStringList({"1_Quillography.png", "3_Quillography.png"}));
     QCOMPARE(started_->dialogs.messages.size(), 1);
     const QString message = started_->dialogs.messages.front();

@@ -351,6 +351,8 @@ class ParameterCommandsTest : public QObject {
     MenuItem("Loadparameters1")->trigger();
     QVERIFY2(s.dialogs.messages.isEmpty(), qPrintable(s.dialogs.messages.join("; ")));
     QVERIFY(BitmapsEqual(rt::Form1.Image1, srcPicture));
+    // The status line names the source now shown, with its size.
+    QCOMPARE(Form1->Label1->text(), TForm1::StatusText("src.png", 40, 30, rt::Form1.ImageDPI));
     // The drawing comes back from the history, which may keep it as JPEG.
     QVERIFY2(MeanDifference(rt::Form1.Image2, resPicture) < 3, qPrintable(QString::number(MeanDifference(rt::Form1.Image2, resPicture))));
     Form4->CtrlHeld = nullptr;
