@@ -27,4 +27,8 @@ void MirrorBorderFromInside(Bitmap& Bmp, int Lines, BorderSides Sides) {
   }
 }
 
+int LinesThatMirror(const Bitmap& Bmp, int Lines) {
+  return std::max(0, std::min(Lines, (std::min(Bmp.Width(), Bmp.Height()) - 1) / 2));
+}
+
 }  // namespace quill

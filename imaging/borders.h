@@ -20,4 +20,9 @@ enum class BorderSides { All, RightAndBottom };
 // nothing.
 void MirrorBorderFromInside(Bitmap& Bmp, int Lines, BorderSides Sides = BorderSides::All);
 
+// Lines, or on a picture too small for that in either direction the most
+// lines that MirrorBorderFromInside mirrors there (0 on a picture under 3
+// pixels wide or high).
+int LinesThatMirror(const Bitmap& Bmp, int Lines);
+
 }  // namespace quill

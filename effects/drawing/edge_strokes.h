@@ -90,16 +90,35 @@ struct StrokePage {
   RowTable<> rows;
   int width;
   int height;
+  // When above 0, a darkening past the picture's border lands on its mirror
+  // image across the border, if that lies within this many lines of it: the
+  // outer lines then get the strokes that the picture continued as its own
+  // mirror would have sent them from past the border.
+  int fold = 0;
 
   // Lowers the three channels of (px, py) by d, not below 0, when the pixel
-  // lies in the stroke area.
+  // (or, folding, its mirror image) lies in the stroke area.
   void Darken(int px, int py, int d) const {
-    if (px < 0 || py < 0 || px > width - 2 || py > height - 2) return;
+    if (px < 0 || py < 0 || px > width - 2 || py > height - 2) {
+      if (fold == 0) return;
+      px = Folded(px, width);
+      py = Folded(py, height);
+      if (px < 0 || py < 0 || px > width - 2 || py > height - 2) return;
+    }
     uint8_t* p = rows[py] + static_cast<size_t>(px) * 3;
     for (int c = 0; c < 3; ++c) {
       const int v = p[c] - d;
       p[c] = static_cast<uint8_t>(v < 0 ? 0 : v);
     }
+  }
+
+  // A coordinate past 0 .. n - 1 mirrored back across the border, -1 when
+  // its image lies fold lines in or further.
+  int Folded(int v, int n) const {
+    if (v < 0) v = -1 - v;
+    else if (v >= n) v = 2 * n - 1 - v;
+    else return v;
+    return v < fold || v >= n - fold ? v : -1;
   }
 
   // A stroke through (x, y) in the direction whose cosine and sine are given:

@@ -50,12 +50,19 @@ SketchParams ReadSliders() {
                       f.TrackBar3.Position(), f.TrackBar4.Position()};
 }
 
+// The lines next to the border would miss the halves of the strokes that
+// reach them from past it, and paled over several lines (a light rim around
+// the sketch on a busy photograph): the strokes' darkenings past the border
+// are folded back onto these outer lines instead.
+constexpr int kFoldedLines = 6;
+
 // Draws the stroke layer on the white page Dst. Returns false when stopped.
 bool DrawSketchLayer(const Bitmap& Src, Bitmap& Dst, const SketchParams& p, Variant v) {
   const int w = Src.Width(), h = Src.Height();
   if (w < 3 || h < 3) return true;
   const bool colour = v == Variant::Colour;
-  const StrokePage page(Dst);
+  StrokePage page(Dst);
+  page.fold = kFoldedLines;
   const HatchDirections& hatch = Hatch();
   const int edge_offset = colour ? (130 - p.T2) / 4 : (150 - p.T2) / 4;
   GreyWindow grey(Src, 1);
@@ -96,10 +103,13 @@ bool DrawSketchLayer(const Bitmap& Src, Bitmap& Dst, const SketchParams& p, Vari
   return true;
 }
 
-// The outer rows and columns of the layer: no stroke starts on them and
-// none may end on the last ones, so they would stay nearly white, a pale
-// line around the sketch. They take the strokes of the line just inside.
-void MendLayerBorder(Bitmap& Dst) { MirrorBorderFromInside(Dst, 1); }
+// No stroke starts on the outer rows and columns and none may end on the
+// last ones, so they would stay nearly white, and the lines next to them
+// miss the strongest part of the strokes those lines would have drawn: a
+// pale double line around the sketch. The two outer lines take the strokes
+// of the lines inside them.
+constexpr int kUnstrokedLines = 3;
+void MendLayerBorder(Bitmap& Dst) { MirrorBorderFromInside(Dst, LinesThatMirror(Dst, kUnstrokedLines)); }
 
 // Screen blend towards multiply blend of the photograph under the layer,
 // over the whole picture (the outermost rows and columns too, so the colour

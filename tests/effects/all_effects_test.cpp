@@ -369,13 +369,13 @@ const GoldenRow kGolden[] = {
       {0x69dd1fc2554eec91, 0x70ee89d426d66803},
       {0x69dd1fc2554eec91, 0x70ee89d426d66803}}},
     {1,  // Pencil sketch 2
-     {{0x8ef1e597e0418602, 0x8f092f3dbfc746a1},
-      {0x8ef1e597e0418602, 0x8f092f3dbfc746a1},
-      {0x8ef1e597e0418602, 0x8f092f3dbfc746a1}}},
+     {{0x18de0be3ba54438d, 0x8f092f3dbfc746a1},
+      {0x18de0be3ba54438d, 0x8f092f3dbfc746a1},
+      {0x18de0be3ba54438d, 0x8f092f3dbfc746a1}}},
     {2,  // Pencil sketch 3
-     {{0x31b71acb7ec5e227, 0xafd27d1bbbe1f42c},
-      {0x31b71acb7ec5e227, 0xafd27d1bbbe1f42c},
-      {0x31b71acb7ec5e227, 0xafd27d1bbbe1f42c}}},
+     {{0xa805568c1086f472, 0xafd27d1bbbe1f42c},
+      {0xa805568c1086f472, 0xafd27d1bbbe1f42c},
+      {0xa805568c1086f472, 0xafd27d1bbbe1f42c}}},
     {3,  // Pen & Ink sketch 1
      {{0x144d95ddf07f8ee7, 0x4956f1cb02d6dd46},
       {0x144d95ddf07f8ee7, 0x4956f1cb02d6dd46},
@@ -707,7 +707,7 @@ TEST_F(AllEffectsTest, NoEffectLeavesABandAlongTheSidesOfAPhotograph) {
     int id;
     bool pending;
   } rows[] = {
-      {0, false}, {1, true}, {2, true}, {3, true}, {4, false}, {5, true}, {6, true}, {7, false}, {8, true}, {9, true},
+      {0, false}, {1, false}, {2, false}, {3, true}, {4, false}, {5, true}, {6, true}, {7, false}, {8, true}, {9, true},
       {10, false}, {11, false}, {12, true}, {13, false}, {14, false}, {15, false}, {16, true}, {17, true}, {18, true},
       {19, true}, {20, false}, {21, false}, {22, false}, {23, false}, {24, true}, {25, false}, {26, true},
       {27, false}, {28, true}, {29, false}, {30, true},
@@ -836,8 +836,8 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
   const int id = GetParam();
   static const std::map<int, uint64_t> pinned = {
       {0, 0xa06fbe844ff4cece},
-      {1, 0x87b2aa7b58ec0fe8},
-      {2, 0x44fbeba1b59023ec},
+      {1, 0x6cb773d6cfb1b095},
+      {2, 0xfd764656903f9966},
       {3, 0xbc8252390250b581},
       {4, 0x6edbbd2d242f2d97},
       {5, 0x8349966c60308452},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/recording_host.h"
 
 namespace quill {
@@ -46,6 +48,20 @@ TEST(MirrorBorderFromInside, OuterLinesMirrorTheLinesInside) {
   Bitmap empty;
   MirrorBorderFromInside(empty, 2);
   EXPECT_TRUE(empty.Empty());
+}
+
+TEST(MirrorBorderFromInside, LinesThatMirrorFitTheSmallerDirection) {
+  const struct {
+    int w, h, lines, fit;
+  } cases[] = {{40, 30, 6, 6}, {12, 10, 6, 4}, {10, 40, 6, 4}, {13, 13, 6, 6}, {3, 8, 6, 1}, {2, 8, 6, 0}, {0, 0, 6, 0}};
+  for (const auto& c : cases) {
+    Bitmap b(c.w, c.h);
+    const int fit = LinesThatMirror(b, c.lines);
+    EXPECT_EQ(fit, c.fit) << c.w << " x " << c.h;
+    if (fit > 0) {
+      EXPECT_GT(std::min(c.w, c.h), 2 * fit);
+    }
+  }
 }
 
 }  // namespace

@@ -132,6 +132,37 @@ TEST_F(EdgeStrokesTest, StrokesNeverTouchTheLastRowOrColumn) {
   EXPECT_FALSE(AllWhite(dst, 0, 0, 63, 47));
 }
 
+// A page that folds: a darkening past the border lands on its mirror image
+// across it when that lies within the fold, else nowhere; inside the page
+// it lands where it falls, and the last row and column stay untouched.
+TEST_F(EdgeStrokesTest, AFoldingPageMirrorsDarkeningsPastTheBorderIntoTheFold) {
+  struct Case {
+    int x, y;
+    int lands_x, lands_y;  // -1: nowhere
+  };
+  const Case cases[] = {
+      {5, 5, 5, 5},     {-1, 5, 0, 5},     {-3, 5, 2, 5},    {-4, 5, -1, -1}, {5, -2, 5, 1},
+      {-2, -3, 1, 2},   {21, 5, 18, 5},    {22, 5, 17, 5},   {23, 5, -1, -1}, {5, 16, 5, 13},
+      {20, 5, -1, -1},  {5, 15, -1, -1},   {19, 5, -1, -1},  {5, 14, -1, -1}, {-40, 5, -1, -1},
+  };
+  for (const Case& c : cases) {
+    Bitmap page = FlatPicture(20, 15, clWhite);
+    edges::StrokePage folding(page);
+    folding.fold = 3;
+    folding.Darken(c.x, c.y, 40);
+    int found_x = -1, found_y = -1;
+    for (int y = 0; y < 15; ++y)
+      for (int x = 0; x < 20; ++x)
+        if (page.Pixel(x, y) != clWhite) {
+          EXPECT_EQ(page.Pixel(x, y), Grey(215));
+          found_x = x;
+          found_y = y;
+        }
+    EXPECT_EQ(found_x, c.lands_x) << c.x << "," << c.y;
+    EXPECT_EQ(found_y, c.lands_y) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(EdgeStrokesTest, TinyPicturesGiveAWhitePageOfTheirSize) {
   for (int w = 1; w <= 4; ++w) {
     for (int h = 1; h <= 4; ++h) {
