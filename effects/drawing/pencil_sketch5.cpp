@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "effects/drawing/edge_strokes.h"
+#include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -169,6 +170,18 @@ void ColourWash(const Bitmap& copy, Bitmap& Dst, int S4) {
   }
 }
 
+// The edge lines start only inside the outer rows and columns, and those
+// that run past the border pile up on it (the page's coordinates are
+// clamped), while the lines next to it miss the halves of the lines from
+// past it and the sharpening leaves two lines alone: a dark outer line
+// inside a pale band of two or three lines. Once the drawing is finished
+// but for the paper, those lines take the drawing inside them (after the
+// automatic contrast, which weighs the whole picture, and the softening,
+// which reads the lines next to them). Deeper, the copies would bring lines
+// of the drawing that the photograph has a little way in out to the border.
+constexpr int kPencilBorderLines = 3;
+void MendPencilBorder(Bitmap& Dst) { MirrorBorderFromInside(Dst, LinesThatMirror(Dst, kPencilBorderLines)); }
+
 }  // namespace
 
 void DrawPencilTextureStrokes(const Bitmap& Src, Bitmap& Dst) {
@@ -248,6 +261,7 @@ void ApplyPencilSketch5(const Bitmap& Src, Bitmap& Dst) {
   // The finishing chosen in the parameters window: softening, and the paper
   // texture at this effect's own strengths, the whole tile repeating.
   if (Form4.CheckBox2.Checked) SoftenBlur(Dst);
+  MendPencilBorder(Dst);
   Form1.Image4.SetPixelFormat(PixelFormat::pf24bit);
   if (Form4.CheckBox3.Checked)
     ApplyPaperTexture(Dst, Form1.Image4, TextureStrengthOf(Form4.TextureList.ItemIndex, 128, 200, 400),

@@ -463,9 +463,9 @@ const GoldenRow kGolden[] = {
       {0xb141a1d3019f33a4, 0xf23f073a508d0c3e},
       {0xb141a1d3019f33a4, 0xf23f073a508d0c3e}}},
     {24,  // Pencil sketch 5
-     {{0x9cc9e939bc8fa6cf, 0xe1ef6feb3b989cf2},
-      {0x9cc9e939bc8fa6cf, 0xe1ef6feb3b989cf2},
-      {0x9cc9e939bc8fa6cf, 0xe1ef6feb3b989cf2}}},
+     {{0x295923445b64f380, 0xe1ef6feb3b989cf2},
+      {0x295923445b64f380, 0xe1ef6feb3b989cf2},
+      {0x295923445b64f380, 0xe1ef6feb3b989cf2}}},
     {25,  // Emergence 2
      {{0x6c48bef4cf3a3dfe, 0xce59c7cc6721234c},
       {0x6c48bef4cf3a3dfe, 0xce59c7cc6721234c},
@@ -709,7 +709,7 @@ TEST_F(AllEffectsTest, NoEffectLeavesABandAlongTheSidesOfAPhotograph) {
   } rows[] = {
       {0, false}, {1, false}, {2, false}, {3, true}, {4, false}, {5, true}, {6, true}, {7, false}, {8, true}, {9, true},
       {10, false}, {11, false}, {12, true}, {13, false}, {14, false}, {15, false}, {16, true}, {17, true}, {18, true},
-      {19, true}, {20, false}, {21, false}, {22, false}, {23, false}, {24, true}, {25, false}, {26, true},
+      {19, true}, {20, false}, {21, false}, {22, false}, {23, false}, {24, false}, {25, false}, {26, true},
       {27, false}, {28, true}, {29, false}, {30, true},
   };
   ASSERT_EQ(std::size(rows), Effects().size());
@@ -859,7 +859,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {21, 0xae54c487e835d6b6},
       {22, 0x983dfe90b2aa3845},
       {23, 0x2a82008a1cfcf39a},
-      {24, 0x56a64343ac8a0195},
+      {24, 0x3991e375dba7dac7},
       {25, 0xabfb90736165442e},
       {26, 0x66cfd8ff75ded656},
       {27, 0xb06b17ce61d90f01},
