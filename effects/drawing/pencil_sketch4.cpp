@@ -69,8 +69,11 @@ constexpr size_t kStrokesPerPaint = 16384;
 constexpr int kStrokesPerRange = 2048;
 // A stamp pixel is painted only where the stroke picture is dark.
 constexpr int kDarkAtMost = 240;
-// How far in from the border the page is lighter than inside.
-constexpr int kThinBorderLines = 3;
+// How far in from the border the page is lighter than inside: a stroke
+// reaches half its side either way from its centre and no centre lies past
+// the border, so the lines near it get fewer strokes, paler over about four
+// lines on photographs (mirroring three left a pale ridge just inside).
+constexpr int kThinBorderLines = 4;
 
 // How a stroke kind is mixed in: page weight k, offset base and divisor.
 struct EdgePaint {
@@ -607,7 +610,7 @@ void ApplyNewPencilSketch(const Bitmap& Src, Bitmap& Dst, int S0, int S1, int S2
   // Strokes are centred off the border and never reach the last row and
   // column, so the page lightens towards its edges, to white at the last
   // ones: the outer lines take the strokes of the lines inside them.
-  MirrorBorderFromInside(Dst, kThinBorderLines);
+  MirrorBorderFromInside(Dst, LinesThatMirror(Dst, kThinBorderLines));
 
   ShowProgress(101, 100, 1, 1);
   if (Form4.Visible) ShowPreviewProgress(Dst, -1);

@@ -459,9 +459,9 @@ const GoldenRow kGolden[] = {
       {0xf9af7c001408320c, 0x3f837611720aaab7},
       {0x5ce345de40332e1f, 0x775b1b02b38c954c}}},
     {23,  // Pencil sketch 4
-     {{0xb141a1d3019f33a4, 0xf23f073a508d0c3e},
-      {0xb141a1d3019f33a4, 0xf23f073a508d0c3e},
-      {0xb141a1d3019f33a4, 0xf23f073a508d0c3e}}},
+     {{0x24bce3a94852928d, 0xf23f073a508d0c3e},
+      {0x24bce3a94852928d, 0xf23f073a508d0c3e},
+      {0x24bce3a94852928d, 0xf23f073a508d0c3e}}},
     {24,  // Pencil sketch 5
      {{0x295923445b64f380, 0xe1ef6feb3b989cf2},
       {0x295923445b64f380, 0xe1ef6feb3b989cf2},
@@ -858,7 +858,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {20, 0x2ab72e6b15dc4ffc},
       {21, 0xae54c487e835d6b6},
       {22, 0x983dfe90b2aa3845},
-      {23, 0x2a82008a1cfcf39a},
+      {23, 0x69f18a5ded0abae2},
       {24, 0x3991e375dba7dac7},
       {25, 0xabfb90736165442e},
       {26, 0x66cfd8ff75ded656},

@@ -113,14 +113,14 @@ TEST_F(PencilSketch4Test, FirstRunAndLaterRunsAndModesGiveTheSameDrawing) {
   EXPECT_EQ(first.Height(), 48);
   EXPECT_FALSE(AllWhite(first));
   EXPECT_EQ(rt::Form4.EffectIndex, 23);
-  // The outer three rows and columns mirror the three inside them, so the
+  // The outer four rows and columns mirror the four inside them, so the
   // page does not lighten to white at its last row and column.
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < 4; ++k) {
     for (int x = 0; x < 64; ++x) {
-      EXPECT_EQ(first.Pixel(x, k), first.Pixel(x, 5 - k)) << x << "," << k;
-      EXPECT_EQ(first.Pixel(x, 47 - k), first.Pixel(x, 42 + k)) << x << "," << 47 - k;
+      EXPECT_EQ(first.Pixel(x, k), first.Pixel(x, 7 - k)) << x << "," << k;
+      EXPECT_EQ(first.Pixel(x, 47 - k), first.Pixel(x, 40 + k)) << x << "," << 47 - k;
     }
-    for (int y = 0; y < 48; ++y) EXPECT_EQ(first.Pixel(63 - k, y), first.Pixel(58 + k, y)) << 63 - k << "," << y;
+    for (int y = 0; y < 48; ++y) EXPECT_EQ(first.Pixel(63 - k, y), first.Pixel(56 + k, y)) << 63 - k << "," << y;
   }
   EXPECT_FALSE(AllWhite(first, 63, 0, 64, 48));
 }
