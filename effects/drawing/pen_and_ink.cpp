@@ -96,24 +96,28 @@ bool DrawSketchTiles(const Bitmap& Src, Bitmap& Dst, InkTiles& tiles, const Sket
   const int w = Src.Width(), h = Src.Height();
   std::vector<uint8_t> white(static_cast<size_t>(kTileWidth) * 3, 255);
   std::array<const uint8_t*, 11> trow{};
+  // The edge measure compares a pixel with the one above it and the one to
+  // its left. Past the top row and the left column it reads the picture's
+  // mirror image across them (the second row, the second column): taking
+  // the top row as its own neighbour, or leaving the left column without
+  // the measure, drew those lines lighter than the lines inside them.
+  const int mirrorColumn = w > 1 ? 1 : 0;
   for (int y = 0; y < h; ++y) {
     ShowProgress(y - 1, h - 2, 3, 3);
     if (RowPumpAndStop()) return false;
-    const uint8_t* prev = Src.ScanLine(y > 0 ? y - 1 : 0);
+    const uint8_t* prev = Src.ScanLine(y > 0 ? y - 1 : std::min(1, h - 1));
     const uint8_t* cur = Src.ScanLine(y);
     uint8_t* d = Dst.ScanLine(y);
     SketchTileRows(tiles, white.data(), y, trow);
     int tx = 0;
     for (int x = 0; x < w; ++x) {
       const uint8_t* c = cur + static_cast<size_t>(x) * 3;
+      const uint8_t* up = prev + static_cast<size_t>(x) * 3;
+      const uint8_t* left = x > 0 ? c - 3 : cur + static_cast<size_t>(mirrorColumn) * 3;
       int k = 0;
-      if (x > 0) {
-        const uint8_t* up = prev + static_cast<size_t>(x) * 3;
-        const uint8_t* left = c - 3;
-        for (int ch = 0; ch < 3; ++ch) k += std::abs(up[ch] - c[ch]) + std::abs(left[ch] - c[ch]);
-        k /= 2;
-        if (k < p.T1) k = 0;
-      }
+      for (int ch = 0; ch < 3; ++ch) k += std::abs(up[ch] - c[ch]) + std::abs(left[ch] - c[ch]);
+      k /= 2;
+      if (k < p.T1) k = 0;
       const int m = Clamp255((c[0] + c[1] + c[2]) / 3 - (k * p.T2) / 128 + p.T3 - 128);
       const int i = m / kLevelStep, f = m % kLevelStep;
       const uint8_t* a = trow[static_cast<size_t>(i)] + tx * 3;

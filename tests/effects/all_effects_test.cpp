@@ -377,9 +377,9 @@ const GoldenRow kGolden[] = {
       {0xa805568c1086f472, 0xafd27d1bbbe1f42c},
       {0xa805568c1086f472, 0xafd27d1bbbe1f42c}}},
     {3,  // Pen & Ink sketch 1
-     {{0x144d95ddf07f8ee7, 0x4956f1cb02d6dd46},
-      {0x144d95ddf07f8ee7, 0x4956f1cb02d6dd46},
-      {0x144d95ddf07f8ee7, 0x4956f1cb02d6dd46}},
+     {{0x2ea545f8febf55e8, 0x4956f1cb02d6dd46},
+      {0x2ea545f8febf55e8, 0x4956f1cb02d6dd46},
+      {0x2ea545f8febf55e8, 0x4956f1cb02d6dd46}},
      9},
     {4,  // Painting 1
      {{0x837f3ef46586e8a9, 0xda9722ff10513253},
@@ -707,7 +707,7 @@ TEST_F(AllEffectsTest, NoEffectLeavesABandAlongTheSidesOfAPhotograph) {
     int id;
     bool pending;
   } rows[] = {
-      {0, false}, {1, false}, {2, false}, {3, true}, {4, false}, {5, true}, {6, true}, {7, false}, {8, true}, {9, true},
+      {0, false}, {1, false}, {2, false}, {3, false}, {4, false}, {5, true}, {6, true}, {7, false}, {8, true}, {9, true},
       {10, false}, {11, false}, {12, true}, {13, false}, {14, false}, {15, false}, {16, true}, {17, true}, {18, true},
       {19, true}, {20, false}, {21, false}, {22, false}, {23, false}, {24, false}, {25, false}, {26, true},
       {27, false}, {28, true}, {29, false}, {30, true},
@@ -838,7 +838,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {0, 0xa06fbe844ff4cece},
       {1, 0x6cb773d6cfb1b095},
       {2, 0xfd764656903f9966},
-      {3, 0xbc8252390250b581},
+      {3, 0xbb1b793716e5e24f},
       {4, 0x6edbbd2d242f2d97},
       {5, 0x8349966c60308452},
       {6, 0x9d1b439fed78b5ab},

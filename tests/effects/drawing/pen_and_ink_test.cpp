@@ -99,8 +99,9 @@ TEST_F(PenAndInkTest, BlackIsTheDarkestBuiltInTileRepeated) {
 
 TEST_F(PenAndInkTest, SketchEdgesDarkenTheLevel) {
   // Grey 200 meeting 255 at column 6: at column 6, K = (3 x 55) div 2 = 82
-  // against the left neighbour; the first row compares with itself, so only
-  // the horizontal step counts there as everywhere.
+  // against the left neighbour; the first row compares with the second (its
+  // mirror image past the top), the same, so only the horizontal step counts
+  // there as everywhere.
   const Bitmap src = PictureOf(12, 6, [](int x, int) { return Grey(x < 6 ? 200 : 255); });
   struct Case {
     const char* why;
@@ -122,12 +123,18 @@ TEST_F(PenAndInkTest, SketchEdgesDarkenTheLevel) {
       EXPECT_EQ(dst.Pixel(3, y), Grey(Mix(kTileGrey[7], kTileGrey[7], 18))) << c.why << " row " << y;
     }
   }
-  // Column 0 is never an edge, whatever it differs from; an edge deep
-  // enough gives the plain darkest tile.
+  // Past the top row and the left column the measure reads the second row
+  // and column, so every pixel of a checkerboard is an edge, the first row
+  // and column too (before, the left column never was and the top row saw
+  // only half its steps); an edge deep enough gives the plain darkest tile.
   Sketch(0, 255, 128);
   const Bitmap dst = RunSketch(PictureOf(4, 4, [](int x, int y) { return Grey((x + y) % 2 ? 255 : 0); }));
-  EXPECT_EQ(dst.Pixel(0, 1), Grey(Mix(kTileGrey[8], 255, 21)));
-  EXPECT_EQ(dst.Pixel(1, 1), Grey(kTileGrey[0]));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(dst.Pixel(x, y), Grey(kTileGrey[0])) << x << "," << y;
+  // A single column or row has no mirror image to read: itself.
+  for (const Bitmap& thin : {PictureOf(1, 3, [](int, int y) { return Grey(y % 2 ? 255 : 0); }),
+                             PictureOf(3, 1, [](int x, int) { return Grey(x % 2 ? 255 : 0); })})
+    EXPECT_EQ(RunSketch(thin).Pixel(0, 0), Grey(kTileGrey[0]));
 }
 
 TEST_F(PenAndInkTest, SketchColourAmountMixesTheSourceColourBackIn) {
