@@ -16,6 +16,7 @@
 #include "effects/drawing/edge_strokes.h"
 #include "effects/drawing/pencil_sketch4.h"
 #include "effects/painting/square_sums.h"
+#include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -35,6 +36,8 @@ constexpr int kDetail = 10;
 constexpr int kEdgeThreshold = 4, kEdgeLength = 180, kEdgeStrength = 20;
 constexpr int kSizeBase = 6;
 constexpr int kStopBelowMinimum = 5;
+// The outer lines the strokes leave lighter than the inside.
+constexpr int kUnpaintedLines = 2;
 constexpr int64_t kBudgetCap = 5000000000LL;
 constexpr int kAcceptBase = 640;
 constexpr int kMarkBelow = 250;
@@ -962,6 +965,13 @@ void ApplyPencilStrokes(Bitmap& Src, Bitmap& Dst) {
   DarkenEdges(Src, Dst, edge, sl.S3);
   AdjustSaturation(Dst, kSaturation);
   EnhanceDetail(Dst, kDetail);
+  // Strokes are judged and laid strictly inside the picture and the edge
+  // darkening leaves the last row and column, so the outer rows and columns
+  // kept the page's colour, and the lines next to them, which miss what
+  // would have reached them from past the border, came out lighter too: a
+  // light double line around the pastel. They take the pastel just inside
+  // them.
+  MirrorBorderFromInside(Dst, LinesThatMirror(Dst, kUnpaintedLines));
   EndRun();
 }
 

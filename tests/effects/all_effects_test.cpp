@@ -430,9 +430,9 @@ const GoldenRow kGolden[] = {
       {0x439dd132248f913f, 0x5e3ec0d1c047baac},
       {0x439dd132248f913f, 0x5e3ec0d1c047baac}}},
     {16,  // Oil pastel sketch
-     {{0x9e7cdb0e54d4f807, 0xa3ce1c8d1b4c0d1b},
-      {0x9e7cdb0e54d4f807, 0xa3ce1c8d1b4c0d1b},
-      {0x9e7cdb0e54d4f807, 0xa3ce1c8d1b4c0d1b}}},
+     {{0x855cc077078533ac, 0xa3ce1c8d1b4c0d1b},
+      {0x855cc077078533ac, 0xa3ce1c8d1b4c0d1b},
+      {0x855cc077078533ac, 0xa3ce1c8d1b4c0d1b}}},
     {17,  // Cartoon 1
      {{0x07c8fd6e87ae1d47, 0xfb773364ef994fb4},
       {0x07c8fd6e87ae1d47, 0xfb773364ef994fb4},
@@ -708,7 +708,7 @@ TEST_F(AllEffectsTest, NoEffectLeavesABandAlongTheSidesOfAPhotograph) {
     bool pending;
   } rows[] = {
       {0, false}, {1, false}, {2, false}, {3, false}, {4, false}, {5, true}, {6, true}, {7, false}, {8, true}, {9, true},
-      {10, false}, {11, false}, {12, true}, {13, false}, {14, false}, {15, false}, {16, true}, {17, true}, {18, true},
+      {10, false}, {11, false}, {12, true}, {13, false}, {14, false}, {15, false}, {16, false}, {17, true}, {18, true},
       {19, true}, {20, false}, {21, false}, {22, false}, {23, false}, {24, false}, {25, false}, {26, true},
       {27, false}, {28, true}, {29, false}, {30, true},
   };
@@ -851,7 +851,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {13, 0x4bb13b4c7d487e02},
       {14, 0x39db2eecd1a59e80},
       {15, 0x162694789c0d08d9},
-      {16, 0x11a577f521f5629e},
+      {16, 0xd17ccf17a4ed063a},
       {17, 0x5bc4d9e46e8e445e},
       {18, 0x20d436c51e2a6dda},
       {19, 0xbe3ef1a830a37b78},
