@@ -700,22 +700,25 @@ std::string BandsAtTheSides(const Bitmap& photo, const Bitmap& result) {
 }
 
 // No effect at its factory values leaves a rim, a line or an untreated band
-// along the sides of a busy photograph. Pending rows are still to be mended.
+// along the sides of a busy photograph. A row names what leaves its effect
+// unchecked: "pending" for an effect still to be mended, or a darkening
+// towards the sides that is the effect's own.
 TEST_F(AllEffectsTest, NoEffectLeavesABandAlongTheSidesOfAPhotograph) {
   const Bitmap photo = BusyPhotograph(224, 168);
   const struct {
     int id;
-    bool pending;
+    const char* unchecked;
   } rows[] = {
-      {0, false}, {1, false}, {2, false}, {3, false}, {4, false}, {5, true}, {6, true}, {7, false}, {8, true}, {9, true},
-      {10, false}, {11, false}, {12, true}, {13, false}, {14, false}, {15, false}, {16, false}, {17, true}, {18, true},
-      {19, true}, {20, false}, {21, false}, {22, false}, {23, false}, {24, false}, {25, false}, {26, true},
-      {27, false}, {28, true}, {29, false}, {30, true},
+      {0, nullptr}, {1, nullptr}, {2, nullptr}, {3, nullptr}, {4, nullptr}, {5, "pending"}, {6, "pending"},
+      {7, nullptr}, {8, "pending"}, {9, "pending"}, {10, nullptr}, {11, nullptr}, {12, "pending"}, {13, nullptr},
+      {14, nullptr}, {15, nullptr}, {16, nullptr}, {17, "pending"}, {18, "pending"}, {19, "its vignette"},
+      {20, nullptr}, {21, nullptr}, {22, nullptr}, {23, nullptr}, {24, nullptr}, {25, nullptr}, {26, "pending"},
+      {27, nullptr}, {28, "pending"}, {29, nullptr}, {30, "pending"},
   };
   ASSERT_EQ(std::size(rows), Effects().size());
   for (const auto& row : rows) {
     const std::string bands = BandsAtTheSides(photo, Run(row.id, RunMode::FullSize, photo));
-    if (!row.pending) {
+    if (!row.unchecked) {
       EXPECT_EQ(bands, "") << row.id << " " << Effects().at(row.id).name;
     }
   }
