@@ -262,6 +262,78 @@ Bitmap WithMargins(const Bitmap& Src) {
   return e;
 }
 
+// How far in from the border the lines are drawn from cells that reach past
+// it, into the margins: the margins repeat the picture's first and last 25
+// columns and rows, not what lies next to the border, so those cells took
+// the wrong darkness and the lines along the sides came out darker or
+// lighter than the lines inside them.
+constexpr int kBorderLines = 6;
+
+// A shift of the drawing that maps its cells onto cells as nearly as whole
+// pixels allow: a step of whole cells along and across the lines (which run
+// at `degrees` to the rows, in cells of N x N), reaching at least
+// kBorderLines pixels into the picture from the given side (`rows`: from
+// the top when `inward` is 1, the bottom when -1; else from the left or
+// right), its shift along the side towards higher (`across` 1) or lower
+// (-1) rows or columns, or none. The nearest such step: a longer one would
+// bring the photograph's darkness from further in out to the border.
+struct Shift {
+  int dx, dy;
+};
+constexpr int kMostCellSteps = 4;
+Shift CellShift(int degrees, int N, bool rows, int inward, int across) {
+  const double a = degrees * 3.14159265358979323846 / 180.0;
+  // One cell along the lines, and one across them.
+  const double ax = N * std::cos(a), ay = -N * std::sin(a), cx = N * std::sin(a), cy = N * std::cos(a);
+  Shift best{rows ? 0 : inward * kBorderLines, rows ? inward * kBorderLines : 0};
+  double bestScore = 1e9;
+  for (int i = -kMostCellSteps; i <= kMostCellSteps; ++i)
+    for (int j = -kMostCellSteps; j <= kMostCellSteps; ++j) {
+      const double vx = i * ax + j * cx, vy = i * ay + j * cy;
+      const int dx = static_cast<int>(std::lround(vx)), dy = static_cast<int>(std::lround(vy));
+      const int in = rows ? dy * inward : dx * inward, side = rows ? dx * across : dy * across;
+      if (in < kBorderLines || side < 0) continue;
+      const double score = std::hypot(vx - dx, vy - dy) + 0.01 * std::hypot(dx, dy);
+      if (score < bestScore) {
+        bestScore = score;
+        best = {dx, dy};
+      }
+    }
+  return best;
+}
+
+// The outer kBorderLines rows and columns take the drawing further in, each
+// pixel the pixel a shift of whole cells (CellShift) away, so the lines and
+// their cells run on to the border as they run inside; rows first, so the
+// corners take the mended rows. The halves of a side towards its two ends
+// shift along it towards its middle. A picture too small for the shifts
+// keeps its border.
+void ContinueCellsToTheBorder(Bitmap& Dst, int degrees, int N) {
+  const int W = Dst.Width(), H = Dst.Height();
+  Shift shifts[8];  // top, bottom, left, right; each towards higher, then lower
+  for (int k = 0; k < 8; ++k)
+    shifts[k] = CellShift(degrees, N, k < 4, k % 4 < 2 ? 1 : -1, k % 2 == 0 ? 1 : -1);
+  for (const Shift& s : shifts)
+    if (2 * (std::abs(s.dx) + kBorderLines) >= W || 2 * (std::abs(s.dy) + kBorderLines) >= H) return;
+  const auto take = [&Dst](int x, int y, const Shift& s) {
+    std::copy_n(Dst.ScanLine(y + s.dy) + static_cast<size_t>(x + s.dx) * 3, 3,
+                Dst.ScanLine(y) + static_cast<size_t>(x) * 3);
+  };
+  for (int k = 0; k < kBorderLines; ++k)
+    for (int x = 0; x < W; ++x) {
+      const int end = x < W / 2 ? 0 : 1;
+      take(x, k, shifts[end]);
+      take(x, H - 1 - k, shifts[2 + end]);
+    }
+  for (int y = 0; y < H; ++y) {
+    const int end = y < H / 2 ? 0 : 1;
+    for (int k = 0; k < kBorderLines; ++k) {
+      take(k, y, shifts[4 + end]);
+      take(W - 1 - k, y, shifts[6 + end]);
+    }
+  }
+}
+
 bool Stopped() {
   if (!Form2.StopRequested) return false;
   ShowProgress(101, 100, 1, 1);
@@ -309,6 +381,7 @@ void RunHalftoneChain(const Bitmap& Src, Bitmap& Dst, const std::function<void(i
   Sharpen3x3(Dst);
   step(99);
   if (!IsRetouchRun()) Sharpen3x3(Dst);
+  ContinueCellsToTheBorder(Dst, angle, N);
 }
 
 }  // namespace quill

@@ -471,9 +471,9 @@ const GoldenRow kGolden[] = {
       {0x6c48bef4cf3a3dfe, 0xce59c7cc6721234c},
       {0x6c48bef4cf3a3dfe, 0xce59c7cc6721234c}}},
     {26,  // Linear halftoning
-     {{0x124ac4e3b6347c8d, 0x78296b62532b19fc},
-      {0x124ac4e3b6347c8d, 0x78296b62532b19fc},
-      {0x4c1ef5be0a1499c5, 0xc0c5634b51215fe3}}},
+     {{0x13c779f958c3907d, 0x78296b62532b19fc},
+      {0x13c779f958c3907d, 0x78296b62532b19fc},
+      {0x5ec59bc52b753424, 0xc0c5634b51215fe3}}},
     {27,  // Painting 9
      {{0x1ef1039f9e9344bd, 0x1f5c8ee0752be220},
       {0x1ef1039f9e9344bd, 0x1f5c8ee0752be220},
@@ -864,7 +864,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {23, 0x69f18a5ded0abae2},
       {24, 0x3991e375dba7dac7},
       {25, 0xabfb90736165442e},
-      {26, 0x66cfd8ff75ded656},
+      {26, 0x1215197eb5322e5b},
       {27, 0xb06b17ce61d90f01},
       {28, 0x93d5db7b46516168},
       {29, 0x01cb117ba24b8e28},

@@ -136,6 +136,33 @@ TEST_F(HalftoneTest, LineStageDrawsNoRandomNumbersAndIgnoresTheStopFlag) {
   EXPECT_FALSE(AllWhite(plain));
 }
 
+// The six outer rows and columns, whose cells reached into the margins,
+// take the drawing a whole number of cells further in, so the lines and
+// their cells run on to the border: at the angles where a cell step is
+// (nearly) whole pixels, each border pixel is the pixel that step away.
+TEST_F(HalftoneTest, BorderLinesRepeatTheCellsOneStepIn) {
+  const Bitmap src = MakeTestPicture(150, 110);
+  const struct {
+    int angle;
+    int top, left;  // the step in for the left half of the top rows (down) and the top half of the left columns
+    int alongTop, alongLeft;
+  } cases[] = {
+      {0, 10, 10, 0, 0},   // cells of 10 level with the rows: straight in
+      {90, 10, 10, 0, 0},  // upright
+      {45, 7, 7, 7, 7},    // one cell across the lines: 10 / sqrt 2 in and along
+  };
+  for (const auto& c : cases) {
+    SetSliders(12, c.angle, 100, 0, 0);
+    const Bitmap dst = Chain(src);
+    for (int k = 0; k < 6; ++k) {
+      for (int x = 0; x < 75; ++x)
+        ASSERT_EQ(dst.Pixel(x, k), dst.Pixel(x + c.alongTop, k + c.top)) << c.angle << ": " << x << "," << k;
+      for (int y = 6; y < 55; ++y)
+        ASSERT_EQ(dst.Pixel(k, y), dst.Pixel(k + c.left, y + c.alongLeft)) << c.angle << ": " << k << "," << y;
+    }
+  }
+}
+
 TEST_F(HalftoneTest, ChainIsTheSameInEveryModeButOneSharpenLessWhenRetouching) {
   const Bitmap src = MakeTestPicture(90, 70);
   const Bitmap full = Chain(src);
