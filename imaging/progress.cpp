@@ -132,9 +132,11 @@ void PercentTimerTimer() {
   const int p = CaptionNumber(shown.substr(0, shown.empty() ? 0 : shown.size() - 1));
   const int s = CaptionNumber(f.StopPercentEdit.Caption);
   if (p >= s) {
+    const bool cancelledBefore = Form2.StopRequested;
     Form2.StopRequested = true;
     f.PercentTimerEnabled = false;
     Canceloperation1Click();
+    f.StoppedAtPercentage = !cancelledBefore && Form2.StopRequested;
   }
 }
 

@@ -157,6 +157,9 @@ struct TForm1State {
   // the cancel command removes it).
   bool MenuAssigned = false;
   bool PercentTimerEnabled = false;
+  // The run was stopped by the stop-percentage marker, as the user asked,
+  // rather than cancelled: its drawing is the one wanted.
+  bool StoppedAtPercentage = false;
 };
 
 // ---- The batch window (Form2), owner of the program-wide stop flag ----

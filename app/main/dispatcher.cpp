@@ -548,6 +548,7 @@ RenderingOutcome Timer1Timer(Dispatcher& d) {
   d.Panes.DisarmTimer1();
   d.Model.SavedZoom = d.Panes.Zoom();
   const int effect = rt::Form4.EffectIndex;
+  F1().StoppedAtPercentage = false;
   if (effect >= 0 && effect < rt::kEffectCount) {
     DrawingBackup backup{Drawing(), F1().DrawingWidth, F1().DrawingHeight, F1().Image2Visible};
     try {
@@ -579,7 +580,8 @@ RenderingOutcome Timer1Timer(Dispatcher& d) {
   d.Panes.SaveToHistory(2, d.Params.Edit1);
   F1().Label4.Caption = d.Params.Edit1 + "   ";
   rt::host().StatusChanged();
-  return Complete(stopped ? RenderingOutcome::Stopped : RenderingOutcome::Finished);
+  if (!stopped) return Complete(RenderingOutcome::Finished);
+  return Complete(F1().StoppedAtPercentage ? RenderingOutcome::StoppedAtPercentage : RenderingOutcome::Stopped);
 }
 
 namespace {

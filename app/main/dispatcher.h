@@ -61,9 +61,10 @@ struct Dispatcher {
 };
 
 // How a run of the dispatcher ended: it waited (a stop or a live preview
-// was pending, the timer stays armed), the effect finished, it was stopped
-// on the way, or it failed (the error was shown).
-enum class RenderingOutcome { Waited, Finished, Stopped, Failed };
+// was pending, the timer stays armed), the effect finished, the
+// stop-percentage marker ended it where the user set it, it was stopped on
+// the way, or it failed (the error was shown).
+enum class RenderingOutcome { Waited, Finished, StoppedAtPercentage, Stopped, Failed };
 
 // The handler of Timer1: waits (returns, the timer stays armed) while a
 // stop or a live preview is pending; otherwise disarms the timer, runs the

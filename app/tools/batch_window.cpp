@@ -405,12 +405,15 @@ void TForm2::RunFiles(const QStringList& files, const std::string& folder, bool 
     if (!WaitForDrawing()) break;
     ProcessMessages();
     PictureWindow* pictures = MainPictures();
-    // Only a rendering that ran to its end is the file's drawing: one
-    // stopped from elsewhere (the main window's cancel, a Draw! asked for
-    // meanwhile, the stop percentage) or failed leaves a partial drawing
-    // or the source itself, which must not go out under the result's name.
+    // Only a rendering that ran to its end, or to the stop percentage the
+    // user set, is the file's drawing: one stopped from elsewhere (the main
+    // window's cancel, a Draw! asked for meanwhile) or failed leaves a
+    // partial drawing or the source itself, which must not go out under
+    // the result's name.
     const RenderingRecord& rendered = CompletedRenderings();
-    const bool drawn = rendered.Count > renderingsBefore && rendered.Last == RenderingOutcome::Finished &&
+    const bool ended = rendered.Last == RenderingOutcome::Finished ||
+                       rendered.Last == RenderingOutcome::StoppedAtPercentage;
+    const bool drawn = rendered.Count > renderingsBefore && ended &&
                        !(pictures && pictures->WindowModel().DrawingUnprocessed);
     if (!drawn) {
       failures << QString::fromStdString(BatchNotDrawnMessage(PathBytes(files[i])));

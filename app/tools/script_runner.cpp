@@ -173,6 +173,7 @@ TForm14::StepEnd TForm14::DrawAndWait() {
   switch (CompletedRenderings().Last) {
     case RenderingOutcome::Finished:
       return StepEnd::Done;
+    case RenderingOutcome::StoppedAtPercentage:
     case RenderingOutcome::Stopped:
       return StepEnd::Stopped;
     default:

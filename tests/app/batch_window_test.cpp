@@ -28,6 +28,8 @@
 #include "effects/drawing/vintage.h"
 #include "imaging/finishing.h"
 #include "imaging/codecs.h"
+#include "imaging/progress.h"
+#include "imaging/resample.h"
 #include "imaging/runtime.h"
 #include "started_program.h"
 #include "support/recording_host.h"
@@ -482,6 +484,33 @@ class BatchWindowTest : public QObject {
     QVERIFY2(message.contains(In("2.png")) && !message.contains(In("1.png")) && !message.contains(In("3.png")),
              qPrintable(message));
     QVERIFY(!Form2->isVisible());
+  }
+
+  // The stop-percentage marker is the user's own choice of where every
+  // drawing ends, not a cancel: each file stops there without a question
+  // and its partial drawing is written, with no message.
+  void stopPercentageWritesEveryFile() {
+    MakeInputs({"1.png", "2.png", "3.png"}, 160, 120);
+    OpenBatchWithFiles({In("1.png"), In("2.png"), In("3.png")});
+    Form1->StopCursorMouseDown();
+    Form1->StopCursorMouseMove(Form1->Panel2->width() / 2 - 5);
+    Form1->StopCursorMouseUp();
+    const int percent = rt::CaptionNumber(rt::Form1.StopPercentEdit.Caption);
+    QVERIFY2(percent >= 40 && percent <= 60, qPrintable(QString::number(percent)));
+    Process(0);
+    QVERIFY2(started_->dialogs.questions.empty(), qPrintable(started_->dialogs.questions.join('\n')));
+    QCOMPARE(Entries(Out()), QStringList({"1_Quillography.png", "2_Quillography.png", "3_Quillography.png"}));
+    QVERIFY2(started_->dialogs.messages.empty(), qPrintable(started_->dialogs.messages.join('\n')));
+    // A drawing that stopped half way, not the source under the result's
+    // name.
+    Bitmap source, written;
+    std::string error;
+    QVERIFY(ReadPictureFile(In("2.png").toStdString(), source, &error));
+    QVERIFY(ReadPictureFile(QDir(Out()).filePath("2_Quillography.png").toStdString(), written, &error));
+    source.SetPixelFormat(PixelFormat::pf24bit);
+    written.SetPixelFormat(PixelFormat::pf24bit);
+    QVERIFY(!BitmapsEqual(source, written));
+    rt::Form1.StopPercentEdit.Caption = "100";
   }
 
   // A language switch writes the window's texts from its table.
