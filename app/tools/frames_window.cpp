@@ -356,8 +356,10 @@ void TForm5::Image2Click() {
   Arm(kExchangeDelayMs);
 }
 
+// The window stays up under the open dialog, which opens above it: hiding
+// it would end the modal run of the parameters window's "..." and leave it
+// modal behind that window with nothing running it.
 void TForm5::CustomFramePictoClick() {
-  hide();
   ProcessMessages();
   const QString file = Dialogs().GetOpenFileName(QString(), QString(), QString::fromLatin1(kCustomFrameFilter));
   if (!file.isEmpty()) {
@@ -370,7 +372,8 @@ void TForm5::CustomFramePictoClick() {
       Dialogs().ShowMessage(QString::fromStdString(error));
     }
   }
-  show();
+  raise();
+  activateWindow();
   Arm(kPictureDelayMs);
 }
 

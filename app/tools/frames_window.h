@@ -67,9 +67,10 @@ class TForm5 : public QDialog {
   void Shape2MouseDown();
   // Fill and line colours exchanged.
   void Image2Click();
-  // The custom frame's picture: the window steps aside for the PNG dialog;
-  // a picture read becomes the custom frame for the rest of the run, one
-  // that cannot be read leaves it and says why. The window comes back.
+  // The custom frame's picture: the PNG dialog opens above the window; a
+  // picture read becomes the custom frame for the rest of the run, one
+  // that cannot be read leaves it and says why. The window comes to the
+  // front again with its preview re-armed.
   void CustomFramePictoClick();
   // The window's values written into its widgets (after the settings were
   // read, or a test set them).

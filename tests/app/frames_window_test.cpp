@@ -26,6 +26,7 @@
 #include "effects/frames/frame_renderers.h"
 #include "imaging/codecs.h"
 #include "imaging/runtime.h"
+#include "real_file_dialog.h"
 #include "started_program.h"
 #include "support/recording_host.h"
 
@@ -235,6 +236,63 @@ class FramesWindowTest : public QObject {
     QVERIFY(Form4->CheckBox1->isChecked());
     QVERIFY(Form4->isVisible());
     QVERIFY(!Form5->isVisible());
+  }
+
+  // The custom picture chosen in the real open dialog while the parameters
+  // window runs the frames window: the frames window stays modal and in
+  // front with the new frame in its preview, and closing it gives the
+  // program back. Hiding it for the dialog had ended the modal run and
+  // left it modal behind the parameters window, the program deaf to input.
+  void customPictureChosenFromTheParametersWindow() {
+    Started s;
+    SetDialogService(nullptr);
+    RunMainLoopFor(50);
+    QTemporaryDir dir;
+    // A blue frame round a transparent window: blue shows only from it.
+    Bitmap picture(120, 100, PixelFormat::pf32bit);
+    picture.Fill(clBlue);
+    for (int y = 20; y < 80; ++y) {
+      uint8_t* row = picture.ScanLine(y);
+      for (int x = 20; x < 100; ++x) row[x * 4 + 3] = 0;
+    }
+    const QString path = dir.filePath("frame.png");
+    std::string error;
+    QVERIFY(WritePictureFile(path.toStdString(), picture, &error));
+    const auto bluePixels = [] {
+      int n = 0;
+      const Bitmap& p = rt::Form5.Image1;
+      for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x) n += p.Pixel(x, y) == clBlue;
+      return n;
+    };
+    rt::host().ShowParametersWindow();
+    FileDialogSeen seen;
+    bool chosenInFront = false, newFrameShown = false, checked = false;
+    QTimer::singleShot(300, [&] {
+      PickType(*Form5, rt::kCustomFrame);
+      AnswerNextFileDialog(path, &seen);
+      QTest::mouseClick(Form5->CustomFramePicto, Qt::LeftButton);
+      // Back in the frames window's own run, not the handler's.
+      QTimer::singleShot(50, [&] {
+        chosenInFront = Form5->isVisible() && QApplication::activeModalWidget() == Form5 && !Form4->isVisible();
+        newFrameShown = RunMainLoopUntil([&] { return bluePixels() > 1000; }, 3000);
+        checked = true;
+        QTest::mouseClick(Form5->Button1, Qt::LeftButton);
+      });
+    });
+    QTest::mouseClick(Form4->Button2, Qt::LeftButton);
+    const bool runEndedEarly = !checked;
+    // The checks above still run (and close the window) when it ended early.
+    RunMainLoopUntil([&] { return checked; }, 5000);
+    if (Form5->isVisible()) Form5->close();
+    QVERIFY(seen.shown);
+    QVERIFY2(!runEndedEarly, "the frames window's modal run ended when the picture was chosen");
+    QVERIFY(chosenInFront);
+    QVERIFY(newFrameShown);
+    QCOMPARE(rt::Form1.TransparentFrame.Width(), 120);
+    QVERIFY(!Form5->isVisible());
+    QVERIFY(Form4->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
   }
 
   void customPictureChooser() {
