@@ -46,8 +46,8 @@ QWidget* DialogParent() {
   return active && active->isVisible() ? active : nullptr;
 }
 
-// Runs a dialog above every window of the program and gives the keyboard
-// back to the window that had it.
+}  // namespace
+
 int ExecAbove(QDialog& dialog) {
   const QPointer<QWidget> before = QApplication::activeWindow();
   dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -65,6 +65,8 @@ int ExecAbove(QDialog& dialog) {
   }
   return result;
 }
+
+namespace {
 
 QMessageBox::Icon ToQt(MessageIcon icon) {
   switch (icon) {

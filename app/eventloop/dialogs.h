@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 
+class QDialog;
 class QWidget;
 class QPrinter;
 
@@ -58,6 +59,13 @@ class DialogService {
 DialogService& Dialogs();
 // Installs a service; nullptr restores the Qt one. Not owned.
 void SetDialogService(DialogService* service);
+
+// Runs Dialog modally above every window of the program, the stay-on-top
+// tool windows too, with the keyboard, and gives the keyboard back to the
+// window that had it; returns the dialog's result. Every dialog of the
+// service opens this way, and so do the program's own modal windows that
+// a tool window opens.
+int ExecAbove(QDialog& dialog);
 
 // Converts "Name (*.a;*.b)|*.a;*.b|Other|*.c" into Qt's ";;" filter list.
 QString QtFilterFromPlatformFilter(const QString& filter);

@@ -226,7 +226,10 @@ void TForm4::Image12Click() {
   if (!Form17) return;
   Form17->Main = MainWindow;
   Form17->ParametersWindow = this;
-  ExecIdlePermitting(*Form17);
+  // Above this stay-on-top window, as every dialog opens: the fade of this
+  // window hides it only where the desktop composites.
+  IdlePermittingLoop permit;
+  ExecAbove(*Form17);
 }
 
 // ---- User brushes ----
