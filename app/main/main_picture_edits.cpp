@@ -98,6 +98,16 @@ void TForm1::RotateBoth(int degrees) {
   ImagesNaturalSize();
   TrackBar3Change();
   CenterImages();
+  // The recorded strokes lie on the unturned source, square or not: HD and
+  // SVG would replay them across the turned one.
+  ForgetRecordedStrokes();
+  // The live preview starts again around the middle of the turned source.
+  rt::Form4.PreviewLeft = PreviewCornerOf(f.Image1.Width(), kPreviewCornerLimit);
+  rt::Form4.PreviewTop = PreviewCornerOf(f.Image1.Height(), kPreviewCornerLimit);
+  if (Form4) {
+    Form4->SyncFromState();
+    if (Form4->isVisible()) Form4->Timer1.SetInterval(kPreviewRearmMs);
+  }
 }
 
 void TForm1::NegativeImages() {

@@ -72,6 +72,10 @@ int PreviewCornerOf(int Side, int Limit) { return Side <= Limit ? 0 : Side / 2 -
 void ForgetStrokesIfSourceResized(int OldWidth, int OldHeight) {
   const Bitmap& s = rt::Form1.Image1;
   if (s.Width() == OldWidth && s.Height() == OldHeight) return;
+  ForgetRecordedStrokes();
+}
+
+void ForgetRecordedStrokes() {
   rt::RecordedStrokes.clear();
   rt::Form1.SVGMemo.clear();
   rt::Form4.Image12.Visible = false;

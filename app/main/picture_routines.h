@@ -87,6 +87,9 @@ void resizerightimage(PictureRoutineWindow& window, int Width, int Height);
 // size: when the source is no longer OldWidth x OldHeight they are
 // forgotten and the HD and SVG buttons hidden.
 void ForgetStrokesIfSourceResized(int OldWidth, int OldHeight);
+// The same whatever the source's size (a quarter turn of a square source
+// keeps its size but not its strokes' places).
+void ForgetRecordedStrokes();
 
 // The live preview's corner on a source of Width x Height: 0 along a side
 // of at most Limit pixels, else the side div 2 - 100 (a 200-pixel detail

@@ -557,6 +557,51 @@ class ParameterCommandsTest : public QObject {
     QCOMPARE(Form1->Label1->text(), QString("garden.png_HD - %1x%2").arg(rt::Form1.DrawingWidth).arg(rt::Form1.DrawingHeight));
   }
 
+  // A quarter turn from the Edit menu, either way and on any shape: the
+  // strokes recorded on the unturned source are forgotten and the HD and
+  // SVG buttons go (they replayed the unturned strokes across the turned
+  // picture, the square one too); the live preview starts again around the
+  // middle of the turned source and is drawn anew.
+  void aQuarterTurnForgetsTheStrokes_data() {
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("corner");  // the preview's corner after the turn
+    QTest::newRow("right, landscape") << true << QSize(260, 120) << QPoint(0, 30);
+    QTest::newRow("left, landscape") << false << QSize(260, 120) << QPoint(0, 30);
+    QTest::newRow("right, square") << true << QSize(120, 120) << QPoint(0, 0);
+    QTest::newRow("left, portrait") << false << QSize(110, 240) << QPoint(20, 0);
+  }
+  void aQuarterTurnForgetsTheStrokes() {
+    QFETCH(bool, right);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, corner);
+    Started s;
+    OpenPicture(test::MakeTestPicture(size.width(), size.height(), 6));
+    ChooseRow(RowOfEffect(7));
+    Draw();
+    rt::host().ShowParametersWindow();
+    Form4->SyncFromState();
+    QVERIFY(!rt::RecordedStrokes.empty() && !rt::Form1.SVGMemo.empty());
+    QVERIFY(Form4->Image12->isVisible() && Form4->Image13->isVisible());
+    RunMainLoopFor(600);  // the preview the drawing set off
+    const int runs = Form4->Preview.RunCount;
+    (right ? Form1->RotRight1 : Form1->RotLeft1)->trigger();
+    QCOMPARE(QSize(rt::Form1.Image1.Width(), rt::Form1.Image1.Height()), size.transposed());
+    QVERIFY(rt::RecordedStrokes.empty());
+    QVERIFY(rt::Form1.SVGMemo.empty());
+    QVERIFY(!Form4->Image12->isVisible());
+    QVERIFY(!Form4->Image13->isVisible());
+    QCOMPARE(QPoint(rt::Form4.PreviewLeft, rt::Form4.PreviewTop), corner);
+    QVERIFY(RunMainLoopUntil([&] { return Form4->Preview.RunCount > runs; }, 5000));
+    // HD with nothing recorded changes nothing.
+    const Bitmap turned = rt::Form1.Image2;
+    rt::Form4.Image12.Visible = true;
+    Form4->SyncFromState();
+    WhenShown(Form17, [] { QTest::mouseClick(Form17->Button1, Qt::LeftButton); });
+    QTest::mouseClick(Form4->Image12, Qt::LeftButton);
+    QVERIFY(BitmapsEqual(rt::Form1.Image2, turned));
+  }
+
   // The user-brush buttons: shown for their effects; painting 4's load
   // through the custom-brush window, painting 11's atlas, painting 10's
   // stamp and the single brush of paintings 7 and 8, each with its reset.
