@@ -141,10 +141,11 @@ void TForm1::CropTo(bool source, const CropRectangle& r) {
   SaveToHistory(source ? 1 : 2);
   if (source) {
     ForgetStrokesIfSourceResized(oldW, oldH);
-    // The live preview's detail starts again around the middle of what the
-    // user sees of the new source.
-    rt::Form4.PreviewLeft = PreviewCornerOf(Image1->width(), kPreviewCornerLimit);
-    rt::Form4.PreviewTop = PreviewCornerOf(Image1->height(), kPreviewCornerLimit);
+    // The live preview's detail starts again around the middle of the new
+    // source, in its own pixels: the pane's size at the zoom in use put the
+    // corner off a small picture, leaving a corner of it on white.
+    rt::Form4.PreviewLeft = PreviewCornerOf(f.Image1.Width(), kPreviewCornerLimit);
+    rt::Form4.PreviewTop = PreviewCornerOf(f.Image1.Height(), kPreviewCornerLimit);
     if (Form4 && Form4->isVisible()) Form4->Timer1.SetInterval(kCropPreviewRearmMs);
     rt::Form4.Image12.Visible = false;
     rt::Form4.Image13.Visible = false;

@@ -22,6 +22,7 @@
 #include "app/main/qt_bitmap.h"
 #include "app/main/toolbar.h"
 #include "app/parameters/parameters_window.h"
+#include "app/parameters/preview_model.h"
 #include "app/tools/modify_source_window.h"
 #include "app/tools/print_preview_window.h"
 #include "app/tools/text_window.h"
@@ -113,6 +114,48 @@ class PictureCommandsWindowTest : public QObject {
 
  private slots:
   void initTestCase() { TForm1::SplashAnimationEnabled = false; }
+
+  // A crop of the source at a zoom that makes the pane larger than the kept
+  // picture: the live preview starts again on the middle of the picture in
+  // its own pixels (a 201-pixel square fits at its corner 0) and is drawn
+  // again. From the pane's size the corner fell off the picture and the
+  // preview showed one corner of it on white.
+  void cropStartsThePreviewOnTheKeptPicture_data() {
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<QRect>("kept");  // picture pixels
+    QTest::addColumn<QPoint>("corner");
+    QTest::newRow("201 x 201 at 200 %") << 200 << QRect(10, 10, 201, 201) << QPoint(0, 0);
+    QTest::newRow("201 x 201 at 300 %") << 300 << QRect(10, 10, 201, 201) << QPoint(0, 0);
+    QTest::newRow("500 x 240 at 200 %") << 200 << QRect(40, 20, 500, 240) << QPoint(150, 20);
+  }
+  void cropStartsThePreviewOnTheKeptPicture() {
+    QFETCH(int, zoom);
+    QFETCH(QRect, kept);
+    QFETCH(QPoint, corner);
+    Window win;
+    TForm1& w = *Form1;
+    const Bitmap source = Ramp(600, 400);
+    SetPictures(source, Ramp(600, 400), zoom);
+    rt::host().ShowParametersWindow();
+    RunMainLoopFor(600);
+    const int runs = Form4->Preview.RunCount;
+    PressCropIcon();
+    win.s.dialogs.confirm_answers.push_back(true);
+    const auto control = [zoom](QPoint p) { return p * zoom / 100; };
+    Drag(w.Image1, control(kept.topLeft()), control(kept.bottomRight()));
+    QCOMPARE(QSize(rt::Form1.Image1.Width(), rt::Form1.Image1.Height()), kept.size());
+    QCOMPARE(QPoint(rt::Form4.PreviewLeft, rt::Form4.PreviewTop), corner);
+    QVERIFY(RunMainLoopUntil([&] { return Form4->Preview.RunCount > runs; }, 5000));
+    // The preview worked on the kept picture from that corner, white only
+    // beyond its edges.
+    const Bitmap detail = CropSourceDetail();
+    const Bitmap cropped = Cropped(source, kept);
+    for (const QPoint p : {QPoint(0, 0), QPoint(100, 100), QPoint(200, 200)}) {
+      const QPoint at = p + corner;
+      const TColor expected = at.x() < cropped.Width() && at.y() < cropped.Height() ? cropped.Pixel(at.x(), at.y()) : clWhite;
+      QCOMPARE(detail.Pixel(p.x(), p.y()), expected);
+    }
+  }
 
   // The corners of a drag on the source pane, with OK: what is kept, in
   // picture pixels. At 50 % a control pixel is two picture pixels.
