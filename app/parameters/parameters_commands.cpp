@@ -4,6 +4,7 @@
 #include "app/parameters/parameters_window.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -214,9 +215,18 @@ bool TForm4::LoadParameterFileBrushes(const std::vector<std::string>& Files) {
 void TForm4::Image13Click() {
   // The memo keeps only its polygon lines: the document is built beside it.
   const std::string text = SvgDocumentText(rt::Form1.SVGMemo, rt::Form1.Image1.Width(), rt::Form1.Image1.Height());
-  const QString folder = MainWindow ? Name(MainWindow->WindowModel().SaveFolder) : QString();
+  // The dialog takes a file's path: it starts in the last save folder with
+  // the picture's name to accept (the folder alone would be offered as the
+  // name, in its parent).
+  QString suggested = QFileInfo(Name(MainWindow ? MainWindow->WindowModel().SourceName : std::string()))
+                          .completeBaseName();
+  if (suggested.isEmpty()) suggested = kDefaultSourceName;
+  suggested += QString(".") + kSvgDefaultExtension;
+  const std::string folder = MainWindow ? MainWindow->WindowModel().SaveFolder : std::string();
+  if (!folder.empty()) suggested = QDir(Name(folder)).filePath(suggested);
   int filter = 1;
-  const QString chosen = Dialogs().GetSaveFileNameAndFilter("Save SVG", folder, kSvgFilter, kSvgDefaultExtension, filter);
+  const QString chosen =
+      Dialogs().GetSaveFileNameAndFilter("Save SVG", suggested, kSvgFilter, kSvgDefaultExtension, filter);
   if (chosen.isEmpty()) return;
   std::string error;
   if (!WriteSvgFile(Bytes(chosen), text, &error)) Dialogs().ShowMessage(QString::fromStdString(error));

@@ -4,6 +4,8 @@
 // file on the command line, the SVG export of a painting-4 drawing, the HD
 // dialog and the user-brush buttons.
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -32,6 +34,7 @@
 #include "imaging/codecs.h"
 #include "imaging/resample.h"
 #include "imaging/runtime.h"
+#include "real_file_dialog.h"
 #include "started_program.h"
 #include "support/recording_host.h"
 
@@ -397,11 +400,13 @@ class ParameterCommandsTest : public QObject {
     Form4->SyncFromState();
     QVERIFY(Form4->Image13->isVisible());
     Form1->Model.SaveFolder = dir_.path().toStdString();
+    Form1->Model.SourceName = "photo.png";  // as the open dialog names it
     s.dialogs.file_answers = {dir_.filePath("a.svg"), dir_.filePath("b.svg")};
     QTest::mouseClick(Form4->Image13, Qt::LeftButton);
     QTest::mouseClick(Form4->Image13, Qt::LeftButton);
     QTest::mouseClick(Form4->Image13, Qt::LeftButton);  // cancelled
-    QCOMPARE(s.dialogs.save_suggestions, QStringList({dir_.path(), dir_.path(), dir_.path()}));
+    const QString suggested = dir_.filePath("photo.svg");
+    QCOMPARE(s.dialogs.save_suggestions, QStringList({suggested, suggested, suggested}));
     QCOMPARE(rt::Form1.SVGMemo, memo);
     const std::string a = ReadText(dir_.filePath("a.svg"));
     QCOMPARE(a, ReadText(dir_.filePath("b.svg")));
@@ -418,6 +423,45 @@ class ParameterCommandsTest : public QObject {
     QCOMPARE(s.dialogs.messages.size(), 1);
     QVERIFY(s.dialogs.messages[0].contains(dir_.filePath("taken.svg")));
     QCOMPARE(rt::Form1.SVGMemo, memo);
+  }
+
+  // The real save dialog of the SVG button: it opens in the last save
+  // folder offering the picture's name with ".svg", and a name typed
+  // without the extension gets it, in that folder. Given the folder as the
+  // file's name, it opened in the folder's parent offering the folder.
+  void svgSaveDialogAsTheUserMeetsIt() {
+    Started s;
+    OpenPicture(test::MakeTestPicture(40, 30, 1), "garden.jpeg");
+    Form1->Model.SourceName = "garden.jpeg";  // as the open dialog names it
+    rt::Form1.SVGMemo = {"<polygon points=\"1,2,3,4,5,6,7,8\" style=\"fill:rgb(1,2,3)\" fill-opacity=\"0.5\" />"};
+    rt::Form4.Image13.Visible = true;
+    Form4->SyncFromState();
+    QTemporaryDir top;
+    const QString saves = top.filePath("saves");
+    QVERIFY(QDir().mkdir(saves));
+    Form1->Model.SaveFolder = saves.toStdString();
+    SetDialogService(nullptr);
+    const struct {
+      const char* typed;  // "" accepts the offered name
+      const char* written;
+    } cases[] = {
+        {"", "garden.svg"},
+        {"sketch", "sketch.svg"},
+        {"final.svg", "final.svg"},
+    };
+    for (const auto& c : cases) {
+      FileDialogSeen seen;
+      AnswerNextFileDialog(QString::fromLatin1(c.typed), &seen);
+      QTest::mouseClick(Form4->Image13, Qt::LeftButton);
+      QVERIFY2(seen.shown && seen.saving, c.written);
+      QCOMPARE(seen.folder, QDir(saves).absolutePath());
+      QCOMPARE(seen.typed, QString("garden.svg"));
+      QVERIFY2(QFileInfo(QDir(saves).filePath(c.written)).isFile(), c.written);
+    }
+    QCOMPARE(QDir(saves).entryList(QDir::Files | QDir::NoDotAndDotDot),
+             QStringList({"final.svg", "garden.svg", "sketch.svg"}));
+    QCOMPARE(QDir(top.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"saves"}));
+    QCOMPARE(Form1->Model.SaveFolder, saves.toStdString());
   }
 
   // A real painting-4 drawing exported: one polygon per recorded stroke, and
