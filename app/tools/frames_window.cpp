@@ -372,8 +372,6 @@ void TForm5::CustomFramePictoClick() {
       Dialogs().ShowMessage(QString::fromStdString(error));
     }
   }
-  raise();
-  activateWindow();
   Arm(kPictureDelayMs);
 }
 

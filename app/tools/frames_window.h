@@ -69,8 +69,8 @@ class TForm5 : public QDialog {
   void Image2Click();
   // The custom frame's picture: the PNG dialog opens above the window; a
   // picture read becomes the custom frame for the rest of the run, one
-  // that cannot be read leaves it and says why. The window comes to the
-  // front again with its preview re-armed.
+  // that cannot be read leaves it and says why. The window has the
+  // keyboard back, its preview re-armed.
   void CustomFramePictoClick();
   // The window's values written into its widgets (after the settings were
   // read, or a test set them).
