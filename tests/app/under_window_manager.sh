@@ -32,4 +32,7 @@ for _ in $(seq 100); do
   xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
   sleep 0.05
 done
+# In the sanitizer build: the desktop bus library's own buffer is not a leak
+# of the program's.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/window_manager_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 DISPLAY=$display QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME=$config "$@"
