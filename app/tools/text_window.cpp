@@ -367,6 +367,13 @@ void TForm9::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
+void TForm9::reject() {
+  // A dialog's Esc only hides it; the preview would stay on the drawing for
+  // good, with no history entry, and be saved with it.
+  Closing();
+  QDialog::reject();
+}
+
 void TForm9::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   rt::Form9.Visible = false;

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QtTest>
+#include <functional>
 
 #include "app/eventloop/dialogs.h"
 #include "app/main/main_window.h"
@@ -52,6 +53,17 @@ int Differences(const Bitmap& a, const Bitmap& b, const TRect& r) {
   for (int y = std::max(0, r.Top); y < std::min(r.Bottom, a.Height()); ++y)
     for (int x = std::max(0, r.Left); x < std::min(r.Right, a.Width()); ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
   return n;
+}
+
+// The whole program past its first idle with a 400 x 300 test picture as
+// source and drawing, fitted in the panes.
+void ShowTestPicture() {
+  RunMainLoopFor(50);
+  rt::Form1.Image1 = test::MakeTestPicture(400, 300, 5);
+  rt::Form1.Image2 = rt::Form1.Image1;
+  rt::Form1.DrawingWidth = 400;
+  rt::Form1.DrawingHeight = 300;
+  Form1->FitZoom();
 }
 
 void PickPreset(TForm9& w, int row) {
@@ -336,16 +348,43 @@ class TextWindowTest : public QObject {
     w.close();
   }
 
+  // The whole program: the text window opened by its command over a
+  // drawing, left by each way a user has; none keeps the text, none makes a
+  // history entry, and the main window's keys come back.
+  void everyWayOutRemovesTheText() {
+    Started s;
+    ShowTestPicture();
+    const Bitmap page = rt::Form1.Image2;
+    const struct {
+      const char* why;
+      std::function<void()> leave;
+    } ways[] = {
+        {"Esc", [] { QTest::keyClick(Form9, Qt::Key_Escape); }},
+        {"Esc in the text", [] { QTest::keyClick(Form9->Edit1, Qt::Key_Escape); }},
+        {"the close box", [] { Form9->close(); }},
+        {"Cancel", [] { QTest::mouseClick(Form9->Button3, Qt::LeftButton); }},
+    };
+    for (const auto& way : ways) {
+      const int pos = Form1->History.HistoryPos;
+      Form1->findChild<QAction*>("AjouterTexte1")->trigger();
+      QVERIFY2(Form9->isVisible(), way.why);
+      QVERIFY2(!SamePixels(rt::Form1.Image2, page), way.why);
+      QVERIFY(Form1->findChild<QAction*>("Copierpressepapier1")->shortcut().isEmpty());
+      way.leave();
+      RunMainLoopFor(20);
+      QVERIFY2(!Form9->isVisible(), way.why);
+      QVERIFY2(SamePixels(rt::Form1.Image2, page), way.why);
+      QVERIFY2(!rt::Form9.TextPreviewShown, way.why);
+      QCOMPARE(Form1->History.HistoryPos, pos);
+      QCOMPARE(Form1->findChild<QAction*>("Copierpressepapier1")->shortcut(), QKeySequence("Ctrl+C"));
+    }
+  }
+
   // The whole program: the text window open over a drawing, the text
   // dragged on the drawing pane, then Draw! with the add-text option.
   void dragMovesTheTextAndDrawWritesItThere() {
     Started s;
-    RunMainLoopFor(50);
-    rt::Form1.Image1 = test::MakeTestPicture(400, 300, 5);
-    rt::Form1.Image2 = rt::Form1.Image1;
-    rt::Form1.DrawingWidth = 400;
-    rt::Form1.DrawingHeight = 300;
-    Form1->FitZoom();
+    ShowTestPicture();
     Form1->SyncHistoryCommands();
     QVERIFY(Form9);
     QTest::mouseClick(Form4->Button3, Qt::LeftButton);  // the text option's "..."
