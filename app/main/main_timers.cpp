@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 
+#include "app/eventloop/pump.h"
 #include "app/main/dispatcher.h"
 #include "imaging/runtime.h"
 
@@ -29,6 +30,11 @@ class WindowPanes : public DispatcherPanes {
     form_.SyncStatusBar();
   }
   void DisarmTimer1() override { form_.Timer1.SetInterval(0); }
+  void ShowBusyCover(bool shown) override {
+    form_.ShowBusyCover(false, shown);
+    // The veil is painted before the work starts.
+    if (shown) ProcessMessages();
+  }
   void SaveToHistory(int kind, const std::string&) override {
     if (form_.SaveToHistory) form_.SaveToHistory(kind);
   }

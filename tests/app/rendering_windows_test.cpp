@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "app/eventloop/guard.h"
+#include "app/main/busy_cover.h"
 #include "app/main/main_window.h"
 #include "app/main/picture_commands.h"
 #include "app/parameters/parameters_window.h"
@@ -205,6 +206,34 @@ class RenderingWindowsTest : public QObject {
       for (int x = 6; x < expected.Width() - 6; ++x) differing += drawn.Pixel(x, y) != expected.Pixel(x, y);
     QCOMPARE(differing, 0);
     QVERIFY(!SamePixels(drawn, expected));
+  }
+
+  // The brushstroke border takes a while on a large drawing: the drawing
+  // pane shows the veil and the turning animation over the picture all the
+  // time its strips are painted, and neither is left behind.
+  void brushstrokeBorderPaintsUnderTheBusyCover() {
+    Started s;
+    OpenPicture(test::MakeTestPicture(300, 200, 4));
+    rt::Form4.EffectIndex = kNoEffect;
+    rt::Form4.CheckBox1.Checked = true;
+    rt::Form5.ListOfFrames.ItemIndex = rt::kBrushstrokeFrame;
+    rt::Form5.UpDown1.SetPosition(40);
+    struct Watch : ForwardingHost {
+      int pumps = 0, covered = 0;
+      void ProcessMessages() override {
+        ForwardingHost::ProcessMessages();
+        if (!rt::Form1.SuppressProgress) return;
+        ++pumps;
+        covered += Form1->Image7->isVisible() && Form1->Image6->isVisible() && Form1->Image6->Animated() &&
+                   Form1->Image7->geometry() == Form1->Image2->geometry();
+      }
+    } watch;
+    Draw();
+    QVERIFY(watch.pumps > 0);
+    QCOMPARE(watch.covered, watch.pumps);
+    QCOMPARE(rt::Form1.Image2.Width(), 340);
+    QVERIFY(!Form1->Image7->isVisible());
+    QVERIFY(!Form1->Image6->isVisible() && !Form1->Image6->Animated());
   }
 };
 
