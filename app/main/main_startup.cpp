@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 #include "app/eventloop/idle_hook.h"
 #include "app/eventloop/pump.h"
@@ -30,6 +31,32 @@ namespace {
 constexpr int kStopMarkerReach = 100;  // pixels above the status panel
 constexpr int kCollapsedDockLeft = 11;
 constexpr int kCollapsedDockTop = 112;
+constexpr int kFrameWatchTickMs = 50;
+constexpr int kFrameWatchTicks = 60;  // three seconds
+
+// The stored corner is the frame's (what x() and y() gave when the file was
+// written), but before its first show a window's frame is not known yet and
+// the window system may take the corner for the client area's: the title
+// bar then lands above the stored place and the window climbs by a title
+// bar at every start. Once the window manager has framed the window, a
+// client area found on the stored corner is moved so that the frame is
+// there. A window without a frame (none ever appears) is left where it is.
+void PutFrameOnCornerWhenFramed(QWidget& window, QPoint corner) {
+  auto* watch = new QTimer(&window);
+  watch->setInterval(kFrameWatchTickMs);
+  QObject::connect(watch, &QTimer::timeout, &window, [&window, watch, corner, ticks = 0]() mutable {
+    const bool framed = window.isVisible() && window.frameGeometry().topLeft() != window.geometry().topLeft();
+    const bool placeable = !window.isMaximized() && !window.isMinimized() && !window.isFullScreen();
+    // Only a client area on the frame's corner is the fault; a window the
+    // user (or a command) has moved meanwhile stays where it was put.
+    if (framed && placeable && window.geometry().topLeft() == corner) window.move(corner);
+    if (framed || ++ticks >= kFrameWatchTicks) {
+      watch->stop();
+      watch->deleteLater();
+    }
+  });
+  watch->start();
+}
 
 }  // namespace
 
@@ -165,6 +192,7 @@ void TForm1::FirstIdle() {
   } else if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
     resize(r.width, r.height);
     move(r.left, r.top);
+    PutFrameOnCornerWhenFramed(*this, QPoint(r.left, r.top));
   }
 
   const auto showAtStart = [this, &r] {
