@@ -106,7 +106,9 @@ SettingsReadResult ReadSettingsText(const std::string& Text, const std::vector<S
     }
     if (!line.Marker.empty()) {
       if (text != line.Marker) return result;
-    } else if (line.Read) {
+    } else if (line.Read && IsUtf8(text)) {
+      // A line another program wrote in another encoding (a folder's name)
+      // keeps its default; the lines around it are read.
       line.Read(text);
     }
     ++result.LinesRead;
@@ -161,7 +163,7 @@ SettingsFileState ReadSettingsFile(const std::string& Path, std::string& Text, s
   ::close(fd);
   if (got > kSettingsFileLimit) return Refused("it is too large to be a settings file");
   bytes.resize(got);
-  if (bytes.find('\0') != std::string::npos || !IsUtf8(bytes)) return Refused("it is not a text file");
+  if (bytes.find('\0') != std::string::npos) return Refused("it is not a text file");
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
   Text.swap(bytes);
   return SettingsFileState::Read;

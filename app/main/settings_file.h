@@ -50,9 +50,9 @@ struct SettingsReadResult {
 
 // Runs every line's SetDefault, then reads Text (lines ended by CR LF or
 // LF) line by line into the table: each marker compared exactly, each value
-// handed to its Read. A line past the end of Text reads as empty, so a
-// truncated file stops at its next marker. Lines after the table's end are
-// ignored.
+// that is UTF-8 handed to its Read (one that is not keeps its default). A
+// line past the end of Text reads as empty, so a truncated file stops at its
+// next marker. Lines after the table's end are ignored.
 SettingsReadResult ReadSettingsText(const std::string& Text, const std::vector<SettingsLine>& Lines);
 
 // The file's text: every line of the table, each ended by CR LF. A CR or LF
@@ -66,8 +66,8 @@ enum class SettingsFileState { Missing, Read, Unreadable };
 // is given). Unreadable, with Message naming the file and saying why: a
 // folder or special file, a file that cannot be opened or read, one larger
 // than kSettingsFileLimit (refused before anything is read), or one that is
-// not UTF-8 text (a NUL byte, or bytes that are not UTF-8). A UTF-8 byte
-// order mark at its start is dropped.
+// not text (a NUL byte). Lines that are not UTF-8 are left to the reader.
+// A UTF-8 byte order mark at its start is dropped.
 SettingsFileState ReadSettingsFile(const std::string& Path, std::string& Text, std::string* Message);
 
 // Writes Text to Path through a temporary file and a rename, so a failure

@@ -192,9 +192,7 @@ class SettingsTest : public QObject {
     }
     const std::string binary = base + "/binary.ini";
     WriteBytes(QString::fromStdString(binary), QByteArray("[Skin number]\r\n1\r\n\0\x01\x02", 20));
-    const std::string latin = base + "/latin.ini";
-    WriteBytes(QString::fromStdString(latin), QByteArray("[Skin number]\r\n1\r\n[Main window size\xe9"));
-    for (const std::string& path : {fifo, folder, large, binary, latin}) {
+    for (const std::string& path : {fifo, folder, large, binary}) {
       message.clear();
       QCOMPARE(ReadSettingsFile(path, text, &message), SettingsFileState::Unreadable);
       QVERIFY2(message.find("\"" + path + "\"") != std::string::npos, message.c_str());
@@ -471,6 +469,47 @@ class SettingsTest : public QObject {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QCOMPARE(Form1->pos(), QPoint(0, 0));
     QCOMPARE(Form1->size(), screen.size());
+  }
+
+  // A folder's name written by another program in another encoding (Latin-1
+  // bytes that are not UTF-8) on line 11, and a text so written on line 27:
+  // only those two keep their defaults, every other line is read, and the
+  // close writes the file whole again.
+  void linesThatAreNotUtf8AreDroppedAlone() {
+    QTemporaryDir empty;
+    std::string defaultFolder, defaultText;
+    {
+      StartedWith s(empty);
+      defaultFolder = Form1->Model.ImageFolder;
+      defaultText = Form9->Edit1->text().toStdString();
+      Form1->close();
+    }
+    QTemporaryDir home;
+    const QStringList lines = FullFile();
+    QByteArray bytes;
+    for (int i = 0; i < lines.size(); ++i)
+      bytes += (i == 10 ? QByteArray("/home/me/Bilder \xe9t\xe9") : i == 26 ? QByteArray("F\xeate") : lines[i].toUtf8()) +
+               "\r\n";
+    WriteBytes(SettingsIn(home), bytes);
+    {
+      StartedWith s(home);
+      QVERIFY(s.dialogs.messages.isEmpty());
+      QCOMPARE(Form1->Model.ImageFolder, defaultFolder);
+      QCOMPARE(Form9->Edit1->text().toStdString(), defaultText);
+      QCOMPARE(ActiveStyleName(), QString(kStyleCharcoal));
+      QCOMPARE(Form1->pos(), QPoint(12, 34));
+      QCOMPARE(Form1->Model.LanguageName, std::string("French"));
+      QCOMPARE(Form1->Model.CustomBrushFolder, std::string("/home/me/brushes"));
+      QCOMPARE(rt::Form9.TextPlacement, 4);
+      QCOMPARE(rt::Form9.FontDialog1Font.Name, std::string("DejaVu Serif"));
+      QCOMPARE(Form4->TextureNumber, 6);
+      QVERIFY(Form1->Model.ParamsInFileName);
+      Form1->close();
+    }
+    QStringList expected = lines;
+    expected[10] = QString::fromStdString(defaultFolder);
+    expected[26] = QString::fromStdString(defaultText);
+    QCOMPARE(QString::fromUtf8(ReadBytes(SettingsIn(home))), QString::fromUtf8(Joined(expected)));
   }
 
   void unreadableFileIsNamedAndTheStartGoesOn() {
