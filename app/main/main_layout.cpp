@@ -197,8 +197,16 @@ void TForm1::BoundImages() {
 }
 
 void TForm1::ImagesNaturalSize() {
-  Image1->SetNaturalSize(true);
-  Image2->SetNaturalSize(true);
+  // Each picture keeps its centre, as a zoom change does: undo and redo go
+  // to natural size and back to the zoom, and with the retouch brush on
+  // (no centring after them) a picture that grew from its corner came back
+  // off-centre with its bottom cut by the pane.
+  for (PicturePane* image : {Image1, Image2}) {
+    const QSize old = image->size();
+    image->SetNaturalSize(true);
+    image->move(KeepCentre(image->x(), old.width(), image->width()),
+                KeepCentre(image->y(), old.height(), image->height()));
+  }
 }
 
 void TForm1::RefreshDrawing() {

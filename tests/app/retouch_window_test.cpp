@@ -213,6 +213,32 @@ class RetouchWindowTest : public QObject {
     QVERIFY(rt::Form1.ManualBrushMode);
   }
 
+  // With the brush on, undo and redo leave both pictures where they were at
+  // any zoom (nothing centres them then): a picture larger than its pane at
+  // 100 % shown at the fitted zoom, the pictures panned off the middle.
+  void undoAndRedoLeaveThePicturesInPlace() {
+    Started s;
+    OpenPicture(test::MakeTestPicture(1400, 1000, 3));
+    Choose(19);
+    Form1->FitZoom();
+    Form1->CenterImages();
+    QVERIFY(Form1->Zoom() < 100);
+    ModeOn();
+    Form13->TrackBar1->setValue(29);
+    Stroke({{40, 20}, {40, 60}});
+    Form1->Image1->move(Form1->Image1->pos() + QPoint(0, -15));
+    Form1->Image2->move(Form1->Image2->pos() + QPoint(0, 12));
+    Form1->BoundImages();  // where a pan could have put them
+    QVERIFY(Form1->Image1->y() < Form1->Image2->y());
+    const QRect source = Form1->Image1->geometry(), drawing = Form1->Image2->geometry();
+    for (const char* command : {"Cancel1", "Retablir1", "Cancel1"}) {
+      Command(command)->trigger();
+      QCOMPARE(Form1->Image1->geometry(), source);
+      QCOMPARE(Form1->Image2->geometry(), drawing);
+    }
+    QVERIFY(rt::Form1.ManualBrushMode);
+  }
+
   // A click with any button, without moving, paints one dab at the release
   // point.
   void clickPaintsOneDab() {
