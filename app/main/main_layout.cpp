@@ -133,6 +133,8 @@ void TForm1::FormResize() {
   in.ToolbarInset = Panel1->width() - Panel1->contentsRect().width();
   in.ZoomEditWidth = SkinEdit1->width();
   in.StopPercentText = rt::Form1.StopPercentEdit.Caption;
+  StopPercentEdit->adjustSize();
+  in.StopPercentWidth = StopPercentEdit->width();
   const LayoutResult r = FormResizeLayout(in);
   Model.SplitOffset = r.SplitOffset;
 
@@ -162,7 +164,6 @@ void TForm1::FormResize() {
   PlaceBusyCover(false);
   StopCursor->move(r.StopCursorLeft, r.StopCursorTop);
   StopCursor->raise();
-  StopPercentEdit->adjustSize();
   StopPercentEdit->move(r.StopPercentEditLeft, (Panel2->height() - StopPercentEdit->height()) / 2);
 }
 

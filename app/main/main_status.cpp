@@ -122,12 +122,13 @@ void TForm1::StopCursorMouseMove(int panelX) {
   if (left > width - 15) left = width - 15;
   if (left < Panel2->x() - 5) left = Panel2->x() - 5;
   StopCursor->move(left, StopCursor->y());
-  StopPercentEdit->move(left + 20, StopPercentEdit->y());
   // The value is clamped to 1..100 so that a marker dragged to the far left
   // never asks to stop before the run has begun.
   const int value = std::clamp(width > 0 ? (left + 15) * 100 / width : 100, 1, 100);
   rt::Form1.StopPercentEdit.Caption = std::to_string(value);
   SetText(StopPercentEdit, rt::Form1.StopPercentEdit.Caption);
+  StopPercentEdit->adjustSize();
+  StopPercentEdit->move(StopLabelLeft(left, StopPercentEdit->width(), width), StopPercentEdit->y());
 }
 
 void TForm1::PlaceStopMarker() {
@@ -135,7 +136,8 @@ void TForm1::PlaceStopMarker() {
   StopCursor->move(left, -2);
   StopCursor->raise();
   StopPercentEdit->adjustSize();
-  StopPercentEdit->move(left + 20, (Panel2->height() - StopPercentEdit->height()) / 2);
+  StopPercentEdit->move(StopLabelLeft(left, StopPercentEdit->width(), Panel2->width()),
+                        (Panel2->height() - StopPercentEdit->height()) / 2);
 }
 
 }  // namespace quill::app

@@ -53,6 +53,11 @@ int StopMarkerLeft(int StatusWidth, int StatusLeft, const std::string& PercentTe
   return left;
 }
 
+int StopLabelLeft(int MarkerLeft, int LabelWidth, int StatusWidth) {
+  const int right = MarkerLeft + 20;
+  return right + LabelWidth <= StatusWidth ? right : MarkerLeft - LabelWidth;
+}
+
 LayoutResult FormResizeLayout(const LayoutInput& in) {
   const int CW = in.ClientWidth, CH = in.ClientHeight;
   const int MH = in.MenuHeight, TH = in.ToolbarHeight, SH = in.StatusHeight;
@@ -85,7 +90,7 @@ LayoutResult FormResizeLayout(const LayoutInput& in) {
 
   r.StopCursorTop = -2;
   r.StopCursorLeft = StopMarkerLeft(r.Panel2.Width, r.Panel2.Left, in.StopPercentText);
-  r.StopPercentEditLeft = r.StopCursorLeft + 20;
+  r.StopPercentEditLeft = StopLabelLeft(r.StopCursorLeft, in.StopPercentWidth, r.Panel2.Width);
   return r;
 }
 

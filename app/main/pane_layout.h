@@ -55,8 +55,10 @@ struct LayoutInput {
   // Toolbar width minus its client width (its frame), 0 for a flat panel.
   int ToolbarInset = 0;
   int ZoomEditWidth = 0;
-  // The stop percentage's text; not a number reads as 100.
+  // The stop percentage's text; not a number reads as 100. The width its
+  // label takes.
   std::string StopPercentText = "100";
+  int StopPercentWidth = 0;
 };
 
 // Everything the layout pass sets, in window (form client) coordinates
@@ -90,6 +92,11 @@ PaneRect FrameAround(const PaneRect& r);
 // with P the percentage text (100 when not a number), at most
 // StatusWidth - 15, then at least StatusLeft - 5.
 int StopMarkerLeft(int StatusWidth, int StatusLeft, const std::string& PercentText);
+// The stop value label's left: 20 pixels right of the marker, unless it
+// would then reach past the strip's right edge (the marker at or near
+// 100 %, where it sits 15 pixels inside that edge): then just left of the
+// marker, so that the value stays on the strip.
+int StopLabelLeft(int MarkerLeft, int LabelWidth, int StatusWidth);
 
 // The busy animation centred on the drawing's rectangle.
 PaneRect BusyAnimationPlacement(const PaneRect& Drawing, int AnimationWidth, int AnimationHeight);

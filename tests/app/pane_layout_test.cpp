@@ -23,6 +23,7 @@ LayoutInput Window(int cw, int s) {
   in.StatusHeight = 20;
   in.SplitOffset = s;
   in.ZoomEditWidth = 50;
+  in.StopPercentWidth = 27;
   return in;
 }
 
@@ -117,7 +118,8 @@ class PaneLayoutTest : public QObject {
     QCOMPARE(r.Label2Left, 804);
     QCOMPARE(r.StopCursorTop, -2);
     QCOMPARE(r.StopCursorLeft, 991 - 15);
-    QCOMPARE(r.StopPercentEditLeft, 991 - 15 + 20);
+    // The value's label has no room right of the marker at 100 %.
+    QCOMPARE(r.StopPercentEditLeft, 991 - 15 - 27);
   }
 
   void stopMarker_data() {
@@ -132,6 +134,19 @@ class PaneLayoutTest : public QObject {
   void stopMarker() {
     QFETCH(QString, text);
     QTEST(StopMarkerLeft(400, 4, text.toStdString()), "left");
+  }
+
+  void stopLabel() {
+    const struct {
+      const char* why;
+      int marker, label, left;
+    } cases[] = {
+        {"room on the right: 20 px right of the marker", 190, 27, 210},
+        {"its right edge just on the strip's", 353, 27, 373},
+        {"one pixel past it: left of the marker", 354, 27, 327},
+        {"at 100 %", 385, 27, 358},
+    };
+    for (const auto& c : cases) QVERIFY2(StopLabelLeft(c.marker, c.label, 400) == c.left, c.why);
   }
 
   // The upper bound is applied first, the lower bound last: a window too

@@ -80,6 +80,58 @@ class PanesWindowTest : public QObject {
     }
   }
 
+  // The stop value shows on the status strip wherever the marker is: right
+  // of it, or left of it where the right side has no room (at 100 %, the
+  // value the program starts with). Placed by the layout pass, by a drag of
+  // the marker and by the reset after a declined stop.
+  void stopValueStaysOnTheStatusStrip() {
+    TForm1& f = *form_;
+    rt::Form1.StopCursor.Visible = rt::Form1.StopPercentEdit.Visible = true;
+    f.SyncStatusBar();
+    const auto onStrip = [&f](const char* why) {
+      const QRect label = f.StopPercentEdit->geometry();
+      QVERIFY2(f.Panel2->rect().contains(label), why);
+      QVERIFY2(!label.intersects(f.StopCursor->geometry()), why);
+      QCOMPARE(f.StopPercentEdit->text(), QString::fromStdString(rt::Form1.StopPercentEdit.Caption));
+    };
+    for (int width : {1000, 801}) {
+      f.resize(width, 640);
+      QTRY_COMPARE(f.centralWidget()->width(), width);
+      onStrip("laid out at 100 %");
+    }
+    // Dragged: the pointer's place in the strip sets the marker (the window
+    // wholly on the test screen, where the pointer can reach).
+    f.move(0, 0);
+    f.resize(780, 640);
+    QTRY_COMPARE(f.centralWidget()->width(), 780);
+    const struct {
+      const char* why;
+      int x;  // in the strip, from its right edge when negative
+      const char* value;  // nullptr: somewhere between
+      bool right;  // the value right of the marker
+    } drags[] = {
+        {"the middle", 300, nullptr, true},
+        {"the far right", -1, "100", false},
+        {"just short of it, where the right side has no room", -20, nullptr, false},
+        {"the far left", 0, "1", true},
+    };
+    QTest::mousePress(f.StopCursor, Qt::LeftButton);
+    for (const auto& d : drags) {
+      const int x = d.x < 0 ? f.Panel2->width() + d.x : d.x;
+      QCursor::setPos(f.Panel2->mapToGlobal(QPoint(x, 5)));
+      QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QCursor::pos(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(f.StopCursor, &move);
+      if (d.value) QCOMPARE(QString::fromStdString(rt::Form1.StopPercentEdit.Caption), QString(d.value));
+      else QVERIFY(rt::Form1.StopPercentEdit.Caption != "100" && rt::Form1.StopPercentEdit.Caption != "1");
+      onStrip(d.why);
+      QCOMPARE(f.StopPercentEdit->x() > f.StopCursor->x(), d.right);
+    }
+    QTest::mouseRelease(f.StopCursor, Qt::LeftButton);
+    rt::Form1.StopPercentEdit.Caption = "100";
+    f.ResetStopMarker();
+    onStrip("back at 100 after a declined stop");
+  }
+
   // Natural size at 100 %; a zoom change sizes both pictures to stored x
   // zoom div 100 and keeps their centres; the zoom text follows.
   void zoomSizesThePicturesAndKeepsTheirCentres() {
