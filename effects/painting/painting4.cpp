@@ -646,17 +646,16 @@ class Painting4Run {
       outcomes_.resize(static_cast<size_t>(count));
     }
     int64_t pixels = 0;
-    // The candidates drawn ahead as this attempt's start finds the generator
-    // (as if the attempt before kept a stroke or as if it kept none), when
-    // none of their samples read the painting where that stroke changed it.
+    // The candidates drawn ahead as if the attempt before kept a stroke,
+    // when it did and none of their samples read the painting where that
+    // stroke changed it.
     const Ahead* drawn = nullptr;
-    for (const Ahead& a : ahead_)
-      if (a.Drawn && a.Seeds.size() == static_cast<size_t>(count) + 1 && a.Seeds[0] == rt::RandomSeed &&
-          std::none_of(a.Reads.begin(), a.Reads.end(), [&](const TPoint& r) {
-            return r.X >= changed_.Left && r.X < changed_.Right && r.Y >= changed_.Top && r.Y < changed_.Bottom;
-          }))
-        drawn = &a;
-    for (Ahead& a : ahead_) a.Drawn = false;
+    if (ahead_.Drawn && ahead_.Seeds.size() == static_cast<size_t>(count) + 1 && ahead_.Seeds[0] == rt::RandomSeed &&
+        std::none_of(ahead_.Reads.begin(), ahead_.Reads.end(), [&](const TPoint& r) {
+          return r.X >= changed_.Left && r.X < changed_.Right && r.Y >= changed_.Top && r.Y < changed_.Bottom;
+        }))
+      drawn = &ahead_;
+    ahead_.Drawn = false;
     changed_ = Rect(0, 0, 0, 0);
     if (drawn != nullptr) {
       // The stop looked at and the messages pumped after each candidate as
@@ -722,11 +721,14 @@ class Painting4Run {
         NoteRepeatedColours(count);
         std::atomic<int64_t> reached{0};
         // On large pictures the next attempt of the pass is drawn ahead too,
-        // as the generator will be if this one keeps a stroke (one draw
-        // more, the brush) beside these sums, and as it will be if it keeps
-        // none beside the walk: the strokes are small against the picture,
-        // and mostly none of its samples reads where this attempt's stroke
-        // changes the painting.
+        // beside these sums, as the generator will be if this one keeps a
+        // stroke (one draw more, the brush): the strokes are small against
+        // the picture, and mostly none of its samples reads where this
+        // attempt's stroke changes the painting. Some 95 % of the attempts
+        // keep one, so the draws as if it kept none are not made: on
+        // photographs they were taken for 3.5 % of the attempts at 12
+        // megapixels and 0.1 % at one, and beside the walk they took longer
+        // than the walk.
         const bool drawAhead = nextInPass && Large();
         const uint32_t seedAfter = rt::RandomSeed;
         // The stamp and the draw ahead come first, a range each.
@@ -734,7 +736,7 @@ class Painting4Run {
         ParallelFor(-asides * grain, count, grain, [&](int first, int last) {
           if (first < 0) {
             if ((-first - 1) / grain < stamp) MakeStamp();
-            else DrawAhead(p, seedAfter * rt::kRandomMultiplier + 1u, count, ahead_[1]);
+            else DrawAhead(p, seedAfter * rt::kRandomMultiplier + 1u, count, ahead_);
             return;
           }
           // Each thread works a candidate's pixels out in its own scratch,
@@ -768,7 +770,7 @@ class Painting4Run {
             }
           }
         });
-        WalkTrial(count, drawAhead, [&] { DrawAhead(p, seedAfter, count, ahead_[0]); });
+        WalkTrial(count);
         for (int i = 0; i < count; ++i) {
           const size_t at = static_cast<size_t>(sharedLastFirst ? count - 1 - i : i);
           if ((found_[at] & kMayHold) || (notes_[at] & kRepeated))
@@ -811,11 +813,9 @@ class Painting4Run {
   // candidate's pen pixels make the trial hold its colour for those after
   // it); then every step reads and writes only its own rows of the trial,
   // the marks and where the trial may differ, so bands of rows are walked
-  // side by side, each through the candidates in order. aside(), where
-  // withAside, runs beside the walk, a range of its own.
+  // side by side, each through the candidates in order.
   static constexpr int kPensAhead = 8;
-  template <typename Aside>
-  void WalkTrial(int count, bool withAside, const Aside& aside) {
+  void WalkTrial(int count) {
     // The colour sets as the candidates before each one leave them: as
     // their judging found them, and with the colours of the pens of those
     // before it.
@@ -841,11 +841,7 @@ class Painting4Run {
     const int H = dst_.Height();
     const bool bands = trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3 && Large();
     const int grain = bands ? std::max(1, H / (4 * ThreadCount())) : H;
-    ParallelFor(withAside ? -grain : 0, H, grain, [&](int y0, int y1) {
-      if (y0 < 0) {
-        aside();
-        return;
-      }
+    ParallelFor(0, H, grain, [&](int y0, int y1) {
       for (int i = 0; i < count; ++i) {
         const size_t at = static_cast<size_t>(i);
         // The pens were found on other threads: asked for a few candidates
@@ -1554,9 +1550,8 @@ class Painting4Run {
   Bitmap canvas_;
   std::vector<TAngledRect> records_;
   Stamp stamp_;
-  // The next attempt drawn ahead: as if this one keeps no stroke, and as if
-  // it keeps one.
-  Ahead ahead_[2];
+  // The next attempt drawn ahead as if this one keeps a stroke.
+  Ahead ahead_;
   TRect changed_{0, 0, 0, 0};  // where the last kept stroke may have changed the painting
 };
 
