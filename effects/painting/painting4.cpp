@@ -646,43 +646,43 @@ class Painting4Run {
       outcomes_.resize(static_cast<size_t>(count));
     }
     int64_t pixels = 0;
-    // The candidates drawn ahead as if the attempt before kept a stroke,
-    // when it did and none of their samples read the painting where that
-    // stroke changed it.
-    const Ahead* drawn = nullptr;
-    if (ahead_.Drawn && ahead_.Seeds.size() == static_cast<size_t>(count) + 1 && ahead_.Seeds[0] == rt::RandomSeed &&
-        std::none_of(ahead_.Reads.begin(), ahead_.Reads.end(), [&](const TPoint& r) {
-          return r.X >= changed_.Left && r.X < changed_.Right && r.Y >= changed_.Top && r.Y < changed_.Bottom;
-        }))
-      drawn = &ahead_;
+    // The candidates drawn ahead as if the attempt before kept a stroke
+    // stand for those drawn now from the same seed, each where none of its
+    // samples read the painting where that stroke changed it: one that
+    // does is drawn again, and those after it are taken while the
+    // generator stands where they were drawn from. The stop is looked at
+    // and the messages pumped after each candidate as if it were drawn now.
+    const Ahead* drawn = ahead_.Drawn && ahead_.Seeds.size() == static_cast<size_t>(count) + 1 ? &ahead_ : nullptr;
     ahead_.Drawn = false;
+    const TRect changed = changed_;
     changed_ = Rect(0, 0, 0, 0);
-    if (drawn != nullptr) {
-      // The stop looked at and the messages pumped after each candidate as
-      // if it were drawn now, the generator as it would be then (at the
-      // first, as it is: the seed the draws started from).
-      for (int i = 0; i < count; ++i) {
-        if (StopNow()) return false;
-        const Candidate& cand = cands_[static_cast<size_t>(i)] = drawn->Cands[static_cast<size_t>(i)];
-        pixels += static_cast<int64_t>(cand.Width + cand.Height) * (cand.Width + cand.Height);
-        rt::RandomSeed = drawn->Seeds[static_cast<size_t>(i) + 1];
-        rt::host().ProcessMessages();
-      }
-    } else {
-      const rt::RandomJump next = rt::RandomJumpOf(static_cast<uint64_t>(p.Count));
-      FetchSamples(p, rt::RandomSeed);
-      for (int i = 0; i < count; ++i) {
-        if (StopNow()) return false;
+    const rt::RandomJump next = rt::RandomJumpOf(static_cast<uint64_t>(p.Count));
+    bool fetched = false;  // the samples of the candidate drawn next asked for
+    for (int i = 0; i < count; ++i) {
+      if (StopNow()) return false;
+      const size_t at = static_cast<size_t>(i);
+      Candidate& cand = cands_[at];
+      if (drawn != nullptr && drawn->Seeds[at] == rt::RandomSeed &&
+          std::none_of(drawn->Reads.begin() + (i == 0 ? 0 : drawn->ReadsEnd[at - 1]),
+                       drawn->Reads.begin() + drawn->ReadsEnd[at], [&](const TPoint& r) {
+                         return r.X >= changed.Left && r.X < changed.Right && r.Y >= changed.Top &&
+                                r.Y < changed.Bottom;
+                       })) {
+        cand = drawn->Cands[at];
+        rt::RandomSeed = drawn->Seeds[at + 1];
+        fetched = false;
+      } else {
+        if (!fetched) FetchSamples(p, rt::RandomSeed);
         // The samples of the next candidate, as they are unless this one's
         // stop early, are asked for ahead.
         FetchSamples(p, next.Apply(rt::RandomSeed));
-        Candidate& cand = cands_[static_cast<size_t>(i)];
+        fetched = true;
         uint32_t seed = rt::RandomSeed;
         DrawCandidate(p, seed, cand, nullptr);
         rt::RandomSeed = seed;
-        pixels += static_cast<int64_t>(cand.Width + cand.Height) * (cand.Width + cand.Height);
-        rt::host().ProcessMessages();
       }
+      pixels += static_cast<int64_t>(cand.Width + cand.Height) * (cand.Width + cand.Height);
+      rt::host().ProcessMessages();
     }
     for (int i = 0; i < count; ++i) SetBox(cands_[static_cast<size_t>(i)], W, H);
     if (!errorsMeasured_) MeasureErrors();
@@ -938,16 +938,19 @@ class Painting4Run {
     std::vector<Candidate> Cands;
     std::vector<uint32_t> Seeds;  // before each candidate, then after the last
     std::vector<TPoint> Reads;    // the painting's pixels the samples read
+    std::vector<size_t> ReadsEnd;  // where each candidate's reads end
   };
   void DrawAhead(const PassDraws& p, uint32_t seed, int count, Ahead& a) const {
     a.Cands.resize(static_cast<size_t>(count));
     a.Seeds.resize(static_cast<size_t>(count) + 1);
+    a.ReadsEnd.resize(static_cast<size_t>(count));
     a.Reads.clear();
     const rt::RandomJump next = rt::RandomJumpOf(static_cast<uint64_t>(p.Count));
     for (int i = 0; i < count; ++i) {
       a.Seeds[static_cast<size_t>(i)] = seed;
       FetchSamples(p, next.Apply(seed));
       DrawCandidate(p, seed, a.Cands[static_cast<size_t>(i)], &a.Reads);
+      a.ReadsEnd[static_cast<size_t>(i)] = a.Reads.size();
     }
     a.Seeds[static_cast<size_t>(count)] = seed;
     a.Drawn = true;
