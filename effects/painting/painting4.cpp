@@ -848,10 +848,15 @@ class Painting4Run {
         // ahead, their lines come while these are walked.
         if (i + kPensAhead < count && (found_[at + kPensAhead] & kPens)) __builtin_prefetch(&penSlots_[at + kPensAhead]);
         const Candidate& c = cands_[at];
+        const bool pens = (found_[at] & kPens) != 0;
+        // A band that misses the candidate's box and the row copied back
+        // above it has nothing to do for a candidate without pen pixels:
+        // mostly a band meets a few of an attempt's boxes.
+        if (bands && !pens && (c.Bottom < y0 || c.Top - 1 >= y1)) continue;
         const uint8_t note = notes_[at];
         if (note & kMark) MarkHeldRows(c, judged_[at], (note & kMarkWhole) != 0, y0, y1);
         RestoreTrial(c, y0, y1);
-        if (found_[at] & kPens) LeavePens(c, penSlots_[at], judged_[at].Pens, y0, y1);
+        if (pens) LeavePens(c, penSlots_[at], judged_[at].Pens, y0, y1);
       }
     });
   }
