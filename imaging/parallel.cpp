@@ -122,8 +122,10 @@ class Pool {
     for (std::thread& t : threads_) t.join();
   }
 
-  // Runs the job with up to `helpers` pool threads beside the caller.
-  void Run(int begin, int end, int grain, int chunks, const std::function<void(int, int)>& body, int helpers) {
+  // Runs the job with up to `helpers` pool threads beside the caller; when
+  // `capped`, no more than that many look for the next job afterwards.
+  void Run(int begin, int end, int grain, int chunks, const std::function<void(int, int)>& body, int helpers,
+           bool capped) {
     while (static_cast<int>(threads_.size()) < helpers) threads_.emplace_back([this] { Work(); });
     body_ = &body;
     begin_ = begin;
@@ -133,6 +135,7 @@ class Pool {
     next_.store(0, std::memory_order_relaxed);
     failed_.store(false, std::memory_order_relaxed);
     error_ = nullptr;
+    lookers_.store(capped ? helpers : INT_MAX, std::memory_order_relaxed);
     ++ticket_;
     state_.store((ticket_ << kTicketShift) | (static_cast<uint64_t>(helpers) << kLimitShift));
     WakeHelpers(helpers);
@@ -170,27 +173,38 @@ class Pool {
   void Work() {
     insideJob = true;
     uint64_t seen = 0;
+    // Where this helper stands among those looking for work, while it is
+    // counted among them (else -1). It is counted from before it leaves a
+    // job until it joins the next or sleeps: the caller may hand out the
+    // next job as soon as the last helper has left, and must not wake a
+    // sleeping helper for want of one on its way to look or to join.
+    int position = -1;
     for (;;) {
       uint64_t s = state_.load();
       if (Ticket(s) == seen) {
-        if (!WaitForJob(seen)) return;
+        if (!WaitForJob(seen, position)) return;
         s = state_.load();
       }
       seen = Ticket(s);
       if (Join(s, seen)) {
+        if (position >= 0) looking_.fetch_sub(1);
         RunChunks();
+        position = looking_.fetch_add(1);
         Leave();
       }
     }
   }
 
   // Waits until a job after `seen` is published; false when the pool ends.
-  bool WaitForJob(uint64_t seen) {
+  // Counts the helper among those looking (see Work) unless it sleeps.
+  bool WaitForJob(uint64_t seen, int& position) {
     auto published = [&] { return quit_.load(std::memory_order_relaxed) || Ticket(state_.load()) != seen; };
-    looking_.fetch_add(1);
-    const bool found = SpinUntil(kHelperSpin, published);
-    looking_.fetch_sub(1);
-    if (!found) {
+    if (position < 0) position = looking_.fetch_add(1);
+    // Beyond the lookers the last job allows, a helper sleeps at once.
+    const bool look = position < lookers_.load(std::memory_order_relaxed);
+    if (!(look ? SpinUntil(kHelperSpin, published) : published())) {
+      looking_.fetch_sub(1);
+      position = -1;
       // Counted asleep before the last look: a job published after it
       // changes jobWord_ and then sees the count, so it is either seen here
       // or wakes this thread.
@@ -241,6 +255,7 @@ class Pool {
 
   std::atomic<uint64_t> state_{0};
   std::atomic<int> looking_{0};  // helpers spinning for the next job
+  std::atomic<int> lookers_{INT_MAX};  // how many may, as the last job said
   std::atomic<int> asleep_{0};   // helpers asleep on jobWord_
   std::atomic<bool> callerAsleep_{false};
   std::atomic<bool> quit_{false};
@@ -275,11 +290,13 @@ int ThreadCount() {
 
 void SetThreadCount(int Count) { forcedCount.store(std::max(Count, 0)); }
 
-void ParallelFor(int Begin, int End, int Grain, const std::function<void(int First, int Last)>& Body) {
+void ParallelFor(int Begin, int End, int Grain, const std::function<void(int First, int Last)>& Body,
+                 int MaxThreads) {
   if (End <= Begin) return;
   const int grain = std::max(Grain, 1);
   const int chunks = static_cast<int>((static_cast<int64_t>(End) - Begin + grain - 1) / grain);
-  const int helpers = std::min(ThreadCount(), chunks) - 1;
+  const bool capped = MaxThreads > 0;
+  const int helpers = std::min({ThreadCount(), chunks, capped ? MaxThreads : INT_MAX}) - 1;
   std::unique_lock<std::mutex> job(jobLock, std::defer_lock);
   if (helpers <= 0 || insideJob || !job.try_lock()) {
     for (int first = Begin; first < End;) {
@@ -291,7 +308,7 @@ void ParallelFor(int Begin, int End, int Grain, const std::function<void(int Fir
   }
   insideJob = true;
   try {
-    ThePool().Run(Begin, End, grain, chunks, Body, helpers);
+    ThePool().Run(Begin, End, grain, chunks, Body, helpers, capped);
   } catch (...) {
     insideJob = false;
     throw;

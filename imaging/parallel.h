@@ -33,6 +33,12 @@ void SetThreadCount(int Count);
 // run in order on the calling thread. The first exception a range throws is
 // rethrown here once all ranges have ended; ranges not yet started then do
 // not run.
-void ParallelFor(int Begin, int End, int Grain, const std::function<void(int First, int Last)>& Body);
+// MaxThreads above 0 caps the threads that run the ranges, the calling
+// thread included, and how many of the pool's threads look for the next
+// job once this one is done (the others sleep until a job needs them): for
+// a stream of short jobs with serial work between them, where more threads
+// would only look for work.
+void ParallelFor(int Begin, int End, int Grain, const std::function<void(int First, int Last)>& Body,
+                 int MaxThreads = 0);
 
 }  // namespace quill

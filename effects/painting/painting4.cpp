@@ -56,6 +56,16 @@ constexpr int64_t kPixelsToShare = int64_t{1} << 17;
 // samples it.
 constexpr int64_t kLargeAnalysisPixels = int64_t{1} << 19;
 int64_t largeFrom = kLargeAnalysisPixels;
+// An attempt's jobs on the pool use at most this many threads, the calling
+// thread included. Each attempt hands out two jobs of a hundred
+// microseconds or so with tens of microseconds of serial work between
+// them, through which every helper of a job looks for the next one: with
+// more threads the jobs were hardly shorter (a megapixel took the same
+// time with 8 threads as with 15), and the looking was most of the
+// process's processor time.
+constexpr int kAttemptThreads = 8;
+// The threads an attempt's jobs run on, which their ranges are cut for.
+int AttemptThreads() { return std::min(ThreadCount(), kAttemptThreads); }
 
 inline int64_t ColourError(int r, int g, int b) { return (r * r + g * g + b * b) / 3; }
 
@@ -687,7 +697,7 @@ class Painting4Run {
     for (int i = 0; i < count; ++i) SetBox(cands_[static_cast<size_t>(i)], W, H);
     if (!errorsMeasured_) MeasureErrors();
     const bool share = pixels >= kPixelsToShare;
-    const int grain = share ? std::max(1, count / (4 * ThreadCount())) : count;
+    const int grain = share ? std::max(1, count / (4 * AttemptThreads())) : count;
     if (paintEach) {
       JudgeByPainting(count, W, H);
     } else {
@@ -769,7 +779,7 @@ class Painting4Run {
               if (kept.runsOnly) kept.MaskFromRuns();
             }
           }
-        });
+        }, AttemptThreads());
         WalkTrial(count);
         for (int i = 0; i < count; ++i) {
           const size_t at = static_cast<size_t>(sharedLastFirst ? count - 1 - i : i);
@@ -840,7 +850,7 @@ class Painting4Run {
     }
     const int H = dst_.Height();
     const bool bands = trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3 && Large();
-    const int grain = bands ? std::max(1, H / (4 * ThreadCount())) : H;
+    const int grain = bands ? std::max(1, H / (4 * AttemptThreads())) : H;
     ParallelFor(0, H, grain, [&](int y0, int y1) {
       for (int i = 0; i < count; ++i) {
         const size_t at = static_cast<size_t>(i);
@@ -858,7 +868,7 @@ class Painting4Run {
         RestoreTrial(c, y0, y1);
         if (pens) LeavePens(c, penSlots_[at], judged_[at].Pens, y0, y1);
       }
-    });
+    }, AttemptThreads());
   }
 
   // What a pass's candidates are drawn with.

@@ -143,13 +143,16 @@ TEST(ParallelForTest, TheSettingForcesTheCountAndZeroGoesBackToTheDefault) {
 TEST(ParallelForTest, AtMostTheSetCountOfThreadsWorkOnAJob) {
   ThreadCountGuard guard;
   const struct {
-    int threads, ranges, most;
+    int threads, ranges, cap, most;
     const char* why;
   } cases[] = {
-      {3, 64, 3, "fewer threads than the pool has started"},
-      {8, 2, 2, "fewer ranges than threads"},
-      {2, 64, 2, "two threads"},
-      {8, 64, 8, "every thread"},
+      {3, 64, 0, 3, "fewer threads than the pool has started"},
+      {8, 2, 0, 2, "fewer ranges than threads"},
+      {2, 64, 0, 2, "two threads"},
+      {8, 64, 0, 8, "every thread"},
+      {8, 64, 3, 3, "a job capped at three threads"},
+      {3, 64, 8, 3, "a cap above the count"},
+      {8, 2, 5, 2, "fewer ranges than the cap"},
   };
   for (const auto& c : cases) {
     // Start every thread first and keep them looking for work, so that the
@@ -165,7 +168,7 @@ TEST(ParallelForTest, AtMostTheSetCountOfThreadsWorkOnAJob) {
         ids.insert(std::this_thread::get_id());
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    }, c.cap);
     EXPECT_LE(ids.size(), static_cast<size_t>(c.most)) << c.why;
   }
 }
@@ -206,12 +209,12 @@ TEST(ParallelForTest, JobsInARowRunEveryRangeOnceWhateverTheTiming) {
   }
 }
 
-// Whether every thread of this process but the calling one is asleep now.
-bool OtherThreadsAsleep(int* others) {
-  *others = 0;
+// How many threads of this process but the calling one are running or ready
+// to run now; false when they cannot be read.
+bool OtherThreadsAwake(int* others, int* awake) {
+  *others = *awake = 0;
   DIR* dir = opendir("/proc/self/task");
   if (!dir) return false;
-  bool asleep = true;
   const std::string self = std::to_string(static_cast<long>(gettid()));
   while (const dirent* e = readdir(dir)) {
     const std::string tid = e->d_name;
@@ -222,10 +225,16 @@ bool OtherThreadsAsleep(int* others) {
     const size_t close = line.rfind(')');
     if (close == std::string::npos || close + 2 >= line.size()) continue;  // ended meanwhile
     ++*others;
-    if (line[close + 2] == 'R') asleep = false;
+    if (line[close + 2] == 'R') ++*awake;
   }
   closedir(dir);
-  return asleep;
+  return true;
+}
+
+// Whether every thread of this process but the calling one is asleep now.
+bool OtherThreadsAsleep(int* others) {
+  int awake = 0;
+  return OtherThreadsAwake(others, &awake) && awake == 0;
 }
 
 // Helpers look for the next job for a moment after each one; an idle pool
@@ -244,6 +253,39 @@ TEST(ParallelForTest, AnIdlePoolSleeps) {
   }
   EXPECT_GE(others, 7);
   EXPECT_TRUE(asleep);
+}
+
+// Capped jobs one after another, with a little serial work between them as
+// the effects hand them out: every range runs once, and the helpers beyond
+// the cap stop looking for work while the jobs keep coming, where before
+// every helper looked through each pause between two jobs.
+TEST(ParallelForTest, HelpersBeyondACapSleepWhileCappedJobsKeepComing) {
+  ThreadCountGuard guard;
+  SetThreadCount(8);
+  for (int job = 0; job < 100; ++job) ParallelFor(0, 64, 1, [](int, int) {});  // every helper looking
+  std::vector<int> counts(32), awakeSeen;
+  const auto start = std::chrono::steady_clock::now();
+  for (int job = 0; std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400); ++job) {
+    ParallelFor(0, 32, 1, [&](int first, int last) {
+      for (int i = first; i < last; ++i) ++counts[static_cast<size_t>(i)];
+    }, 3);
+    for (int i = 0; i < 32; ++i) ASSERT_EQ(counts[static_cast<size_t>(i)], job + 1) << "job " << job;
+    const auto pause = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - pause < std::chrono::microseconds(50)) {
+    }
+    // After the first 100 ms the helpers beyond the cap have had time to
+    // stop: mostly the two helpers of the cap are looking, and for a moment
+    // a few more may be on their way to sleep (a busy machine may keep the
+    // caller off its processor for longer than the helpers look, and the
+    // next job then wakes two).
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100) && job % 16 == 0) {
+      int others = 0, awake = 0;
+      if (OtherThreadsAwake(&others, &awake)) awakeSeen.push_back(awake);
+    }
+  }
+  ASSERT_FALSE(awakeSeen.empty());
+  std::sort(awakeSeen.begin(), awakeSeen.end());
+  EXPECT_LE(awakeSeen[awakeSeen.size() / 2], 2) << "the middle of " << awakeSeen.size() << " looks";
 }
 
 // The environment variable is read by a fresh process: this binary again.
