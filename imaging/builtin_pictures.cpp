@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -53,30 +54,79 @@ namespace {
 // The main window's and the busy indicator's state is put back to start-up
 // values between runs (and between tests); their pictures are kept here so a
 // refill is a copy, not a repaint. The repository keeps its own pictures.
-// Painting threads at start-up, at most.
-constexpr unsigned kMaxPaintingThreads = 8;
-
 bool KeptInCache(const BuiltinPicture& p) {
   const std::string name = p.Name;
   return name.rfind("Form1.", 0) == 0 || name.rfind("LoaderForm.", 0) == 0;
 }
 
+// Painting threads of LoadBuiltinPictures, at most.
+constexpr unsigned kMaxPaintingThreads = 8;
+
+// What each picture of BuiltinPictures() keeps besides its field: the lock
+// under which its field is looked at and filled, and its cached copy.
+struct Slot {
+  std::mutex lock;
+  Bitmap cached;  // KeptInCache pictures only, once painted
+};
+
+Slot& SlotOf(size_t i) {
+  static std::vector<Slot> slots(BuiltinPictures().size());
+  return slots[i];
+}
+
+size_t IndexOfField(const Bitmap& field) {
+  const auto& pictures = BuiltinPictures();
+  for (size_t i = 0; i < pictures.size(); ++i)
+    if (pictures[i].Field == &field) return i;
+  throw std::logic_error("not a built-in picture's field");
+}
+
+// Fills picture i's empty field with made (when given) or a new painting;
+// the caller holds the picture's lock.
+void FillField(size_t i, Bitmap* made) {
+  const BuiltinPicture& p = BuiltinPictures()[i];
+  Slot& slot = SlotOf(i);
+  auto paint = [&] { return made ? std::move(*made) : p.Make(); };
+  if (!KeptInCache(p)) {
+    *p.Field = paint();
+  } else {
+    if (slot.cached.Empty()) slot.cached = paint();
+    *p.Field = slot.cached;
+  }
+}
+
+// Whether filling picture i's field has to paint it.
+bool NeedsPainting(size_t i) {
+  const BuiltinPicture& p = BuiltinPictures()[i];
+  return p.Field->Empty() && !(KeptInCache(p) && !SlotOf(i).cached.Empty());
+}
+
 }  // namespace
 
-namespace {
-bool g_load_on_initialise = true;
-}  // namespace
-
-void SetLoadPicturesOnInitialise(bool on) { g_load_on_initialise = on; }
-bool LoadPicturesOnInitialise() { return g_load_on_initialise; }
+Bitmap& Builtin(Bitmap& field) {
+  const size_t i = IndexOfField(field);
+  // Even a filled field is looked at under the lock: a field emptied since
+  // (a reset, a test) may be being filled by another thread, and a bitmap
+  // is not written in one step. A stroke's stamp asks once a stroke.
+  std::lock_guard<std::mutex> lock(SlotOf(i).lock);
+  if (field.Empty()) {
+    const bool painting = NeedsPainting(i);
+    FillField(i, nullptr);
+    // The makers' scratch planes are kept per thread; this thread may be
+    // one of the pool's, which lives as long as the process.
+    if (painting) synth::ReleaseScratch();
+  }
+  return field;
+}
 
 void LoadBuiltinPictures() {
   const auto& pictures = BuiltinPictures();
-  static std::vector<Bitmap> cache(pictures.size());
   // What has to be painted: empty fields with no cached copy.
   std::vector<size_t> todo;
-  for (size_t i = 0; i < pictures.size(); ++i)
-    if (pictures[i].Field->Empty() && !(KeptInCache(pictures[i]) && !cache[i].Empty())) todo.push_back(i);
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    std::lock_guard<std::mutex> lock(SlotOf(i).lock);
+    if (NeedsPainting(i)) todo.push_back(i);
+  }
   // The makers share nothing (each has its own generator and scratch), so
   // they paint side by side; the fields are filled here, afterwards, in the
   // caller's thread.
@@ -102,14 +152,9 @@ void LoadBuiltinPictures() {
   for (std::thread& t : threads) t.join();
   if (failure) std::rethrow_exception(failure);
   for (size_t i = 0; i < pictures.size(); ++i) {
-    const BuiltinPicture& p = pictures[i];
-    if (!p.Field->Empty()) continue;
-    if (!KeptInCache(p)) {
-      *p.Field = std::move(made[i]);
-      continue;
-    }
-    if (cache[i].Empty()) cache[i] = std::move(made[i]);
-    *p.Field = cache[i];
+    std::lock_guard<std::mutex> lock(SlotOf(i).lock);
+    // Another thread's first need may have filled it meanwhile.
+    if (pictures[i].Field->Empty()) FillField(i, made[i].Empty() ? nullptr : &made[i]);
   }
 }
 

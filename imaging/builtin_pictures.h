@@ -1,7 +1,7 @@
 // The built-in pictures the effects read: brushes, brush sheets, pencil and
-// ink tiles, paper and canvas textures, the busy picture. All of them are
-// painted by our own generator at start-up, deterministically (fixed seeds,
-// a private random generator that leaves rt::RandomSeed alone), to the sizes,
+// ink tiles, paper and canvas textures, the busy picture. Each is painted by
+// our own generator when first needed, deterministically (fixed seeds, a
+// private random generator that leaves rt::RandomSeed alone), to the sizes,
 // cell layouts and tonal order the effects rely on.
 //
 // Conventions:
@@ -21,22 +21,26 @@
 
 namespace quill {
 
+// The field of a built-in picture (a Field of BuiltinPictures()), with
+// its picture painted into it if it is empty: each picture is painted when
+// an effect or a window first needs it, not at start-up. A field that holds
+// a picture (a user's brush, the texture chosen in the parameters window, a
+// picture painted before) is returned as it is. Safe to call from several
+// threads at once: a field is looked at and filled under a lock of its own,
+// and every thread gets the same bytes. Pictures of windows that are reset
+// between runs come from a copy kept on their first painting. A picture
+// over the pixel budget throws OutOfMemoryError and leaves the field empty.
+// Throws std::logic_error for a bitmap that is not such a field.
+Bitmap& Builtin(Bitmap& field);
+
 // Fills every empty built-in picture field of rt::Form1 (Image3, Image4,
 // PencilImage, Watercolor_Texture, impasto_texture), rt::LoaderForm.Image13
-// and rt::Repository with its picture. A field that already holds a picture
-// (a user's brush, the texture chosen in the parameters window) is left
-// alone, so calling it again changes nothing. Pictures of windows that are
-// reset between runs come from a cache made on the first call. The pictures
-// are painted on a few threads at once; the fields are written only by the
-// calling thread, after all of them are done. A picture over the pixel
-// budget throws OutOfMemoryError and leaves every field as it was.
+// and rt::Repository with its picture at once (the tools and the tests that
+// look at all of them). The pictures are painted on a few threads at once;
+// the fields are written only by the calling thread, after all of them are
+// done. A picture over the pixel budget throws OutOfMemoryError and leaves
+// every field as it was.
 void LoadBuiltinPictures();
-
-// Whether rt::InitialiseRuntime paints the built-in pictures (on by
-// default). Painting them all takes a noticeable fraction of a second, so
-// the unit tests switch it off and load them where a test needs them.
-void SetLoadPicturesOnInitialise(bool on);
-bool LoadPicturesOnInitialise();
 
 // One built-in picture: its name as the windows know it, the run-time field
 // it fills, and its maker.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/builtin_pictures.h"
 #include "imaging/filters.h"
 #include "imaging/runtime.h"
 
@@ -94,7 +95,7 @@ void ApplyFinishingWith(const Bitmap& Src, Bitmap& Dst, bool Soften, int Texture
     Dst.CanvasSettings() = settings;
   }
   if (Soften) SoftenBlur(Dst);
-  if (TextureStrength != 0) ApplyPaperTexture(Dst, rt::Form1.Image4, TextureStrength, Period);
+  if (TextureStrength != 0) ApplyPaperTexture(Dst, Builtin(rt::Form1.Image4), TextureStrength, Period);
 }
 
 void ApplyFinishing(const Bitmap& Src, Bitmap& Dst) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/runtime.h"
 
@@ -84,7 +85,7 @@ void ShowPreviewProgress(const Bitmap& Bmp, int Percent) {
   if (f.Image2.Empty()) f.Image2.SetSize(kPreviewSize, kPreviewSize);
   Canvas c = f.Image2.GetCanvas();
   c.StretchDraw(Rect(0, 0, f.Image2.Width(), f.Image2.Height()), Bmp);
-  if (!LoaderForm.Image13.Empty()) c.Draw(57, 57, LoaderForm.Image13);
+  if (!Builtin(LoaderForm.Image13).Empty()) c.Draw(57, 57, LoaderForm.Image13);
   if (Percent >= 0) {
     const std::string text = std::to_string(Percent) + " %";
     c.Brush().Style = BrushStyle::bsClear;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <new>
 
-#include "imaging/builtin_pictures.h"
 #include "imaging/rotate.h"
 
 namespace quill {
@@ -147,7 +146,6 @@ void RunPlgBltSelfTest() {
 
 void InitialiseRuntime() {
   FillSobelAngleTable();
-  if (LoadPicturesOnInitialise()) LoadBuiltinPictures();
   // Last step: whether brushes may be turned by the parallelogram blit. It
   // draws from the generator before the first idle seeds it from the clock.
   RunPlgBltSelfTest();

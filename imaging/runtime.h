@@ -381,8 +381,9 @@ inline double SobelAngle(int gx, int gy) {
 }
 void FillSobelAngleTable();
 
-// The start-up steps of the run-time services: Sobel table, the built-in
-// pictures (LoadBuiltinPictures), whatever the later library steps add, and
+// The start-up steps of the run-time services: Sobel table, whatever the
+// later library steps add (the built-in pictures are painted on first need:
+// Builtin in imaging/builtin_pictures.h), and
 // last the blit self-test into Form1.PlgBltRotationOK (run once per process;
 // every call leaves the same answer and the same generator state). Idempotent.
 void InitialiseRuntime();

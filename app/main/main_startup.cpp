@@ -64,9 +64,10 @@ void PutFrameOnCornerWhenFramed(QWidget& window, QPoint corner) {
 
 void TForm1::FormCreate() {
   rt::TForm1State& f = rt::Form1;
-  // The run-time services first: the built-in pictures the steps below make
-  // 24-bit, the stroke-direction table and the rotation self-test
-  // (PlgBltRotationOK). None of them depends on a field set here.
+  // The run-time services first: the stroke-direction table and the rotation
+  // self-test (PlgBltRotationOK). None of them depends on a field set here.
+  // The built-in pictures are painted when an effect or window first needs
+  // them, already 24-bit where the steps below would convert them.
   rt::InitialiseRuntime();
   SetFormCreateStartValues(Model);
   f.ActionMainMenuBar2.Visible = false;

@@ -24,6 +24,7 @@
 #include "app/parameters/svg_export.h"
 #include "app/parameters/user_brushes.h"
 #include "app/windows.h"
+#include "imaging/builtin_pictures.h"
 #include "imaging/codecs.h"
 #include "imaging/runtime.h"
 
@@ -318,7 +319,7 @@ void TForm4::Button7Click() {
   rt::Form4.UseCustomBrushes = false;
   rt::Form4.UseCustomBrushAtlas = false;
   if (rt::Form4.EffectIndex == 7 || rt::Form4.EffectIndex == 30) Edit1Change(Params);
-  rt::Repository.PaintBrush3D = rt::Repository.StandardPaintBrush3D;
+  rt::Repository.PaintBrush3D = Builtin(rt::Repository.StandardPaintBrush3D);
   Timer1.SetInterval(kBrushPreviewMs);
 }
 

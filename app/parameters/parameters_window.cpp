@@ -45,6 +45,7 @@
 #include "app/tools/text_window.h"
 #include "app/windows.h"
 #include "effects/painting/paper_textures.h"
+#include "imaging/builtin_pictures.h"
 #include "imaging/resample.h"
 #include "imaging/runtime.h"
 
@@ -668,10 +669,10 @@ void TForm4::TextureListClick(int row) {
 void TForm4::SelectTextureTile(int tile) {
   TextureNumber = std::clamp(tile, 0, kTileCount - 1);
   if (CheckBox3) CheckBox3->setText(TextureCaption(TextureNumber));
-  const Bitmap& sheet = rt::Repository.Form4ImageList1;
+  const Bitmap& sheet = Builtin(rt::Repository.Form4ImageList1);
   if (sheet.Width() >= kTileSide * kTilesPerRow && sheet.Height() >= 2 * kTileSide) {
     // The tile in use is a whole cell; the copy keeps its destination's size.
-    Bitmap& paper = rt::Form1.Image4;
+    Bitmap& paper = Builtin(rt::Form1.Image4);
     if (paper.Width() != kTileSide || paper.Height() != kTileSide) paper = Bitmap(kTileSide, kTileSide);
     CopySheetCell(sheet, paper, kTileSide, kTileSide, TextureNumber % kTilesPerRow,
                   TextureNumber / kTilesPerRow);

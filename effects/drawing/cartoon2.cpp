@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "imaging/builtin_pictures.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
 #include "imaging/finishing.h"
@@ -57,7 +58,7 @@ void CopyPicture(const Bitmap& Src, Bitmap& Dst) {
 void TextureIfTicked(Bitmap& Dst) {
   const rt::TForm4State& f = rt::Form4;
   if (f.CheckBox3.Checked)
-    ApplyPaperTexture(Dst, rt::Form1.Image4, TextureStrengthOf(f.TextureList.ItemIndex),
+    ApplyPaperTexture(Dst, Builtin(rt::Form1.Image4), TextureStrengthOf(f.TextureList.ItemIndex),
                       TilePeriod::WithoutLastRowAndColumn);
 }
 

@@ -17,6 +17,7 @@
 #include "effects/drawing/pencil_sketch4.h"
 #include "effects/painting/square_sums.h"
 #include "imaging/borders.h"
+#include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -149,7 +150,7 @@ void TurnFailed() {
 // stamp is then the resampled mark with the patch's square copied over it,
 // as a failed turn leaves it.
 void TurnStamp(Stamp& st, int Angle, bool& failed) {
-  Form1.PencilImage.SetPixelFormat(PixelFormat::pf24bit);
+  Builtin(Form1.PencilImage).SetPixelFormat(PixelFormat::pf24bit);
   ResizeBilinear(Form1.PencilImage, st.S);
   failed = false;
   try {
@@ -180,7 +181,7 @@ class StrokeLoop {
     for (Brush& b : brushes_) b.sums.Bind(src, dst);
     Stamp& st = brushes_[0].st;
     st.Resize(Size0);
-    Form1.PencilImage.SetPixelFormat(PixelFormat::pf24bit);
+    Builtin(Form1.PencilImage).SetPixelFormat(PixelFormat::pf24bit);
     st.S.GetCanvas().StretchDraw(Rect(0, 0, Size0, Size0), Form1.PencilImage);
     st.FindMarks();
     brushes_[0].sums.Take(st.marks, Size0, Size0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/borders.h"
+#include "imaging/builtin_pictures.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
 #include "imaging/finishing.h"
@@ -46,7 +47,7 @@ struct InkTiles {
   InkTiles() {
     for (int i = 0; i < kTileCount; ++i) {
       tile[static_cast<size_t>(i)] = Bitmap(kTileWidth, kTileHeight);
-      CopySheetCell(rt::Repository.Form1ImageList1, tile[static_cast<size_t>(i)], kTileWidth, kTileHeight,
+      CopySheetCell(Builtin(rt::Repository.Form1ImageList1), tile[static_cast<size_t>(i)], kTileWidth, kTileHeight,
                     i % kSheetColumns, i / kSheetColumns);
     }
   }
@@ -160,7 +161,7 @@ void FinishInk(Bitmap& Dst, int Light, int Normal, int Heavy) {
   const rt::TForm4State& f = rt::Form4;
   if (f.CheckBox2.Checked) SoftenBlur(Dst);
   // The tile is made 24-bit whether or not it is laid.
-  rt::Form1.Image4.SetPixelFormat(PixelFormat::pf24bit);
+  Builtin(rt::Form1.Image4).SetPixelFormat(PixelFormat::pf24bit);
   if (f.CheckBox3.Checked)
     ApplyPaperTexture(Dst, rt::Form1.Image4, TextureStrengthOf(f.TextureList.ItemIndex, Light, Normal, Heavy),
                       TilePeriod::FullTile);

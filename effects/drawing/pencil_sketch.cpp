@@ -4,6 +4,7 @@
 
 #include "effects/drawing/edge_strokes.h"
 #include "imaging/borders.h"
+#include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/filters.h"
 #include "imaging/finishing.h"
@@ -144,7 +145,7 @@ void ApplyPencilSketch(const Bitmap& Src, Bitmap& Dst) {
   edges::MakeWhitePage(Src, Dst);
   Dst.CanvasSettings().Pen.Color = clWhite;
   const int h = Dst.Height();
-  const Bitmap& strip = rt::Form1.Image3;
+  const Bitmap& strip = Builtin(rt::Form1.Image3);
   // Without the strip there is no hatching to read: leave the white page.
   if (!StripUsable(strip)) return;
   const int h3 = strip.Height();
@@ -165,7 +166,8 @@ void ApplyPencilSketch(const Bitmap& Src, Bitmap& Dst) {
   if (soften) SoftenNearWhiteAndBlack(Dst);
   // The texture repeats with the whole tile here, unlike the common finishing.
   if (rt::Form4.CheckBox3.Checked)
-    ApplyPaperTexture(Dst, rt::Form1.Image4, TextureStrengthOf(rt::Form4.TextureList.ItemIndex), TilePeriod::FullTile);
+    ApplyPaperTexture(Dst, Builtin(rt::Form1.Image4), TextureStrengthOf(rt::Form4.TextureList.ItemIndex),
+                      TilePeriod::FullTile);
 }
 
 namespace {

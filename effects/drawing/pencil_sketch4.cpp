@@ -13,6 +13,7 @@
 
 #include "effects/drawing/edge_strokes.h"
 #include "imaging/borders.h"
+#include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/filters.h"
 #include "imaging/parallel.h"
@@ -88,7 +89,7 @@ struct HatchPaint {
 // Entry i: the stroke picture resampled, turned by i degrees, softened on
 // even angles, and centred back on a 100 x 100 page.
 Bitmap MakeEntry(int i, Bitmap& turning) {
-  const Bitmap& stroke = i % 3 == 0 ? Repository.PencilStroke2 : Repository.PencilStroke;
+  const Bitmap& stroke = Builtin(i % 3 == 0 ? Repository.PencilStroke2 : Repository.PencilStroke);
   ResizeBilinear(stroke, turning);
   Bitmap entry(kPencilStrokeSide, kPencilStrokeSide);
   TurnStrokeSilently(turning, entry, i);
@@ -142,7 +143,7 @@ void TurnStrokeSilently(const Bitmap& Src, Bitmap& Dst, int Degrees) {
 }
 
 void FillPencilStrokeCache() {
-  if (Repository.PencilStroke.Empty() || Repository.PencilStroke2.Empty()) return;
+  if (Builtin(Repository.PencilStroke).Empty() || Builtin(Repository.PencilStroke2).Empty()) return;
   try {
     Bitmap turning(kPencilStrokeSide, kPencilStrokeSide);
     for (int i = 0; i < kPencilStrokeAngles; ++i) {

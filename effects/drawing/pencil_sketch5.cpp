@@ -8,6 +8,7 @@
 
 #include "effects/drawing/edge_strokes.h"
 #include "imaging/borders.h"
+#include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -198,7 +199,7 @@ void DrawPencilTextureStrokes(const Bitmap& Src, Bitmap& Dst) {
   std::array<Bitmap, kLevels> cell;
   for (int k = 0; k < kLevels; ++k) {
     cell[k] = Bitmap(kCellWidth, kCellHeight);
-    CopySheetCell(Repository.RepositoryPencilImageList, cell[k], kCellWidth, kCellHeight, k % kCellsPerRow,
+    CopySheetCell(Builtin(Repository.RepositoryPencilImageList), cell[k], kCellWidth, kCellHeight, k % kCellsPerRow,
                   k / kCellsPerRow);
     if (k >= 2 && k <= 7) Sharpen3x3(cell[k]);
   }
@@ -262,7 +263,7 @@ void ApplyPencilSketch5(const Bitmap& Src, Bitmap& Dst) {
   // texture at this effect's own strengths, the whole tile repeating.
   if (Form4.CheckBox2.Checked) SoftenBlur(Dst);
   MendPencilBorder(Dst);
-  Form1.Image4.SetPixelFormat(PixelFormat::pf24bit);
+  Builtin(Form1.Image4).SetPixelFormat(PixelFormat::pf24bit);
   if (Form4.CheckBox3.Checked)
     ApplyPaperTexture(Dst, Form1.Image4, TextureStrengthOf(Form4.TextureList.ItemIndex, 128, 200, 400),
                       TilePeriod::FullTile);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/parallel.h"
 #include "imaging/progress.h"
@@ -237,7 +238,7 @@ void ApplySepia(Bitmap& Src, Bitmap& Dst) {
   if (hidden) ApplyVignette(Src);
 
   Bitmap tile(kPaperTileWidth, kPaperTileHeight);
-  Canvas(tile).Draw(0, 0, rt::Repository.Image1);
+  Canvas(tile).Draw(0, 0, Builtin(rt::Repository.Image1));
   if (Dst.Format() != PixelFormat::pf24bit) {
     Dst.Clear();
     Dst.SetPixelFormat(PixelFormat::pf24bit);

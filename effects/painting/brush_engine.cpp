@@ -13,6 +13,7 @@
 #include <immintrin.h>
 #endif
 
+#include "imaging/builtin_pictures.h"
 #include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
@@ -170,13 +171,13 @@ void FaultInSideBySide(void* memory, size_t bytes) {
 // Form1.BrushImage.
 void LoadBrushPicture(int pass) {
   if (Form4.CheckBox5.Checked) {
-    Form1.BrushImage = Repository.CustomBrush;
+    Form1.BrushImage = Builtin(Repository.CustomBrush);
     return;
   }
   Bitmap& b = Form1.BrushImage;
   b.SetPixelFormat(PixelFormat::pf24bit);
   b.SetSize(kSheetCell, kSheetCell);
-  CopySheetCell(Repository.Form1ImageList2, b, kSheetCell, kSheetCell, kSheetColumn,
+  CopySheetCell(Builtin(Repository.Form1ImageList2), b, kSheetCell, kSheetCell, kSheetColumn,
                 pass == 1 ? kFirstPassRow : kSecondPassRow);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/builtin_pictures.h"
 #include "imaging/runtime.h"
 
 namespace quill {
@@ -20,7 +21,7 @@ void DrawBrushAlongPath(Bitmap& Canvas, const std::vector<TPoint>& Points, int L
   // The brush picks its colour up from the picture as it was before the
   // stroke, not from what the stroke has laid.
   const Bitmap snapshot = Canvas;
-  Bitmap brush = rt::Repository.PaintBrush3D;
+  Bitmap brush = Builtin(rt::Repository.PaintBrush3D);
   brush.SetPixelFormat(PixelFormat::pf32bit);
   const int bw = brush.Width(), bh = brush.Height();
   const int W = Canvas.Width(), H = Canvas.Height();

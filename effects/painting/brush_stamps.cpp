@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/builtin_pictures.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
 #include "imaging/runtime.h"
@@ -13,10 +14,10 @@ namespace {
 
 const Bitmap* BuiltinBrush(int brush) {
   switch (brush) {
-    case 0: return &rt::Repository.Painting4Brush1;
-    case 1: return &rt::Repository.Painting4Brush2;
-    case 2: return &rt::Repository.Painting4Brush3;
-    case 3: return &rt::Repository.Painting4Brush4;
+    case 0: return &Builtin(rt::Repository.Painting4Brush1);
+    case 1: return &Builtin(rt::Repository.Painting4Brush2);
+    case 2: return &Builtin(rt::Repository.Painting4Brush3);
+    case 3: return &Builtin(rt::Repository.Painting4Brush4);
     default: return nullptr;
   }
 }

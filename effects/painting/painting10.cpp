@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -1149,7 +1150,7 @@ void RunPainting10(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int
   ShowProgress(0, 100, 1, 1);
   const Painting10Plan plan = PlanPainting10(P0, P1, P2, P3, P4);
   AdjustSaturation(Src, plan.Saturation);
-  Bitmap Brush = Repository.PaintBrush3D;
+  Bitmap Brush = Builtin(Repository.PaintBrush3D);
   Brush.SetPixelFormat(PixelFormat::pf32bit);
   for (int y = 0; y < Brush.Height(); ++y) {
     uint8_t* p = Brush.ScanLine(y);

@@ -11,6 +11,7 @@
 #endif
 
 #include "effects/drawing/edge_strokes.h"
+#include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/parallel.h"
 #include "imaging/prefetch.h"
@@ -49,18 +50,18 @@ const std::vector<uint16_t>& RoundedRoots() {
 const Bitmap& SheetOf(int t, int& brushes) {
   if (rt::Form4.UseCustomBrushAtlas) {
     brushes = rt::Form4.CustomBrushAtlasCount;
-    return rt::Repository.Painting11Custom_brushes;
+    return Builtin(rt::Repository.Painting11Custom_brushes);
   }
   if (t == 1) {
     brushes = 29;
-    return rt::Repository.Crosshatch_brushes;
+    return Builtin(rt::Repository.Crosshatch_brushes);
   }
   if (t == 2) {
     brushes = 13;
-    return rt::Repository.Pastel_Brushes;
+    return Builtin(rt::Repository.Pastel_Brushes);
   }
   brushes = 40;
-  return rt::Repository.Default_Brushes;
+  return Builtin(rt::Repository.Default_Brushes);
 }
 
 // The brush tips of one run. A 32-bit sheet's tip is scaled straight from
@@ -87,7 +88,8 @@ class TipCache {
     ResizeBitmap32(entries_[i].tip, scaled);
   }
   void LeaveLastInRepository() const {
-    if (lastSheet_) ExtractBrushTip(*lastSheet_, rt::Repository.BrushImage, kCell, kCell, lastCell_.X, lastCell_.Y);
+    if (lastSheet_)
+      ExtractBrushTip(*lastSheet_, Builtin(rt::Repository.BrushImage), kCell, kCell, lastCell_.X, lastCell_.Y);
   }
 
  private:

@@ -14,6 +14,7 @@
 #endif
 
 #include "imaging/borders.h"
+#include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -292,7 +293,7 @@ void TintUnderpaintingBrush(Bitmap& Brush, const uint8_t* s) {
 bool Underpaint(const Bitmap& Src, Bitmap& Half, const std::vector<Direction>& field, int P4) {
   const int W = Src.Width(), H = Src.Height();
   const int HW = Half.Width(), HH = Half.Height();
-  Bitmap Brush = CopyBrush(Repository.PaintBrushSim);
+  Bitmap Brush = CopyBrush(Builtin(Repository.PaintBrushSim));
   StampMix mix;
   const int Bw = Brush.Width(), Bh = Brush.Height();
   for (int gy = 0; gy <= HH / kTile; ++gy) {
@@ -705,9 +706,9 @@ bool PaintStrokes(const Bitmap& Src, Bitmap& Dst, const std::vector<Direction>& 
   const int W = Src.Width(), H = Src.Height();
   Bitmap Trial = Dst;
   StampMix brushes[kBrushes];
-  brushes[kLargeBrush].Load(CopyBrush(Repository.PaintBrushSim));
-  brushes[kMediumBrush].Load(CopyBrush(Repository.PaintBrushSim2));
-  brushes[kSmallBrush].Load(CopyBrush(Repository.PaintBrushSim3));
+  brushes[kLargeBrush].Load(CopyBrush(Builtin(Repository.PaintBrushSim)));
+  brushes[kMediumBrush].Load(CopyBrush(Builtin(Repository.PaintBrushSim2)));
+  brushes[kSmallBrush].Load(CopyBrush(Builtin(Repository.PaintBrushSim3)));
   AttemptSource source(Src, field, plan, P4, brushes, RandomSeed);
   const bool ahead = ThreadCount() >= 2 && static_cast<int64_t>(W) * H >= kDrawAheadPixels;
   AttemptQueue queue(source, ahead);

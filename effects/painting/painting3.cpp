@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "imaging/borders.h"
+#include "imaging/builtin_pictures.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
 #include "imaging/finishing.h"
@@ -142,7 +143,7 @@ void ApplyPainting3(Bitmap& Source, Bitmap& Destination, int Pass, int Passes) {
   // were, a lighter line the blocks keep: they take the painting inside them.
   MirrorBorderFromInside(Destination, 1, BorderSides::RightAndBottom);
   if (Form4.CheckBox3.Checked)
-    ApplyPaperTexture(Destination, Form1.Image4, TextureStrengthOf(Form4.TextureList.ItemIndex));
+    ApplyPaperTexture(Destination, Builtin(Form1.Image4), TextureStrengthOf(Form4.TextureList.ItemIndex));
 }
 
 void ApplyPainting3Stages(const Bitmap& Source, Bitmap& Destination) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imaging/builtin_pictures.h"
 #include "imaging/runtime.h"
 
 namespace quill {
@@ -42,18 +43,18 @@ bool FillTable(const Bitmap& picture, TextureTable& table) {
 }  // namespace
 
 void LoadPaperTextures() {
-  watercolour_filled = FillTable(rt::Form1.Watercolor_Texture, WatercolorTexture) || watercolour_filled;
+  watercolour_filled = FillTable(Builtin(rt::Form1.Watercolor_Texture), WatercolorTexture) || watercolour_filled;
   rt::host().ProcessMessages();
-  impasto_filled = FillTable(rt::Form1.impasto_texture, ImpastoTexture) || impasto_filled;
+  impasto_filled = FillTable(Builtin(rt::Form1.impasto_texture), ImpastoTexture) || impasto_filled;
   rt::host().ProcessMessages();
   rt::host().ProcessMessages();
 }
 
 void EnsurePaperTextures() {
   if (watercolour_filled && impasto_filled) return;
-  if (!watercolour_filled && !rt::Form1.Watercolor_Texture.Empty())
+  if (!watercolour_filled && !Builtin(rt::Form1.Watercolor_Texture).Empty())
     watercolour_filled = FillTable(rt::Form1.Watercolor_Texture, WatercolorTexture);
-  if (!impasto_filled && !rt::Form1.impasto_texture.Empty())
+  if (!impasto_filled && !Builtin(rt::Form1.impasto_texture).Empty())
     impasto_filled = FillTable(rt::Form1.impasto_texture, ImpastoTexture);
 }
 

@@ -17,6 +17,7 @@
 #include "effects/painting/brush_engine.h"
 #include "effects/painting/square_sums.h"
 #include "imaging/borders.h"
+#include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/filters.h"
 #include "imaging/parallel.h"
@@ -772,7 +773,7 @@ struct Painter {
     if (!brush_picture) return;
     Bitmap& picture = Form1.BrushImage;
     if (brush_picture == &Repository.CustomBrush) {
-      picture = Repository.CustomBrush;
+      picture = Builtin(Repository.CustomBrush);
       return;
     }
     const CanvasState keep = picture.CanvasSettings();
@@ -783,11 +784,12 @@ struct Painter {
   // The picture a brush is made from: the custom brush (u = -1) or the
   // sheet's cell u, each cell cut from the sheet once per run.
   const Bitmap& BrushPicture(int u) {
-    if (u < 0) return Repository.CustomBrush;
+    if (u < 0) return Builtin(Repository.CustomBrush);
     Bitmap& cell = cells[static_cast<size_t>(u)];
     if (cell.Empty()) {
       cell.SetSize(kSheetCell, kSheetCell);
-      CopySheetCell(Repository.Form1ImageList2, cell, kSheetCell, kSheetCell, u % kSheetColumns, u / kSheetColumns);
+      CopySheetCell(Builtin(Repository.Form1ImageList2), cell, kSheetCell, kSheetCell, u % kSheetColumns,
+                    u / kSheetColumns);
     }
     return cell;
   }
@@ -1044,7 +1046,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   Bitmap& picture = Form1.BrushImage;
   picture.SetPixelFormat(PixelFormat::pf24bit);
   picture.SetSize(kSheetCell, kSheetCell);
-  CopySheetCell(Repository.Form1ImageList2, picture, kSheetCell, kSheetCell, 0, 0);
+  CopySheetCell(Builtin(Repository.Form1ImageList2), picture, kSheetCell, kSheetCell, 0, 0);
   P.brush.GetCanvas().StretchDraw(Rect(0, 0, MaxSize, MaxSize), picture);
   P.trial.SetSize(MaxSize, MaxSize);
   P.TakeBrush();

@@ -24,6 +24,7 @@
 #include "app/parameters/parameters_window.h"
 #include "app/program_main.h"
 #include "app/tools/batch_window.h"
+#include "imaging/builtin_pictures.h"
 #include "started_program.h"
 #include "imaging/codecs.h"
 #include "imaging/progress.h"
@@ -157,16 +158,23 @@ class StartupTest : public QObject {
     QCOMPARE(Form1->windowTitle(), QString("Quillography 2.40 - beta 1.2"));
   }
 
-  void builtinPicturesAreInPlaceAfterCreation() {
+  void builtinPicturesArePaintedOnFirstNeed() {
     Started s;
-    // The repository's pictures keep their own sizes (the vintage photo
-    // reads the old paper's size from the picture).
-    QCOMPARE(QSize(rt::Repository.Image1.Width(), rt::Repository.Image1.Height()), QSize(1452, 1032));
-    QCOMPARE(QSize(rt::Repository.Form1ImageList1.Width(), rt::Repository.Form1ImageList1.Height()), QSize(300, 600));
-    QCOMPARE(rt::Repository.Default_Brushes.Width(), 2048);
-    QCOMPARE(rt::Form1.Image4.Format(), PixelFormat::pf24bit);
-    QCOMPARE(QSize(rt::Form1.Image4.Width(), rt::Form1.Image4.Height()), QSize(256, 256));
-    QCOMPARE(rt::Form1.Image3.Format(), PixelFormat::pf24bit);
+    // Creating the windows paints none of the main window's pictures ...
+    QVERIFY(rt::Form1.Image3.Empty() && rt::Form1.Image4.Empty() && rt::Form1.PencilImage.Empty());
+    // ... and each comes when first needed, in the format FormCreate would
+    // give it. The repository's pictures keep their own sizes (the vintage
+    // photo reads the old paper's size from the picture).
+    const Bitmap& paper = Builtin(rt::Repository.Image1);
+    QCOMPARE(QSize(paper.Width(), paper.Height()), QSize(1452, 1032));
+    const Bitmap& ink = Builtin(rt::Repository.Form1ImageList1);
+    QCOMPARE(QSize(ink.Width(), ink.Height()), QSize(300, 600));
+    QCOMPARE(Builtin(rt::Repository.Default_Brushes).Width(), 2048);
+    const Bitmap& tile = Builtin(rt::Form1.Image4);
+    QCOMPARE(tile.Format(), PixelFormat::pf24bit);
+    QCOMPARE(QSize(tile.Width(), tile.Height()), QSize(256, 256));
+    QCOMPARE(Builtin(rt::Form1.Image3).Format(), PixelFormat::pf24bit);
+    QCOMPARE(Builtin(rt::Form1.PencilImage).Format(), PixelFormat::pf24bit);
   }
 
   void pictureOnTheCommandLine() {

@@ -259,6 +259,9 @@ class AllEffectsTest : public ::testing::Test {
   // paper texture on (normal strength), as its thumbnail shows it.
   Bitmap Run(int effect, RunMode mode, const Bitmap& source) {
     Prepare(effect, mode);
+    return RunPrepared(effect, source);
+  }
+  Bitmap RunPrepared(int effect, const Bitmap& source) {
     if (effect == 14) {
       rt::Form4.CheckBox3.Checked = true;
       rt::Form4.TextureList.ItemIndex = 1;
@@ -309,11 +312,43 @@ TEST_F(AllEffectsTest, EveryEffectLeavesTheBuiltinPicturesAsTheyWere) {
       Run(id, f.mode, source);
       for (size_t i = 0; i < before.size(); ++i) {
         const BuiltinPicture& p = BuiltinPictures()[i];
+        // A picture the run found missing it paints when it needs it (the
+        // busy picture the reset takes away, which a preview shows).
         if (work.count(p.Name) == 0) {
-          EXPECT_TRUE(SamePixels(*p.Field, before[i])) << id << " " << row.name << ", " << f.name << ": " << p.Name;
+          EXPECT_TRUE(SamePixels(*p.Field, before[i].Empty() && !p.Field->Empty() ? p.Make() : before[i]))
+              << id << " " << row.name << ", " << f.name << ": " << p.Name;
         }
       }
     }
+}
+
+// No built-in picture is painted before an effect needs it: run with every
+// one of them missing, each effect in each form paints those it reads and
+// gives the pixels it gives with all of them loaded beforehand, and a
+// picture it painted has the bytes of the loaded one.
+TEST_F(AllEffectsTest, EveryEffectPaintsThePicturesItNeedsOnFirstUse) {
+  const std::set<std::string> work = {"Repository.BrushImage", "Repository.Painting4Brush"};
+  const Bitmap source = MakeTestPicture(61, 47);
+  Prepare(0, RunMode::FullSize);
+  std::vector<Bitmap> loaded;
+  for (const BuiltinPicture& p : BuiltinPictures()) loaded.push_back(*p.Field);
+  for (const auto& [id, row] : Effects())
+    for (const Form& f : kForms) {
+      const std::string what = std::to_string(id) + " " + row.name + ", " + f.name;
+      const Bitmap expected = Run(id, f.mode, source);
+      Prepare(id, f.mode);
+      for (const BuiltinPicture& p : BuiltinPictures()) *p.Field = Bitmap();
+      ClearPaperTextures();
+      const Bitmap made = RunPrepared(id, source);
+      EXPECT_TRUE(SamePixels(made, expected)) << what;
+      for (size_t i = 0; i < loaded.size(); ++i) {
+        const BuiltinPicture& p = BuiltinPictures()[i];
+        if (!p.Field->Empty() && work.count(p.Name) == 0) {
+          EXPECT_TRUE(SamePixels(*p.Field, loaded[i].Empty() ? p.Make() : loaded[i])) << what << ": " << p.Name;
+        }
+      }
+    }
+  ClearPaperTextures();
 }
 
 // Pictures down to 1 x 1 and one or two pixels thin, in every form: each

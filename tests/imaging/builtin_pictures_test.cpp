@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "imaging/runtime.h"
 #include "support/recording_host.h"
@@ -545,19 +549,74 @@ TEST(BuiltinPictures, StartUpPicturesAreFreshWhateverTheRepositoryHeld) {
   rt::Repository = std::move(process);
 }
 
-// The program paints them at start-up; the unit tests switch that off.
-TEST(BuiltinPictures, StartUpLoadsThemUnlessSwitchedOff) {
-  EXPECT_FALSE(LoadPicturesOnInitialise());
-  SetLoadPicturesOnInitialise(true);
+// Start-up paints none of them; the first need paints one, the same bytes
+// as its maker's, and only that one.
+TEST(BuiltinPictures, StartUpPaintsNoneAndTheFirstNeedPaintsOne) {
+  rt::TRepositoryState process = std::move(rt::Repository);
+  rt::Repository = rt::TRepositoryState{};
   {
     test::RuntimeFixtureGuard guard;
-    EXPECT_EQ(rt::Form1.Image3.Width(), 512);
-    EXPECT_EQ(rt::LoaderForm.Image13.Width(), 111);
-    EXPECT_EQ(rt::Repository.Default_Brushes.Width(), 2048);
+    for (const BuiltinPicture& p : BuiltinPictures()) EXPECT_TRUE(p.Field->Empty()) << p.Name;
+    const uint32_t seed = rt::RandomSeed;
+    Bitmap& sheet = Builtin(rt::Repository.Pastel_Brushes);
+    EXPECT_EQ(&sheet, &rt::Repository.Pastel_Brushes);
+    EXPECT_EQ(Hash(sheet), Hash(MakePastelBrushes()));
+    EXPECT_EQ(Hash(Builtin(rt::Form1.Image3)), Hash(MakePencilStrip()));
+    EXPECT_EQ(rt::RandomSeed, seed);
+    for (const BuiltinPicture& p : BuiltinPictures()) {
+      if (p.Field != &rt::Repository.Pastel_Brushes && p.Field != &rt::Form1.Image3) {
+        EXPECT_TRUE(p.Field->Empty()) << p.Name;
+      }
+    }
+    // A picture of the user's is not replaced; a bitmap of no built-in picture is refused.
+    rt::Repository.PaintBrush3D = Bitmap(10, 10, PixelFormat::pf32bit);
+    EXPECT_EQ(Builtin(rt::Repository.PaintBrush3D).Width(), 10);
+    Bitmap stray;
+    EXPECT_THROW(Builtin(stray), std::logic_error);
   }
-  SetLoadPicturesOnInitialise(false);
+  rt::Repository = std::move(process);
+}
+
+// Several threads needing the pictures at once, in different orders, while
+// another loads them all: every field is painted once, and every thread
+// reads the bytes its maker paints.
+TEST(BuiltinPictures, FirstNeedsFromSeveralThreadsAtOnceGiveTheSameBytes) {
   test::RuntimeFixtureGuard guard;
-  EXPECT_TRUE(rt::Form1.Image3.Empty());
+  const auto& pictures = BuiltinPictures();
+  std::vector<uint64_t> expected;
+  for (const BuiltinPicture& p : pictures) expected.push_back(Hash(p.Make()));
+  rt::TRepositoryState process = std::move(rt::Repository);
+  for (int round = 0; round < 2; ++round) {
+    rt::Repository = rt::TRepositoryState{};
+    for (const BuiltinPicture& p : pictures) *p.Field = Bitmap();
+    constexpr int kThreads = 8;
+    std::vector<std::vector<uint64_t>> seen(kThreads, std::vector<uint64_t>(pictures.size()));
+    std::atomic<int> waiting{kThreads + 1};
+    auto start_together = [&] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        start_together();
+        for (size_t k = 0; k < pictures.size(); ++k) {
+          const size_t i = (k * 5 + static_cast<size_t>(t) * 7) % pictures.size();
+          seen[static_cast<size_t>(t)][i] = Hash(Builtin(*pictures[i].Field));
+        }
+      });
+    threads.emplace_back([&] {
+      start_together();
+      LoadBuiltinPictures();
+    });
+    for (std::thread& th : threads) th.join();
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      SCOPED_TRACE(pictures[i].Name);
+      EXPECT_EQ(Hash(*pictures[i].Field), expected[i]);
+      for (int t = 0; t < kThreads; ++t) EXPECT_EQ(seen[static_cast<size_t>(t)][i], expected[i]) << "thread " << t;
+    }
+  }
+  rt::Repository = std::move(process);
 }
 
 }  // namespace

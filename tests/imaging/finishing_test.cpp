@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "imaging/builtin_pictures.h"
 #include "imaging/filters.h"
 #include "imaging/runtime.h"
 #include "support/recording_host.h"
@@ -152,7 +153,7 @@ TEST_F(FinishingTest, UnusableTilesAndTinyPictures) {
   Form4.CheckBox2.Checked = true;
   Form4.CheckBox3.Checked = true;
   const Bitmap src = test::MakeTestPicture(6, 5);
-  for (Bitmap tile : {Bitmap(1, 1), Bitmap(), Bitmap(1, 8)}) {
+  for (Bitmap tile : {Bitmap(1, 1), Bitmap(1, 8)}) {
     Form1.Image4 = tile;
     Bitmap dst;
     ApplyFinishing(src, dst);
@@ -160,6 +161,14 @@ TEST_F(FinishingTest, UnusableTilesAndTinyPictures) {
     SoftenBlur(soft);
     EXPECT_TRUE(test::SamePixels(dst, soft));
   }
+  // A missing tile is the built-in paper tile, painted on first need.
+  Form1.Image4 = Bitmap();
+  Bitmap missing, builtin;
+  ApplyFinishing(src, missing);
+  EXPECT_EQ(Form1.Image4.Width(), 256);
+  Form1.Image4 = MakePaperTile();
+  ApplyFinishing(src, builtin);
+  EXPECT_TRUE(test::SamePixels(missing, builtin));
   Bitmap one = test::FlatPicture(1, 1, RGB(100, 100, 100));
   ApplyPaperTexture(one, test::FlatPicture(1, 1, RGB(60, 60, 60)), 128, TilePeriod::FullTile);  // period 1 works
   EXPECT_EQ(one.Pixel(0, 0), RGB(168, 168, 168));

@@ -7,11 +7,6 @@
 
 namespace quill::test {
 
-namespace {
-// The test binary paints the built-in pictures only where a test asks.
-const bool kPicturesOnDemand = (SetLoadPicturesOnInitialise(false), true);
-}  // namespace
-
 void RecordingHost::ProcessMessages() {
   ++pumps;
   if (stop_on_pump > 0 && pumps == stop_on_pump) rt::Form2.StopRequested = true;

@@ -263,7 +263,8 @@ TEST_F(PencilSketchTest, TinyPicturesAndAMissingStripGiveAWhitePage) {
         EXPECT_TRUE(AllWhite(dst)) << w << "x" << h;
       }
     }
-  rt::Form1.Image3 = Bitmap();
+  // A strip too small to read (a missing one is painted on first need).
+  rt::Form1.Image3 = Bitmap(2, 2);
   Bitmap dst;
   ApplyPencilSketch(MakeTestPicture(30, 20), dst);
   EXPECT_EQ(dst.Width(), 30);

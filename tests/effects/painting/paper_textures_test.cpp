@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/builtin_pictures.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
 namespace quill {
@@ -20,8 +21,11 @@ class PaperTexturesTest : public ::testing::Test {
 TEST_F(PaperTexturesTest, EmptyUntilFilledOnFirstUse) {
   EXPECT_EQ(TextureMean(WatercolorTexture), 0);
   EXPECT_EQ(WatercolorTexture[5][5], 0);
-  EnsurePaperTextures();  // no pictures yet: nothing to fill from
-  EXPECT_EQ(TextureMean(WatercolorTexture), 0);
+  // No pictures yet: the built-in ones are painted to fill them from.
+  EnsurePaperTextures();
+  EXPECT_EQ(WatercolorTexture[5][7], GetRValue(MakeWatercolorTexture().Pixel(5, 7)));
+  EXPECT_EQ(ImpastoTexture[1023][767], GetRValue(MakeImpastoTexture().Pixel(1023, 767)));
+  ClearPaperTextures();
   rt::Form1.Watercolor_Texture = SyntheticTexture(1);
   rt::Form1.impasto_texture = SyntheticTexture(2);
   EnsurePaperTextures();
