@@ -1,13 +1,18 @@
-// The photograph stand-in, the picture sizes and the small helpers the
-// benchmarks share.
+// The photographs and photograph stand-ins, the picture sizes and the small
+// helpers the benchmarks share.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "imaging/bitmap.h"
+#include "imaging/codecs.h"
+#include "imaging/resample.h"
 #include "imaging/runtime.h"
 
 namespace quill::bench {
@@ -95,9 +100,44 @@ inline Bitmap PhotoLike(int w, int h) {
   return b;
 }
 
+// The photograph the Photograph rows measure: QUILL_PHOTOGRAPH when set,
+// otherwise the coffee photograph that python3-skimage installs.
+inline std::string PhotographPath() {
+  const char* named = std::getenv("QUILL_PHOTOGRAPH");
+  return named && *named ? named : "/usr/lib/python3/dist-packages/skimage/data/coffee.png";
+}
+
+// The photograph scaled to w x h with the program's bilinear resampling
+// (the last one asked for is kept: a 12-megapixel row may ask for it again).
+// Where the machine has no photograph it says so, once, on stderr, and the
+// rows run on PhotoLike, which understates what most effects cost on a
+// photograph.
+inline Bitmap Photograph(int w, int h) {
+  static Bitmap original;
+  static bool tried = false, found = false;
+  static Bitmap scaled;
+  if (!tried) {
+    tried = true;
+    std::string error;
+    found = ReadPictureFile(PhotographPath(), original, &error);
+    if (found) original.SetPixelFormat(PixelFormat::pf24bit);
+    else
+      std::fprintf(stderr, "No photograph (%s): the Photograph rows run on the PhotoLike stand-in.\n", error.c_str());
+  }
+  if (!found) return PhotoLike(w, h);
+  if (scaled.Width() != w || scaled.Height() != h) {
+    scaled = Bitmap(w, h);
+    ResizeBilinear(original, scaled);
+  }
+  return scaled;
+}
+
 // The pictures an effect row may run on, as its third argument.
-enum Picture { kPhoto = 0, kPhotoLike = 1 };
-inline Bitmap PictureOf(int picture, int w, int h) { return picture == kPhotoLike ? PhotoLike(w, h) : Photo(w, h); }
+enum Picture { kPhoto = 0, kPhotoLike = 1, kPhotograph = 2 };
+inline Bitmap PictureOf(int picture, int w, int h) {
+  if (picture == kPhotograph) return Photograph(w, h);
+  return picture == kPhotoLike ? PhotoLike(w, h) : Photo(w, h);
+}
 // The picture of a row made by PreviewAndFullSize: its third argument.
 inline Bitmap PictureOf(const benchmark::State& state, int w, int h) {
   return PictureOf(static_cast<int>(state.range(2)), w, h);
@@ -138,24 +178,25 @@ void MeasureOnPhoto(benchmark::State& state, Run run) {
 }
 
 // The rows an effect runs at, as (w, h, picture) arguments: the live preview
-// and a full-size 12-megapixel run on Photo, and a 12-megapixel run on
-// PhotoLike, timed in milliseconds. The times are wall-clock; the CPU column
+// and a full-size 12-megapixel run on Photo, and 12-megapixel runs on
+// PhotoLike and on the photograph, timed in milliseconds. The times are wall-clock; the CPU column
 // counts every thread of the process, so CPU over wall tells how many cores
 // a row kept busy.
 inline void PreviewAndFullSize(benchmark::internal::Benchmark* b) {
   b->Args({kPreviewWidth, kPreviewHeight, kPhoto})
       ->Args({kFullWidth, kFullHeight, kPhoto})
       ->Args({kFullWidth, kFullHeight, kPhotoLike})
+      ->Args({kFullWidth, kFullHeight, kPhotograph})
       ->Unit(benchmark::kMillisecond)
       ->MeasureProcessCPUTime()
       ->UseRealTime();
 }
 
 // The 12-megapixel rows of an effect timed one run at a time: one row per
-// picture (its argument, Photo then PhotoLike), wall-clock times with the
-// CPU time of every thread, in seconds.
+// picture (its argument, Photo, PhotoLike, then the photograph), wall-clock
+// times with the CPU time of every thread, in seconds.
 inline void FullSizeRows(benchmark::internal::Benchmark* b) {
-  b->Arg(kPhoto)->Arg(kPhotoLike)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+  b->Arg(kPhoto)->Arg(kPhotoLike)->Arg(kPhotograph)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 }
 
 }  // namespace quill::bench

@@ -1,11 +1,13 @@
 // The live preview of every effect: one run of the preview timer at the
 // effect's factory values on a 220 x 220 detail (zoom 100 %) of a
-// photograph stand-in, through the same path the parameters window takes
-// (the list row chosen, the crop, the effect with its finishing, the 1:1
-// copy into the preview).
+// photograph stand-in (BM_LivePreview) or of the photograph
+// (BM_LivePreviewPhotograph), through the same path the parameters window
+// takes (the list row chosen, the crop, the effect with its finishing, the
+// 1:1 copy into the preview).
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 
 #include "app/parameters/effect_table.h"
 #include "app/parameters/preview_model.h"
@@ -22,7 +24,7 @@ using namespace quill::app;
 constexpr int kPhotoWidth = 800, kPhotoHeight = 600;
 constexpr int kDetailLeft = 290, kDetailTop = 190;
 
-void BM_LivePreview(benchmark::State& state) {
+void RunPreviews(benchmark::State& state, Bitmap source) {
   const int effect = static_cast<int>(state.range(0));
   rt::ResetRuntimeState();
   rt::InitialiseRuntime();
@@ -30,7 +32,7 @@ void BM_LivePreview(benchmark::State& state) {
   ParameterModel m;
   InitialiseParameterModel(m);
   PreviewModel preview;
-  rt::Form1.Image1 = bench::Photo(kPhotoWidth, kPhotoHeight);
+  rt::Form1.Image1 = std::move(source);
   rt::Form1.Image2 = rt::Form1.Image1;
   rt::Form4.Visible = true;
   ResetPreviewView(preview);
@@ -60,6 +62,12 @@ void EveryEffect(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
+void BM_LivePreview(benchmark::State& state) { RunPreviews(state, bench::Photo(kPhotoWidth, kPhotoHeight)); }
+void BM_LivePreviewPhotograph(benchmark::State& state) {
+  RunPreviews(state, bench::Photograph(kPhotoWidth, kPhotoHeight));
+}
+
 BENCHMARK(BM_LivePreview)->Apply(EveryEffect);
+BENCHMARK(BM_LivePreviewPhotograph)->Apply(EveryEffect);
 
 }  // namespace
