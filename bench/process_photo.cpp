@@ -18,12 +18,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/main/dispatcher.h"
 #include "app/main/picture_io.h"
 #include "app/tools/batch_model.h"
 #include "bench/bench_photo.h"
 #include "imaging/resample.h"
 #include "imaging/runtime.h"
+#include "tools/headless_draw.h"
 
 namespace {
 
@@ -82,20 +82,9 @@ int main(int argc, char** argv) {
   Bitmap photo;
   if (!Read(argv[1], photo, error)) return Fail(error);
 
-  app::ParameterModel params;
-  app::InitialiseParameterModel(params);
-  app::MainWindowModel model;
-  app::DispatcherPanes panes;
-  app::Dispatcher d{model, params, panes};
-  rt::Form1.StopPercentEdit.Caption = "100";
-  app::ListBox1Click(d.Params, app::RowOfEffect(effect));
-  rt::Form2.StopRequested = false;
-  rt::Form1.Image2 = photo;
-  rt::Form1.Image1 = std::move(photo);
-  rt::Form1.Busy = false;
-  rt::Form4.Visible = false;
-  rt::Form4.PreviewBusyEffect = 0;
-  if (app::Timer1Timer(d) != app::RenderingOutcome::Finished) return Fail("the effect did not finish");
+  tools::HeadlessDraw d;
+  d.Select(effect);
+  if (d.Run(photo, photo) != app::RenderingOutcome::Finished) return Fail("the effect did not finish");
   if (!Write(rt::Form1.Image2, argv[3], error)) return Fail(error);
   return 0;
 }

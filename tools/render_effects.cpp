@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/main/dispatcher.h"
 #include "imaging/builtin_pictures.h"
 #include "imaging/codecs.h"
 #include "imaging/runtime.h"
 #include "tools/contact_sheet.h"
+#include "tools/headless_draw.h"
 
 namespace {
 
@@ -26,16 +26,9 @@ using namespace quill;
 
 constexpr int kMergeEffect = 13;
 
-Bitmap Render(app::Dispatcher& d, int effect, const Bitmap& photo, const Bitmap& drawing) {
-  app::ListBox1Click(d.Params, app::RowOfEffect(effect));
-  rt::Form2.StopRequested = false;  // the idle handler's part after a selection
-  rt::Form1.Image1 = photo;
-  rt::Form1.Image2 = drawing;
-  rt::Form1.Busy = false;
-  rt::Form4.Visible = false;
-  rt::Form4.PreviewBusyEffect = 0;
-  app::Timer1Timer(d);
-  rt::Form2.StopRequested = false;
+Bitmap Render(tools::HeadlessDraw& d, int effect, const Bitmap& photo, const Bitmap& drawing) {
+  d.Select(effect);
+  d.Run(photo, drawing);
   return rt::Form1.Image2;
 }
 
@@ -62,12 +55,7 @@ int main(int argc, char** argv) {
 
   rt::InitialiseRuntime();
   LoadBuiltinPictures();
-  app::ParameterModel params;
-  app::InitialiseParameterModel(params);
-  app::MainWindowModel model;
-  app::DispatcherPanes panes;
-  app::Dispatcher d{model, params, panes};
-  rt::Form1.StopPercentEdit.Caption = "100";
+  tools::HeadlessDraw d;
 
   std::vector<Bitmap> drawings;
   Bitmap pencil;  // the drawing merge blends with

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/main/dispatcher.h"
 #include "imaging/builtin_pictures.h"
 #include "imaging/codecs.h"
 #include "imaging/runtime.h"
 #include "tools/contact_sheet.h"
+#include "tools/headless_draw.h"
 
 namespace {
 
@@ -45,13 +45,8 @@ int main(int argc, char** argv) {
   photo.SetPixelFormat(PixelFormat::pf24bit);
   rt::InitialiseRuntime();
   LoadBuiltinPictures();
-  app::ParameterModel params;
-  app::InitialiseParameterModel(params);
-  app::MainWindowModel model;
-  app::DispatcherPanes panes;
-  app::Dispatcher d{model, params, panes};
-  rt::Form1.StopPercentEdit.Caption = "100";
-  app::ListBox1Click(d.Params, app::RowOfEffect(kFrameOnlyEffect));
+  tools::HeadlessDraw d;
+  d.Select(kFrameOnlyEffect);
 
   std::vector<Framing> framings = {
       {"solid", rt::kSolidFrame, 1, 60},
@@ -76,14 +71,7 @@ int main(int argc, char** argv) {
     rt::Form5.TrackBar2.SetPosition(f.green);
     rt::Form5.TrackBar3.SetPosition(f.blue);
     rt::Form4.FrameFillColor = rt::Form5.Shape1Color = f.fill;
-    rt::Form2.StopRequested = false;
-    rt::Form1.Image1 = photo;
-    rt::Form1.Image2 = photo;
-    rt::Form1.Busy = false;
-    rt::Form4.Visible = false;
-    rt::Form4.PreviewBusyEffect = 0;
-    app::Timer1Timer(d);
-    rt::Form2.StopRequested = false;
+    d.Run(photo, photo);
     char name[64];
     std::snprintf(name, sizeof name, "/%02d-%s-%d.png", static_cast<int>(framed.size()), f.name, f.number);
     if (!WritePictureFile(argv[2] + std::string(name), rt::Form1.Image2, &error)) {
