@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "app/main/picture_io.h"
@@ -49,24 +50,25 @@ int Resize(int width, int height, const char* in, const char* out) {
   std::string error;
   Bitmap photo;
   if (!Read(in, photo, error)) return Fail(error);
-  Bitmap scaled(width, height);
+  Bitmap scaled(width, height);  // throws over the pixel budget
   ResizeBilinear(photo, scaled);
   if (!Write(scaled, out, error)) return Fail(error);
   return 0;
 }
 
+int StandIn(int width, int height, const char* out) {
+  if (width <= 0 || height <= 0) return Fail("the size must be positive");
+  std::string error;
+  if (!Write(bench::PhotoLike(width, height), out, error)) return Fail(error);
+  return 0;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   if (argc == 6 && std::string(argv[1]) == "--resize")
     return Resize(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argv[5]);
-  if (argc == 5 && std::string(argv[1]) == "--stand-in") {
-    const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
-    if (w <= 0 || h <= 0) return Fail("the size must be positive");
-    std::string error;
-    if (!Write(bench::PhotoLike(w, h), argv[4], error)) return Fail(error);
-    return 0;
-  }
+  if (argc == 5 && std::string(argv[1]) == "--stand-in") return StandIn(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
   if (argc != 4) {
     std::fprintf(stderr,
                  "usage: %s PHOTO EFFECT OUTPUT\n       %s --resize WIDTH HEIGHT PHOTO OUTPUT\n"
@@ -87,4 +89,6 @@ int main(int argc, char** argv) {
   if (d.Run(photo, photo) != app::RenderingOutcome::Finished) return Fail("the effect did not finish");
   if (!Write(rt::Form1.Image2, argv[3], error)) return Fail(error);
   return 0;
+} catch (const std::exception& e) {
+  return Fail(e.what());
 }
