@@ -497,6 +497,10 @@ class BatchWindowTest : public QObject {
     Form1->StopCursorMouseUp();
     const int percent = rt::CaptionNumber(rt::Form1.StopPercentEdit.Caption);
     QVERIFY2(percent >= 40 && percent <= 60, qPrintable(QString::number(percent)));
+    // Pencil sketch 1 puts its drawing in place only when it ends; with a
+    // strip it cannot read it leaves a white page there at once, so the
+    // drawing at the stop is not the source.
+    rt::Form1.Image3 = Bitmap(2, 2);
     Process(0);
     QVERIFY2(started_->dialogs.questions.empty(), qPrintable(started_->dialogs.questions.join('\n')));
     QCOMPARE(Entries(Out()), QStringList({"1_Quillography.png", "2_Quillography.png", "3_Quillography.png"}));
