@@ -35,6 +35,7 @@
 #include "app/tools/batch_model.h"
 #include "app/windows.h"
 #include "effects/painting/painting4.h"
+#include "imaging/resample.h"
 #include "imaging/runtime.h"
 
 namespace quill::app {
@@ -410,9 +411,12 @@ void TForm2::RunFiles(const QStringList& files, const std::string& folder, bool 
     // window's cancel, a Draw! asked for meanwhile) or failed leaves a
     // partial drawing or the source itself, which must not go out under
     // the result's name.
+    // An effect that puts its drawing in place only when it ends has none
+    // at the marker's stop: its page still holds the source.
     const RenderingRecord& rendered = CompletedRenderings();
     const bool ended = rendered.Last == RenderingOutcome::Finished ||
-                       rendered.Last == RenderingOutcome::StoppedAtPercentage;
+                       (rendered.Last == RenderingOutcome::StoppedAtPercentage &&
+                        !BitmapsEqual(rt::Form1.Image2, rt::Form1.Image1));
     const bool drawn = rendered.Count > renderingsBefore && ended &&
                        !(pictures && pictures->WindowModel().DrawingUnprocessed);
     if (!drawn) {

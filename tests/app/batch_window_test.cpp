@@ -487,9 +487,20 @@ class BatchWindowTest : public QObject {
   }
 
   // The stop-percentage marker is the user's own choice of where every
-  // drawing ends, not a cancel: each file stops there without a question
-  // and its partial drawing is written, with no message.
-  void stopPercentageWritesEveryFile() {
+  // drawing ends, not a cancel: each file stops there without a question,
+  // and the drawing as far as it got is written. An effect that puts its
+  // drawing in place only when it ends (pencil sketch 1) has none at the
+  // stop, and its page still shows the source: that file is not written
+  // but named, as a cancelled one is.
+  void stopPercentage_data() {
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("a painting, laid stroke by stroke") << 5 << true;
+    QTest::newRow("pencil sketch 1, put in place at its end") << 0 << false;
+  }
+  void stopPercentage() {
+    QFETCH(int, effect);
+    QFETCH(bool, written);
     MakeInputs({"1.png", "2.png", "3.png"}, 160, 120);
     OpenBatchWithFiles({In("1.png"), In("2.png"), In("3.png")});
     Form1->StopCursorMouseDown();
@@ -497,24 +508,28 @@ class BatchWindowTest : public QObject {
     Form1->StopCursorMouseUp();
     const int percent = rt::CaptionNumber(rt::Form1.StopPercentEdit.Caption);
     QVERIFY2(percent >= 40 && percent <= 60, qPrintable(QString::number(percent)));
-    // Pencil sketch 1 puts its drawing in place only when it ends; with a
-    // strip it cannot read it leaves a white page there at once, so the
-    // drawing at the stop is not the source.
-    rt::Form1.Image3 = Bitmap(2, 2);
-    Process(0);
+    Process(effect);
+    rt::Form1.StopPercentEdit.Caption = "100";
     QVERIFY2(started_->dialogs.questions.empty(), qPrintable(started_->dialogs.questions.join('\n')));
+    if (!written) {
+      QCOMPARE(Entries(Out()), QStringList());
+      QCOMPARE(started_->dialogs.messages.size(), 1);
+      const QString message = started_->dialogs.messages.front();
+      QVERIFY2(message.contains(In("1.png")) && message.contains(In("2.png")) && message.contains(In("3.png")),
+               qPrintable(message));
+      return;
+    }
     QCOMPARE(Entries(Out()), QStringList({"1_Quillography.png", "2_Quillography.png", "3_Quillography.png"}));
     QVERIFY2(started_->dialogs.messages.empty(), qPrintable(started_->dialogs.messages.join('\n')));
-    // A drawing that stopped half way, not the source under the result's
-    // name.
-    Bitmap source, written;
+    // A drawing that stopped half way, neither the source under the
+    // result's name nor the whole drawing.
+    Bitmap source, drawn;
     std::string error;
     QVERIFY(ReadPictureFile(In("2.png").toStdString(), source, &error));
-    QVERIFY(ReadPictureFile(QDir(Out()).filePath("2_Quillography.png").toStdString(), written, &error));
+    QVERIFY(ReadPictureFile(QDir(Out()).filePath("2_Quillography.png").toStdString(), drawn, &error));
     source.SetPixelFormat(PixelFormat::pf24bit);
-    written.SetPixelFormat(PixelFormat::pf24bit);
-    QVERIFY(!BitmapsEqual(source, written));
-    rt::Form1.StopPercentEdit.Caption = "100";
+    drawn.SetPixelFormat(PixelFormat::pf24bit);
+    QVERIFY(!BitmapsEqual(source, drawn));
   }
 
   // A language switch writes the window's texts from its table.
