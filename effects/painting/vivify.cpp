@@ -21,24 +21,24 @@ struct VivifySliders {
   int T1, T2, T5, T3, T4;
 };
 
-inline uint8_t Flat(int c, int shift) {
-  const int v = c + shift;
-  return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
-
-// The main pass over columns x0 .. x1 - 1 (rows 0 .. H - 2): each pixel is
-// pushed by its gradient to the right and below; the pixels depend only
-// on Src, so a band of columns is worked row by row.
-void MainPassColumns(const RowTable<>& src, const RowTable<>& dst, int x0, int x1, int H, const VivifySliders& t) {
+// The main pass over columns x0 .. x1 - 1 of rows y0 .. y1 - 1: each pixel
+// is pushed by its gradient to the right and below, measured on Src. Past
+// the last column and the last row the picture's mirror image across them
+// stands in (column W - 2, row H - 2), so the outer lines are judged as the
+// lines inside them are; a picture one pixel wide or high reads itself. The
+// pixels depend only on Src, so a band of columns is worked row by row.
+void MainPass(const RowTable<>& src, const RowTable<>& dst, int x0, int x1, int y0, int y1, int W, int H,
+              const VivifySliders& t) {
   const int shift = t.T3 - 127, divisor = 256 - t.T2;
-  for (int y = 0; y + 1 < H; ++y) {
+  for (int y = y0; y < y1; ++y) {
     const uint8_t* s = src[y];
-    const uint8_t* below = src[y + 1];
+    const uint8_t* below = src[y + 1 < H ? y + 1 : std::max(H - 2, 0)];
     uint8_t* d = dst[y];
     for (int x = x0; x < x1; ++x) {
       const size_t o = static_cast<size_t>(x) * 3;
+      const size_t right = x + 1 < W ? o + 3 : static_cast<size_t>(std::max(W - 2, 0)) * 3;
       int g = 0;
-      for (int c = 0; c < 3; ++c) g += std::abs(s[o + c] - s[o + 3 + c]) + std::abs(s[o + c] - below[o + c]);
+      for (int c = 0; c < 3; ++c) g += std::abs(s[o + c] - s[right + c]) + std::abs(s[o + c] - below[o + c]);
       g /= 4;
       const int M = (g * (256 - (s[o] + s[o + 1] + s[o + 2]) / 3)) / divisor;
       for (int c = 0; c < 3; ++c) d[o + c] = static_cast<uint8_t>(VivifyChannel(s[o + c], M, t.T1, shift));
@@ -69,20 +69,14 @@ void ApplyVivify(Bitmap& Src, Bitmap& Dst) {
     const RowTable<> dst(Dst);
     for (int x = 0; x + 1 < W;) {
       const int end = std::min(W - 1, x % kProgressEveryColumns == 0 ? x + 1 : (x / kProgressEveryColumns + 1) * kProgressEveryColumns + 1);
-      MainPassColumns(src, dst, x, end, H, t);
+      MainPass(src, dst, x, end, 0, H - 1, W, H, t);
       const int last = end - 1;
       if (last % kProgressEveryColumns == 0) ShowProgress(last, W, 1, 1);
       x = end;
     }
-    // The last column, then the last row, always flat.
-    const int shift = t.T3 - 127;
-    if (W > 0)
-      for (int y = 0; y < H; ++y) {
-        const size_t o = static_cast<size_t>(W - 1) * 3;
-        for (int c = 0; c < 3; ++c) dst[y][o + c] = Flat(src[y][o + c], shift);
-      }
-    if (H > 0)
-      for (size_t i = 0; i < static_cast<size_t>(W) * 3; ++i) dst[H - 1][i] = Flat(src[H - 1][i], shift);
+    // The last column, then the last row.
+    if (W > 0) MainPass(src, dst, W - 1, W, 0, H - 1, W, H, t);
+    if (H > 0) MainPass(src, dst, 0, W, H - 1, H, W, H, t);
   }
   // The colour slider: duller below the middle, livelier above.
   AdjustSaturation(Dst, (t.T5 - 50) * 2);

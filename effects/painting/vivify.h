@@ -13,8 +13,9 @@ namespace quill {
 // (256 - TrackBar2), g the sum of the six right and lower channel differences
 // div 4; M < TrackBar1 (flat) shifts each channel by TrackBar3 - 127 (clamped),
 // otherwise each channel c becomes (max(255 - M, 0) x c) div 255. The last row
-// and column always get the flat formula. Then saturation (TrackBar5 - 50) x 2
-// percent, and above 50 the saturation and lightness boost. Draws no random
+// and column read the mirror image of the lines inside them for the pixels
+// past the border. Then saturation (TrackBar5 - 50) x 2 percent, and above 50
+// the saturation and lightness boost. Draws no random
 // numbers, never polls the stop flag and pumps no messages of its own.
 // Progress as one pass; at full size the result goes onto Form1.Image2.
 // Clears Form1.Busy at the end. Any size down to 1 x 1.

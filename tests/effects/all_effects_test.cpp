@@ -745,7 +745,7 @@ TEST_F(AllEffectsTest, NoEffectLeavesABandAlongTheSidesOfAPhotograph) {
     const char* unchecked;
   } rows[] = {
       {0, nullptr}, {1, nullptr}, {2, nullptr}, {3, nullptr}, {4, nullptr}, {5, "pending"}, {6, "pending"},
-      {7, nullptr}, {8, "pending"}, {9, "pending"}, {10, nullptr}, {11, nullptr}, {12, "pending"}, {13, nullptr},
+      {7, nullptr}, {8, "pending"}, {9, "pending"}, {10, nullptr}, {11, nullptr}, {12, nullptr}, {13, nullptr},
       {14, nullptr}, {15, nullptr}, {16, nullptr}, {17, "pending"}, {18, "pending"}, {19, "its vignette"},
       {20, nullptr}, {21, nullptr}, {22, nullptr}, {23, nullptr}, {24, nullptr}, {25, nullptr}, {26, "pending"},
       {27, nullptr}, {28, "pending"}, {29, nullptr}, {30, "pending"},

@@ -46,14 +46,16 @@ TEST_F(VivifyTest, ChannelFormula) {
 // Grey 100 in columns 0 and 1, grey 200 in columns 2 and 3. Pixel (1, y): g =
 // 3 x 100 div 4 = 75, M = 75 x (256 - 100) div (256 - 100) = 75, an edge:
 // (255 - 75) x 100 div 255 = 70. Pixel (0, y) and (2, y): g = 0, flat, +10.
-// The last column and row take the flat formula whatever their gradient.
+// Past the last column and row the pixels inside them stand in, so the last
+// row darkens as the rows above it do and the last column is flat as the
+// column inside it is.
 TEST_F(VivifyTest, EdgesDarkenAndFlatsShift) {
   SetSliders(35, 100, 50, 137, 0);  // no detail, no saturation change
   const Bitmap src = PictureOf(4, 3, [](int x, int) { return Grey(x < 2 ? 100 : 200); });
   const Bitmap dst = Run(src);
   for (int y = 0; y < 3; ++y) {
     EXPECT_EQ(dst.Pixel(0, y), Grey(110)) << y;
-    EXPECT_EQ(dst.Pixel(1, y), y < 2 ? Grey(70) : Grey(110)) << y;
+    EXPECT_EQ(dst.Pixel(1, y), Grey(70)) << y;
     EXPECT_EQ(dst.Pixel(2, y), Grey(210)) << y;
     EXPECT_EQ(dst.Pixel(3, y), Grey(210)) << y;
   }
@@ -61,12 +63,28 @@ TEST_F(VivifyTest, EdgesDarkenAndFlatsShift) {
   // M = 75 x 236 div 156 = 113, (255 - 113) x 20 div 255 = 11.
   const Bitmap dark = Run(PictureOf(4, 3, [](int x, int) { return Grey(x < 2 ? 20 : 120); }));
   EXPECT_EQ(dark.Pixel(1, 0), Grey(11));
-  // Threshold 0: everything but the last row and column is an edge, no offset.
+  // Threshold 0: every pixel is an edge, no offset.
   SetSliders(0, 100, 50, 137, 0);
   const Bitmap all = Run(src);
   EXPECT_EQ(all.Pixel(0, 0), Grey(100));
-  EXPECT_EQ(all.Pixel(3, 0), Grey(210));
-  EXPECT_EQ(all.Pixel(0, 2), Grey(110));
+  EXPECT_EQ(all.Pixel(3, 0), Grey(200));
+  EXPECT_EQ(all.Pixel(0, 2), Grey(100));
+}
+
+// An edge between the last line and the one inside it darkens the last line
+// as it would darken a line inside (grey 100 against 200: 70), on either
+// side; the corner pixel reads both mirror images. The 200 side has M = 75 x
+// 56 div 156 = 26, flat: +10.
+TEST_F(VivifyTest, TheLastRowAndColumnDarkenAtAnEdge) {
+  SetSliders(35, 100, 50, 137, 0);
+  const Bitmap column = Run(PictureOf(4, 3, [](int x, int) { return Grey(x < 3 ? 200 : 100); }));
+  const Bitmap row = Run(PictureOf(3, 4, [](int, int y) { return Grey(y < 3 ? 200 : 100); }));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(column.Pixel(3, i), Grey(70)) << i;
+    EXPECT_EQ(column.Pixel(2, i), Grey(210)) << i;
+    EXPECT_EQ(row.Pixel(i, 3), Grey(70)) << i;
+    EXPECT_EQ(row.Pixel(i, 2), Grey(210)) << i;
+  }
 }
 
 // T4 > 1 enhances the source's detail by T4 div 2 percent, in place; T5
