@@ -736,8 +736,11 @@ std::string BandsAtTheSides(const Bitmap& photo, const Bitmap& result) {
 
 // No effect at its factory values leaves a rim, a line or an untreated band
 // along the sides of a busy photograph. A row names what leaves its effect
-// unchecked: "pending" for an effect still to be mended, or a darkening
-// towards the sides that is the effect's own.
+// unchecked: "pending" for an effect still to be mended, a darkening towards
+// the sides that is the effect's own, or strokes too wide for the measure
+// (painting 11's stamps, 26 pixels and more, put a handful of strokes across
+// each line, so an outer line's mean steps by chance, lighter or darker
+// with the seed and on any side).
 TEST_F(AllEffectsTest, NoEffectLeavesABandAlongTheSidesOfAPhotograph) {
   const Bitmap photo = BusyPhotograph(224, 168);
   const struct {
@@ -748,7 +751,7 @@ TEST_F(AllEffectsTest, NoEffectLeavesABandAlongTheSidesOfAPhotograph) {
       {7, nullptr}, {8, "pending"}, {9, "pending"}, {10, nullptr}, {11, nullptr}, {12, nullptr}, {13, nullptr},
       {14, nullptr}, {15, nullptr}, {16, nullptr}, {17, "pending"}, {18, "pending"}, {19, "its vignette"},
       {20, nullptr}, {21, nullptr}, {22, nullptr}, {23, nullptr}, {24, nullptr}, {25, nullptr}, {26, "pending"},
-      {27, nullptr}, {28, "pending"}, {29, nullptr}, {30, "pending"},
+      {27, nullptr}, {28, "pending"}, {29, nullptr}, {30, "its wide strokes"},
   };
   ASSERT_EQ(std::size(rows), Effects().size());
   for (const auto& row : rows) {
