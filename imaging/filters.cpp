@@ -162,8 +162,8 @@ constexpr int kProgressStrength = 20;
 // One tile at (left, top): its mean moves the pivot halfway, then the tile
 // gets the contrast around the new pivot. A tile reaching past the picture
 // (only on pictures smaller than a tile, or the border pieces) covers the
-// pixels inside it.
-void ContrastTile(Bitmap& bmp, int left, int top, int& pivot, int percent) {
+// pixels inside it. A follower gets the same contrast over the same pixels.
+void ContrastTile(Bitmap& bmp, Bitmap* follower, int left, int top, int& pivot, int percent) {
   const int x0 = std::max(left, 0), x1 = std::min(left + kTile, bmp.Width());
   const int y0 = std::max(top, 0), y1 = std::min(top + kTile, bmp.Height());
   if (x1 <= x0 || y1 <= y0) return;
@@ -177,6 +177,8 @@ void ContrastTile(Bitmap& bmp, int left, int top, int& pivot, int percent) {
   const int mean = sum / count;
   pivot = pivot + (mean - pivot) / 2;
   for (int y = y0; y < y1; ++y) AdjustContrastBytes(bmp.ScanLine(y) + b0, b1 - b0, pivot, percent);
+  if (follower)
+    for (int y = y0; y < y1; ++y) AdjustContrastBytes(follower->ScanLine(y) + b0, b1 - b0, pivot, percent);
 }
 
 // The pieces of a pass's grid (tiles at shift + 10 j on the tile row at
@@ -185,20 +187,21 @@ void ContrastTile(Bitmap& bmp, int left, int top, int& pivot, int percent) {
 // pivot; the piece before the first tile (the shifted pass's left) starts
 // its own pivot at 127, as a row's first tile does, so the whole tiles'
 // pivots, and with them the inside, stay as they were.
-void ContrastBorderPieces(Bitmap& bmp, int shift, int top, int cols, int& pivot, int percent) {
-  if (shift + kTile * (cols + 1) < bmp.Width()) ContrastTile(bmp, shift + kTile * (cols + 1), top, pivot, percent);
+void ContrastBorderPieces(Bitmap& bmp, Bitmap* follower, int shift, int top, int cols, int& pivot, int percent) {
+  if (shift + kTile * (cols + 1) < bmp.Width())
+    ContrastTile(bmp, follower, shift + kTile * (cols + 1), top, pivot, percent);
   if (shift > 0) {
     int own = kStartPivot;
-    ContrastTile(bmp, shift - kTile, top, own, percent);
+    ContrastTile(bmp, follower, shift - kTile, top, own, percent);
   }
 }
 
 // One extra tile row of a pass at `top` (above the first or below the last
 // whole row), its pivot starting at 127.
-void ContrastBorderRow(Bitmap& bmp, int shift, int top, int cols, int percent) {
+void ContrastBorderRow(Bitmap& bmp, Bitmap* follower, int shift, int top, int cols, int percent) {
   int pivot = kStartPivot;
-  for (int j = 0; j <= cols; ++j) ContrastTile(bmp, kTile * j + shift, top, pivot, percent);
-  ContrastBorderPieces(bmp, shift, top, cols, pivot, percent);
+  for (int j = 0; j <= cols; ++j) ContrastTile(bmp, follower, kTile * j + shift, top, pivot, percent);
+  ContrastBorderPieces(bmp, follower, shift, top, cols, pivot, percent);
 }
 
 // After a tile row, while the parameters window is hidden: progress (only for
@@ -212,7 +215,7 @@ bool AfterTileRow(int Strength, int i, int steps, int pass) {
 
 }  // namespace
 
-void LocalContrast(Bitmap& Bmp, int Strength, bool ReachBorder) {
+void LocalContrast(Bitmap& Bmp, int Strength, bool ReachBorder, Bitmap* Follower) {
   // The strength is halved as an unsigned number.
   const int percent = static_cast<int>(static_cast<uint32_t>(Strength) >> 1);
   const int w = Bmp.Width(), h = Bmp.Height();
@@ -224,7 +227,7 @@ void LocalContrast(Bitmap& Bmp, int Strength, bool ReachBorder) {
   std::vector<int> endPivot(static_cast<size_t>(rows1) + 1, kStartPivot);
   for (int i = 0; i <= rows1; ++i) {
     int pivot = kStartPivot;
-    for (int j = 0; j <= cols1; ++j) ContrastTile(Bmp, kTile * j, kTile * i, pivot, percent);
+    for (int j = 0; j <= cols1; ++j) ContrastTile(Bmp, Follower, kTile * j, kTile * i, pivot, percent);
     endPivot[static_cast<size_t>(i)] = pivot;
     if (AfterTileRow(Strength, i, rows1, 1)) return;
   }
@@ -232,24 +235,24 @@ void LocalContrast(Bitmap& Bmp, int Strength, bool ReachBorder) {
   // Second pass: the grid shifted by 5, over the first pass's result.
   const int rows2 = (h - kTile - kTileShift) / kTile, cols2 = (w - kTile - kTileShift) / kTile;
   const bool pieces = ReachBorder && rows2 >= 0 && cols2 >= 0 && h > kTileShift && w > kTileShift;
-  if (pieces) ContrastBorderRow(Bmp, kTileShift, kTileShift - kTile, cols2, percent);
+  if (pieces) ContrastBorderRow(Bmp, Follower, kTileShift, kTileShift - kTile, cols2, percent);
   for (int i = 0; i <= rows2; ++i) {
     int pivot = kStartPivot;
     for (int j = 0; j <= cols2; ++j) {
-      ContrastTile(Bmp, kTile * j + kTileShift, kTile * i + kTileShift, pivot, percent);
+      ContrastTile(Bmp, Follower, kTile * j + kTileShift, kTile * i + kTileShift, pivot, percent);
       if (rt::Form2.StopRequested) return;
     }
-    if (pieces) ContrastBorderPieces(Bmp, kTileShift, kTile * i + kTileShift, cols2, pivot, percent);
+    if (pieces) ContrastBorderPieces(Bmp, Follower, kTileShift, kTile * i + kTileShift, cols2, pivot, percent);
     if (AfterTileRow(Strength, i, rows2, 2)) return;
   }
   if (pieces && kTileShift + kTile * (rows2 + 1) < h)
-    ContrastBorderRow(Bmp, kTileShift, kTileShift + kTile * (rows2 + 1), cols2, percent);
+    ContrastBorderRow(Bmp, Follower, kTileShift, kTileShift + kTile * (rows2 + 1), cols2, percent);
   if (!ReachBorder) return;
   // The first pass's pieces come last: the shifted tiles read those pixels
   // for their means, and must read them as they were.
   for (int i = 0; i <= rows1; ++i)
-    ContrastBorderPieces(Bmp, 0, kTile * i, cols1, endPivot[static_cast<size_t>(i)], percent);
-  if (kTile * (rows1 + 1) < h) ContrastBorderRow(Bmp, 0, kTile * (rows1 + 1), cols1, percent);
+    ContrastBorderPieces(Bmp, Follower, 0, kTile * i, cols1, endPivot[static_cast<size_t>(i)], percent);
+  if (kTile * (rows1 + 1) < h) ContrastBorderRow(Bmp, Follower, 0, kTile * (rows1 + 1), cols1, percent);
 }
 
 // ---- Detail enhancement ----

@@ -41,7 +41,12 @@ void BoxBlur3x3(Bitmap& Bmp);
 // 5 rows and columns among them) are treated as tiles, those at a row's end
 // carrying on its pivot, the others starting theirs at 127; every pixel
 // the whole tiles cover comes out as without it.
-void LocalContrast(Bitmap& Bmp, int Strength, bool ReachBorder = false);
+//
+// A Follower (Bmp's size and format, or null) gets each tile's contrast as
+// measured on Bmp, over the same pixels: a copy of Bmp with a few pixels
+// mended comes out as Bmp does, those pixels adjusted like their tiles, the
+// pivots and with them every other pixel as without the mend.
+void LocalContrast(Bitmap& Bmp, int Strength, bool ReachBorder = false, Bitmap* Follower = nullptr);
 
 // Detail against the picture's mean colour: each channel c of every pixel but
 // those of the last row and column becomes c + ((c - Ref) * Percent) div 100,

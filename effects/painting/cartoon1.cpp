@@ -1,5 +1,6 @@
 #include "effects/painting/cartoon1.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "effects/painting/painting3.h"
@@ -25,10 +26,26 @@ constexpr int kMergeAllowance = 15;
 constexpr int kDrawOutlineEvery = 25;
 constexpr int kLocalContrast = 50;
 constexpr int kPaintedMax = 254;
+// How far in the border is drawn again (see the third pass).
+constexpr int kBorderLines = 4;
 
 struct CartoonSliders {
   int T1, T2, T5, T3, T4;
 };
+
+// Calls Visit(x, y) for each pixel of the outer `Lines` rows and columns,
+// rows first, then the columns between them.
+template <typename Visit>
+void ForEachBorderPixel(int W, int H, int Lines, Visit&& visit) {
+  for (int y = 0; y < H; ++y) {
+    if (y < Lines || y >= H - Lines) {
+      for (int x = 0; x < W; ++x) visit(x, y);
+      continue;
+    }
+    for (int x = 0; x < std::min(Lines, W); ++x) visit(x, y);
+    for (int x = std::max(W - Lines, Lines); x < W; ++x) visit(x, y);
+  }
+}
 
 inline bool Hidden() { return !Form4.Visible; }
 // Partial pictures go onto the drawing only in a full-size run.
@@ -72,26 +89,57 @@ void BlurInPlace(Bitmap& B) {
   }
 }
 
-// One outline column x of Dst from the blurred picture: the stronger the
-// blurred gradient, the darker.
+// The frame BlurInPlace keeps, blurred after it: each pixel the mean of its
+// window, the pixels past the border repeating the border's.
+void BlurFrame(Bitmap& B) {
+  const int W = B.Width(), H = B.Height();
+  ForEachBorderPixel(W, H, 1, [&](int x, int y) {
+    int sum[3] = {0, 0, 0};
+    for (int v = y - 1; v <= y + 1; ++v) {
+      const uint8_t* row = B.ScanLine(std::clamp(v, 0, H - 1));
+      for (int u = x - 1; u <= x + 1; ++u)
+        for (int c = 0; c < 3; ++c) sum[c] += row[static_cast<size_t>(std::clamp(u, 0, W - 1)) * 3 + c];
+    }
+    for (int c = 0; c < 3; ++c) B.ScanLine(y)[static_cast<size_t>(x) * 3 + c] = static_cast<uint8_t>(sum[c] / 9);
+  });
+}
+
+// The blurred gradient at (x, y), 1 <= x <= W - 2, 1 <= y <= H - 2.
+int OutlineGradient(const RowTable<>& blur, int x, int y) {
+  const size_t o = static_cast<size_t>(x) * 3;
+  const uint8_t* up = blur[y - 1] + o;
+  const uint8_t* down = blur[y + 1] + o;
+  const uint8_t* left = blur[y] + o - 3;
+  const uint8_t* right = blur[y] + o + 3;
+  int g = 0;
+  for (int c = 0; c < 3; ++c) g += std::abs(up[c] - down[c]) + std::abs(left[c] - right[c]);
+  g /= 3;
+  return g > 255 ? 255 : g;
+}
+
+// The stronger the gradient past the limit, the darker.
+void DarkenOutline(uint8_t* d, int g, int limit) {
+  if (g <= limit) return;
+  for (int c = 0; c < 3; ++c) {
+    const int v = d[c] - 2 * g + 1;
+    d[c] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+  }
+}
+
+// One outline column x of Dst from the blurred picture.
 void OutlineColumn(const RowTable<>& blur, const RowTable<>& dst, int x, int H, int limit) {
   const size_t o = static_cast<size_t>(x) * 3;
-  for (int y = 1; y + 1 < H; ++y) {
-    const uint8_t* up = blur[y - 1] + o;
-    const uint8_t* down = blur[y + 1] + o;
-    const uint8_t* left = blur[y] + o - 3;
-    const uint8_t* right = blur[y] + o + 3;
-    int g = 0;
-    for (int c = 0; c < 3; ++c) g += std::abs(up[c] - down[c]) + std::abs(left[c] - right[c]);
-    g /= 3;
-    if (g > 255) g = 255;
-    if (g <= limit) continue;
-    uint8_t* d = dst[y] + o;
-    for (int c = 0; c < 3; ++c) {
-      const int v = d[c] - 2 * g + 1;
-      d[c] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-    }
-  }
+  for (int y = 1; y + 1 < H; ++y) DarkenOutline(dst[y] + o, OutlineGradient(blur, x, y), limit);
+}
+
+// The outlines of the outer `Lines` rows and columns from the blurred
+// picture with its frame blurred too: the outer line takes the outline of
+// the line just inside it, having no neighbour past the border.
+void OutlineBorder(const RowTable<>& blur, const RowTable<>& dst, int W, int H, int Lines, int limit) {
+  ForEachBorderPixel(W, H, Lines, [&](int x, int y) {
+    const int ix = std::clamp(x, 1, W - 2), iy = std::clamp(y, 1, H - 2);
+    DarkenOutline(dst[y] + static_cast<size_t>(x) * 3, OutlineGradient(blur, ix, iy), limit);
+  });
 }
 
 // Pixels still white take the source colour, capped at 254.
@@ -104,6 +152,35 @@ void FillWhiteFromSource(const Bitmap& Src, Bitmap& Dst) {
       for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(s[c] > kPaintedMax ? kPaintedMax : s[c]);
     }
   }
+}
+
+// Near the border the patches cover less: a ring's sides past it find no
+// matches, so the growth stops sooner, and the gap filling never reaches
+// the outer 2 rows and columns (its window must lie inside the patch's
+// box). Twice as many pixels of the outer lines stay unpainted as inside,
+// and took the photograph itself: a frame of its texture. A pixel of the
+// outer `Lines` still white takes the colour of the pixel it mirrors across
+// the last of them (white too where that one is).
+void FillUngappedBorder(Bitmap& Dst, int Lines) {
+  const int W = Dst.Width(), H = Dst.Height();
+  auto mirror = [Lines](int i, int n) {
+    if (i < Lines) return 2 * Lines - 1 - i;
+    if (i >= n - Lines) return 2 * (n - Lines) - 1 - i;
+    return i;
+  };
+  ForEachBorderPixel(W, H, Lines, [&](int x, int y) {
+    uint8_t* d = Dst.ScanLine(y) + static_cast<size_t>(x) * 3;
+    if (d[0] != 255 || d[1] != 255 || d[2] != 255) return;
+    std::copy_n(Dst.ScanLine(mirror(y, H)) + static_cast<size_t>(mirror(x, W)) * 3, 3, d);
+  });
+}
+
+// Copies the outer `Lines` rows and columns of From into To.
+void CopyBorder(const Bitmap& From, Bitmap& To, int Lines) {
+  ForEachBorderPixel(From.Width(), From.Height(), Lines, [&](int x, int y) {
+    const size_t o = static_cast<size_t>(x) * 3;
+    std::copy_n(From.ScanLine(y) + o, 3, To.ScanLine(y) + o);
+  });
 }
 
 void CopyPicture(const Bitmap& Src, Bitmap& Dst) {
@@ -165,7 +242,20 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
     if (StoppedLate()) return;
   }
   if (Hidden()) ShowProgress(100, 100, 2, kPasses);
-  AdjustBrightness(Dst, (t.T5 - 50) * 2);
+  // The outer lines are drawn again on a copy: fewer patches reach them,
+  // and the outlines had no neighbour past the border (the outer line) or
+  // read the photograph's own grain there (the line inside it). The drawing
+  // with those lines as they were is kept to measure the contrast's tiles
+  // on, so that the mend moves nothing further in.
+  const int h = (t.T5 - 50) * 2;
+  const bool mend = W >= 4 * kBorderLines && H >= 4 * kBorderLines;
+  Bitmap border, measured;
+  if (mend) {
+    border = Dst;
+    FillUngappedBorder(border, kBorderLines);
+    AdjustBrightness(border, h);
+  }
+  AdjustBrightness(Dst, h);
 
   // Third pass: the outlines, from the source blurred in place.
   marker.GetCanvas().Draw(0, 0, Src);
@@ -185,13 +275,25 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
       if (x % kDrawOutlineEvery == 0 && DrawsOnDrawing()) ShowOnDrawing(Dst);
       if (StoppedLate()) return;
     }
+    if (mend) {
+      BlurFrame(marker);
+      OutlineBorder(blur, RowTable<>(border), W, H, kBorderLines, limit);
+      measured = Dst;
+      CopyBorder(border, Dst, kBorderLines);
+      border = Bitmap();
+    }
   }
   if (DrawsOnDrawing()) ShowOnDrawing(Dst);
 
   // Finish: the gaps take the source's colour, then contrast and saturation.
   FillWhiteFromSource(Src, Dst);
+  if (mend) FillWhiteFromSource(Src, measured);
   if (StoppedLate()) return;
-  LocalContrast(Dst, kLocalContrast);
+  // The contrast reaches the border too: its tiles on the grid shifted by 5
+  // left the outer 5 rows and columns (and the rest past the last whole
+  // tile) with half the contrast of the inside, a frame of lighter texture.
+  if (mend) LocalContrast(measured, kLocalContrast, true, &Dst);
+  else LocalContrast(Dst, kLocalContrast, true);
   if (!Form2.StopRequested) AdjustSaturation(Dst, (t.T4 - 127) * 100 / 127);
   if (StoppedLate()) return;
   if (Hidden()) ShowProgress(101, 100, kPasses, kPasses);

@@ -469,9 +469,10 @@ const GoldenRow kGolden[] = {
       {0x855cc077078533ac, 0xa3ce1c8d1b4c0d1b},
       {0x855cc077078533ac, 0xa3ce1c8d1b4c0d1b}}},
     {17,  // Cartoon 1
-     {{0x07c8fd6e87ae1d47, 0xfb773364ef994fb4},
-      {0x07c8fd6e87ae1d47, 0xfb773364ef994fb4},
-      {0x07c8fd6e87ae1d47, 0xfb773364ef994fb4}}},
+     {{0xaf019edf19f745d7, 0x56f9938f2d9563b9},
+      {0xaf019edf19f745d7, 0x56f9938f2d9563b9},
+      {0xaf019edf19f745d7, 0x56f9938f2d9563b9}},
+     9},
     {18,  // Cartoon 2
      {{0x342f605102defb59, 0x8bc81e9394b4b534},
       {0x342f605102defb59, 0x8bc81e9394b4b534},
@@ -893,7 +894,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {14, 0x39db2eecd1a59e80},
       {15, 0x162694789c0d08d9},
       {16, 0xd17ccf17a4ed063a},
-      {17, 0x5bc4d9e46e8e445e},
+      {17, 0x79381bd62c2bf21f},
       {18, 0x20d436c51e2a6dda},
       {19, 0xbe3ef1a830a37b78},
       {20, 0x2ab72e6b15dc4ffc},

@@ -248,6 +248,41 @@ TEST_F(FilterTest, LocalContrastReachingTheBorderTreatsItsPiecesAsTiles) {
   for (const Probe& p : probes) EXPECT_EQ(bmp.Pixel(p.x, p.y), RGB(p.v, p.v, p.v)) << p.x << "," << p.y;
 }
 
+// A follower that differs from the picture only in its outer lines comes
+// out as the picture does everywhere else (the tiles and their pivots are
+// the picture's), the picture as without a follower, and the follower's own
+// pixels there are given the contrast too.
+TEST_F(FilterTest, LocalContrastGivesAFollowerThePicturesTiles) {
+  test::SetRunMode(test::RunMode::FullSize);
+  constexpr int kLines = 3;
+  const int sizes[][2] = {{96, 72}, {125, 97}, {25, 25}};
+  for (const auto& [w, h] : sizes)
+    for (bool reach : {false, true}) {
+      const Bitmap source = test::MakeTestPicture(w, h, 5);
+      Bitmap alone = source, bmp = source, follower = source;
+      auto outer = [&](int x, int y) { return x < kLines || y < kLines || x >= w - kLines || y >= h - kLines; };
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (outer(x, y)) follower.SetPixel(x, y, RGB(60, 60, 60));
+      LocalContrast(alone, 90, reach);
+      LocalContrast(bmp, 90, reach, &follower);
+      const std::string what = std::to_string(w) + "x" + std::to_string(h) + (reach ? ", reaching the border" : "");
+      ASSERT_TRUE(test::SamePixels(bmp, alone)) << what;
+      int kept = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          if (!outer(x, y)) {
+            ASSERT_EQ(follower.Pixel(x, y), bmp.Pixel(x, y)) << what << " at " << x << "," << y;
+          } else {
+            kept += follower.Pixel(x, y) == RGB(60, 60, 60);
+          }
+        }
+      if (reach) {
+        EXPECT_EQ(kept, 0) << what;
+      }
+    }
+}
+
 // Whatever the size, the pixels both passes' whole tiles cover come out as
 // without reaching the border, and with it no pixel is left out of a pass.
 TEST_F(FilterTest, LocalContrastReachingTheBorderLeavesTheInside) {

@@ -132,6 +132,26 @@ TEST_F(Cartoon1Test, NoOutlineAtZeroEdgeIntensity) {
   EXPECT_LT(MeanOf(outlined, kW / 2 - 2, 5, kW / 2 + 2, kH - 5), MeanOf(flat, kW / 2 - 2, 5, kW / 2 + 2, kH - 5));
 }
 
+// The outline along the boundary between the halves reaches the top and
+// bottom rows as it runs inside (those rows had none: no neighbour past the
+// border to take a gradient from), and the rows next to them are outlined
+// from a blurred frame, as darkly as the rows further in.
+TEST_F(Cartoon1Test, OutlinesReachTheOuterRows) {
+  SetSliders(255, 10, 50, 220, 127);
+  const Bitmap dst = Run(TwoColourPicture());
+  auto darkest = [&](int y) {
+    int least = 3 * 255;
+    for (int x = kW / 2 - 3; x <= kW / 2 + 2; ++x) {
+      const TColor c = dst.Pixel(x, y);
+      least = std::min(least, GetRValue(c) + GetGValue(c) + GetBValue(c));
+    }
+    return least;
+  };
+  const int inside = darkest(kH / 2);
+  ASSERT_LT(inside, 120);
+  for (int y : {0, 1, kH - 2, kH - 1}) EXPECT_NEAR(darkest(y), inside, 30) << "row " << y;
+}
+
 TEST_F(Cartoon1Test, TinyPicturesAreSafe) {
   struct Case {
     int w, h;
