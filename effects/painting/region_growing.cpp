@@ -578,23 +578,33 @@ void GrainAndBrightness(Bitmap& Dst, bool watercolour, int T3) {
   SkipRandom(static_cast<uint64_t>(W) * static_cast<uint64_t>(H));
 }
 
-// Darkening along the source's edges; the last row and column stay.
+// Darkening along the source's edges, each pixel by its steps to the
+// pixel on its right and the one below. The last column and row, with
+// nothing past them, take their steps to the pixel on their left and the
+// one above (left bright, they drew a light line along the right and
+// bottom).
 void DarkenEdges(const Bitmap& Src, Bitmap& Dst) {
   const int W = Src.Width(), H = Src.Height();
-  ParallelFor(0, H - 1, kFinishRowsPerRange, [&](int first, int last) {
+  if (W < 2 || H < 2) return;
+  auto darken = [](const uint8_t* s, const uint8_t* across, const uint8_t* along, uint8_t* d) {
+    int g = 0;
+    for (int c = 0; c < 3; ++c) g += std::abs(s[c] - across[c]) + std::abs(s[c] - along[c]);
+    g /= 4;
+    const int e = region::EdgeDarkening(g, s[2], s[1], s[0]);
+    if (e < kEdgeDarkenFrom) return;
+    for (int c = 0; c < 3; ++c) d[c] = Clamp(d[c] - e, 255);
+  };
+  ParallelFor(0, H, kFinishRowsPerRange, [&](int first, int last) {
     for (int y = first; y < last; ++y) {
       const uint8_t* s = Src.ScanLine(y);
-      const uint8_t* below = Src.ScanLine(y + 1);
+      const uint8_t* below = Src.ScanLine(y + 1 < H ? y + 1 : y - 1);
       uint8_t* d = Dst.ScanLine(y);
       for (int x = 0; x + 1 < W; ++x) {
         const size_t o = static_cast<size_t>(x) * 3;
-        int g = 0;
-        for (int c = 0; c < 3; ++c) g += std::abs(s[o + c] - s[o + 3 + c]) + std::abs(s[o + c] - below[o + c]);
-        g /= 4;
-        const int e = region::EdgeDarkening(g, s[o + 2], s[o + 1], s[o]);
-        if (e < kEdgeDarkenFrom) continue;
-        for (int c = 0; c < 3; ++c) d[o + c] = Clamp(d[o + c] - e, 255);
+        darken(s + o, s + o + 3, below + o, d + o);
       }
+      const size_t o = static_cast<size_t>(W - 1) * 3;
+      darken(s + o, s + o - 3, below + o, d + o);
     }
   });
 }

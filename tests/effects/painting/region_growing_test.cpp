@@ -61,6 +61,22 @@ TEST_F(RegionGrowingTest, TwoColourPictureBecomesTwoFlatPatches) {
   EXPECT_LT(GetRValue(dst.Pixel(W / 2 - 1, 5)), GetRValue(left));  // the edge darkening
 }
 
+// Four flat quarters: the edge darkening runs along both boundaries right
+// to the last row and the last column (which had nothing past them to step
+// to and stayed bright), and the last row and column are each like the
+// line before them.
+TEST_F(RegionGrowingTest, EdgeDarkeningReachesTheLastRowAndColumn) {
+  SetSliders(255, 10, 50, 127, 0);
+  const int W = 60, H = 40;
+  const Bitmap src = PictureOf(W, H, [](int x, int y) {
+    return x < W / 2 ? (y < H / 2 ? RGB(255, 0, 0) : RGB(0, 160, 0)) : (y < H / 2 ? RGB(0, 0, 255) : RGB(200, 200, 0));
+  });
+  const Bitmap dst = Run(src, kImpastoMode);
+  ASSERT_LT(GetRValue(dst.Pixel(W / 2 - 1, 5)), GetRValue(dst.Pixel(5, 5)));  // darkened inside
+  for (int x = 0; x < W; ++x) ASSERT_EQ(dst.Pixel(x, H - 1), dst.Pixel(x, H - 2)) << "column " << x;
+  for (int y = 0; y < H; ++y) ASSERT_EQ(dst.Pixel(W - 1, y), dst.Pixel(W - 2, y)) << "row " << y;
+}
+
 TEST_F(RegionGrowingTest, RingToleranceAndStopRule) {
   struct Case {
     int T2, k;
@@ -261,8 +277,8 @@ TEST_F(RegionGrowingTest, SameWithAnyNumberOfThreads) {
   first.insert(first.end(), plain.begin(), plain.end());
   host.StopOnPump(0);
   // Today's pictures, pinned.
-  const uint64_t pinned[] = {0xa7eea9c61eaa06a8, 0x37fd91a4c2bdee4b, 0x2d77284bc5c171c8, 0x36191ada4a1a128d,
-                             0xe825e5bced238a6c, 0xe1dbe1cf9a6bc627, 0x2407356d5191223c, 0xbfb5878624461e1a};
+  const uint64_t pinned[] = {0x20788f98cf079fb5, 0x4a314842a96d3cca, 0x33581cf78a10d781, 0x69fcb3e354c97133,
+                             0x38eac435d1250765, 0xe1dbe1cf9a6bc627, 0x2407356d5191223c, 0xbfb5878624461e1a};
   for (size_t i = 0; i < first.size(); ++i)
     EXPECT_EQ(first[i].picture, pinned[i]) << i << ": 0x" << std::hex << first[i].picture;
 }
