@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "imaging/borders.h"
 #include "imaging/builtin_pictures.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -230,6 +231,11 @@ void EdgePreservingSmooth(Bitmap& Src, Bitmap& Dst) {
   AdjustSaturation(Src, kPrepSaturation);
   AdjustSaturation(Src, kPrepSaturation);
   EnhanceDetail(Src, kPrepDetail);
+  // The detail enhancement sees white past the bottom and right and leaves
+  // the last rows and columns bright or dark; the smoothing's means there,
+  // pass after pass, drew a darker band along the bottom and right. Those
+  // lines take the picture inside them.
+  MirrorBorderFromInside(Src, kEnhanceDetailReach, BorderSides::RightAndBottom);
   AdjustBrightness(Src, kPrepBrightness);
 
   // The passes go back and forth between Src and Dst; after a pass both

@@ -474,9 +474,9 @@ const GoldenRow kGolden[] = {
       {0xaf019edf19f745d7, 0x56f9938f2d9563b9}},
      9},
     {18,  // Cartoon 2
-     {{0x342f605102defb59, 0x8bc81e9394b4b534},
-      {0x342f605102defb59, 0x8bc81e9394b4b534},
-      {0x342f605102defb59, 0x8bc81e9394b4b534}},
+     {{0xa7488a91a19f6d30, 0x8bc81e9394b4b534},
+      {0xa7488a91a19f6d30, 0x8bc81e9394b4b534},
+      {0xa7488a91a19f6d30, 0x8bc81e9394b4b534}},
      26},
     {19,  // Vintage photo
      {{0x978095ae527a715b, 0xb1fe08149ef6c3a8},
@@ -895,7 +895,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {15, 0x162694789c0d08d9},
       {16, 0xd17ccf17a4ed063a},
       {17, 0x79381bd62c2bf21f},
-      {18, 0x20d436c51e2a6dda},
+      {18, 0x03508b8e212f0691},
       {19, 0xbe3ef1a830a37b78},
       {20, 0x2ab72e6b15dc4ffc},
       {21, 0xae54c487e835d6b6},

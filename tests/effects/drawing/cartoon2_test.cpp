@@ -65,6 +65,21 @@ TEST_F(Cartoon2Test, FlatGreyIsSmoothedBrightenedAndLifted) {
   }
 }
 
+// The detail enhancement of the smoothing's prepared picture sees white past
+// the bottom and right; its last lines, which the means took pass after
+// pass, are replaced by the lines inside them, so a flat grey comes out flat
+// right to the border, however many passes run.
+TEST_F(Cartoon2Test, FlatGreyStaysFlatToTheBottomAndRight) {
+  for (int passes : {0, 10, 100}) {
+    SetAverage(100);
+    Sliders(30, 30, passes, 127);
+    const Bitmap dst = Run(FlatPicture(50, 40, Grey(100)));
+    for (int y = 0; y < dst.Height(); ++y)
+      for (int x = 0; x < dst.Width(); ++x)
+        ASSERT_EQ(dst.Pixel(x, y), Grey(164)) << passes << " passes, at " << x << "," << y;
+  }
+}
+
 TEST_F(Cartoon2Test, InkLimitOnFlatGreys) {
   // The sharpening test of a flat grey v gives f = 2 v; ink where f < T2 - 64.
   struct Case {
