@@ -419,37 +419,50 @@ int64_t TrialBoxError(const Bitmap& Trial, const Bitmap& Dst, const Bitmap& Src,
   return sum;
 }
 
-// A single stroke's colouring of the brush placed at (x0, y0): pixels whose target is
-// inside the picture take the centre colour or the colour under them, plus
-// 25 or minus Random(20). Written straight into the stamp's paint (alpha x
-// colour, laid out as Brush.paint); the pixels outside keep their earlier
-// colour.
+// A single stroke's colouring of the brush placed at (x0, y0): pixels whose
+// target is inside the picture take the centre colour or the colour under
+// them, plus 25 or minus Random(20). Written straight into the stamp's paint
+// (alpha x colour, laid out as Brush.paint). The pixels outside, which the
+// walk may carry into the picture, are coloured alike from the picture's
+// pixel nearest to their target, their numbers drawn on a generator of
+// their own, so that the run-time generator moves as before: they kept the
+// paint of whatever stroke was laid before, anywhere in the picture, and
+// laid its marks along the border (dark ones on an even sky).
 void TintStrokeBrush(const StampMix& Brush, uint16_t* Paint, Generator& random, const Bitmap& Src, int x0, int y0,
                      const uint8_t* centre, int bias, int C) {
   const int W = Src.Width(), H = Src.Height();
+  constexpr uint32_t kOutsideSalt = 0x9E3779B9u;
+  Generator outside{random.seed ^ kOutsideSalt};
+  auto tint = [&](Generator& draw, uint16_t* paint, uint16_t a, int bx, int by, const uint8_t* under) {
+    int d = 25;
+    if (draw(bx + by) % 3 == 0) d = -draw(20);
+    const int r = draw(150);
+    const uint8_t* base = r + bias < C ? centre : under;
+    for (int ch = 0; ch < 3; ++ch) paint[ch] = static_cast<uint16_t>(a * Clamp255(base[ch] + d));
+  };
   for (int by = 0; by < Brush.height; ++by) {
     const int ty = y0 + by;
-    if (ty < 0 || ty > H - 1) continue;
+    const bool rowInside = ty >= 0 && ty <= H - 1;
     const size_t row = static_cast<size_t>(by) * Brush.width * 3;
     const uint8_t* rest = Brush.rest.data() + row;
     uint16_t* paint = Paint + row;
-    const uint8_t* srow = Src.ScanLine(ty);
-    const int bx0 = std::max(0, -x0), bx1 = std::min(Brush.width, W - x0);
-    for (int bx = bx0; bx < bx1; ++bx) {
+    const uint8_t* srow = Src.ScanLine(std::clamp(ty, 0, H - 1));
+    const int bx0 = rowInside ? std::max(0, -x0) : Brush.width, bx1 = rowInside ? std::min(Brush.width, W - x0) : 0;
+    for (int bx = 0; bx < Brush.width; ++bx) {
       const size_t i = static_cast<size_t>(bx) * 3;
       const uint16_t a = static_cast<uint16_t>(255 - rest[i]);
-      // A pixel without alpha has no paint, whatever its colour: its draws
-      // are made, their numbers not needed.
-      if (a == 0) {
-        if (random(bx + by) % 3 == 0) random.Skip();
-        random.Skip();
-        continue;
+      if (bx >= bx0 && bx < bx1) {
+        // A pixel without alpha has no paint, whatever its colour: its draws
+        // are made, their numbers not needed.
+        if (a == 0) {
+          if (random(bx + by) % 3 == 0) random.Skip();
+          random.Skip();
+          continue;
+        }
+        tint(random, paint + i, a, bx, by, srow + static_cast<size_t>(x0 + bx) * 3);
+      } else if (a != 0) {
+        tint(outside, paint + i, a, bx, by, srow + static_cast<size_t>(std::clamp(x0 + bx, 0, W - 1)) * 3);
       }
-      int d = 25;
-      if (random(bx + by) % 3 == 0) d = -random(20);
-      const int r = random(150);
-      const uint8_t* base = r + bias < C ? centre : srow + static_cast<size_t>(x0 + bx) * 3;
-      for (int ch = 0; ch < 3; ++ch) paint[i + ch] = static_cast<uint16_t>(a * Clamp255(base[ch] + d));
     }
   }
 }

@@ -421,9 +421,9 @@ const GoldenRow kGolden[] = {
       {0x837f3ef46586e8a9, 0xda9722ff10513253},
       {0x837f3ef46586e8a9, 0xda9722ff10513253}}},
     {5,  // Painting 2
-     {{0xf45e92a168ac2ec8, 0x91f8c432aeeeb382},
-      {0xf45e92a168ac2ec8, 0x91f8c432aeeeb382},
-      {0xf45e92a168ac2ec8, 0x91f8c432aeeeb382}}},
+     {{0x0fd8a508aa2240e8, 0x83cd02066504ba4f},
+      {0x0fd8a508aa2240e8, 0x83cd02066504ba4f},
+      {0x0fd8a508aa2240e8, 0x83cd02066504ba4f}}},
     {6,  // Painting 3
      {{0x82191a723db2bfbf, 0x29a5b641d3eee932},
       {0x82191a723db2bfbf, 0x29a5b641d3eee932},
@@ -882,7 +882,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {2, 0xfd764656903f9966},
       {3, 0xbb1b793716e5e24f},
       {4, 0x6edbbd2d242f2d97},
-      {5, 0x8349966c60308452},
+      {5, 0xd1f5f0af116e5864},
       {6, 0x9d1b439fed78b5ab},
       {7, 0x2bf485c3ee42ee5d},
       {8, 0x6ef7084b3975c5ae},

@@ -142,6 +142,26 @@ TEST_F(Painting2Test, StopLeavesWhitePageOrStrokesSoFar) {
 // pictures, with slider corners that pick other paths (every attempt a
 // stroke, every pixel the centre colour, long strokes with a wide test box);
 // a faster version must keep every one.
+// An even light sky over dark water: a stroke laid near the top takes its
+// brush's part past the border from the sky next to it, not from the paint
+// of the stroke before it (dark, from the water), which its walk carried
+// into the sky as dark marks along the top.
+TEST_F(Painting2Test, NoDarkMarksAlongTheTopOfAnEvenSky) {
+  const int W = 320, H = 200;
+  const Bitmap src = PictureOf(W, H, [](int x, int y) {
+    const int grain = (x * 7 + y * 13) % 9 - 4;
+    return y < 40 ? Grey(181 + grain) : RGB(40 + grain, 50, 60);
+  });
+  const Bitmap dst = Run(src);
+  int darkest = 255;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < W; ++x) {
+      const TColor c = dst.Pixel(x, y);
+      darkest = std::min({darkest, GetRValue(c), GetGValue(c), GetBValue(c)});
+    }
+  EXPECT_GT(darkest, 140);
+}
+
 TEST_F(Painting2Test, GoldenPictures) {
   struct Case {
     const char* what;
@@ -152,12 +172,12 @@ TEST_F(Painting2Test, GoldenPictures) {
     uint64_t hash;
   };
   const Case cases[] = {
-      {"full size, factory", 90, 70, 1, RunMode::FullSize, {135, 80, 25, 135, 135}, 0xa06f9adee0d5bc25},
+      {"full size, factory", 90, 70, 1, RunMode::FullSize, {135, 80, 25, 135, 135}, 0x29fbc28e1aba4734},
       {"full size, odd, every attempt strokes", 97, 83, 4, RunMode::FullSize, {255, 255, 100, 255, 255},
-       0x74e9247f7fca7809},
-      {"full size, short strokes, faint", 131, 77, 5, RunMode::FullSize, {0, 30, 0, 0, 20}, 0xfb11f7bfd5663328},
-      {"preview square", 220, 220, 2, RunMode::Preview, {135, 80, 25, 135, 135}, 0xcdde096869ebfca2},
-      {"retouch, odd", 61, 47, 8, RunMode::Retouch, {200, 180, 60, 100, 250}, 0x43a8c5a9305859f7},
+       0x1e4b52fc9884c0f4},
+      {"full size, short strokes, faint", 131, 77, 5, RunMode::FullSize, {0, 30, 0, 0, 20}, 0x2723506aed174a8b},
+      {"preview square", 220, 220, 2, RunMode::Preview, {135, 80, 25, 135, 135}, 0xd984673732e320b1},
+      {"retouch, odd", 61, 47, 8, RunMode::Retouch, {200, 180, 60, 100, 250}, 0xcd905d5757b97039},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,7 +223,7 @@ TEST_F(Painting2Test, SameWithAnyNumberOfThreads) {
   });
   host.StopOnPump(0);
   // Today's pictures, pinned.
-  const uint64_t pinned[] = {0xc16b28c593059134, 0x9cbde6060d134eb5, 0xc288af2c899cbe68, 0x1c6b442737afe444};
+  const uint64_t pinned[] = {0x8ad38fa6ef1b6b77, 0xb7995aaa0f350e44, 0x190832a79d04d2f2, 0x0c501c91b6698c40};
   for (size_t i = 0; i < first.size(); ++i)
     EXPECT_EQ(first[i].picture, pinned[i]) << i << ": 0x" << std::hex << first[i].picture;
 }
@@ -254,8 +274,8 @@ TEST_F(Painting2Test, SameWithAnyNumberOfThreadsWhileStrokesAreDrawnAhead) {
       });
   host.StopOnPump(0);
   // The pictures painted one stroke after the other, pinned.
-  const uint64_t pinned[] = {0x13185a8a39db3862, 0xb62c856734eea3ac, 0x47a914babdfb2ad0, 0x6b79d2da80341696,
-                             0x626a79d9319d0a3f};
+  const uint64_t pinned[] = {0x053fcb688c678210, 0x2ad8ba38757e17a3, 0x5d9d8c3f6357b302, 0xe1c72b55a94f4330,
+                             0xe5635b10ebd35cac};
   for (size_t i = 0; i < first.size(); ++i)
     EXPECT_EQ(first[i].run.picture, pinned[i]) << i << ": 0x" << std::hex << first[i].run.picture;
 }
