@@ -24,6 +24,9 @@ constexpr int kDetail = 25;
 // -25 for black to 0 for white.
 constexpr int kDarkAllowance = 25;
 constexpr int kSharpenings = 3;
+// The rows and columns along the bottom and right that the detail
+// enhancement and the sharpenings leave unlike the painting inside them.
+constexpr int kDarkBorderLines = 3;
 
 struct Painting3Sliders {
   int T1, T5, T3;
@@ -139,9 +142,12 @@ void ApplyPainting3(Bitmap& Source, Bitmap& Destination, int Pass, int Passes) {
   ShiftBrightness(Destination, t.T3 - 127);
   if (Form4.CheckBox2.Checked) SoftenBlur(Destination);
   for (int i = 0; i < kSharpenings; ++i) Sharpen3x3(Destination);
-  // The detail enhancement leaves the source's last row and column as they
-  // were, a lighter line the blocks keep: they take the painting inside them.
-  MirrorBorderFromInside(Destination, 1, BorderSides::RightAndBottom);
+  // The detail enhancement sees white past the bottom and right of the
+  // source, and the sharpenings leave the last row and column as they were:
+  // the last three rows and columns came out darker or lighter than the
+  // painting inside them (the last one alone taken from the inside left a
+  // dark line next to it), and take the painting inside them.
+  MirrorBorderFromInside(Destination, kDarkBorderLines, BorderSides::RightAndBottom);
   if (Form4.CheckBox3.Checked)
     ApplyPaperTexture(Destination, Builtin(Form1.Image4), TextureStrengthOf(Form4.TextureList.ItemIndex));
 }

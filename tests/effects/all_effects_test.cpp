@@ -425,9 +425,9 @@ const GoldenRow kGolden[] = {
       {0x0fd8a508aa2240e8, 0x83cd02066504ba4f},
       {0x0fd8a508aa2240e8, 0x83cd02066504ba4f}}},
     {6,  // Painting 3
-     {{0x82191a723db2bfbf, 0x29a5b641d3eee932},
-      {0x82191a723db2bfbf, 0x29a5b641d3eee932},
-      {0x82191a723db2bfbf, 0x29a5b641d3eee932}}},
+     {{0x4ff735d7eaacad84, 0x29a5b641d3eee932},
+      {0x4ff735d7eaacad84, 0x29a5b641d3eee932},
+      {0x4ff735d7eaacad84, 0x29a5b641d3eee932}}},
     {7,  // Painting 4
      {{0x0d4a781f0f34b74d, 0xa67428994e1a5023},
       {0xb516a25726e1f174, 0x3ef9c6f35b7ba8c8},
@@ -883,7 +883,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {3, 0xbb1b793716e5e24f},
       {4, 0x6edbbd2d242f2d97},
       {5, 0xd1f5f0af116e5864},
-      {6, 0x9d1b439fed78b5ab},
+      {6, 0x2c7ccdf0c506626e},
       {7, 0x2bf485c3ee42ee5d},
       {8, 0x6ef7084b3975c5ae},
       {9, 0xa257e99066fe19d9},

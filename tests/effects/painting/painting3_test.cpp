@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/borders.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
 #include "tests/effects/painting/painting_fixtures.h"
@@ -144,10 +145,38 @@ TEST_F(Painting3Test, StageFollowsItsSteps) {
       for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8_t>(std::min(255, q[c] + 13));
     }
   for (int i = 0; i < 3; ++i) Sharpen3x3(expected);
-  for (int y = 0; y < 30; ++y) std::copy_n(expected.ScanLine(y) + 38 * 3, 3, expected.ScanLine(y) + 39 * 3);
-  std::copy_n(expected.ScanLine(28), 40 * 3, expected.ScanLine(29));
+  MirrorBorderFromInside(expected, 3, BorderSides::RightAndBottom);
   EXPECT_TRUE(SamePixels(dst, expected));
   EXPECT_EQ(rt::RandomSeed, 1969u);
+}
+
+// Fine colour stripes across the picture, so that its rows (or, turned, its
+// columns) are all alike: the last three rows (columns), where the detail
+// enhancement saw white past the border and the sharpenings did not reach,
+// come out as the ones inside (the third was darker and the two outside it
+// lighter).
+TEST_F(Painting3Test, LastRowsAndColumnsAreLikeTheLinesInside) {
+  const int W = 120, H = 90;
+  auto weave = [](int i) {
+    const int u = (i * 37) % 11;
+    return RGB(120 + 9 * u, 170 - 7 * u, 110 + (u * u) % 40);
+  };
+  for (bool rows : {true, false}) {
+    const Bitmap dst = Stages(PictureOf(W, H, [&](int x, int y) { return weave(rows ? x : y); }));
+    auto level = [&](int i) {
+      int64_t sum = 0;
+      const int n = rows ? W : H;
+      for (int j = 0; j < n; ++j) {
+        const TColor c = rows ? dst.Pixel(j, i) : dst.Pixel(i, j);
+        sum += GetRValue(c) + GetGValue(c) + GetBValue(c);
+      }
+      return static_cast<double>(sum) / (3.0 * n);
+    };
+    const int n = rows ? H : W;
+    double inside = 0;
+    for (int i = n - 12; i < n - 4; ++i) inside += level(i) / 8;
+    for (int i = n - 3; i < n; ++i) EXPECT_NEAR(level(i), inside, 1.5) << (rows ? "row " : "column ") << i;
+  }
 }
 
 TEST_F(Painting3Test, RepeatableAndTheSourceIsKeptByTheStages) {
