@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "imaging/borders.h"
 #include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
@@ -37,6 +38,8 @@ constexpr int kBadError = 500;
 constexpr int kLeastWeight = 5;
 constexpr int kWeakAlpha = 15;
 constexpr int kSharpenings = 3;
+// The last rows and columns that the dabs reach with their fringes only.
+constexpr int kFringeLines = 2;
 constexpr float kQuarterTurn = 1.5707f;
 std::atomic<int64_t> window_from_pixels{kPainting10WindowFromPixels};
 // The source's planes are made in ranges of this many rows side by side.
@@ -1165,6 +1168,12 @@ void RunPainting10(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int
     }
   }
   for (int s = 0; s < kSharpenings; ++s) Sharpen3x3(Dst);
+  // A dab covers one column and one row less to the right of its centre and
+  // below it than to the left and above, and no point lies on the outer
+  // lines: the last two rows and columns are painted mostly by the light
+  // fringes of dabs, and the sharpenings leave the last one as it is. They
+  // take the painting inside them.
+  MirrorBorderFromInside(Dst, kFringeLines, BorderSides::RightAndBottom);
   ShowProgress(101, 100, 1, 1);
 }
 

@@ -515,9 +515,9 @@ const GoldenRow kGolden[] = {
       {0x1ef1039f9e9344bd, 0x1f5c8ee0752be220},
       {0x1ef1039f9e9344bd, 0x1f5c8ee0752be220}}},
     {28,  // Painting 10
-     {{0x1fb53ac0e6b4bc6b, 0x4f6137a57a12b9bd},
-      {0x38f1a61e1d38a646, 0xb34bf7e02f62b3db},
-      {0x38f1a61e1d38a646, 0xb34bf7e02f62b3db}}},
+     {{0x08516f5b4a9aeba1, 0x4f6137a57a12b9bd},
+      {0x79bcb398f753d5a5, 0xb34bf7e02f62b3db},
+      {0x79bcb398f753d5a5, 0xb34bf7e02f62b3db}}},
     {29,  // Abstract
      {{0xc3868d87e048ac5d, 0x5fa6f0d3b46c622b},
       {0xa5f4e6a9b88319d9, 0x0d3ddde0c02a67eb},
@@ -905,7 +905,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {25, 0xabfb90736165442e},
       {26, 0x1215197eb5322e5b},
       {27, 0xb06b17ce61d90f01},
-      {28, 0x93d5db7b46516168},
+      {28, 0x8beb678f219d4868},
       {29, 0x01cb117ba24b8e28},
       {30, 0x4ae40441de11702f},
   };

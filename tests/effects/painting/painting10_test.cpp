@@ -151,21 +151,21 @@ TEST_F(Painting10Test, GoldenPictures) {
   };
   const Case cases[] = {
       {"full size, factory", 90, 70, 1, RunMode::FullSize, false, false, false, {50, 50, 50, 130, 130},
-       0x3646dcb1be67b538},
+       0x323c07fac9d5e364},
       {"full size, odd, every attempt strokes", 97, 83, 4, RunMode::FullSize, false, false, false, {50, 50, 0, 130, 130},
-       0x252eaea3d00dff7e},
+       0xfbab26b8149e543e},
       {"full size, odd, X 2", 97, 83, 4, RunMode::FullSize, false, true, false, {50, 50, 50, 130, 130},
-       0x4755a4e7f8ca901f},
+       0x00060c3f85654bf5},
       {"full size, low levels, strong", 160, 120, 6, RunMode::FullSize, false, false, false, {10, 100, 20, 255, 200},
-       0xa0e57f8a459f46fd},
+       0xcf20633b48cd8aca},
       {"full size, shaded brush", 97, 83, 7, RunMode::FullSize, false, false, true, {30, 80, 30, 60, 100},
-       0x71c5fed72bcf3cd0},
+       0xa0f20212277821a8},
       {"preview square", 220, 220, 2, RunMode::Preview, true, false, false, {50, 50, 50, 130, 130},
-       0xd69c846ec2ba9210},
-      {"preview, X 2", 97, 83, 4, RunMode::Preview, true, true, false, {50, 50, 50, 130, 130}, 0x4abeb429177d03b5},
-      {"retouch, odd", 61, 47, 8, RunMode::Retouch, true, false, false, {0, 255, 100, 0, 0}, 0x86fb2bcf5866c070},
+       0x5e00cf582ceeb78c},
+      {"preview, X 2", 97, 83, 4, RunMode::Preview, true, true, false, {50, 50, 50, 130, 130}, 0x37f7321f018a3b9f},
+      {"retouch, odd", 61, 47, 8, RunMode::Retouch, true, false, false, {0, 255, 100, 0, 0}, 0x68014ab70ebadb38},
       {"retouch, shaded brush, X 2", 97, 83, 7, RunMode::Retouch, true, true, true, {30, 80, 30, 60, 100},
-       0xbfebc76727afb34a},
+       0x6816cf43c87c5692},
   };
   const Bitmap shipped = rt::Repository.PaintBrush3D;
   for (const Case& c : cases) {
