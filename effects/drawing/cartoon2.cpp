@@ -275,6 +275,11 @@ void ApplyColourInk(Bitmap& Src, Bitmap& Dst) {
   EdgePreservingSmooth(tmp, Dst);
   AdjustBrightness(Dst, p.T3 - 127);
   ForRowRanges(Src.Width(), Src.Height(), [&](int y0, int y1) { InkRows(Src, Dst, p.T2, y0, y1); });
+  // The outer line has no neighbours past the border for the ink's
+  // sharpening test nor for the softenings, which treat it apart, and came
+  // out lighter than the lines inside on a busy picture: it takes the line
+  // inside it.
+  MirrorBorderFromInside(Dst, 1);
   TextureIfTicked(Dst);
 }
 

@@ -474,9 +474,9 @@ const GoldenRow kGolden[] = {
       {0xaf019edf19f745d7, 0x56f9938f2d9563b9}},
      9},
     {18,  // Cartoon 2
-     {{0xa7488a91a19f6d30, 0x8bc81e9394b4b534},
-      {0xa7488a91a19f6d30, 0x8bc81e9394b4b534},
-      {0xa7488a91a19f6d30, 0x8bc81e9394b4b534}},
+     {{0xc82f01a10035aea4, 0x8bc81e9394b4b534},
+      {0xc82f01a10035aea4, 0x8bc81e9394b4b534},
+      {0xc82f01a10035aea4, 0x8bc81e9394b4b534}},
      26},
     {19,  // Vintage photo
      {{0x978095ae527a715b, 0xb1fe08149ef6c3a8},
@@ -748,11 +748,11 @@ TEST_F(AllEffectsTest, NoEffectLeavesABandAlongTheSidesOfAPhotograph) {
     int id;
     const char* unchecked;
   } rows[] = {
-      {0, nullptr}, {1, nullptr}, {2, nullptr}, {3, nullptr}, {4, nullptr}, {5, "pending"}, {6, "pending"},
-      {7, nullptr}, {8, "pending"}, {9, "pending"}, {10, nullptr}, {11, nullptr}, {12, nullptr}, {13, nullptr},
-      {14, nullptr}, {15, nullptr}, {16, nullptr}, {17, "pending"}, {18, "pending"}, {19, "its vignette"},
+      {0, nullptr}, {1, nullptr}, {2, nullptr}, {3, nullptr}, {4, nullptr}, {5, nullptr}, {6, nullptr},
+      {7, nullptr}, {8, nullptr}, {9, nullptr}, {10, nullptr}, {11, nullptr}, {12, nullptr}, {13, nullptr},
+      {14, nullptr}, {15, nullptr}, {16, nullptr}, {17, "pending"}, {18, nullptr}, {19, "its vignette"},
       {20, nullptr}, {21, nullptr}, {22, nullptr}, {23, nullptr}, {24, nullptr}, {25, nullptr}, {26, "pending"},
-      {27, nullptr}, {28, "pending"}, {29, nullptr}, {30, "its wide strokes"},
+      {27, nullptr}, {28, nullptr}, {29, nullptr}, {30, "its wide strokes"},
   };
   ASSERT_EQ(std::size(rows), Effects().size());
   for (const auto& row : rows) {
@@ -895,7 +895,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {15, 0x162694789c0d08d9},
       {16, 0xd17ccf17a4ed063a},
       {17, 0x79381bd62c2bf21f},
-      {18, 0x03508b8e212f0691},
+      {18, 0xc900625fea3a8dbe},
       {19, 0xbe3ef1a830a37b78},
       {20, 0x2ab72e6b15dc4ffc},
       {21, 0xae54c487e835d6b6},
