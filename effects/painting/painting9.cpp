@@ -114,12 +114,17 @@ class Painter {
         K((255 - BrushSize) / 20 + 1),
         w_(105 - BrushPrecision),
         M(TextureMean(WatercolorTexture)),
-        offsets_(dir_, W, H) {
+        offsets_(dir_, W, H),
+        dirty_(Rect(0, 0, W, H)) {
     outline_.resize(kDirections);
   }
 
   // One stroke of cycle j.
   void Stroke(int j);
+  // The part of Dst changed since it was last shown on the drawing (all of
+  // it at first); Shown() empties it.
+  const TRect& Dirty() const { return dirty_; }
+  void Shown() { dirty_ = TRect{}; }
 
  private:
   struct Box {
@@ -149,6 +154,7 @@ class Painter {
   std::vector<Box> boxes_;
   std::vector<uint8_t> cover_;
   int minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
+  TRect dirty_;
 };
 
 // The seed of a stroke: a place where the painting differs enough from the
@@ -299,6 +305,7 @@ void Painter::WashRow(int y, int x0, int y0, int wet, uint32_t seed, const Rando
 void Painter::GrainAndWash(int x0, int y0, int diff, bool grain, int R0, int G0, int B0) {
   const int wet = Random(kWetRange - diff * kWetRange / kMaxDiff) + kWetBase;
   if (minX_ > maxX_ || minY_ > maxY_) return;
+  dirty_ = Union(dirty_, Rect(minX_, minY_, maxX_ + 1, maxY_ + 1));
   const int rows = maxY_ - minY_ + 1, cols = maxX_ - minX_ + 1;
   const RandomJump nextColumn = RandomJumpOf(static_cast<uint64_t>(rows));
   const RandomJump nextRow = RandomJumpOf(1);
@@ -378,8 +385,11 @@ void DarkenWithEdges(Bitmap& Dst, const Bitmap& E, int EdgeIntensity) {
 }
 
 // After every stroke: progress, pumping and the picture so far every 25th
-// and 50th cycle; true when the run is to stop.
-bool Bookkeeping(int j, int steps, const Bitmap& Dst) {
+// and 50th cycle; true when the run is to stop. Only the part of Dst changed
+// since it was last shown is drawn: the drawing holds the rest (in those
+// cycles the picture is shown after every stroke, and a whole 12-megapixel
+// copy each time was half the effect's time).
+bool Bookkeeping(int j, int steps, const Bitmap& Dst, Painter& painter) {
   if (j % kReportEvery == 0) {
     ShowProgress(j, steps, 2, 2);
     host().ProcessMessages();
@@ -387,7 +397,11 @@ bool Bookkeeping(int j, int steps, const Bitmap& Dst) {
       if (Form4.Visible) {
         ShowPreviewProgress(Dst, -1);
       } else {
-        if (Form1.Busy) Canvas(Form1.Image2).Draw(0, 0, Dst);
+        if (Form1.Busy) {
+          const TRect& dirty = painter.Dirty();
+          if (dirty.Right > dirty.Left) Canvas(Form1.Image2).CopyRect(dirty, Dst, dirty);
+          painter.Shown();
+        }
         host().RefreshDrawing();
       }
     }
@@ -443,7 +457,7 @@ void ApplyPainting9(const Bitmap& Src, Bitmap& Dst, int Iterations, int BrushSiz
     for (int j = 0; j <= cycles; ++j)
       for (int k = 0; k <= N; ++k) {
         painter.Stroke(j);
-        if (Bookkeeping(j, cycles + 1, Dst)) return;
+        if (Bookkeeping(j, cycles + 1, Dst, painter)) return;
       }
   }
   // Lightening (over a drawing) and the edges.

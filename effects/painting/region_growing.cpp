@@ -77,13 +77,6 @@ inline int TextureAt(const TextureTable& tex, int X, int Y) {
   return tex[static_cast<size_t>(X % kTexturePeriodX)][static_cast<size_t>(Y % kTexturePeriodY)];
 }
 
-TRect Union(const TRect& a, const TRect& b) {
-  if (a.Right <= a.Left || a.Bottom <= a.Top) return b;
-  if (b.Right <= b.Left || b.Bottom <= b.Top) return a;
-  return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-              std::max(a.Bottom, b.Bottom));
-}
-
 // What a ring does to the marker besides finding its runs.
 enum class RingWork {
   Mark,  // marks its matches

@@ -158,6 +158,44 @@ TEST_F(Painting9Test, PreviewAndRetouch) {
   EXPECT_TRUE(SamePixels(preview, retouch));  // the same seed and the same strokes
 }
 
+// At every showing during a full-size run the drawing holds the painting so
+// far (each showing draws only what changed since the one before), and
+// where the drawing is larger than the painting it keeps what it held.
+TEST_F(Painting9Test, EveryShowingHoldsThePaintingSoFar) {
+  struct ShowingHost : ProgressHost {
+    void RefreshDrawing() override {
+      ProgressHost::RefreshDrawing();
+      const Bitmap& d = rt::Form1.Image2;
+      bool same = true;
+      for (int y = 0; y < d.Height(); ++y)
+        for (int x = 0; x < d.Width(); ++x)
+          same = same && d.Pixel(x, y) == (x < dst->Width() && y < dst->Height() ? dst->Pixel(x, y) : clBlack);
+      holding.push_back(same);
+    }
+    const Bitmap* dst = nullptr;
+    std::vector<bool> holding;
+  };
+  const Bitmap quiet = PictureOf(213, 157, [](int x, int y) {
+    return x < 130 ? RGB(90 + y / 60, 140, 200) : RGB(210, 180 - x / 100, 120);
+  });
+  for (const bool erase : {true, false}) {
+    ShowingHost shows;
+    rt::Form1.EraseBackground = erase;
+    rt::Form1.Busy = true;
+    rt::Form1.Image2 = FlatPicture(240, 170, clBlack);
+    Bitmap dst = MakeTestPicture(213, 157, 4);
+    shows.dst = &dst;
+    // No edge layer, whose drawing refreshes the drawing before any wash.
+    ApplyPainting9(quiet, dst, 2, 170, 90, 0, 10);
+    // After both strokes of cycles 0, 50, 100 and 150; the last refresh
+    // comes after the finishing passes, which the caller puts on the drawing.
+    ASSERT_EQ(shows.holding.size(), 4u * 2 + 1) << erase;
+    shows.holding.pop_back();
+    EXPECT_EQ(shows.holding, std::vector<bool>(8, true)) << erase;
+  }
+  rt::SetHost(&host);
+}
+
 TEST_F(Painting9Test, TinyPicturesAndZeroIterations) {
   for (int w : {1, 2, 3, 7})
     for (int h : {1, 2, 5}) {
