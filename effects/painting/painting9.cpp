@@ -135,7 +135,8 @@ class Painter {
   void WalkRadii(int j, int x0, int y0, int R0, int G0, int B0);
   void CopyRows(int first, int last);
   void GrainRow(int y, int R0, int G0, int B0);
-  void WashRow(int y, int x0, int y0, int wet, uint32_t seed, const RandomJump& jump, uint8_t* F);
+  void WashRow(int y, int x0, int y0, int wet, uint32_t seed, const RandomJump& jump, uint64_t columnDraws,
+               uint8_t* F);
   void GrainAndWash(int x0, int y0, int diff, bool grain, int R0, int G0, int B0);
 
   RowTable<> src_;
@@ -268,18 +269,48 @@ void Painter::GrainRow(int y, int R0, int G0, int B0) {
   }
 }
 
+// The first and one past the last byte where rows a and b differ (equal
+// when they do not), eight bytes at a time.
+void DifferingBytes(const uint8_t* a, const uint8_t* b, size_t n, size_t& first, size_t& last) {
+  const auto word = [](const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  size_t i = 0;
+  while (i + 8 <= n && word(a + i) == word(b + i)) i += 8;
+  while (i < n && a[i] == b[i]) ++i;
+  first = last = i;
+  if (i == n) return;
+  size_t j = n;
+  while (j >= i + 8 && word(a + j - 8) == word(b + j - 8)) j -= 8;
+  while (a[j - 1] == b[j - 1]) --j;
+  last = j;
+}
+
 // The wash of row y of the blob into Dst, fading with the distance from the
 // seed (x0, y0); Seed is the generator state of the row's first pixel, the
-// next pixel's Jump further on. F holds the row's cover per byte.
-void Painter::WashRow(int y, int x0, int y0, int wet, uint32_t seed, const RandomJump& jump, uint8_t* F) {
+// next pixel's Jump further on, ColumnDraws draws from one column to the
+// next. F holds the row's cover per byte. Where the blob copy holds Dst's
+// own values the mix gives them back, so only the run of pixels from the
+// first to the last that differ is worked (the rest of the box lies outside
+// the blob).
+void Painter::WashRow(int y, int x0, int y0, int wet, uint32_t seed, const RandomJump& jump, uint64_t columnDraws,
+                      uint8_t* F) {
   uint8_t* d = dst_[y] + static_cast<size_t>(minX_) * 3;
   const uint8_t* c = c_[y] + static_cast<size_t>(minX_) * 3;
+  size_t firstByte, lastByte;
+  DifferingBytes(d, c, static_cast<size_t>(maxX_ - minX_ + 1) * 3, firstByte, lastByte);
+  if (firstByte == lastByte) return;
+  const int first = static_cast<int>(firstByte / 3), cols = static_cast<int>((lastByte + 2) / 3) - first;
+  d += static_cast<size_t>(first) * 3;
+  c += static_cast<size_t>(first) * 3;
+  if (first > 0) seed = RandomJumpOf(static_cast<uint64_t>(first) * columnDraws).Apply(seed);
   const int64_t dy2 = static_cast<int64_t>(y - y0) * (y - y0);
   // dist = Floor(sqrt(dy^2 + dx^2)), followed along the row: it moves by
   // at most one from one pixel to the next.
-  int64_t dx = minX_ - x0;
+  int64_t dx = minX_ + first - x0;
   int64_t dist = static_cast<int64_t>(std::sqrt(static_cast<double>(dy2 + dx * dx)));
-  const int cols = maxX_ - minX_ + 1;
   for (int i = 0; i < cols; ++i, ++dx) {
     const int64_t sq = dy2 + dx * dx;
     while (dist * dist > sq) --dist;
@@ -315,7 +346,7 @@ void Painter::GrainAndWash(int x0, int y0, int diff, bool grain, int R0, int G0,
     uint32_t rowSeed = RandomJumpOf(static_cast<uint64_t>(first - minY_) + 1).Apply(seed0);
     for (int y = first; y < last; ++y) {
       if (grain) GrainRow(y, R0, G0, B0);
-      WashRow(y, x0, y0, wet, rowSeed, nextColumn, F.data());
+      WashRow(y, x0, y0, wet, rowSeed, nextColumn, static_cast<uint64_t>(rows), F.data());
       rowSeed = nextRow.Apply(rowSeed);
     }
   };
