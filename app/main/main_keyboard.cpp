@@ -74,7 +74,7 @@ bool TForm1::FormKeyUp(int key, bool keypad) {
   }
   // The split keys work even while an effect runs; the zoom edit keeps its
   // own arrows and blanks.
-  if (SkinEdit1->hasFocus()) return false;
+  if (SkinEdit1 && SkinEdit1->hasFocus()) return false;
   switch (key) {
     case Qt::Key_Right: SplitToFarRight(); return true;
     case Qt::Key_Left: SplitToFarLeft(); return true;

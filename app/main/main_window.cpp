@@ -121,6 +121,8 @@ void TForm1::moveEvent(QMoveEvent* event) {
   FormConstrainedResize();
 }
 
+// The filter is installed while the window is still being built: a widget
+// not made yet is null and matches no event's target.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == client_ && event->type() == QEvent::Resize) FormResize();
   if (watched == client_ && event->type() == QEvent::Paint) FormPaint();
@@ -132,7 +134,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SkinEdit1 && event->type() == QEvent::KeyPress &&
       SkinEdit1KeyPress(static_cast<QKeyEvent*>(event)->key()))
     return true;
-  if (watched == Panel1 && event->type() == QEvent::MouseMove && SkinEdit1->isVisible()) {
+  if (watched == Panel1 && event->type() == QEvent::MouseMove && SkinEdit1 && SkinEdit1->isVisible()) {
     const int x = static_cast<QMouseEvent*>(event)->position().toPoint().x();
     if (x < SkinEdit1->x() - 10 || x > SkinEdit1->x() + SkinEdit1->width() + 10) SkinEdit1->hide();
   }

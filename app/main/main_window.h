@@ -114,79 +114,79 @@ class TForm1 : public QMainWindow,
   // with its shortcut; the tool bar, the panes' pop-up menus and the other
   // windows reuse these actions (or call the routine an action runs), so a
   // command has one caption, one shortcut and one enabled state.
-  QMenuBar* ActionMainMenuBar1;
-  QMenuBar* ActionMainMenuBar2;
-  QMenu* FileMenu;
-  QMenu* EditMenu;
-  QMenu* HelpMenu;
-  QMenu* Changelangage1;      // Help > the 25 languages
-  QMenu* Changewindowstyle1;  // Help > the three styles
+  QMenuBar* ActionMainMenuBar1 = nullptr;
+  QMenuBar* ActionMainMenuBar2 = nullptr;
+  QMenu* FileMenu = nullptr;
+  QMenu* EditMenu = nullptr;
+  QMenu* HelpMenu = nullptr;
+  QMenu* Changelangage1 = nullptr;      // Help > the 25 languages
+  QMenu* Changewindowstyle1 = nullptr;  // Help > the three styles
   // File
-  QAction* Ouvrir;        // Open a picture, Ctrl+O
-  QAction* Savedrawing1;  // Save the drawing, Ctrl+S
-  QAction* Impression1;   // Print, Ctrl+P
-  QAction* Quitter1;      // Quit, Ctrl+Q
+  QAction* Ouvrir = nullptr;        // Open a picture, Ctrl+O
+  QAction* Savedrawing1 = nullptr;  // Save the drawing, Ctrl+S
+  QAction* Impression1 = nullptr;   // Print, Ctrl+P
+  QAction* Quitter1 = nullptr;      // Quit, Ctrl+Q
   // Edit
-  QAction* Cancel1;              // Undo, Ctrl+Z
-  QAction* Retablir1;            // Redo, Ctrl+Alt+Z
-  QAction* Copierpressepapier1;  // Copy the drawing, Ctrl+C
-  QAction* Collerpressepapier1;  // Paste a picture, Ctrl+V
-  QAction* Intervertir1;         // Swap the pictures, F12
-  QAction* papierpeint1;         // Wallpaper, Ctrl+W
-  QAction* ModifySource1;        // Modify source picture, F9
-  QAction* ResizeSource1;        // Resize source picture, Ctrl+R
-  QAction* RotRight1;            // Rotate right (no shortcut)
-  QAction* RotLeft1;             // Rotate left (no shortcut)
-  QAction* AutoContrast1;        // Automatic contrast, Ctrl+A
-  QAction* Invert1;              // Invert both pictures, Ctrl+I
-  QAction* Dessin1;              // Drawing parameters, F10
-  QAction* AjouterTexte1;        // Add text, Ctrl+T
-  QAction* Batch1;               // Batch processing, Ctrl+B
-  QAction* Scripting1;           // Script, F5
+  QAction* Cancel1 = nullptr;              // Undo, Ctrl+Z
+  QAction* Retablir1 = nullptr;            // Redo, Ctrl+Alt+Z
+  QAction* Copierpressepapier1 = nullptr;  // Copy the drawing, Ctrl+C
+  QAction* Collerpressepapier1 = nullptr;  // Paste a picture, Ctrl+V
+  QAction* Intervertir1 = nullptr;         // Swap the pictures, F12
+  QAction* papierpeint1 = nullptr;         // Wallpaper, Ctrl+W
+  QAction* ModifySource1 = nullptr;        // Modify source picture, F9
+  QAction* ResizeSource1 = nullptr;        // Resize source picture, Ctrl+R
+  QAction* RotRight1 = nullptr;            // Rotate right (no shortcut)
+  QAction* RotLeft1 = nullptr;             // Rotate left (no shortcut)
+  QAction* AutoContrast1 = nullptr;        // Automatic contrast, Ctrl+A
+  QAction* Invert1 = nullptr;              // Invert both pictures, Ctrl+I
+  QAction* Dessin1 = nullptr;              // Drawing parameters, F10
+  QAction* AjouterTexte1 = nullptr;        // Add text, Ctrl+T
+  QAction* Batch1 = nullptr;               // Batch processing, Ctrl+B
+  QAction* Scripting1 = nullptr;           // Script, F5
   // Help
-  QAction* Onlinehelp1;    // Online help, F1
-  QAction* Check4update1;  // Check for update, Ctrl+U
-  QAction* Thx1;           // Credits
-  QAction* Apropos1;       // About
-  QAction* Coffee1;        // Donation, F2
+  QAction* Onlinehelp1 = nullptr;    // Online help, F1
+  QAction* Check4update1 = nullptr;  // Check for update, Ctrl+U
+  QAction* Thx1 = nullptr;           // Credits
+  QAction* Apropos1 = nullptr;       // About
+  QAction* Coffee1 = nullptr;        // Donation, F2
   // The style actions, one exclusive group; the checked one is the style
   // in use (style_model.h keeps it for the settings and the panes).
-  QAction* Carbon2;
-  QAction* Slate2;
-  QAction* Obsidian2;
-  QActionGroup* StyleActions;
+  QAction* Carbon2 = nullptr;
+  QAction* Slate2 = nullptr;
+  QAction* Obsidian2 = nullptr;
+  QActionGroup* StyleActions = nullptr;
   // The language actions in the menu's order, one exclusive group; each
   // runs LanguageCommand with its language's name (languages.h).
   std::vector<QAction*> LanguageActions;
-  QActionGroup* LanguageGroup;
+  QActionGroup* LanguageGroup = nullptr;
   // The cancel bar: stop the running process, save the picture so far.
-  QAction* CancelProcess1;
-  QAction* Savecurrentimage1;
+  QAction* CancelProcess1 = nullptr;
+  QAction* Savecurrentimage1 = nullptr;
   // The panes' pop-up menus (source, drawing).
-  QMenu* PopupActionBar1;
-  QMenu* PopupActionBar2;
+  QMenu* PopupActionBar1 = nullptr;
+  QMenu* PopupActionBar2 = nullptr;
 
   // ---- Panes (main_layout.cpp) ----
-  QFrame* Panel1;       // tool-bar panel
-  QWidget* highlight;   // the tool bar's hover frame
+  QFrame* Panel1 = nullptr;       // tool-bar panel
+  QWidget* highlight = nullptr;   // the tool bar's hover frame
   // The panes, placed by hand by the layout pass: source and drawing.
-  PaneBox* ScrollBox1;
-  PaneBox* ScrollBox2;
-  PaneBackground* PaintBox1;  // the source pane's background
-  PaneBackground* PaintBox2;  // the drawing pane's background
-  PicturePane* Image1;  // shows rt::Form1.Image1, the source
-  PicturePane* Image2;  // shows rt::Form1.Image2, the drawing
+  PaneBox* ScrollBox1 = nullptr;
+  PaneBox* ScrollBox2 = nullptr;
+  PaneBackground* PaintBox1 = nullptr;  // the source pane's background
+  PaneBackground* PaintBox2 = nullptr;  // the drawing pane's background
+  PicturePane* Image1 = nullptr;  // shows rt::Form1.Image1, the source
+  PicturePane* Image2 = nullptr;  // shows rt::Form1.Image2, the drawing
   QPen PaintBox1Pen, PaintBox2Pen;
-  QWidget* ResizeImage;  // the split bar between the panes
+  QWidget* ResizeImage = nullptr;  // the split bar between the panes
   // One-pixel frames: toolbar, drawing pane, source pane, status panel.
-  QWidget *Shape1, *Shape2, *Shape3, *Shape4;
+  QWidget *Shape1 = nullptr, *Shape2 = nullptr, *Shape3 = nullptr, *Shape4 = nullptr;
 
   // ---- Zoom and panning (main_zoom_pan.cpp) ----
   // The zoom in percent (hidden slider, 5 .. 1000, 100 at start); every
   // change runs TrackBar3Change.
-  QSlider* TrackBar3;
-  QLabel* Label2;        // the zoom text on the toolbar ("100 %")
-  QLineEdit* SkinEdit1;  // the zoom entry, hidden until Label2 is clicked
+  QSlider* TrackBar3 = nullptr;
+  QLabel* Label2 = nullptr;        // the zoom text on the toolbar ("100 %")
+  QLineEdit* SkinEdit1 = nullptr;  // the zoom entry, hidden until Label2 is clicked
   ArmableTimer Timer3;      // continuous zoom (25 ms keys, 10 ms icons)
   ArmableTimer AccelTimer;  // pan inertia, 100 ms
   int DragStartX = 0, DragStartY = 0;        // last pointer position of a pan (screen)
@@ -196,13 +196,13 @@ class TForm1 : public QMainWindow,
   QWidget* icon15 = nullptr, *icon16 = nullptr, *icon17 = nullptr;
 
   // ---- Status panel (main_status.cpp) ----
-  QFrame* Panel2;  // status panel
-  QLabel* Label1;  // picture name, size and density
-  QLabel* Label3;  // progress percentage
-  QLabel* Label4;  // effect name of the drawing
-  QProgressBar* ProgressBar1;
-  QWidget* StopCursor;    // the stop-percentage marker
-  QLabel* StopPercentEdit;
+  QFrame* Panel2 = nullptr;  // status panel
+  QLabel* Label1 = nullptr;  // picture name, size and density
+  QLabel* Label3 = nullptr;  // progress percentage
+  QLabel* Label4 = nullptr;  // effect name of the drawing
+  QProgressBar* ProgressBar1 = nullptr;
+  QWidget* StopCursor = nullptr;    // the stop-percentage marker
+  QLabel* StopPercentEdit = nullptr;
 
   // ---- Timers (main_timers.cpp) ----
   ArmableTimer Timer1;         // starts every full-size rendering
