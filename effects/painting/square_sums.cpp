@@ -1,6 +1,7 @@
 #include "effects/painting/square_sums.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -376,9 +377,11 @@ inline bool SquareSums::RunOf(const Span& sp, int x0, int y0, Run& r) const {
   if (Clipped && part.bytes == 0) return false;
   r.n = part.bytes;
   r.at = sp.at + static_cast<size_t>(part.off);
-  r.s = src_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
-  r.d = Trial ? dst_[y0 + TrialRow(sp.b)] + static_cast<size_t>(x0 + TrialColumn(sp.a)) * 3 + part.off
-              : dst_[y0 + sp.b] + static_cast<size_t>(x0 + sp.a) * 3 + part.off;
+  // A clipped span may start left of the picture (x0 + sp.a < 0); the
+  // offset is summed before it moves the pointer, which then stays in the row.
+  const auto at = [&](int a) { return static_cast<ptrdiff_t>(x0 + a) * 3 + part.off; };
+  r.s = src_[y0 + sp.b] + at(sp.a);
+  r.d = Trial ? dst_[y0 + TrialRow(sp.b)] + at(TrialColumn(sp.a)) : dst_[y0 + sp.b] + at(sp.a);
   return true;
 }
 
