@@ -1003,8 +1003,11 @@ bool DecodeGif(const uint8_t* data, size_t size, Bitmap& out, std::string* error
     }
     // Each LZW code gives at most one table string of up to 4096 indices
     // and takes at least two bits: data that could not fill the frame is cut
-    // short, or its sizes lie, and gets no picture memory.
-    if (static_cast<uint64_t>(fw) * static_cast<uint64_t>(fh) > (static_cast<uint64_t>(lzw.size()) * 4 + 1) * kLzwMaxCodes)
+    // short, or its sizes lie, and gets no picture memory. The picture is
+    // the screen around the frame, so the screen is held to that bound too:
+    // a few bytes claiming a vast screen get none either.
+    const uint64_t fillable = (static_cast<uint64_t>(lzw.size()) * 4 + 1) * kLzwMaxCodes;
+    if (static_cast<uint64_t>(cw) * static_cast<uint64_t>(ch) > fillable)
       return ReadFail(error, "the file is far too short for the picture size its header gives");
     std::vector<uint8_t> indices(static_cast<size_t>(fw) * static_cast<size_t>(fh));
     const ChargedMemory chargeIndices(static_cast<int64_t>(indices.size()));

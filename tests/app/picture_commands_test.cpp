@@ -33,6 +33,7 @@
 #include "imaging/jpeg_density.h"
 #include "imaging/resample.h"
 #include "imaging/runtime.h"
+#include "tests/support/picture_bytes.h"
 
 using namespace quill;
 using namespace quill::app;
@@ -182,6 +183,8 @@ class PictureCommandsTest : public QObject {
     QTest::newRow("truncated JPEG") << "cut.jpg" << jpeg.left(jpeg.size() / 2);
     QTest::newRow("text named .png") << "text.png" << QByteArray("just some words\n");
     QTest::newRow("100000 x 100000 PNG header") << "huge.png" << HugePngHeader();
+    const std::vector<uint8_t> screen = test::LyingScreenGif(20000, 20000);
+    QTest::newRow("35-byte GIF named .jpg, its screen 20000 x 20000") << "screen.jpg" << Bytes(screen);
     QTest::newRow("FIFO named .jpg") << "pipe.jpg" << QByteArray("FIFO");
     QTest::newRow("folder named .bmp") << "folder.bmp" << QByteArray("FOLDER");
   }

@@ -155,6 +155,8 @@ TEST(CodecLyingFiles, RefusedHoldingOnlyWhatTheirDataCarries) {
 
   const Bytes hugeGif = LyingGif(20000, 20000);
   cases.push_back({"GIF claiming 20000 x 20000", hugeGif, 20000LL * 20000 * 3, kSmall});
+  const Bytes hugeScreen = LyingScreenGif(20000, 20000);
+  cases.push_back({"35-byte GIF whose screen claims 20000 x 20000", hugeScreen, 20000LL * 20000 * 3, kSmall});
 
   const Bytes hugeRle = PaletteBmp(20000, 20000, 8, 1, {200, 1, 0, 0, 50, 0});  // runs, then nothing
   cases.push_back({"run-length BMP claiming 20000 x 20000", hugeRle, 20000LL * 20000 * 3, kSmall});

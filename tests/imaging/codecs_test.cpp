@@ -621,11 +621,15 @@ TEST(GifRead, BrokenFilesRefused) {
   badCode[lzwAt + 1] = 0xFF;
   Bytes huge = good;
   huge[6] = huge[7] = huge[8] = huge[9] = 0xFF;  // a 65535 x 65535 screen
+  GifFrame shortFrame = f;
+  shortFrame.indices.pop_back();  // the end code comes before the last pixel
+  const Bytes endedEarly = WriteGif(shortFrame);
   const std::vector<std::pair<const char*, Bytes>> cases = {
       {"truncated in the picture data", Truncated(good, good.size() - 10)},
       {"truncated in the palette", Truncated(good, 16)},
       {"a code past the table", badCode},
       {"65535 x 65535 screen", huge},
+      {"the end code before the last pixel", endedEarly},
       {"trailer and no picture", Bytes{'G', 'I', 'F', '8', '7', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}},
   };
   for (const auto& [why, data] : cases) {

@@ -149,4 +149,13 @@ Bytes LyingGif(int w, int h) {
   return v;
 }
 
+Bytes LyingScreenGif(int w, int h) {
+  Bytes v = {'G', 'I', 'F', '8', '9', 'a', static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
+             static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+  // Clear, index 0, end: three 3-bit codes.
+  const Bytes frame = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+  v.insert(v.end(), frame.begin(), frame.end());
+  return v;
+}
+
 }  // namespace quill::test

@@ -41,5 +41,7 @@ Bytes WithJpegSize(Bytes j, int w, int h);
 Bytes PaletteBmp(int32_t w, int32_t h, int bits, uint32_t compression, const Bytes& data);
 // A GIF of a 1 x 1 screen whose one frame claims w x h and holds one code.
 Bytes LyingGif(int w, int h);
+// A 35-byte GIF whose screen claims w x h around one 1 x 1 frame.
+Bytes LyingScreenGif(int w, int h);
 
 }  // namespace quill::test
