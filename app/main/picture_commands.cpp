@@ -216,40 +216,45 @@ void ShowCover(PictureWindow& form, bool shown) {
   ProcessMessages();
 }
 
+// How a save ended: the file written, the overwrite question declined (no
+// failure, nothing written) or a failure already reported.
+enum class SaveOutcome { Written, Declined, Failed };
+
 // Writes Bytes to Name after the overwrite question (when the file exists;
-// BeforeQuestion runs first). False only when writing failed (reported);
-// Cancel to the question writes nothing and is no failure.
-bool WriteWithQuestion(const QString& Name, const std::vector<uint8_t>& Bytes,
-                       const std::function<void()>& BeforeQuestion) {
+// BeforeQuestion runs first).
+SaveOutcome WriteWithQuestion(const QString& Name, const std::vector<uint8_t>& Bytes,
+                              const std::function<void()>& BeforeQuestion) {
   const std::string path = QFile::encodeName(Name).toStdString();
   std::string error;
   // A folder of that name cannot be overwritten: no question about it.
   if (!CheckSaveTarget(path, &error)) {
     Report(SaveFailureMessage(path, error));
-    return false;
+    return SaveOutcome::Failed;
   }
   if (QFileInfo::exists(Name)) {
     if (BeforeQuestion) BeforeQuestion();
-    if (!Dialogs().Confirm(Messages().OverwriteFileMsg, "?", MessageIcon::Warning)) return true;
+    if (!Dialogs().Confirm(Messages().OverwriteFileMsg, "?", MessageIcon::Warning)) return SaveOutcome::Declined;
   }
   if (!WriteFileAtomically(path, Bytes, &error)) {
     Report(SaveFailureMessage(path, error));
-    return false;
+    return SaveOutcome::Failed;
   }
-  return true;
+  return SaveOutcome::Written;
 }
 
 // Encodes the drawing in the format of the dialog's filter and writes it
-// under the chosen name with that format's extension rule. False when
-// encoding or writing failed (reported).
-bool SaveDrawingAs(const QString& Chosen, int FilterIndex, const std::function<void()>& BeforeQuestion = {}) {
+// under the chosen name with that format's extension rule; *Written
+// receives that name.
+SaveOutcome SaveDrawingAs(const QString& Chosen, int FilterIndex, QString* Written,
+                          const std::function<void()>& BeforeQuestion = {}) {
   const SaveFormat format = SaveFormatOfFilterIndex(FilterIndex);
   const QString name = QString::fromStdString(SaveFileName(Chosen.toStdString(), format));
+  *Written = name;
   std::vector<uint8_t> bytes;
   std::string error;
   if (!EncodeSavedPicture(rt::Form1.Image2, format, rt::Form1.ImageDPI, bytes, &error)) {
     Report(SaveFailureMessage(QFile::encodeName(name).toStdString(), error));
-    return false;
+    return SaveOutcome::Failed;
   }
   return WriteWithQuestion(name, bytes, BeforeQuestion);
 }
@@ -524,12 +529,15 @@ void Savepicture1Click(PictureWindow& form) {
       SuggestedSaveName(m.SourceName, m.ParamsInFileName, ChosenEffectName(), rt::Form4.SliderPositions());
   int filter = 1;
   const QString chosen = AskSaveName("Save picture", suggestion, m.SaveFolder, &filter);
-  const bool saved = chosen.isEmpty() || SaveDrawingAs(chosen, filter);
+  QString written;
+  const SaveOutcome outcome = chosen.isEmpty() ? SaveOutcome::Declined : SaveDrawingAs(chosen, filter, &written);
   if (paramsShown) rt::host().ShowParametersWindow();
   if (Form4) Form4->setWindowOpacity(1.0);
-  if (!saved) return;
-  m.SaveFolder = FolderOf(chosen).toStdString();
-  m.LastSavedFile = chosen.toStdString();
+  // Parameter files store the last save: only a file that was written, under
+  // the name it was written as.
+  if (outcome != SaveOutcome::Written) return;
+  m.SaveFolder = FolderOf(written).toStdString();
+  m.LastSavedFile = written.toStdString();
 }
 
 void Saveinprogress1Click(PictureWindow& form) {
@@ -542,8 +550,9 @@ void Saveinprogress1Click(PictureWindow& form) {
   const auto closeParameters = [filter] {
     if (SaveFormatOfFilterIndex(filter) == SaveFormat::Jpeg && rt::Form4.Visible) CloseParametersWindow();
   };
-  if (!chosen.isEmpty()) SaveDrawingAs(chosen, filter, closeParameters);
-  m.SaveFolder = FolderOf(chosen).toStdString();
+  QString written;
+  if (!chosen.isEmpty() && SaveDrawingAs(chosen, filter, &written, closeParameters) == SaveOutcome::Written)
+    m.SaveFolder = FolderOf(written).toStdString();
 }
 
 void Copierledessindanslepressepapier1Click(PictureWindow& form) {

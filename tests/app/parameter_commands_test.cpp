@@ -5,6 +5,7 @@
 // dialog and the user-brush buttons.
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +189,41 @@ class ParameterCommandsTest : public QObject {
     MenuItem("Saveparameters1")->trigger();
     MenuItem("Loadparameters1")->trigger();
     QVERIFY(s.dialogs.messages.isEmpty());
+  }
+
+  // A parameter file names the file the last save wrote: with the extension
+  // the save added, and unchanged by a cancelled dialog or a declined
+  // overwrite; the next save dialog opens in that file's folder.
+  void parameterFileNamesTheFileTheLastSaveWrote() {
+    Started s;
+    OpenPicture(test::MakeTestPicture(60, 40, 1));
+    QTemporaryDir saves, elsewhere;
+    const QString old = elsewhere.filePath("old.jpg");
+    {
+      QFile f(old);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("old bytes");
+    }
+    s.dialogs.file_answers.push_back(saves.filePath("drawing"));  // saved as drawing.jpg
+    Form1->Savedrawing1->trigger();
+    s.dialogs.file_answers.push_back(QString());  // the dialog cancelled
+    Form1->Savedrawing1->trigger();
+    s.dialogs.file_answers.push_back(old);
+    s.dialogs.confirm_answers.push_back(false);  // keep the old file
+    Form1->Savedrawing1->trigger();
+    QCOMPARE(s.dialogs.questions.size(), 1);
+    QVERIFY(QFileInfo(saves.filePath("drawing.jpg")).size() > 0);
+    QCOMPARE(QFileInfo(old).size(), 9);
+    s.dialogs.file_answers.push_back(QString());
+    Form1->Savedrawing1->trigger();
+    QVERIFY2(s.dialogs.save_suggestions.last().startsWith(saves.path() + "/"),
+             qPrintable(s.dialogs.save_suggestions.last()));
+
+    s.dialogs.file_answers.push_back(dir_.filePath("after.qlp"));
+    MenuItem("Saveparameters1")->trigger();
+    QVERIFY2(s.dialogs.messages.isEmpty(), qPrintable(s.dialogs.messages.join("; ")));
+    const ParameterFileReading r = ReadParameterText(ReadText(dir_.filePath("after.qlp")));
+    QCOMPARE(QString::fromStdString(r.Result), saves.filePath("drawing.jpg"));
   }
 
   // Files that are not as the program writes them, loaded from the menu.

@@ -164,7 +164,7 @@ class PictureCommandsTest : public QObject {
     std::vector<uint8_t> saved;
     QVERIFY(ReadWholeFile(Path("saved.jpg").toStdString(), saved, nullptr));
     QCOMPARE(ReadJpegDensityBytes(saved.data(), saved.size()), 150);
-    QCOMPARE(QString::fromStdString(form.Model.LastSavedFile), Path("saved"));
+    QCOMPARE(QString::fromStdString(form.Model.LastSavedFile), Path("saved.jpg"));
 
     // Undo walks back to the start pictures.
     Annuler1Click(form);
@@ -425,7 +425,7 @@ class PictureCommandsTest : public QObject {
     if (filter == 1) QCOMPARE(ReadJpegDensityBytes(bytes.data(), bytes.size()), 600);
     if (filter == 2) QCOMPARE(int(bytes[25]), 6);  // colour type RGB with alpha
     if (filter != 1) QVERIFY(BitmapsEqual(back, rt::Form1.Image2));
-    QCOMPARE(QString::fromStdString(form.Model.LastSavedFile), dir.filePath(typed));
+    QCOMPARE(QString::fromStdString(form.Model.LastSavedFile), dir.filePath(written));
   }
 
   // A folder of the chosen name is refused with a message naming it, before
@@ -472,7 +472,7 @@ class PictureCommandsTest : public QObject {
   }
 
   // An existing file is replaced only on OK; either answer ends the
-  // command normally (folder and last file recorded).
+  // command normally, and only the file written is recorded.
   void overwriteQuestion_data() {
     QTest::addColumn<bool>("answer");
     QTest::newRow("OK replaces") << true;
@@ -493,8 +493,8 @@ class PictureCommandsTest : public QObject {
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll().startsWith("BM"), answer);
-    QCOMPARE(QString::fromStdString(form.Model.LastSavedFile), target);
-    QCOMPARE(QString::fromStdString(form.Model.SaveFolder), dir.path());
+    QCOMPARE(QString::fromStdString(form.Model.LastSavedFile), answer ? target : QString());
+    QCOMPARE(QString::fromStdString(form.Model.SaveFolder), answer ? dir.path() : QString());
   }
 
   // The waits of each command, in order: the preview's end before opening,
