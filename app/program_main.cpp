@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <csignal>
 
 #include "app/eventloop/dialogs.h"
 #include "app/eventloop/guard.h"
@@ -141,6 +142,9 @@ void Program::Start(const QStringList& args) {
   // not when the last window closes: a message answered while the main
   // window is still hidden at start-up must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
+  // Under a file-size limit a write past it would end the program and lose
+  // the drawing; ignored, the write fails and the save reports why.
+  std::signal(SIGXFSZ, SIG_IGN);
   host_.Install();
   IdleHook::Instance().Install();
   SetApplicationFont();

@@ -9,7 +9,10 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
 #include <QtTest>
+#include <sys/resource.h>
 
 #include "app/eventloop/pump.h"
 #include "app/localisation/about_window.h"
@@ -569,6 +572,40 @@ class PictureCommandsWindowTest : public QObject {
     Form1->resize(900, 650);
     Form1->FormResize();
     QCOMPARE(w.Image7->geometry(), w.Image2->geometry());
+  }
+
+  // Under a file-size limit smaller than the drawing, Save reports the
+  // failed write instead of the program being ended by the limit's signal;
+  // the old file stays and no part file is left beside it.
+  void saveUnderAFileSizeLimit() {
+    Window win;
+    QTemporaryDir dir;
+    const QString target = dir.filePath("drawing.bmp");
+    {
+      QFile f(target);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("old bytes");
+    }
+    rt::Form1.Image2 = Ramp(100, 100);  // a 30 kB BMP
+    win.s.dialogs.file_answers.push_back(target);
+    win.s.dialogs.filter_answers.push_back(3);
+    win.s.dialogs.confirm_answers.push_back(true);
+    rlimit before;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Form1->Savedrawing1->trigger();
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &before), 0);
+    QCOMPARE(win.s.dialogs.messages.size(), 1);
+    QVERIFY2(win.s.dialogs.messages[0].startsWith("The picture cannot be saved as \"" + target + "\": writing failed"),
+             qPrintable(win.s.dialogs.messages[0]));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("old bytes"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"drawing.bmp"}));
+    QVERIFY(Form1->Model.LastSavedFile.empty());
   }
 };
 
