@@ -363,7 +363,11 @@ bool LoadImageFile(PictureWindow& form, const QString& FileName) {
   return LoadImageFile(form, QFile::encodeName(FileName).toStdString());
 }
 
-bool LoadImageFile(PictureWindow& form, const std::string& FileName) {
+namespace {
+
+// The file road; BeforeTaking runs once the file has been read, before the
+// picture replaces the source.
+bool LoadNamedFile(PictureWindow& form, const std::string& FileName, const std::function<void()>& BeforeTaking) {
   rt::Form2.StopRequested = true;
   CloseIfShown(Form13);
   Bitmap picture;
@@ -373,6 +377,7 @@ bool LoadImageFile(PictureWindow& form, const std::string& FileName) {
     Report(error);
     return false;
   }
+  if (BeforeTaking) BeforeTaking();
   SetZoom100AtNaturalSize(form);
   ForgetStrokesOfOldPicture();
   CloseIfShown(Form9);
@@ -383,6 +388,10 @@ bool LoadImageFile(PictureWindow& form, const std::string& FileName) {
   Refresh(form);
   return true;
 }
+
+}  // namespace
+
+bool LoadImageFile(PictureWindow& form, const std::string& FileName) { return LoadNamedFile(form, FileName, {}); }
 
 void LoadParameterFileAtStartup(PictureWindow&, const QString& FileName) {
   if (!QFileInfo::exists(FileName)) {
@@ -464,11 +473,9 @@ void HandleDropFiles(PictureWindow& form, const QStringList& Files) {
 void HandleDropFiles(PictureWindow& form, const std::vector<std::string>& Files) {
   MainWindowModel& m = form.WindowModel();
   if (rt::Form1.Busy || Files.empty()) return;
-  PushToHistory(form, 1);
-  if (!LoadImageFile(form, Files.front())) {
-    form.SyncHistoryCommands();
-    return;
-  }
+  // The source it replaces is kept for Undo; a file that cannot be read
+  // replaces nothing and adds no step, as with Open.
+  if (!LoadNamedFile(form, Files.front(), [&form] { PushToHistory(form, 1); })) return;
   m.SourceName = kDefaultSourceName;
   std::string& label = rt::Form1.Label1.Caption;
   const std::string note(kDamagedPictureNote);

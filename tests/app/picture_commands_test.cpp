@@ -119,6 +119,18 @@ class LocalServer : public QTcpServer {
   QByteArray request_;
 };
 
+// Url dragged onto the source pane and dropped, as from a file manager.
+void DropOnSourcePane(TForm1& form, const QUrl& url) {
+  form.ScrollBox1->setAcceptDrops(true);  // as the first idle makes it
+  QMimeData mime;
+  mime.setUrls({url});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.ScrollBox1->viewport(), &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.ScrollBox1->viewport(), &drop);
+}
+
 }  // namespace
 
 class PictureCommandsTest : public QObject {
@@ -211,7 +223,7 @@ class PictureCommandsTest : public QObject {
     QCOMPARE(dialogs.messages.size(), 1);
     QVERIFY(!LoadImageFile(form, Path(name)));
     QCOMPARE(dialogs.messages.size(), 2);
-    HandleDropFiles(form, QStringList{Path(name)});
+    DropOnSourcePane(form, QUrl::fromLocalFile(Path(name)));
     QCOMPARE(dialogs.messages.size(), 3);
     // Each message is a sentence that names the file.
     for (const QString& m : dialogs.messages) {
@@ -223,7 +235,7 @@ class PictureCommandsTest : public QObject {
     QVERIFY(BitmapsEqual(rt::Form1.Image2, drawing));
     QCOMPARE(rt::Form1.ImageDPI, 600);
     QCOMPARE(rt::Form1.Label1.Caption, label);
-    QCOMPARE(form.History.HistoryPos - pos, 1);  // only the drop's own push of the source it keeps
+    QCOMPARE(form.History.HistoryPos, pos);  // no road adds an undo step
   }
 
   // A JPEG with damaged entropy data opens, and the status bar says the
@@ -265,17 +277,8 @@ class PictureCommandsTest : public QObject {
     std::fclose(f);
     ScriptedDialogs dialogs;
     TForm1 form({});
-    form.ScrollBox1->setAcceptDrops(true);  // as the first idle makes it
-    QMimeData mime;
     // The address spells é as %E9, the byte of the file's name.
-    QUrl url = QUrl::fromEncoded(QByteArray("file://") + QByteArray(name.c_str()).toPercentEncoding("/"));
-    mime.setUrls({url});
-    // The pane is entered, then dropped on, as a drag from a file manager does.
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.ScrollBox1->viewport(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.ScrollBox1->viewport(), &drop);
+    DropOnSourcePane(form, QUrl::fromEncoded(QByteArray("file://") + QByteArray(name.c_str()).toPercentEncoding("/")));
     QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("; ")));
     QCOMPARE(rt::Form1.Image1.Width(), 21);
     QCOMPARE(rt::Form1.Image2.Height(), 13);
