@@ -29,6 +29,9 @@ void CentreOn(StrokeShape& s, double cx, double cy) {
 }
 
 // A stroke of the given length and width centred on (cx, cy).
+// The callers draw a stroke's numbers from their generator one statement at
+// a time, the seed first and the angle last: the brushes stay the pictures
+// they have always been, whatever order a compiler evaluates arguments in.
 StrokeShape CentredStroke(double cx, double cy, double angle, double length, double width, uint64_t seed) {
   StrokeShape s;
   s.angle = angle;
@@ -92,8 +95,9 @@ StrokeShape RandomBristleStroke(Rng& rng, double cx, double cy, double box, int 
 // apart into flecks that stand off the stroke, and gaps in the body let the
 // page show through.
 StrokeShape SheetStroke(Rng& rng, double cx, double cy, double box, int kind) {
-  StrokeShape s = CentredStroke(cx, cy, rng.Range(-0.45, 0.45), box * rng.Range(0.74, 0.86),
-                                box * rng.Range(0.22, 0.32), rng.Next());
+  const uint64_t seed = rng.Next();
+  const double width = box * rng.Range(0.22, 0.32), length = box * rng.Range(0.74, 0.86);
+  StrokeShape s = CentredStroke(cx, cy, rng.Range(-0.45, 0.45), length, width, seed);
   s.bend = box * rng.Range(-0.08, 0.08);
   s.wave = box * rng.Range(-0.025, 0.025);
   s.bristles = 9 + rng.Below(6);
@@ -148,7 +152,9 @@ float Radial(double x, double y, double cx, double cy, double rx, double ry, dou
 
 // A round bristle dab: a short, wide stroke, its bristles pressed out.
 void TipRoundDab(Plane& a, Rng& rng) {
-  StrokeShape s = CentredStroke(128, 128, rng.Range(0, 2 * kPi), rng.Range(120, 170), rng.Range(110, 160), rng.Next());
+  const uint64_t seed = rng.Next();
+  const double width = rng.Range(110, 160), length = rng.Range(120, 170);
+  StrokeShape s = CentredStroke(128, 128, rng.Range(0, 2 * kPi), length, width, seed);
   s.startRound = rng.Range(0.3, 0.45);
   s.tailStart = rng.Range(0.45, 0.6);
   s.tailWidth = rng.Range(0.35, 0.6);
@@ -178,7 +184,9 @@ void TipFan(Plane& a, Rng& rng) {
     const double ang = base + rng.Range(-0.35, 0.35);
     const double off = (i - (n - 1) * 0.5) * rng.Range(22, 30);
     const double cx = 128 - std::sin(base) * off, cy = 128 + std::cos(base) * off;
-    StrokeShape s = CentredStroke(cx, cy, ang, rng.Range(110, 160), rng.Range(22, 38), rng.Next());
+    const uint64_t seed = rng.Next();
+    const double width = rng.Range(22, 38);
+    StrokeShape s = CentredStroke(cx, cy, ang, rng.Range(110, 160), width, seed);
     s.startRound = rng.Range(0.03, 0.08);
     s.tailStart = rng.Range(0.35, 0.55);
     s.tailWidth = rng.Range(0.1, 0.3);
@@ -208,7 +216,9 @@ void TipStipple(Plane& a, Rng& rng) {
 
 // A palette-knife mark: a broad flat slab with a sharp edge and scraped streaks.
 void TipKnife(Plane& a, Rng& rng) {
-  StrokeShape s = CentredStroke(128, 128, rng.Range(0, 2 * kPi), rng.Range(150, 200), rng.Range(70, 110), rng.Next());
+  const uint64_t seed = rng.Next();
+  const double width = rng.Range(70, 110), length = rng.Range(150, 200);
+  StrokeShape s = CentredStroke(128, 128, rng.Range(0, 2 * kPi), length, width, seed);
   s.startRound = 0.02;
   s.tailStart = 0.85;
   s.tailWidth = 0.8;
@@ -262,8 +272,10 @@ void CrosshatchTip(Plane& a, int index) {
       const double cx = 128 - sa * off, cy = 128 + ca * off;
       const double w = width * rng.Range(0.8, 1.2);
       const double op = pencil ? rng.Range(0.5, 0.8) : rng.Range(0.85, 1.0);
-      synth::DrawLine(lines, cx + ca * from, cy + sa * from, cx + ca * to, cy + sa * to, w, op, op * rng.Range(0.6, 1.0),
-                      3.0, rng.Range(8.0, 25.0), pencil ? &grain : nullptr, false);
+      // The fade-out is drawn before the end's opacity, as the sheet was first made.
+      const double fadeOut = rng.Range(8.0, 25.0), endOpacity = op * rng.Range(0.6, 1.0);
+      synth::DrawLine(lines, cx + ca * from, cy + sa * from, cx + ca * to, cy + sa * to, w, op, endOpacity, 3.0, fadeOut,
+                      pencil ? &grain : nullptr, false);
     }
   }
   Plane rag(kTipCell, kTipCell);
@@ -283,8 +295,9 @@ void CrosshatchTip(Plane& a, int index) {
 void PastelTip(Plane& a, int index) {
   Rng rng(0x9A57E1u + static_cast<uint64_t>(index) * 15485863u);
   Plane pressure(kTipCell, kTipCell);
-  StrokeShape s = CentredStroke(128, 128, rng.Range(0, 2 * kPi), rng.Range(130, 200),
-                                index % 3 == 0 ? rng.Range(110, 150) : rng.Range(60, 100), rng.Next());
+  const uint64_t seed = rng.Next();
+  const double width = index % 3 == 0 ? rng.Range(110, 150) : rng.Range(60, 100), length = rng.Range(130, 200);
+  StrokeShape s = CentredStroke(128, 128, rng.Range(0, 2 * kPi), length, width, seed);
   s.startRound = rng.Range(0.15, 0.35);
   s.dryness = rng.Range(0.15, 0.35);
   s.dryStart = rng.Range(0.3, 0.6);
@@ -473,7 +486,8 @@ Bitmap MakeCustomBrush() {
   constexpr int kSide = 64;
   Rng rng(0xC057u);
   Plane a(kSide, kSide);
-  StrokeShape s = CentredStroke(32, 32, rng.Range(-0.3, 0.3), 50, 34, rng.Next());
+  const uint64_t seed = rng.Next();
+  StrokeShape s = CentredStroke(32, 32, rng.Range(-0.3, 0.3), 50, 34, seed);
   s.startRound = 0.25;
   s.tailStart = 0.55;
   s.tailWidth = 0.5;

@@ -360,12 +360,18 @@ Bitmap MakeOldPaper() {
       }
     }
   };
-  for (int i = 0; i < 6; ++i)
-    blot(rng.Uniform() * kW, rng.Uniform() * kH, rng.Range(80, 260), rng.Range(60, 220), rng.Range(6, 14), 0.35, 0.1, false);
+  for (int i = 0; i < 6; ++i) {
+    // One draw a statement, the last argument's first, as the sheet was first made.
+    const double soft = rng.Range(6, 14), ry = rng.Range(60, 220), rx = rng.Range(80, 260);
+    const double y = rng.Uniform() * kH;
+    blot(rng.Uniform() * kW, y, rx, ry, soft, 0.35, 0.1, false);
+  }
   // Foxing: small, soft rust spots.
   for (int i = 0; i < 70; ++i) {
     const double r = rng.Range(3, 14);
-    blot(rng.Uniform() * kW, rng.Uniform() * kH, r, r * rng.Range(0.7, 1.3), rng.Range(8, 22), 1.0, 0.1, true);
+    const double soft = rng.Range(8, 22), ry = r * rng.Range(0.7, 1.3);
+    const double y = rng.Uniform() * kH;
+    blot(rng.Uniform() * kW, y, r, ry, soft, 1.0, 0.1, true);
   }
   // Age darkens the sheet towards its edges.
   for (int y = 0; y < kH; ++y) {
@@ -381,8 +387,10 @@ Bitmap MakeOldPaper() {
   for (int i = 0; i < 900; ++i) {
     const double x = rng.Uniform() * kW, y = rng.Uniform() * kH;
     const double r = rng.Range(0.3, 1.6);
-    synth::DrawLine(marks, x, y, x + rng.Range(-1.0, 1.0), y + rng.Range(-1.0, 1.0), 2 * r, rng.Range(0.3, 0.9),
-                    rng.Range(0.3, 0.9), 0.0, 0.0, nullptr, false);
+    const double endOpacity = rng.Range(0.3, 0.9), startOpacity = rng.Range(0.3, 0.9);
+    const double y1 = y + rng.Range(-1.0, 1.0);
+    synth::DrawLine(marks, x, y, x + rng.Range(-1.0, 1.0), y1, 2 * r, startOpacity, endOpacity, 0.0, 0.0, nullptr,
+                    false);
   }
   Fibres(marks, 700, 20, 90, 0.9, 0.1, rng);
   for (size_t i = 0; i < g.v.size(); ++i) g.v[i] -= 70.0f * marks.v[i];
