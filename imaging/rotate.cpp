@@ -405,7 +405,7 @@ void RotateBitmapChecked(const Bitmap& Src, Bitmap& Dst, int Degrees) {
   } catch (...) {
     // Above all a destination too large for memory: stop the running effect
     // and any batch run, and put the status bar back.
-    host().ShowMessage(kNotEnoughMemoryMsg);
+    ReportNotEnoughMemory();
     Form2.StopRequested = true;
     Form2.BatchCancelled = true;
     ShowProgress(101, 100, 1, 1);

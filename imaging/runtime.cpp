@@ -1,5 +1,6 @@
 #include "imaging/runtime.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <new>
@@ -194,6 +195,17 @@ Host* g_host = &g_headless_host;
 
 Host& host() { return *g_host; }
 void SetHost(Host* h) { g_host = h ? h : &g_headless_host; }
+
+namespace {
+std::atomic<int> g_memoryReports{0};
+}  // namespace
+
+void ReportNotEnoughMemory() {
+  g_memoryReports.fetch_add(1);
+  host().ShowMessage(kNotEnoughMemoryMsg);
+}
+
+int NotEnoughMemoryReports() { return g_memoryReports.load(); }
 
 // ---- Random generator ----
 

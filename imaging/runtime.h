@@ -428,6 +428,11 @@ Host& host();
 // Installs a host (nullptr restores the headless one). Not owned.
 void SetHost(Host* h);
 
+// The message of an effect that ran out of memory and ends without its
+// picture, counted: the dispatcher names no effect that did not run.
+void ReportNotEnoughMemory();
+int NotEnoughMemoryReports();
+
 // ---- The run-time random generator ----
 extern uint32_t RandomSeed;
 // Advances the seed; returns a number in 0..N-1 (0 for N = 0).

@@ -118,7 +118,7 @@ void OwnMemoryFailure(Dispatcher& d, int zoom, int passes) {
   Pump();
   F1().Busy = false;
   d.Panes.SetZoom(zoom);
-  rt::host().ShowMessage(kNotEnoughMemoryMsg);
+  rt::ReportNotEnoughMemory();
   F1().Image2Visible = true;
 }
 
@@ -549,6 +549,7 @@ RenderingOutcome Timer1Timer(Dispatcher& d) {
   d.Model.SavedZoom = d.Panes.Zoom();
   const int effect = rt::Form4.EffectIndex;
   F1().StoppedAtPercentage = false;
+  const int memoryReports = rt::NotEnoughMemoryReports();
   if (effect >= 0 && effect < rt::kEffectCount) {
     DrawingBackup backup{Drawing(), F1().DrawingWidth, F1().DrawingHeight, F1().Image2Visible};
     try {
@@ -575,6 +576,13 @@ RenderingOutcome Timer1Timer(Dispatcher& d) {
   d.Panes.SetZoom(d.Model.SavedZoom);
   d.Panes.RefreshPanes();
   F1().Busy = false;
+  // An effect that ran out of memory ended with its message and without its
+  // picture: the drawing keeps the name it had, not the effect's.
+  if (rt::NotEnoughMemoryReports() != memoryReports) {
+    d.Panes.SaveToHistory(2, d.Model.DrawingEffectName);
+    rt::host().StatusChanged();
+    return Complete(RenderingOutcome::Failed);
+  }
   d.Model.DrawingUnprocessed = false;
   d.Model.DrawingEffectName = d.Params.Edit1;
   d.Panes.SaveToHistory(2, d.Params.Edit1);

@@ -136,7 +136,7 @@ struct Stamp {
 // A memory failure while turning the stamp: the message, a stop of the run
 // and of any batch, the status bar restored, the drawing shown.
 void TurnFailed() {
-  host().ShowMessage(kNotEnoughMemoryMsg);
+  ReportNotEnoughMemory();
   Form2.StopRequested = true;
   Form2.BatchCancelled = true;
   ShowProgress(101, 100, 1, 1);

@@ -153,7 +153,7 @@ void FillPencilStrokeCache() {
       PencilStrokeCache[static_cast<size_t>(i)] = MakeEntry(i, turning);
     }
   } catch (const OutOfMemoryError&) {
-    host().ShowMessage(kNotEnoughMemoryMsg);
+    ReportNotEnoughMemory();
     Form2.StopRequested = true;
     Form2.BatchCancelled = true;
     ShowProgress(101, 100, 1, 1);

@@ -862,7 +862,7 @@ void ApplyPainting(const Bitmap& Source, Bitmap& Destination) {
     // In practice the engine's match table or a work bitmap of a large picture.
     ShowProgress(101, 100, 4, 4);
     host().ProcessMessages();
-    host().ShowMessage(kNotEnoughMemoryMsg);
+    ReportNotEnoughMemory();
     Form1.Image2Visible = true;
   }
 }

@@ -191,6 +191,29 @@ class ParameterCommandsTest : public QObject {
     QVERIFY(s.dialogs.messages.isEmpty());
   }
 
+  // An effect that runs out of memory shows the message and leaves the
+  // status line naming the drawing's effect before it, not the one that did
+  // not run: pencil sketch 1's turn by 30 degrees needs a larger picture than
+  // the budget allows, the copies of the source do not.
+  void effectOutOfMemoryIsNotNamed() {
+    Started s;
+    OpenPicture(test::MakeTestPicture(60, 40, 1));
+    ChooseRow(RowOfEffect(19));
+    Draw();
+    const QString sepia = Form1->Label4->text();
+    QVERIFY(!sepia.trimmed().isEmpty());
+    const std::string name = Form1->Model.DrawingEffectName;
+    ChooseRow(RowOfEffect(0));
+    QVERIFY(Form4->Params.Edit1 != name);
+    const int64_t budget = PixelBudget();
+    SetPixelBudget(3000);
+    Draw();
+    SetPixelBudget(budget);
+    QCOMPARE(s.dialogs.messages, QStringList({kNotEnoughMemoryMsg}));
+    QCOMPARE(Form1->Label4->text(), sepia);
+    QCOMPARE(Form1->Model.DrawingEffectName, name);
+  }
+
   // A parameter file names the file the last save wrote: with the extension
   // the save added, and unchanged by a cancelled dialog or a declined
   // overwrite; the next save dialog opens in that file's folder.
