@@ -16,6 +16,7 @@
 #include "app/localisation/splash_window.h"
 #include "app/main/fullscreen_window.h"
 #include "app/main/main_window.h"
+#include "app/main/picture_commands.h"
 #include "app/main/startup_services.h"
 #include "app/main/styles.h"
 #include "app/parameters/custom_brush_window.h"
@@ -212,6 +213,7 @@ int Program::Run() {
 
 int ProgramMain(int argc, char** argv) {
   QuillApplication application(argc, argv);
+  RememberCommandLineBytes(argc, argv);
   QStringList args = QApplication::arguments();
   if (!args.isEmpty()) args.removeFirst();
   Program program;

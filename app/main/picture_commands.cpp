@@ -437,6 +437,23 @@ bool DownloadWithProgress(PictureWindow& form, const QString& URL, Bitmap& Out, 
 
 }  // namespace
 
+namespace {
+std::vector<std::string>& CommandLine() {
+  static std::vector<std::string> bytes;
+  return bytes;
+}
+}  // namespace
+
+void RememberCommandLineBytes(int argc, char** argv) {
+  CommandLine().assign(argv + std::min(argc, 1), argv + argc);
+}
+
+std::string CommandLineBytes(const QString& Argument) {
+  for (const std::string& raw : CommandLine())
+    if (QFile::decodeName(QByteArray::fromStdString(raw)) == Argument) return raw;
+  return QFile::encodeName(Argument).toStdString();
+}
+
 void LoadImageatStartup(PictureWindow& form, const QString& Argument) {
   if (Argument.left(7).toLower() == "http://") {
     rt::Form2.StopRequested = true;
@@ -457,10 +474,12 @@ void LoadImageatStartup(PictureWindow& form, const QString& Argument) {
     return;
   }
   const QString ext = QFileInfo(Argument).suffix().toLower();
-  if (ext == "jpg" || ext == "jpeg" || ext == "bmp" || ext == "png") {
-    LoadImageFile(form, Argument);
-  } else if (ext == "qlp") {
+  if (ext == "qlp") {
     LoadParameterFileAtStartup(form, Argument);
+  } else if (!Argument.startsWith('-')) {
+    // A picture file, or a name the Open command would refuse with its
+    // message ("-silent" and other options load nothing).
+    LoadImageFile(form, CommandLineBytes(Argument));
   }
 }
 

@@ -64,8 +64,16 @@ void Openpicture1Click(PictureWindow& window);
 bool LoadImageFile(PictureWindow& window, const std::string& FileName);
 bool LoadImageFile(PictureWindow& window, const QString& FileName);
 // The first command-line argument: an http:// address (any case) is
-// downloaded, a picture file loaded, a parameter file handed on.
+// downloaded, a picture file loaded, a parameter file handed on; any other
+// name that is not an option ("-...") gets the Open command's message.
 void LoadImageatStartup(PictureWindow& window, const QString& Argument);
+// The command line's arguments as the system gave them (after the toolkit
+// took its own out): a file name that is not valid UTF-8 does not survive
+// the toolkit's strings, so the start-up road opens the file by these bytes.
+void RememberCommandLineBytes(int argc, char** argv);
+// The bytes of the remembered argument that reads as Argument, or
+// Argument encoded for the file system when none does.
+std::string CommandLineBytes(const QString& Argument);
 // The parameter-file road of the command line: the file's values of every
 // effect into the parameters window's tables (the rest of the file is not
 // read), then its activation; "File not found" when the file is missing,

@@ -340,6 +340,43 @@ class PictureCommandsTest : public QObject {
     QCOMPARE(dialogs.messages.size(), 1);  // read as a (missing) file
     LoadImageatStartup(form, Path("missing.qlp"));
     QCOMPARE(dialogs.messages.last(), QString("File not found"));
+    // A picture the Open command refuses by its name is refused here with
+    // the same message; an option loads nothing and says nothing.
+    WriteFile(Path("moving.gif"), Bytes(test::LyingScreenGif(1, 1)));
+    const int pos = form.History.HistoryPos;
+    LoadImageatStartup(form, Path("moving.gif"));
+    QCOMPARE(dialogs.messages.size(), 3);
+    QCOMPARE(dialogs.messages.last(), QString("The picture \"" + Path("moving.gif") +
+                                              "\" cannot be opened: its name does not end in .jpg, .jpeg, .png or .bmp."));
+    dialogs.file_answers.push_back(Path("moving.gif"));
+    Openpicture1Click(form);
+    QCOMPARE(dialogs.messages.last(), dialogs.messages[2]);
+    LoadImageatStartup(form, "-silent");
+    QCOMPARE(dialogs.messages.size(), 4);
+    QCOMPARE(form.History.HistoryPos, pos);
+  }
+
+  // A name on the command line that is not valid UTF-8 opens: its bytes are
+  // taken from the command line, not from the string that replaced them.
+  void commandLineNameThatIsNotUtf8Opens() {
+    std::vector<uint8_t> png;
+    QVERIFY(EncodePng(Ramp(17, 11), png, nullptr));
+    const std::string name = QFile::encodeName(dir_.path()).toStdString() + "/caf\xe9.png";
+    FILE* f = std::fopen(name.c_str(), "wb");
+    QVERIFY(f);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+    std::string program = "quillography", argument = name;
+    char* argv[] = {program.data(), argument.data()};
+    RememberCommandLineBytes(2, argv);
+    ScriptedDialogs dialogs;
+    TForm1 form({});
+    LoadImageatStartup(form, QFile::decodeName(QByteArray::fromStdString(name)));
+    RememberCommandLineBytes(0, nullptr);
+    std::remove(name.c_str());
+    QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.messages.join("; ")));
+    QCOMPARE(rt::Form1.Image1.Width(), 17);
+    QCOMPARE(rt::Form1.Image2.Height(), 11);
   }
 
   // Suggested names and the names written.
