@@ -139,6 +139,15 @@ class PictureCommandsTest : public QObject {
   QTemporaryDir dir_;
   QList<int> waits_;  // every wait returns at once and is recorded here
   QString Path(const QString& name) { return dir_.filePath(name); }
+  // Picture as the PNG caf\xe9.png in the test's folder (é as the one byte
+  // E9, not valid UTF-8); returns the name's bytes.
+  std::string WriteNotUtf8Png(const Bitmap& picture) {
+    std::vector<uint8_t> png;
+    std::string error;
+    const std::string name = QFile::encodeName(dir_.path()).toStdString() + "/caf\xe9.png";
+    if (!EncodePng(picture, png, &error) || !WriteFileAtomically(name, png, &error)) qFatal("%s", error.c_str());
+    return name;
+  }
 
  private slots:
   void initTestCase() {
@@ -268,13 +277,7 @@ class PictureCommandsTest : public QObject {
   // A file whose name is not valid UTF-8 opens when dropped: its bytes come
   // from the dropped address, not from a string that would replace them.
   void droppedFileWithANameThatIsNotUtf8Opens() {
-    std::vector<uint8_t> png;
-    QVERIFY(EncodePng(Ramp(21, 13), png, nullptr));
-    const std::string name = QFile::encodeName(dir_.path()).toStdString() + "/caf\xe9.png";
-    FILE* f = std::fopen(name.c_str(), "wb");
-    QVERIFY(f);
-    std::fwrite(png.data(), 1, png.size(), f);
-    std::fclose(f);
+    const std::string name = WriteNotUtf8Png(Ramp(21, 13));
     ScriptedDialogs dialogs;
     TForm1 form({});
     // The address spells é as %E9, the byte of the file's name.
@@ -359,13 +362,7 @@ class PictureCommandsTest : public QObject {
   // A name on the command line that is not valid UTF-8 opens: its bytes are
   // taken from the command line, not from the string that replaced them.
   void commandLineNameThatIsNotUtf8Opens() {
-    std::vector<uint8_t> png;
-    QVERIFY(EncodePng(Ramp(17, 11), png, nullptr));
-    const std::string name = QFile::encodeName(dir_.path()).toStdString() + "/caf\xe9.png";
-    FILE* f = std::fopen(name.c_str(), "wb");
-    QVERIFY(f);
-    std::fwrite(png.data(), 1, png.size(), f);
-    std::fclose(f);
+    const std::string name = WriteNotUtf8Png(Ramp(17, 11));
     std::string program = "quillography", argument = name;
     char* argv[] = {program.data(), argument.data()};
     RememberCommandLineBytes(2, argv);
