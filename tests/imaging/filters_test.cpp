@@ -256,8 +256,9 @@ TEST_F(FilterTest, LocalContrastGivesAFollowerThePicturesTiles) {
   test::SetRunMode(test::RunMode::FullSize);
   constexpr int kLines = 3;
   const int sizes[][2] = {{96, 72}, {125, 97}, {25, 25}};
-  for (const auto& [w, h] : sizes)
+  for (const auto& size : sizes)
     for (bool reach : {false, true}) {
+      const int w = size[0], h = size[1];  // named, not bound: the lambda below captures them
       const Bitmap source = test::MakeTestPicture(w, h, 5);
       Bitmap alone = source, bmp = source, follower = source;
       auto outer = [&](int x, int y) { return x < kLines || y < kLines || x >= w - kLines || y >= h - kLines; };
