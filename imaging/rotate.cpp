@@ -391,6 +391,14 @@ void RotateWithProgress(const Bitmap& SrcIn, Bitmap& Dst, int Degrees) {
   });
 }
 
+void RotateQuietly(const Bitmap& SrcIn, Bitmap& Dst, int Degrees) {
+  Bitmap copy;
+  const Bitmap& Src = Unaliased(SrcIn, Dst, copy);
+  const NearestTurn g = PlanNearestTurn(Src.Width(), Src.Height(), Degrees, true);
+  Reshape(Dst, g.NW, g.NH, PixelFormat::pf24bit);
+  RunNearestTurn<false>(g, Src, Dst, [](int) { return !Form2.StopRequested; });
+}
+
 void RotateBitmapAlpha(const Bitmap& SrcIn, Bitmap& Dst, int Degrees) {
   Bitmap copy;
   const Bitmap& Src = Unaliased(SrcIn, Dst, copy);

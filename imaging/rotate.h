@@ -34,6 +34,11 @@ namespace quill {
 // row: the rows not done stay white.
 void RotateWithProgress(const Bitmap& Src, Bitmap& Dst, int Degrees);
 
+// The same turn, silent: no progress and no pumping; it still returns early
+// when Form2.StopRequested is set. For a second picture turned beside the
+// one whose progress is shown.
+void RotateQuietly(const Bitmap& Src, Bitmap& Dst, int Degrees);
+
 // Dst becomes 32-bit, the size of the turned bounding box, transparent (all
 // four bytes 0) outside the picture; a 32-bit Src keeps its alpha, a 24-bit
 // one comes out opaque. Silent: no progress, no pumping, no stop check, so it

@@ -175,13 +175,16 @@ constexpr int kCellRowsPerBatch = 128;
 
 }  // namespace
 
-void ApplyHalftoneLines(const Bitmap& Src, Bitmap& Dst) {
+namespace {
+
+// The drawing stage; `report` says whether it shows progress and pumps.
+void DrawHalftoneLines(const Bitmap& Src, Bitmap& Dst, bool report) {
   // The cell size from the first slider, the share of the source's colour
   // from the last.
   const int N = CellSizeOf(Form4.TrackBar1.Position());
   const int hue = Form4.TrackBar5.Position();
   const int W = std::min(Src.Width(), Dst.Width());
-  if (!Form4.Visible) ShowProgress(0, Dst.Height(), 2, 3);
+  if (report && !Form4.Visible) ShowProgress(0, Dst.Height(), 2, 3);
   // Rows of cells as far as both pictures reach (callers pass equal sizes).
   const int H = std::min(Src.Height(), Dst.Height());
   if (!HoldsACell(W, H, N)) return;
@@ -222,6 +225,7 @@ void ApplyHalftoneLines(const Bitmap& Src, Bitmap& Dst) {
     const int r1 = std::min(g.rows, r0 + kCellRowsPerBatch);
     const int perRange = std::max(kCellRowsPerRange, (r1 - r0 + ThreadCount() - 1) / ThreadCount());
     ParallelFor(r0, r1, perRange, drawRange);
+    if (!report) continue;
     // The reports and pumps each cell of these rows made, in order.
     for (int r = r0; r < r1; ++r)
       for (int k = 0; k < g.perRow; ++k) {
@@ -232,12 +236,26 @@ void ApplyHalftoneLines(const Bitmap& Src, Bitmap& Dst) {
   }
 }
 
+}  // namespace
+
+void ApplyHalftoneLines(const Bitmap& Src, Bitmap& Dst) { DrawHalftoneLines(Src, Dst, true); }
+
 namespace {
 
-// E := Src drawn at (25, 25) on a picture 50 pixels wider and higher, its
-// margins copied from the 25 columns or rows next to them (taken from the
-// picture's far side of the margin when the picture is narrower than that).
-Bitmap WithMargins(const Bitmap& Src) {
+// Where a margin pixel `i` places past the start of a line of n pixels
+// (negative) or past its end (n and more) reads the line, as in a mirror
+// across the border, again and again on a line shorter than the margin.
+int Reflected(int i, int n) {
+  while (i < 0 || i >= n) i = i < 0 ? -1 - i : 2 * n - 1 - i;
+  return i;
+}
+
+// E := Src drawn at (25, 25) on a picture 50 pixels wider and higher. The
+// chain's margins repeat the 25 columns or rows next to them, in order
+// (taken from the picture's far side of the margin when the picture is
+// narrower than that); `mirrored` margins hold the picture's mirror image
+// across its border instead.
+Bitmap WithMargins(const Bitmap& Src, bool mirrored) {
   const int W = Src.Width(), H = Src.Height();
   Bitmap e(W + 2 * kMargin, H + 2 * kMargin);
   const int EW = e.Width();
@@ -248,26 +266,61 @@ Bitmap WithMargins(const Bitmap& Src) {
     for (int i = 0; i < kMargin; ++i) {
       // Left margin column i from picture column i, right margin column i
       // from picture column W - 25 + i.
-      const int l = std::min(i, W - 1), r = std::max(W - kMargin + i, 0);
+      const int l = mirrored ? Reflected(i - kMargin, W) : std::min(i, W - 1);
+      const int r = mirrored ? Reflected(W + i, W) : std::max(W - kMargin + i, 0);
       std::copy(s + l * 3, s + l * 3 + 3, d + static_cast<size_t>(i) * 3);
       std::copy(s + r * 3, s + r * 3 + 3, d + static_cast<size_t>(kMargin + W + i) * 3);
     }
   }
   const size_t rowBytes = static_cast<size_t>(EW) * 3;
   for (int i = 0; i < kMargin; ++i) {
-    const int top = kMargin + std::min(i, H - 1), bottom = kMargin + std::max(H - kMargin + i, 0);
+    const int top = kMargin + (mirrored ? Reflected(i - kMargin, H) : std::min(i, H - 1));
+    const int bottom = kMargin + (mirrored ? Reflected(H + i, H) : std::max(H - kMargin + i, 0));
     std::copy(e.ScanLine(top), e.ScanLine(top) + rowBytes, e.ScanLine(i));
     std::copy(e.ScanLine(bottom), e.ScanLine(bottom) + rowBytes, e.ScanLine(kMargin + H + i));
   }
   return e;
 }
 
-// How far in from the border the lines are drawn from cells that reach past
-// it, into the margins: the margins repeat the picture's first and last 25
-// columns and rows, not what lies next to the border, so those cells took
-// the wrong darkness and the lines along the sides came out darker or
-// lighter than the lines inside them.
-constexpr int kBorderLines = 6;
+// How far in from the border the lines are taken from a drawing of the
+// picture with mirrored margins: the chain's margins repeat the picture's
+// first and last 25 columns and rows, not what lies next to the border, so
+// the cells reaching over it took the wrong darkness and the lines along
+// the sides came out darker or lighter than the lines inside them. A cell
+// reads its block half a cell on from where it draws, so a pixel is drawn
+// from a block up to one and a half cells away (at any angle), and the
+// filters after read two pixels more. The lines' thickness carries from
+// cell to cell along each row of cells, so the mirrored margins also move
+// the thickness a little everywhere downstream of them: only the border
+// lines take that drawing, the inside keeps its own.
+constexpr int kFilterReach = 3;
+int MirroredBorderLines(int N) { return N + (N + 1) / 2 + kFilterReach; }
+
+// The outer `lines` rows and columns of Dst from From (same size); on a
+// picture too small for that, every pixel.
+void TakeBorder(Bitmap& Dst, const Bitmap& From, int lines) {
+  const int W = Dst.Width(), H = Dst.Height();
+  for (int y = 0; y < H; ++y) {
+    const uint8_t* s = From.ScanLine(y);
+    uint8_t* d = Dst.ScanLine(y);
+    if (y < lines || y >= H - lines) {
+      std::copy(s, s + static_cast<size_t>(W) * 3, d);
+      continue;
+    }
+    const int side = std::min(lines, (W + 1) / 2);
+    std::copy(s, s + static_cast<size_t>(side) * 3, d);
+    std::copy(s + static_cast<size_t>(W - side) * 3, s + static_cast<size_t>(W) * 3,
+              d + static_cast<size_t>(W - side) * 3);
+  }
+}
+
+// How far in from the border the drawing for the border is drawn again from
+// cells further in: a drawing with mirrored margins still drew its outer
+// lines a little darker along two sides of a busy picture (its cells take
+// their colour and darkness from half a cell and a cell away from where
+// they draw, which past the border is the mirror image), and the lines and
+// their cells one step in run on to the border as they run inside.
+constexpr int kBorderLines = 5;
 
 // A shift of the drawing that maps its cells onto cells as nearly as whole
 // pixels allow: a step of whole cells along and across the lines (which run
@@ -352,36 +405,55 @@ void RunHalftoneChain(const Bitmap& Src, Bitmap& Dst, const std::function<void(i
   const int angle = Form4.TrackBar2.Position();
 
   // The source with margins, turned by the angle slider, so the lines run
-  // at that angle and the turn leaves no corners uncovered.
-  Bitmap turned;
-  {
-    const Bitmap enlarged = WithMargins(Src);
-    RotateWithProgress(enlarged, turned, angle);
-  }
-  if (Stopped()) return;
-
-  // The lines, drawn level on the turned picture.
-  Bitmap lines(turned.Width(), turned.Height());
-  ApplyHalftoneLines(turned, lines);
-
-  // Turned back and cut to the source's size around the middle, then
-  // softened and sharpened.
-  RotateWithProgress(lines, turned, -angle);
-  if (Stopped()) return;
-  Bitmap result(W, H);
-  const int left = (turned.Width() - W) / 2, top = (turned.Height() - H) / 2;
-  result.GetCanvas().CopyRect(Rect(0, 0, W, H), turned, Rect(left, top, left + W, top + H));
-  Dst = std::move(result);
-  const auto step = [&ClosingStep](int s) {
+  // at that angle and the turn leaves no corners uncovered; then the lines,
+  // drawn level on the turned picture, turned back and cut to the source's
+  // size around the middle, softened and sharpened. The border is taken
+  // from a second drawing, made silently, whose margins mirror the picture
+  // across its border, with its outer lines drawn again from the cells one
+  // step in.
+  const auto draw = [&](bool mirrored, Bitmap& out, const std::function<void(int step)>& step) {
+    Bitmap turned;
+    {
+      const Bitmap enlarged = WithMargins(Src, mirrored);
+      if (mirrored) RotateQuietly(enlarged, turned, angle);
+      else RotateWithProgress(enlarged, turned, angle);
+    }
+    if (Stopped()) return false;
+    Bitmap lines(turned.Width(), turned.Height());
+    DrawHalftoneLines(turned, lines, !mirrored);
+    if (mirrored) RotateQuietly(lines, turned, -angle);
+    else RotateWithProgress(lines, turned, -angle);
+    if (Stopped()) return false;
+    // The filters leave the outer line of what they are given unsharpened
+    // and soften it along itself only, so the drawing for the border keeps
+    // kFilterReach lines more around it through them.
+    const int pad = mirrored ? kFilterReach : 0;
+    Bitmap padded;
+    Bitmap& result = pad == 0 ? out : padded;
+    result = Bitmap(W + 2 * pad, H + 2 * pad);
+    const int left = (turned.Width() - W) / 2 - pad, top = (turned.Height() - H) / 2 - pad;
+    result.GetCanvas().CopyRect(Rect(0, 0, W + 2 * pad, H + 2 * pad), turned,
+                                Rect(left, top, left + W + 2 * pad, top + H + 2 * pad));
+    step(95);
+    SoftenBlur(result);
+    step(97);
+    Sharpen3x3(result);
+    step(99);
+    if (!IsRetouchRun()) Sharpen3x3(result);
+    if (pad > 0) {
+      out = Bitmap(W, H);
+      out.GetCanvas().CopyRect(Rect(0, 0, W, H), padded, Rect(pad, pad, pad + W, pad + H));
+    }
+    return true;
+  };
+  const auto closing = [&ClosingStep](int s) {
     if (ClosingStep) ClosingStep(s);
   };
-  step(95);
-  SoftenBlur(Dst);
-  step(97);
-  Sharpen3x3(Dst);
-  step(99);
-  if (!IsRetouchRun()) Sharpen3x3(Dst);
-  ContinueCellsToTheBorder(Dst, angle, N);
+  Bitmap border;
+  if (!draw(true, border, [](int) {})) return;
+  if (!draw(false, Dst, closing)) return;
+  ContinueCellsToTheBorder(border, angle, N);
+  TakeBorder(Dst, border, MirroredBorderLines(N));
 }
 
 }  // namespace quill

@@ -195,15 +195,16 @@ class RenderingWindowsTest : public QObject {
     QVERIFY(SamePixels(after[2].drawing, expected));
     Sharpen3x3(expected);
     QVERIFY(!after[3].progressShown);
-    // The finishing options are off. The six outer rows and columns take the
-    // cells further in after the second sharpening (the halftone tests show
-    // how); the rest is the sharpened drawing.
+    // The finishing options are off. The outer rows and columns, a cell and
+    // a half and three lines deep (18 at factory values), take the lines
+    // drawn for the border after the second sharpening (the halftone tests
+    // show how); the rest is the sharpened drawing.
     const Bitmap& drawn = rt::Form1.Image2;
     QCOMPARE(drawn.Width(), expected.Width());
     QCOMPARE(drawn.Height(), expected.Height());
     int differing = 0;
-    for (int y = 6; y < expected.Height() - 6; ++y)
-      for (int x = 6; x < expected.Width() - 6; ++x) differing += drawn.Pixel(x, y) != expected.Pixel(x, y);
+    for (int y = 18; y < expected.Height() - 18; ++y)
+      for (int x = 18; x < expected.Width() - 18; ++x) differing += drawn.Pixel(x, y) != expected.Pixel(x, y);
     QCOMPARE(differing, 0);
     QVERIFY(!SamePixels(drawn, expected));
   }

@@ -507,9 +507,10 @@ const GoldenRow kGolden[] = {
       {0x6c48bef4cf3a3dfe, 0xce59c7cc6721234c},
       {0x6c48bef4cf3a3dfe, 0xce59c7cc6721234c}}},
     {26,  // Linear halftoning
-     {{0x13c779f958c3907d, 0x78296b62532b19fc},
-      {0x13c779f958c3907d, 0x78296b62532b19fc},
-      {0x5ec59bc52b753424, 0xc0c5634b51215fe3}}},
+     {{0x235d1305eccbf752, 0x540e2ca6d0c85ba4},
+      {0x235d1305eccbf752, 0x540e2ca6d0c85ba4},
+      {0xd78f344b8bcdea2a, 0xc698fe94e636799c}},
+     18},
     {27,  // Painting 9
      {{0x1ef1039f9e9344bd, 0x1f5c8ee0752be220},
       {0x1ef1039f9e9344bd, 0x1f5c8ee0752be220},
@@ -751,7 +752,7 @@ TEST_F(AllEffectsTest, NoEffectLeavesABandAlongTheSidesOfAPhotograph) {
       {0, nullptr}, {1, nullptr}, {2, nullptr}, {3, nullptr}, {4, nullptr}, {5, nullptr}, {6, nullptr},
       {7, nullptr}, {8, nullptr}, {9, nullptr}, {10, nullptr}, {11, nullptr}, {12, nullptr}, {13, nullptr},
       {14, nullptr}, {15, nullptr}, {16, nullptr}, {17, "pending"}, {18, nullptr}, {19, "its vignette"},
-      {20, nullptr}, {21, nullptr}, {22, nullptr}, {23, nullptr}, {24, nullptr}, {25, nullptr}, {26, "pending"},
+      {20, nullptr}, {21, nullptr}, {22, nullptr}, {23, nullptr}, {24, nullptr}, {25, nullptr}, {26, nullptr},
       {27, nullptr}, {28, nullptr}, {29, nullptr}, {30, "its wide strokes"},
   };
   ASSERT_EQ(std::size(rows), Effects().size());
@@ -903,7 +904,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {23, 0x69f18a5ded0abae2},
       {24, 0x3991e375dba7dac7},
       {25, 0xabfb90736165442e},
-      {26, 0x1215197eb5322e5b},
+      {26, 0x9234b45833b32768},
       {27, 0xb06b17ce61d90f01},
       {28, 0x8beb678f219d4868},
       {29, 0x01cb117ba24b8e28},

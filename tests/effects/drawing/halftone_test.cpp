@@ -136,10 +136,10 @@ TEST_F(HalftoneTest, LineStageDrawsNoRandomNumbersAndIgnoresTheStopFlag) {
   EXPECT_FALSE(AllWhite(plain));
 }
 
-// The six outer rows and columns, whose cells reached into the margins,
-// take the drawing a whole number of cells further in, so the lines and
-// their cells run on to the border: at the angles where a cell step is
-// (nearly) whole pixels, each border pixel is the pixel that step away.
+// The five outer rows and columns take the drawing a whole number of cells
+// further in, so the lines and their cells run on to the border: at the
+// angles where a cell step is (nearly) whole pixels, each border pixel is
+// the pixel that step away (both in the lines drawn for the border).
 TEST_F(HalftoneTest, BorderLinesRepeatTheCellsOneStepIn) {
   const Bitmap src = MakeTestPicture(150, 110);
   const struct {
@@ -154,10 +154,10 @@ TEST_F(HalftoneTest, BorderLinesRepeatTheCellsOneStepIn) {
   for (const auto& c : cases) {
     SetSliders(12, c.angle, 100, 0, 0);
     const Bitmap dst = Chain(src);
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < 5; ++k) {
       for (int x = 0; x < 75; ++x)
         ASSERT_EQ(dst.Pixel(x, k), dst.Pixel(x + c.alongTop, k + c.top)) << c.angle << ": " << x << "," << k;
-      for (int y = 6; y < 55; ++y)
+      for (int y = 5; y < 55; ++y)
         ASSERT_EQ(dst.Pixel(k, y), dst.Pixel(k + c.left, y + c.alongLeft)) << c.angle << ": " << k << "," << y;
     }
   }
