@@ -789,7 +789,15 @@ class EmergenceRun {
 
 }  // namespace
 
-void ApplyRandomPolygons(Bitmap& Src, Bitmap& Dst) { EmergenceRun(Src, Dst, EmergenceShape::Polygon).Run(); }
+void ApplyRandomPolygons(Bitmap& Src, Bitmap& Dst) {
+  EmergenceRun(Src, Dst, EmergenceShape::Polygon).Run();
+  // A polygon's fill stops before its right edges and its outline before
+  // each edge's end, and its corners stay inside the picture, so the last
+  // column and row are reached only by the outlines along them and keep
+  // the colours of the first large polygons, lighter or darker than the
+  // lines inside: they take the row and column just inside them.
+  MirrorBorderFromInside(Dst, 1, BorderSides::RightAndBottom);
+}
 
 void ApplyShadedTriangles(Bitmap& Src, Bitmap& Dst) {
   EmergenceRun(Src, Dst, EmergenceShape::ShadedTriangle).Run();

@@ -491,9 +491,9 @@ const GoldenRow kGolden[] = {
       {0x27ab35b9013667cf, 0x95aab5fced0d1a09},
       {0x27ab35b9013667cf, 0x95aab5fced0d1a09}}},
     {22,  // Emergence
-     {{0x5ce345de40332e1f, 0x775b1b02b38c954c},
-      {0xf9af7c001408320c, 0x3f837611720aaab7},
-      {0x5ce345de40332e1f, 0x775b1b02b38c954c}}},
+     {{0x451ad1382d3e8036, 0x775b1b02b38c954c},
+      {0xd1f81a6a70da9ef2, 0x3f837611720aaab7},
+      {0x451ad1382d3e8036, 0x775b1b02b38c954c}}},
     {23,  // Pencil sketch 4
      {{0x24bce3a94852928d, 0xf23f073a508d0c3e},
       {0x24bce3a94852928d, 0xf23f073a508d0c3e},
@@ -764,6 +764,18 @@ TEST_F(AllEffectsTest, NoEffectLeavesABandAlongTheSidesOfAPhotograph) {
   }
 }
 
+// Emergence on a dark photograph: the last row and column, which its
+// polygons reach only along their outlines, keep the colours of the first
+// large polygons, lighter than the lines inside them.
+TEST_F(AllEffectsTest, EmergenceLeavesNoLineAlongTheSidesOfADarkPhotograph) {
+  Bitmap photo = BusyPhotograph(224, 168);
+  for (int y = 0; y < photo.Height(); ++y) {
+    uint8_t* p = photo.ScanLine(y);
+    for (int i = 0; i < photo.Width() * 3; ++i) p[i] = static_cast<uint8_t>(p[i] * 35 / 100);
+  }
+  EXPECT_EQ(BandsAtTheSides(photo, Run(22, RunMode::FullSize, photo)), "");
+}
+
 // Every effect of the numbering has its row.
 TEST_F(AllEffectsTest, EveryEffectHasARow) {
   std::string missing;
@@ -900,7 +912,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {19, 0xbe3ef1a830a37b78},
       {20, 0x2ab72e6b15dc4ffc},
       {21, 0xae54c487e835d6b6},
-      {22, 0x983dfe90b2aa3845},
+      {22, 0xdde32916d8fc2bfc},
       {23, 0x69f18a5ded0abae2},
       {24, 0x3991e375dba7dac7},
       {25, 0xabfb90736165442e},

@@ -31,13 +31,13 @@ TEST(EmergenceGolden, BothShapesInEveryForm) {
   };
   const Case cases[] = {
       {"polygons, full size", ApplyRandomPolygons, RunMode::FullSize, 160, 120, {100, 80, 30, 25, 130},
-       0xed70c16359e81254},
+       0x9a59ed48fb1b6745},
       {"polygons, odd size", ApplyRandomPolygons, RunMode::FullSize, 131, 97, {60, 40, 5, 60, 20},
-       0xf1e09da50f420f29},
+       0x4295ce6657013efd},
       {"polygons, preview", ApplyRandomPolygons, RunMode::Preview, 110, 110, {100, 80, 30, 25, 130},
-       0xfb953a2ae708ed56},
+       0x714ed2c1df558422},
       {"polygons, retouch", ApplyRandomPolygons, RunMode::Retouch, 47, 33, {100, 80, 30, 25, 130},
-       0x02050054442ff843},
+       0x0b60ac1461a0168a},
       {"triangles, full size", ApplyShadedTriangles, RunMode::FullSize, 160, 120, {130, 100, 10, 15, 180},
        0xe741f586b9eb528d},
       {"triangles, odd size", ApplyShadedTriangles, RunMode::FullSize, 131, 97, {70, 30, 2, 40, 60},
