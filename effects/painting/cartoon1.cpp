@@ -134,10 +134,13 @@ void OutlineColumn(const RowTable<>& blur, const RowTable<>& dst, int x, int H, 
 
 // The outlines of the outer `Lines` rows and columns from the blurred
 // picture with its frame blurred too: the outer line takes the outline of
-// the line just inside it, having no neighbour past the border.
+// the line just inside it, having no neighbour past the border. Along the
+// top and left the outer two take the outline of the third: the blur runs in
+// place from the top left, so there the line next to the frame was blurred
+// from the unblurred frame and outlined darker than the lines inside it.
 void OutlineBorder(const RowTable<>& blur, const RowTable<>& dst, int W, int H, int Lines, int limit) {
   ForEachBorderPixel(W, H, Lines, [&](int x, int y) {
-    const int ix = std::clamp(x, 1, W - 2), iy = std::clamp(y, 1, H - 2);
+    const int ix = std::clamp(x, 2, W - 2), iy = std::clamp(y, 2, H - 2);
     DarkenOutline(dst[y] + static_cast<size_t>(x) * 3, OutlineGradient(blur, ix, iy), limit);
   });
 }
@@ -158,9 +161,12 @@ void FillWhiteFromSource(const Bitmap& Src, Bitmap& Dst) {
 // matches, so the growth stops sooner, and the gap filling never reaches
 // the outer 2 rows and columns (its window must lie inside the patch's
 // box). Twice as many pixels of the outer lines stay unpainted as inside,
-// and took the photograph itself: a frame of its texture. A pixel of the
-// outer `Lines` still white takes the colour of the pixel it mirrors across
-// the last of them (white too where that one is).
+// and took the photograph itself: a frame of its texture; and the patches
+// the border cuts came out darker than those inside them (5 to 10 levels
+// along the outer 2 lines of a busy photograph). Every pixel of the outer
+// `Lines` - 1, and a pixel of the last of them still white, takes the colour
+// of the pixel it mirrors across that last line (white too where that one
+// is).
 void FillUngappedBorder(Bitmap& Dst, int Lines) {
   const int W = Dst.Width(), H = Dst.Height();
   auto mirror = [Lines](int i, int n) {
@@ -170,7 +176,8 @@ void FillUngappedBorder(Bitmap& Dst, int Lines) {
   };
   ForEachBorderPixel(W, H, Lines, [&](int x, int y) {
     uint8_t* d = Dst.ScanLine(y) + static_cast<size_t>(x) * 3;
-    if (d[0] != 255 || d[1] != 255 || d[2] != 255) return;
+    const bool outer = std::min({x, y, W - 1 - x, H - 1 - y}) < Lines - 1;
+    if (!outer && (d[0] != 255 || d[1] != 255 || d[2] != 255)) return;
     std::copy_n(Dst.ScanLine(mirror(y, H)) + static_cast<size_t>(mirror(x, W)) * 3, 3, d);
   });
 }
@@ -292,8 +299,17 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
   // The contrast reaches the border too: its tiles on the grid shifted by 5
   // left the outer 5 rows and columns (and the rest past the last whole
   // tile) with half the contrast of the inside, a frame of lighter texture.
-  if (mend) LocalContrast(measured, kLocalContrast, true, &Dst);
-  else LocalContrast(Dst, kLocalContrast, true);
+  // The mended lines take the contrast of a copy measured on themselves:
+  // the tiles measured without the mend set their pivots from the lighter
+  // lines that were there, and darkened them.
+  if (mend) {
+    Bitmap own = Dst;
+    LocalContrast(own, kLocalContrast, true);
+    LocalContrast(measured, kLocalContrast, true, &Dst);
+    CopyBorder(own, Dst, kBorderLines);
+  } else {
+    LocalContrast(Dst, kLocalContrast, true);
+  }
   if (!Form2.StopRequested) AdjustSaturation(Dst, (t.T4 - 127) * 100 / 127);
   if (StoppedLate()) return;
   if (Hidden()) ShowProgress(101, 100, kPasses, kPasses);

@@ -469,9 +469,9 @@ const GoldenRow kGolden[] = {
       {0x855cc077078533ac, 0xa3ce1c8d1b4c0d1b},
       {0x855cc077078533ac, 0xa3ce1c8d1b4c0d1b}}},
     {17,  // Cartoon 1
-     {{0xaf019edf19f745d7, 0x56f9938f2d9563b9},
-      {0xaf019edf19f745d7, 0x56f9938f2d9563b9},
-      {0xaf019edf19f745d7, 0x56f9938f2d9563b9}},
+     {{0xaf63a285ea213b87, 0x56f9938f2d9563b9},
+      {0xaf63a285ea213b87, 0x56f9938f2d9563b9},
+      {0xaf63a285ea213b87, 0x56f9938f2d9563b9}},
      9},
     {18,  // Cartoon 2
      {{0xc82f01a10035aea4, 0x8bc81e9394b4b534},
@@ -751,7 +751,7 @@ TEST_F(AllEffectsTest, NoEffectLeavesABandAlongTheSidesOfAPhotograph) {
   } rows[] = {
       {0, nullptr}, {1, nullptr}, {2, nullptr}, {3, nullptr}, {4, nullptr}, {5, nullptr}, {6, nullptr},
       {7, nullptr}, {8, nullptr}, {9, nullptr}, {10, nullptr}, {11, nullptr}, {12, nullptr}, {13, nullptr},
-      {14, nullptr}, {15, nullptr}, {16, nullptr}, {17, "pending"}, {18, nullptr}, {19, "its vignette"},
+      {14, nullptr}, {15, nullptr}, {16, nullptr}, {17, nullptr}, {18, nullptr}, {19, "its vignette"},
       {20, nullptr}, {21, nullptr}, {22, nullptr}, {23, nullptr}, {24, nullptr}, {25, nullptr}, {26, nullptr},
       {27, nullptr}, {28, nullptr}, {29, nullptr}, {30, "its wide strokes"},
   };
@@ -907,7 +907,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {14, 0x39db2eecd1a59e80},
       {15, 0x162694789c0d08d9},
       {16, 0xd17ccf17a4ed063a},
-      {17, 0x79381bd62c2bf21f},
+      {17, 0xc271c3dd66c561f0},
       {18, 0xc900625fea3a8dbe},
       {19, 0xbe3ef1a830a37b78},
       {20, 0x2ab72e6b15dc4ffc},
