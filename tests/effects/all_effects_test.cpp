@@ -738,8 +738,8 @@ std::string BandsAtTheSides(const Bitmap& photo, const Bitmap& result) {
 
 // No effect at its factory values leaves a rim, a line or an untreated band
 // along the sides of a busy photograph. A row names what leaves its effect
-// unchecked: "pending" for an effect still to be mended, a darkening towards
-// the sides that is the effect's own, or strokes too wide for the measure
+// unchecked: a darkening towards the sides that is the effect's own, or
+// strokes too wide for the measure
 // (painting 11's stamps, 26 pixels and more, put a handful of strokes across
 // each line, so an outer line's mean steps by chance, lighter or darker
 // with the seed and on any side).
