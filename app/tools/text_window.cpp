@@ -136,7 +136,7 @@ void TForm9::BuildWidgets() {
     Redraw();
   });
   CheckBox1 = new QCheckBox("Add shadow", this);
-  CheckBox1->setGeometry(8, 144, 180, 20);
+  CheckBox1->setGeometry(8, 144, 300, 20);
   connect(CheckBox1, &QCheckBox::clicked, this, [this](bool on) {
     rt::Form9.CheckBox1.Checked = on;
     Redraw();

@@ -322,8 +322,8 @@ class LanguagesTest : public QObject {
   }
 
   // Every language fits: nothing on the parameters window or the main
-  // window's menu bar is cut off, and no button of any window is narrower
-  // than its caption.
+  // window's menu bar is cut off, and no button or check box of any window
+  // is narrower than its caption.
   void everyLanguageFitsItsWindows() {
     StartedLang s;
     auto* parameters = qobject_cast<TForm4*>(s.program->Registry().Find("Form4"));
@@ -342,7 +342,7 @@ class LanguagesTest : public QObject {
         window->ensurePolished();
         if (window->layout()) window->layout()->activate();
         for (const QString& t : CutTexts(window))
-          if (t.startsWith("QPushButton")) cut << QString(row.name) + ", " + name + ": " + t;
+          if (t.startsWith("QPushButton") || t.startsWith("QCheckBox")) cut << QString(row.name) + ", " + name + ": " + t;
       }
     }
     SetLanguageEnglish();

@@ -199,7 +199,8 @@ class TextWindowTest : public QObject {
       return n;
     };
     const int withShadow = darkPixels();
-    QTest::mouseClick(w.CheckBox1, Qt::LeftButton);
+    // On its box, where the user clicks: the box is wider than its caption.
+    QTest::mouseClick(w.CheckBox1, Qt::LeftButton, {}, QPoint(8, w.CheckBox1->height() / 2));
     QVERIFY(!rt::Form9.CheckBox1.Checked);
     QVERIFY(darkPixels() < withShadow);
 
