@@ -516,9 +516,9 @@ const GoldenRow kGolden[] = {
       {0x1ef1039f9e9344bd, 0x1f5c8ee0752be220},
       {0x1ef1039f9e9344bd, 0x1f5c8ee0752be220}}},
     {28,  // Painting 10
-     {{0x08516f5b4a9aeba1, 0x4f6137a57a12b9bd},
-      {0x79bcb398f753d5a5, 0xb34bf7e02f62b3db},
-      {0x79bcb398f753d5a5, 0xb34bf7e02f62b3db}}},
+     {{0x5f541a223bd4fbd0, 0x4f6137a57a12b9bd},
+      {0x21717b85cc18cd2c, 0xb34bf7e02f62b3db},
+      {0x21717b85cc18cd2c, 0xb34bf7e02f62b3db}}},
     {29,  // Abstract
      {{0xc3868d87e048ac5d, 0x5fa6f0d3b46c622b},
       {0xa5f4e6a9b88319d9, 0x0d3ddde0c02a67eb},
@@ -764,6 +764,29 @@ TEST_F(AllEffectsTest, NoEffectLeavesABandAlongTheSidesOfAPhotograph) {
   }
 }
 
+// At a slider's end an effect may lay other strokes than at its factory
+// values (painting 10 with the first slider at its least goes on down to the
+// finest strokes, whose light fringes left the outer lines lighter on every
+// side): the sides still continue the picture. One row per slider end that
+// once left a band.
+TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
+  const Bitmap photo = BusyPhotograph(320, 200);
+  const struct {
+    int id, slot;
+    bool most;
+  } rows[] = {
+      {28, 0, false}, {28, 0, true}, {28, 1, false}, {28, 2, false},
+      {28, 2, true},  {28, 3, false}, {28, 4, true},
+  };
+  for (const auto& row : rows) {
+    Prepare(row.id, RunMode::FullSize);
+    rt::TrackBar& slider = rt::Form4.SliderOfSlot(row.slot);
+    slider.SetPositionSilently(row.most ? slider.Max() : slider.Min());
+    EXPECT_EQ(BandsAtTheSides(photo, RunPrepared(row.id, photo)), "")
+        << row.id << " " << Effects().at(row.id).name << ", slider " << row.slot + 1 << " at " << Slot(row.slot);
+  }
+}
+
 // Emergence on a dark photograph: the last row and column, which its
 // polygons reach only along their outlines, keep the colours of the first
 // large polygons, lighter than the lines inside them.
@@ -918,7 +941,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {25, 0xabfb90736165442e},
       {26, 0x9234b45833b32768},
       {27, 0xb06b17ce61d90f01},
-      {28, 0x8beb678f219d4868},
+      {28, 0xdd1d09bbd43a430c},
       {29, 0x01cb117ba24b8e28},
       {30, 0x4ae40441de11702f},
   };

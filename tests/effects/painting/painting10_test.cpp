@@ -151,21 +151,21 @@ TEST_F(Painting10Test, GoldenPictures) {
   };
   const Case cases[] = {
       {"full size, factory", 90, 70, 1, RunMode::FullSize, false, false, false, {50, 50, 50, 130, 130},
-       0x323c07fac9d5e364},
+       0xf91d74488538de09},
       {"full size, odd, every attempt strokes", 97, 83, 4, RunMode::FullSize, false, false, false, {50, 50, 0, 130, 130},
-       0xfbab26b8149e543e},
+       0xa1127ab0c4fbd32f},
       {"full size, odd, X 2", 97, 83, 4, RunMode::FullSize, false, true, false, {50, 50, 50, 130, 130},
-       0x00060c3f85654bf5},
+       0x850f2f17173fd8c8},
       {"full size, low levels, strong", 160, 120, 6, RunMode::FullSize, false, false, false, {10, 100, 20, 255, 200},
-       0xcf20633b48cd8aca},
+       0x7ee2dced75412edb},
       {"full size, shaded brush", 97, 83, 7, RunMode::FullSize, false, false, true, {30, 80, 30, 60, 100},
-       0xa0f20212277821a8},
+       0xe26c9fdb5698fd79},
       {"preview square", 220, 220, 2, RunMode::Preview, true, false, false, {50, 50, 50, 130, 130},
-       0x5e00cf582ceeb78c},
-      {"preview, X 2", 97, 83, 4, RunMode::Preview, true, true, false, {50, 50, 50, 130, 130}, 0x37f7321f018a3b9f},
-      {"retouch, odd", 61, 47, 8, RunMode::Retouch, true, false, false, {0, 255, 100, 0, 0}, 0x68014ab70ebadb38},
+       0x43755854fe53eefb},
+      {"preview, X 2", 97, 83, 4, RunMode::Preview, true, true, false, {50, 50, 50, 130, 130}, 0x1d1c5c153a1f66fe},
+      {"retouch, odd", 61, 47, 8, RunMode::Retouch, true, false, false, {0, 255, 100, 0, 0}, 0x078a1c140e770ac0},
       {"retouch, shaded brush, X 2", 97, 83, 7, RunMode::Retouch, true, true, true, {30, 80, 30, 60, 100},
-       0x6816cf43c87c5692},
+       0xafe47f87b797ea73},
   };
   const Bitmap shipped = rt::Repository.PaintBrush3D;
   for (const Case& c : cases) {
