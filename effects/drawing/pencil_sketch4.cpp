@@ -70,11 +70,15 @@ constexpr size_t kStrokesPerPaint = 16384;
 constexpr int kStrokesPerRange = 2048;
 // A stamp pixel is painted only where the stroke picture is dark.
 constexpr int kDarkAtMost = 240;
-// How far in from the border the page is lighter than inside: a stroke
-// reaches half its side either way from its centre and no centre lies past
-// the border, so the lines near it get fewer strokes, paler over about four
-// lines on photographs (mirroring three left a pale ridge just inside).
-constexpr int kThinBorderLines = 4;
+// No stroke's centre lies past the border, so the lines near it would get
+// fewer strokes and pale over about five lines on photographs; each stroke
+// near the border is painted again as its twin past it, on these outer lines
+// only (a mirror of the lines inside loses a photograph's own change of
+// level towards its border).
+constexpr int kTwinLines = 5;
+// The last row and column are never painted and the line next to them has
+// only the twins' share: these outer lines take the lines inside them.
+constexpr int kThinBorderLines = 2;
 
 // How a stroke kind is mixed in: page weight k, offset base and divisor.
 struct EdgePaint {
@@ -276,15 +280,17 @@ PlacedStroke Place(int entry, int side, int x, int y, const uint8_t* src, int M,
 }
 
 // Mixes the stamp into the page rows [rowFirst, rowLast) with the page
-// weight k and the stroke's offsets; the page's last row and column are
-// never painted.
+// weight k and the stroke's offsets, its corner at (x0, y0); the page's last
+// row and column are never painted. A twin paints only the lines within
+// kTwinLines of the border.
 template <typename P>
-void PaintStamp(const RowTable<>& page, int W, int rowFirst, int rowLast, const PlacedStroke& st) {
-  const int x0 = st.x0, y0 = st.y0, side = st.side, M = st.M;
+void PaintStamp(const RowTable<>& page, int W, int H, int rowFirst, int rowLast, const PlacedStroke& st, int x0,
+                int y0, bool twin) {
+  const int side = st.side, M = st.M;
   constexpr int kk = P::k, k1 = P::k + 1;
   const int inv = 256 - M;
   const int ja = std::max(0, rowFirst - y0), jb = std::min(side, rowLast - y0);
-  if (ja >= jb) return;
+  if (ja >= jb || x0 >= W - 1 || x0 + side <= 0) return;
   // Ask for every page row the stamp covers at once, before the first is
   // needed, so that their fetches overlap.
   for (int j = ja; j < jb; ++j) {
@@ -293,9 +299,12 @@ void PaintStamp(const RowTable<>& page, int W, int rowFirst, int rowLast, const 
     __builtin_prefetch(page[py] + static_cast<size_t>(xa) * 3, 1);
     __builtin_prefetch(page[py] + static_cast<size_t>(xb) * 3, 1);
   }
+  const int innerX0 = kTwinLines, innerX1 = W - 1 - kTwinLines;
+  const int innerY0 = kTwinLines, innerY1 = H - 1 - kTwinLines;
   for (const StampPixel& s : *st.stamp) {
     const int px = x0 + s.i, py = y0 + s.j;
     if (px < 0 || px >= W - 1 || py < rowFirst || py >= rowLast) continue;
+    if (twin && px >= innerX0 && px < innerX1 && py >= innerY0 && py < innerY1) continue;
     uint8_t* d = page[py] + static_cast<size_t>(px) * 3;
     const int sv[3] = {s.b, s.g, s.r};
     for (int c = 0; c < 3; ++c) {
@@ -305,14 +314,35 @@ void PaintStamp(const RowTable<>& page, int W, int rowFirst, int rowLast, const 
   }
 }
 
+// Where the stroke centred at c on a line of n pixels (centres 1 .. n-2)
+// would have a twin centred past the border: 1 - c before the first pixel,
+// 2n - 3 - c past the last; the twins fill the centres 0, -1, ... and n-1,
+// n, ... that no stroke takes.
+inline int TwinCentre(int c, int n) { return 2 * c < n - 1 ? 1 - c : 2 * n - 3 - c; }
+
+// Paints the stroke and then, near the border, its twins past it: no
+// stroke's centre lies past the border, so the lines near it would miss the
+// strokes that would have come from there and pale over about five lines.
+// The twins give them back, and leave every line further in as it is.
+template <typename P>
+void PaintWithTwins(const RowTable<>& page, int W, int H, int rowFirst, int rowLast, const PlacedStroke& st) {
+  PaintStamp<P>(page, W, H, rowFirst, rowLast, st, st.x0, st.y0, false);
+  const int half = st.side / 2;
+  const int tx0 = TwinCentre(st.x0 + half, W) - half, ty0 = TwinCentre(st.y0 + half, H) - half;
+  PaintStamp<P>(page, W, H, rowFirst, rowLast, st, tx0, st.y0, true);
+  PaintStamp<P>(page, W, H, rowFirst, rowLast, st, st.x0, ty0, true);
+  PaintStamp<P>(page, W, H, rowFirst, rowLast, st, tx0, ty0, true);
+}
+
 // Paints the strokes, in order, on the page rows [rowFirst, rowLast).
-void PaintStrokes(const RowTable<>& page, int W, int rowFirst, int rowLast, const std::vector<PlacedStroke>& strokes) {
+void PaintStrokes(const RowTable<>& page, int W, int H, int rowFirst, int rowLast,
+                  const std::vector<PlacedStroke>& strokes) {
   for (const PlacedStroke& st : strokes) {
     if (st.y0 >= rowLast || st.y0 + st.side <= rowFirst) continue;
     if (st.hatch)
-      PaintStamp<HatchPaint>(page, W, rowFirst, rowLast, st);
+      PaintWithTwins<HatchPaint>(page, W, H, rowFirst, rowLast, st);
     else
-      PaintStamp<EdgePaint>(page, W, rowFirst, rowLast, st);
+      PaintWithTwins<EdgePaint>(page, W, H, rowFirst, rowLast, st);
   }
 }
 
@@ -540,11 +570,11 @@ void ApplyNewPencilSketch(const Bitmap& Src, Bitmap& Dst, int S0, int S1, int S2
     for (PlacedStroke& st : placed) st.stamp = &stamps.Get(st.entry, st.side);
     stamps.MakeAsked();
     if (bands == 1) {
-      PaintStrokes(page, W, 0, paintRows, placed);
+      PaintStrokes(page, W, H, 0, paintRows, placed);
     } else {
       ParallelFor(0, bands, 1, [&](int first, int last) {
         for (int b = first; b < last; ++b)
-          PaintStrokes(page, W, static_cast<int>(static_cast<int64_t>(paintRows) * b / bands),
+          PaintStrokes(page, W, H, static_cast<int>(static_cast<int64_t>(paintRows) * b / bands),
                        static_cast<int>(static_cast<int64_t>(paintRows) * (b + 1) / bands), placed);
       });
     }
@@ -608,9 +638,8 @@ void ApplyNewPencilSketch(const Bitmap& Src, Bitmap& Dst, int S0, int S1, int S2
   }
   paintDrawn();
 
-  // Strokes are centred off the border and never reach the last row and
-  // column, so the page lightens towards its edges, to white at the last
-  // ones: the outer lines take the strokes of the lines inside them.
+  // The strokes never reach the last row and column, white still: the
+  // outer lines take the lines inside them.
   MirrorBorderFromInside(Dst, LinesThatMirror(Dst, kThinBorderLines));
 
   ShowProgress(101, 100, 1, 1);

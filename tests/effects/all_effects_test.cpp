@@ -495,9 +495,9 @@ const GoldenRow kGolden[] = {
       {0xd1f81a6a70da9ef2, 0x3f837611720aaab7},
       {0x451ad1382d3e8036, 0x775b1b02b38c954c}}},
     {23,  // Pencil sketch 4
-     {{0x24bce3a94852928d, 0xf23f073a508d0c3e},
-      {0x24bce3a94852928d, 0xf23f073a508d0c3e},
-      {0x24bce3a94852928d, 0xf23f073a508d0c3e}}},
+     {{0xfaa10a1d8b60a3d2, 0xf23f073a508d0c3e},
+      {0xfaa10a1d8b60a3d2, 0xf23f073a508d0c3e},
+      {0xfaa10a1d8b60a3d2, 0xf23f073a508d0c3e}}},
     {24,  // Pencil sketch 5
      {{0x295923445b64f380, 0xe1ef6feb3b989cf2},
       {0x295923445b64f380, 0xe1ef6feb3b989cf2},
@@ -936,7 +936,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {20, 0x2ab72e6b15dc4ffc},
       {21, 0xae54c487e835d6b6},
       {22, 0xdde32916d8fc2bfc},
-      {23, 0x69f18a5ded0abae2},
+      {23, 0x3fab2289fb872d23},
       {24, 0x3991e375dba7dac7},
       {25, 0xabfb90736165442e},
       {26, 0x9234b45833b32768},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -113,14 +114,37 @@ TEST_F(PencilSketch4Test, FirstRunAndLaterRunsAndModesGiveTheSameDrawing) {
   EXPECT_EQ(first.Height(), 48);
   EXPECT_FALSE(AllWhite(first));
   EXPECT_EQ(rt::Form4.EffectIndex, 23);
-  // The outer four rows and columns mirror the four inside them, so the
-  // page does not lighten to white at its last row and column.
-  for (int k = 0; k < 4; ++k) {
+  // The outer two rows and columns mirror the two inside them, so the page
+  // does not lighten to white at its last row and column.
+  for (int k = 0; k < 2; ++k) {
     for (int x = 0; x < 64; ++x) {
-      EXPECT_EQ(first.Pixel(x, k), first.Pixel(x, 7 - k)) << x << "," << k;
-      EXPECT_EQ(first.Pixel(x, 47 - k), first.Pixel(x, 40 + k)) << x << "," << 47 - k;
+      EXPECT_EQ(first.Pixel(x, k), first.Pixel(x, 3 - k)) << x << "," << k;
+      EXPECT_EQ(first.Pixel(x, 47 - k), first.Pixel(x, 44 + k)) << x << "," << 47 - k;
     }
-    for (int y = 0; y < 48; ++y) EXPECT_EQ(first.Pixel(63 - k, y), first.Pixel(56 + k, y)) << 63 - k << "," << y;
+    for (int y = 0; y < 48; ++y) EXPECT_EQ(first.Pixel(63 - k, y), first.Pixel(60 + k, y)) << 63 - k << "," << y;
+  }
+  // The lines near the border get the strokes that would have come from past
+  // it: none of the outer four steps from the eight lines inside them by
+  // more than the picture itself does there, give or take 12 levels (they
+  // paled by up to 18 when nothing stood in for those strokes).
+  const auto lineMean = [](const Bitmap& b, int side, int k) {
+    const bool across = side < 2;
+    const int n = across ? 64 : 48, at = side % 2 == 0 ? k : (across ? 47 : 63) - k;
+    long sum = 0;
+    for (int i = 0; i < n; ++i) {
+      const uint32_t p = across ? b.Pixel(i, at) : b.Pixel(at, i);
+      sum += (p & 0xff) + ((p >> 8) & 0xff) + ((p >> 16) & 0xff);
+    }
+    return static_cast<double>(sum) / (3.0 * n);
+  };
+  for (int side = 0; side < 4; ++side) {
+    const auto step = [&](const Bitmap& b, int k) {
+      double inside = 0;
+      for (int i = 4; i < 12; ++i) inside += lineMean(b, side, i) / 8;
+      return lineMean(b, side, k) - inside;
+    };
+    for (int k = 0; k < 4; ++k)
+      EXPECT_LE(std::abs(step(first, k) - step(src, k)), 12.0) << "side " << side << ", line " << k;
   }
   EXPECT_FALSE(AllWhite(first, 63, 0, 64, 48));
 }
