@@ -328,12 +328,19 @@ constexpr int kBorderLines = 5;
 // kBorderLines pixels into the picture from the given side (`rows`: from
 // the top when `inward` is 1, the bottom when -1; else from the left or
 // right), its shift along the side towards higher (`across` 1) or lower
-// (-1) rows or columns, or none. The nearest such step: a longer one would
-// bring the photograph's darkness from further in out to the border.
+// (-1) rows or columns, or none. The nearest such step, and none longer
+// than kLongestShift: a longer one brings the photograph's darkness from
+// further in out to the border (the finest cells found their nearest close
+// step 17 pixels in, and the coarsest a cell of 131 in, which drew a black
+// or white strip along the sides of most photographs). Where no step of
+// whole cells is that short (cells over 10 pixels), the outer lines take the
+// lines kBorderLines in, square to the side, which the same large cells
+// drew.
 struct Shift {
   int dx, dy;
 };
 constexpr int kMostCellSteps = 4;
+constexpr int kLongestShift = 2 * kBorderLines;
 Shift CellShift(int degrees, int N, bool rows, int inward, int across) {
   const double a = degrees * 3.14159265358979323846 / 180.0;
   // One cell along the lines, and one across them.
@@ -345,7 +352,7 @@ Shift CellShift(int degrees, int N, bool rows, int inward, int across) {
       const double vx = i * ax + j * cx, vy = i * ay + j * cy;
       const int dx = static_cast<int>(std::lround(vx)), dy = static_cast<int>(std::lround(vy));
       const int in = rows ? dy * inward : dx * inward, side = rows ? dx * across : dy * across;
-      if (in < kBorderLines || side < 0) continue;
+      if (in < kBorderLines || side < 0 || dx * dx + dy * dy > kLongestShift * kLongestShift) continue;
       const double score = std::hypot(vx - dx, vy - dy) + 0.01 * std::hypot(dx, dy);
       if (score < bestScore) {
         bestScore = score;

@@ -777,6 +777,8 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
   } rows[] = {
       {28, 0, false}, {28, 0, true}, {28, 1, false}, {28, 2, false},
       {28, 2, true},  {28, 3, false}, {28, 4, true},
+      // Linear halftoning: the finest and the coarsest cells.
+      {26, 0, false}, {26, 0, true},
   };
   for (const auto& row : rows) {
     Prepare(row.id, RunMode::FullSize);
