@@ -449,9 +449,9 @@ const GoldenRow kGolden[] = {
       {0x4194077b66f3173d, 0xd6c2797abd47ecc4},
       {0xb4f13290b3f32ce9, 0x6732378c0c5d38b7}}},
     {12,  // Vivify photo
-     {{0x7160a29de0a85789, 0xaa1a223707b43891},
-      {0x7160a29de0a85789, 0xaa1a223707b43891},
-      {0x7160a29de0a85789, 0xaa1a223707b43891}}},
+     {{0x275c71850abba2a8, 0xaa1a223707b43891},
+      {0x275c71850abba2a8, 0xaa1a223707b43891},
+      {0x275c71850abba2a8, 0xaa1a223707b43891}}},
     {13,  // Merge source and result
      {{0xa47996de291ff9d8, 0xee5e211fe8a8955f},
       {0xa47996de291ff9d8, 0xee5e211fe8a8955f},
@@ -777,6 +777,8 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
   } rows[] = {
       {28, 0, false}, {28, 0, true}, {28, 1, false}, {28, 2, false},
       {28, 2, true},  {28, 3, false}, {28, 4, true},
+      // Vivify photo: the strongest contrast.
+      {12, 4, true},
       // Linear halftoning: the finest and the coarsest cells.
       {26, 0, false}, {26, 0, true},
   };
@@ -927,7 +929,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {9, 0xa257e99066fe19d9},
       {10, 0xfd1b23d86eb25045},
       {11, 0x79e99742a600d381},
-      {12, 0x8cc6c229da572b09},
+      {12, 0x8209ec87cdf57233},
       {13, 0x4bb13b4c7d487e02},
       {14, 0x39db2eecd1a59e80},
       {15, 0x162694789c0d08d9},

@@ -87,8 +87,10 @@ TEST_F(VivifyTest, TheLastRowAndColumnDarkenAtAnEdge) {
   }
 }
 
-// T4 > 1 enhances the source's detail by T4 div 2 percent, in place; T5
-// above 50 adds the saturation and lightness boost.
+// T4 > 1 enhances the source's detail by T4 div 2 percent, in place (the
+// last lines on the right and at the bottom by a window that sees the
+// picture's mirror image past them, below); T5 above 50 adds the saturation
+// and lightness boost.
 TEST_F(VivifyTest, DetailAndSaturationSteps) {
   const Bitmap src = MakeTestPicture(50, 40);
   for (int T4 : {0, 1}) {
@@ -103,7 +105,9 @@ TEST_F(VivifyTest, DetailAndSaturationSteps) {
   ApplyVivify(work, dst);
   Bitmap enhanced = src;
   EnhanceDetail(enhanced, 10);
-  EXPECT_TRUE(SamePixels(work, enhanced));
+  for (int y = 0; y + kEnhanceDetailReach < src.Height(); ++y)
+    for (int x = 0; x + kEnhanceDetailReach < src.Width(); ++x) ASSERT_EQ(work.Pixel(x, y), enhanced.Pixel(x, y)) << x << " " << y;
+  EXPECT_FALSE(SamePixels(work, enhanced));
 
   SetSliders(35, 100, 50, 128, 0);
   rt::Form1.Busy = true;
@@ -114,6 +118,22 @@ TEST_F(VivifyTest, DetailAndSaturationSteps) {
   AdjustSaturation(boosted, 2);
   BoostSaturationLightness(boosted, boosted, 0, 0, 0, 0, 0);
   EXPECT_TRUE(SamePixels(Run(src), boosted));
+}
+
+// The detail enhancement's window sees white past the right and the bottom
+// and leaves the last row and column alone: at the strongest level of
+// contrast a flat picture came out with its last four lines there darker
+// (and the last one lighter). With the mirror image past them it stays flat.
+TEST_F(VivifyTest, AStrongContrastLeavesTheFarSidesAsTheInside) {
+  SetSliders(35, 100, 50, 128, 255);
+  Bitmap work = PictureOf(30, 20, [](int, int) { return Grey(120); }), dst;
+  ApplyVivify(work, dst);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) {
+      ASSERT_EQ(work.Pixel(x, y), work.Pixel(0, 0)) << x << " " << y;
+      ASSERT_EQ(dst.Pixel(x, y), dst.Pixel(0, 0)) << x << " " << y;
+    }
+  EXPECT_NE(work.Pixel(0, 0), Grey(120));
 }
 
 // No random numbers, no stop polls of its own; progress as one
