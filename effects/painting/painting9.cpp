@@ -56,7 +56,7 @@ constexpr int kRowsPerRange = 16;
 constexpr int kPoolFromSteps = 96;
 constexpr int kDirectionsPerRange = 5;
 // How far in from the border the washes are thinner than inside.
-constexpr int kThinBorderLines = 2;
+constexpr int kThinBorderLines = 5;
 
 inline bool IsWhite(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
 inline int ColourDistance(const uint8_t* p, int R0, int G0, int B0) {
@@ -495,10 +495,16 @@ void ApplyPainting9(const Bitmap& Src, Bitmap& Dst, int Iterations, int BrushSiz
   C.Clear();
   if (!Form1.EraseBackground) LightenAll(Dst, Lighten);
   DarkenWithEdges(Dst, E, EdgeIntensity);
-  // Washes seldom reach the outermost two rows and columns (their walks stop
-  // at the border, their seeds never lie on the last ones) and the edge
-  // layer never darkens the last: they would stay a light line around the
-  // painting. They take the paint of the lines just inside them.
+  // Washes thin out over the outer lines: a walk that meets the border stops
+  // there and its radius is then smoothed with its neighbours' and shrunk by
+  // up to 5 %, so the blobs end a few lines short of it (more, the larger
+  // they are), the fill leaves out their last column and row, and seeds
+  // never lie on the last ones; the edge layer, whose strokes only reach the
+  // outer lines from inside, darkens them less, and the last not at all.
+  // With the largest or smallest blobs, the loosest seeds or a blank page
+  // with a few washes, they stayed a light band four or five lines deep
+  // (more along the bottom and right). They take the paint of the lines just
+  // inside them.
   MirrorBorderFromInside(Dst, kThinBorderLines);
   ShowProgress(101, 100, 2, 2);
   host().RefreshDrawing();

@@ -512,9 +512,9 @@ const GoldenRow kGolden[] = {
       {0xd78f344b8bcdea2a, 0xc698fe94e636799c}},
      18},
     {27,  // Painting 9
-     {{0x1ef1039f9e9344bd, 0x1f5c8ee0752be220},
-      {0x1ef1039f9e9344bd, 0x1f5c8ee0752be220},
-      {0x1ef1039f9e9344bd, 0x1f5c8ee0752be220}}},
+     {{0x93b90dbae0f4b8f1, 0x1f5c8ee0752be220},
+      {0x93b90dbae0f4b8f1, 0x1f5c8ee0752be220},
+      {0x93b90dbae0f4b8f1, 0x1f5c8ee0752be220}}},
     {28,  // Painting 10
      {{0x5f541a223bd4fbd0, 0x4f6137a57a12b9bd},
       {0x21717b85cc18cd2c, 0xb34bf7e02f62b3db},
@@ -781,6 +781,9 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
       {12, 4, true},
       // Linear halftoning: the finest and the coarsest cells.
       {26, 0, false}, {26, 0, true},
+      // Painting 9: the largest and smallest blobs, the loosest and the
+      // strictest seeds, the strongest edges.
+      {27, 1, false}, {27, 1, true}, {27, 2, false}, {27, 2, true}, {27, 3, true},
   };
   for (const auto& row : rows) {
     Prepare(row.id, RunMode::FullSize);
@@ -944,7 +947,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {24, 0x3991e375dba7dac7},
       {25, 0xabfb90736165442e},
       {26, 0x9234b45833b32768},
-      {27, 0xb06b17ce61d90f01},
+      {27, 0xdb0c31bf993437f5},
       {28, 0xdd1d09bbd43a430c},
       {29, 0x01cb117ba24b8e28},
       {30, 0x4ae40441de11702f},

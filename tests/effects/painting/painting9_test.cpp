@@ -236,7 +236,7 @@ TEST_F(Painting9Test, SameWithAnyNumberOfThreads) {
   });
   host.StopOnPump(0);
   // Today's pictures, pinned.
-  const uint64_t pinned[] = {0x72e1def2d282200f, 0x5490d3b19742f048, 0xc2d86d1de988b571, 0x2892b206132f4194};
+  const uint64_t pinned[] = {0x7c898bb8f44c3bf5, 0x5490d3b19742f048, 0x8204f5ad48833409, 0x2892b206132f4194};
   for (size_t i = 0; i < first.size(); ++i)
     EXPECT_EQ(first[i].picture, pinned[i]) << i << ": 0x" << std::hex << first[i].picture;
 }
