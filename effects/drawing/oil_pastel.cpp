@@ -38,7 +38,7 @@ constexpr int kEdgeThreshold = 4, kEdgeLength = 180, kEdgeStrength = 20;
 constexpr int kSizeBase = 6;
 constexpr int kStopBelowMinimum = 5;
 // The outer lines the strokes leave lighter than the inside.
-constexpr int kUnpaintedLines = 2;
+constexpr int kUnpaintedLines = 5;
 constexpr int64_t kBudgetCap = 5000000000LL;
 constexpr int kAcceptBase = 640;
 constexpr int kMarkBelow = 250;
@@ -968,10 +968,13 @@ void ApplyPencilStrokes(Bitmap& Src, Bitmap& Dst) {
   EnhanceDetail(Dst, kDetail);
   // Strokes are judged and laid strictly inside the picture and the edge
   // darkening leaves the last row and column, so the outer rows and columns
-  // kept the page's colour, and the lines next to them, which miss what
-  // would have reached them from past the border, came out lighter too: a
-  // light double line around the pastel. They take the pastel just inside
-  // them.
+  // kept the page's colour. The lines next to them miss what would have
+  // reached them from past the border: a stroke's centre lies on the
+  // picture, so each of them is covered by the strokes of one side only,
+  // down to the finest, and the edge layer's strokes thin out there the
+  // same way; with few strokes (the fewest iterations, the largest strokes)
+  // or strong edges they came out lighter four or five lines deep. They
+  // take the pastel just inside them.
   MirrorBorderFromInside(Dst, LinesThatMirror(Dst, kUnpaintedLines));
   EndRun();
 }

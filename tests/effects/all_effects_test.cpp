@@ -465,9 +465,9 @@ const GoldenRow kGolden[] = {
       {0x439dd132248f913f, 0x5e3ec0d1c047baac},
       {0x439dd132248f913f, 0x5e3ec0d1c047baac}}},
     {16,  // Oil pastel sketch
-     {{0x855cc077078533ac, 0xa3ce1c8d1b4c0d1b},
-      {0x855cc077078533ac, 0xa3ce1c8d1b4c0d1b},
-      {0x855cc077078533ac, 0xa3ce1c8d1b4c0d1b}}},
+     {{0xd17c38bcb68b603a, 0xa3ce1c8d1b4c0d1b},
+      {0xd17c38bcb68b603a, 0xa3ce1c8d1b4c0d1b},
+      {0xd17c38bcb68b603a, 0xa3ce1c8d1b4c0d1b}}},
     {17,  // Cartoon 1
      {{0xaf63a285ea213b87, 0x56f9938f2d9563b9},
       {0xaf63a285ea213b87, 0x56f9938f2d9563b9},
@@ -784,6 +784,8 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
       // Painting 9: the largest and smallest blobs, the loosest and the
       // strictest seeds, the strongest edges.
       {27, 1, false}, {27, 1, true}, {27, 2, false}, {27, 2, true}, {27, 3, true},
+      // Oil pastel sketch: no strokes (the edge layer alone), the strongest edges.
+      {16, 2, false}, {16, 3, true},
   };
   for (const auto& row : rows) {
     Prepare(row.id, RunMode::FullSize);
@@ -936,7 +938,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {13, 0x4bb13b4c7d487e02},
       {14, 0x39db2eecd1a59e80},
       {15, 0x162694789c0d08d9},
-      {16, 0xd17ccf17a4ed063a},
+      {16, 0x5c48926253827519},
       {17, 0xc271c3dd66c561f0},
       {18, 0xc900625fea3a8dbe},
       {19, 0xbe3ef1a830a37b78},

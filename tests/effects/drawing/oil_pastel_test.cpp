@@ -154,15 +154,15 @@ TEST_F(OilPastelTest, GoldenDrawingsInEveryRunMode) {
     uint32_t seed;
   };
   const Case cases[] = {
-      {RunMode::FullSize, 96, 64, 0x6247eae31561c39e, 0x6b8706907246dbd3, 0x56653c46},
-      {RunMode::FullSize, 77, 53, 0x2632f6b1fcb51887, 0x6b8706907246dbd3, 0x73aebc7c},
-      {RunMode::FullSize, 160, 120, 0xc7e26f9948c0c91e, 0x6b8706907246dbd3, 0x040a535a},
-      {RunMode::Preview, 96, 64, 0x6247eae31561c39e, 0x0cdc4766f0a0180f, 0x56653c46},
-      {RunMode::Preview, 77, 53, 0x2632f6b1fcb51887, 0x5d4f5d525dccddf7, 0x73aebc7c},
-      {RunMode::Preview, 160, 120, 0xc7e26f9948c0c91e, 0x0e5f20a55a02f5a1, 0x040a535a},
-      {RunMode::Retouch, 96, 64, 0x6247eae31561c39e, 0x6b8706907246dbd3, 0x56653c46},
-      {RunMode::Retouch, 77, 53, 0x2632f6b1fcb51887, 0x6b8706907246dbd3, 0x73aebc7c},
-      {RunMode::Retouch, 160, 120, 0xc7e26f9948c0c91e, 0x6b8706907246dbd3, 0x040a535a},
+      {RunMode::FullSize, 96, 64, 0x415fc7bb7cbe6e65, 0x6b8706907246dbd3, 0x56653c46},
+      {RunMode::FullSize, 77, 53, 0xb4b17baef978b708, 0x6b8706907246dbd3, 0x73aebc7c},
+      {RunMode::FullSize, 160, 120, 0xbaae50a884b8b5ce, 0x6b8706907246dbd3, 0x040a535a},
+      {RunMode::Preview, 96, 64, 0x415fc7bb7cbe6e65, 0x0cdc4766f0a0180f, 0x56653c46},
+      {RunMode::Preview, 77, 53, 0xb4b17baef978b708, 0x5d4f5d525dccddf7, 0x73aebc7c},
+      {RunMode::Preview, 160, 120, 0xbaae50a884b8b5ce, 0x0e5f20a55a02f5a1, 0x040a535a},
+      {RunMode::Retouch, 96, 64, 0x415fc7bb7cbe6e65, 0x6b8706907246dbd3, 0x56653c46},
+      {RunMode::Retouch, 77, 53, 0xb4b17baef978b708, 0x6b8706907246dbd3, 0x73aebc7c},
+      {RunMode::Retouch, 160, 120, 0xbaae50a884b8b5ce, 0x6b8706907246dbd3, 0x040a535a},
   };
   for (const Case& c : cases) {
     SetRunMode(c.mode);
