@@ -992,6 +992,23 @@ StrokeValues FrameStripStrokeValues(int StripWidth, bool Side) {
   return StrokeValues{std::min(third + 20, kTopStripSizeCap), 150, 40, 0, 190};
 }
 
+namespace {
+
+// A stroke's place lies on the picture, so each of the outer lines is
+// covered by the strokes of one side of it only, down to the finest, and
+// the edge layer's strokes thin out there the same way: with the strongest
+// darkening, the strictest tolerance or no strokes at all they came out
+// lighter than the painting inside, two to four lines deep. They take the
+// painting just inside them. The frame's strips, whose sides lie inside
+// the picture and which have no edge layer, keep theirs.
+constexpr int kThinBorderLines = 4;
+
+void MirrorThinBorder(Bitmap& Painting) {
+  MirrorBorderFromInside(Painting, LinesThatMirror(Painting, kThinBorderLines));
+}
+
+}  // namespace
+
 void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int T5, int T3, int T4) {
   // A frames preview while the parameters window is open shows the
   // plain strip colour.
@@ -1433,6 +1450,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   // (stray colour along row 0 and column 0); the darkening leaves the last
   // row and column out. The outer lines take the painting just inside them.
   MirrorBorderFromInside(Destination, 1);
+  if (!Form1.SuppressProgress) MirrorThinBorder(Destination);
   Form1.Busy = false;
 }
 

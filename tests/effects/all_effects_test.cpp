@@ -461,9 +461,9 @@ const GoldenRow kGolden[] = {
       {0xe16de9bc9dd0c754, 0xbe5b106ee2fe8607},
       {0xe16de9bc9dd0c754, 0xbe5b106ee2fe8607}}},
     {15,  // Painting 7
-     {{0x439dd132248f913f, 0x5e3ec0d1c047baac},
-      {0x439dd132248f913f, 0x5e3ec0d1c047baac},
-      {0x439dd132248f913f, 0x5e3ec0d1c047baac}}},
+     {{0xb3ac75b4faa71eb2, 0x5e3ec0d1c047baac},
+      {0xb3ac75b4faa71eb2, 0x5e3ec0d1c047baac},
+      {0xb3ac75b4faa71eb2, 0x5e3ec0d1c047baac}}},
     {16,  // Oil pastel sketch
      {{0xd17c38bcb68b603a, 0xa3ce1c8d1b4c0d1b},
       {0xd17c38bcb68b603a, 0xa3ce1c8d1b4c0d1b},
@@ -781,6 +781,8 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
       {12, 4, true},
       // Linear halftoning: the finest and the coarsest cells.
       {26, 0, false}, {26, 0, true},
+      // Painting 7: the strongest darkening.
+      {15, 3, true},
       // Painting 9: the largest and smallest blobs, the loosest and the
       // strictest seeds, the strongest edges.
       {27, 1, false}, {27, 1, true}, {27, 2, false}, {27, 2, true}, {27, 3, true},
@@ -937,7 +939,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {12, 0x8209ec87cdf57233},
       {13, 0x4bb13b4c7d487e02},
       {14, 0x39db2eecd1a59e80},
-      {15, 0x162694789c0d08d9},
+      {15, 0xd3009665fdd9c37c},
       {16, 0x5c48926253827519},
       {17, 0xc271c3dd66c561f0},
       {18, 0xc900625fea3a8dbe},

@@ -45,9 +45,9 @@ TEST_F(PaintingGoldenTest, RandomStrokes) {
     bool custom, x2;
   };
   const Case cases[] = {
-      {{"factory-like, even and odd sizes", 0x0fa83e09b5d2c5ae}, 15, 10, 61, 30, 30, 190, false, false},
-      {{"no opening phase", 0x5cc4edc188c2c9b2}, 3, 12, 47, 40, 80, 120, false, false},
-      {{"custom brush, X 2", 0x4069400a75cd7812}, 15, 5, 30, 25, 0, 220, true, true},
+      {{"factory-like, even and odd sizes", 0x6a45f1d9267eae82}, 15, 10, 61, 30, 30, 190, false, false},
+      {{"no opening phase", 0xaca215ef0ec23f0f}, 3, 12, 47, 40, 80, 120, false, false},
+      {{"custom brush, X 2", 0x9040149310dbc2a7}, 15, 5, 30, 25, 0, 220, true, true},
   };
   for (const Case& c : cases) {
     rt::Form4.EffectIndex = c.effect;
@@ -94,12 +94,12 @@ TEST_F(PaintingGoldenTest, RandomStrokesOnLargerPictures) {
     uint32_t seed;
   };
   const Case cases[] = {
-      {200, 150, 10, 61, 30, 30, 190, false, 0x716051ce29cac2dc, 0xceb8a938},
-      {183, 141, 10, 61, 30, 30, 190, false, 0x5cd6192af957846f, 0x3599ca7e},
-      {200, 150, 4, 30, 40, 30, 120, false, 0x93cc5d29f5831c6a, 0x7f77b05c},
-      {183, 141, 4, 30, 60, 0, 60, false, 0xa9a05b8351be023d, 0x7f77b05c},
-      {240, 180, 8, 40, 50, 30, 100, true, 0x78a97136350e0f8b, 0xc0dba144},
-      {161, 131, 6, 20, 80, 30, 30, false, 0xba5ffb9e3b8a010c, 0xfdb0cb56},
+      {200, 150, 10, 61, 30, 30, 190, false, 0xcd92c4d9aa2432b9, 0xceb8a938},
+      {183, 141, 10, 61, 30, 30, 190, false, 0x516b9227ba7f77f0, 0x3599ca7e},
+      {200, 150, 4, 30, 40, 30, 120, false, 0x3931b53c052b1e1b, 0x7f77b05c},
+      {183, 141, 4, 30, 60, 0, 60, false, 0xf7f01e751faf8c59, 0x7f77b05c},
+      {240, 180, 8, 40, 50, 30, 100, true, 0xec9a2682691650e9, 0xc0dba144},
+      {161, 131, 6, 20, 80, 30, 30, false, 0x18eeab5357f9cbfd, 0xfdb0cb56},
   };
   for (const Case& c : cases) {
     rt::Form4.EffectIndex = 15;
@@ -183,30 +183,30 @@ TEST_F(PaintingGoldenTest, EveryRunModeOnEvenAndOddPictures) {
       {Member::Painting1, RunMode::Preview, 77, 53, 0xb54bcff7cf14511d, 0x33398fe69dbb5bf3, 0x5956c045},
       {Member::Painting1, RunMode::Retouch, 96, 64, 0xc207c7bb88ac3d29, 0x47fe0d7eaf8e51e3, 0xc100a4ff},
       {Member::Painting1, RunMode::Retouch, 77, 53, 0xb54bcff7cf14511d, 0x47fe0d7eaf8e51e3, 0x5956c045},
-      {Member::Painting7, RunMode::FullSize, 96, 64, 0x9c56d3efd7e5d436, 0x47fe0d7eaf8e51e3, 0xf2931d02},
-      {Member::Painting7, RunMode::FullSize, 77, 53, 0x13a4516ecfae5e90, 0x47fe0d7eaf8e51e3, 0xceb8a938},
-      {Member::Painting7, RunMode::Preview, 96, 64, 0x9c56d3efd7e5d436, 0x3c080b501b0f8d5f, 0xf2931d02},
-      {Member::Painting7, RunMode::Preview, 77, 53, 0x13a4516ecfae5e90, 0x1042966b4952cd2f, 0xceb8a938},
-      {Member::Painting7, RunMode::Retouch, 96, 64, 0x9c56d3efd7e5d436, 0x47fe0d7eaf8e51e3, 0xf2931d02},
-      {Member::Painting7, RunMode::Retouch, 77, 53, 0x13a4516ecfae5e90, 0x47fe0d7eaf8e51e3, 0xceb8a938},
+      {Member::Painting7, RunMode::FullSize, 96, 64, 0xf650d47c2dc30645, 0x47fe0d7eaf8e51e3, 0xf2931d02},
+      {Member::Painting7, RunMode::FullSize, 77, 53, 0x4fcaffab27f33365, 0x47fe0d7eaf8e51e3, 0xceb8a938},
+      {Member::Painting7, RunMode::Preview, 96, 64, 0xf650d47c2dc30645, 0x3c080b501b0f8d5f, 0xf2931d02},
+      {Member::Painting7, RunMode::Preview, 77, 53, 0x4fcaffab27f33365, 0x1042966b4952cd2f, 0xceb8a938},
+      {Member::Painting7, RunMode::Retouch, 96, 64, 0xf650d47c2dc30645, 0x47fe0d7eaf8e51e3, 0xf2931d02},
+      {Member::Painting7, RunMode::Retouch, 77, 53, 0x4fcaffab27f33365, 0x47fe0d7eaf8e51e3, 0xceb8a938},
       {Member::Painting8, RunMode::FullSize, 96, 64, 0x12fdbeb720e4f7a5, 0x47fe0d7eaf8e51e3, 0xa12201eb},
       {Member::Painting8, RunMode::FullSize, 77, 53, 0x5da356ff271457fc, 0x47fe0d7eaf8e51e3, 0x6905a6a3},
       {Member::Painting8, RunMode::Preview, 96, 64, 0x12fdbeb720e4f7a5, 0x15fcf2adb7bcc50f, 0xa12201eb},
       {Member::Painting8, RunMode::Preview, 77, 53, 0x5da356ff271457fc, 0xfb3798ae9b32fb08, 0x6905a6a3},
       {Member::Painting8, RunMode::Retouch, 96, 64, 0x12fdbeb720e4f7a5, 0x47fe0d7eaf8e51e3, 0xa12201eb},
       {Member::Painting8, RunMode::Retouch, 77, 53, 0x5da356ff271457fc, 0x47fe0d7eaf8e51e3, 0x6905a6a3},
-      {Member::Painting7Fine, RunMode::FullSize, 200, 150, 0x72ae937059b772b4, 0x47fe0d7eaf8e51e3, 0x1a90ecca},
-      {Member::Painting7Fine, RunMode::FullSize, 183, 141, 0x7f97cd550524b428, 0x47fe0d7eaf8e51e3, 0xf0dc91c6},
-      {Member::Painting7Fine, RunMode::Preview, 200, 150, 0x72ae937059b772b4, 0x778c26e076ab9398, 0x1a90ecca},
-      {Member::Painting7Fine, RunMode::Preview, 183, 141, 0x7f97cd550524b428, 0x16df2061e224dd1c, 0xf0dc91c6},
-      {Member::Painting7Fine, RunMode::Retouch, 200, 150, 0x72ae937059b772b4, 0x47fe0d7eaf8e51e3, 0x1a90ecca},
-      {Member::Painting7Fine, RunMode::Retouch, 183, 141, 0x7f97cd550524b428, 0x47fe0d7eaf8e51e3, 0xf0dc91c6},
-      {Member::Painting7Twice, RunMode::FullSize, 200, 150, 0xb65bb66b996f264e, 0x47fe0d7eaf8e51e3, 0x8dcc554c},
-      {Member::Painting7Twice, RunMode::FullSize, 183, 141, 0x9f0f3ba8c2551692, 0x47fe0d7eaf8e51e3, 0x654cb872},
-      {Member::Painting7Twice, RunMode::Preview, 200, 150, 0xb65bb66b996f264e, 0x2aefd2b90a762812, 0x8dcc554c},
-      {Member::Painting7Twice, RunMode::Preview, 183, 141, 0x9f0f3ba8c2551692, 0x4254d84d42ec95f1, 0x654cb872},
-      {Member::Painting7Twice, RunMode::Retouch, 200, 150, 0xb65bb66b996f264e, 0x47fe0d7eaf8e51e3, 0x8dcc554c},
-      {Member::Painting7Twice, RunMode::Retouch, 183, 141, 0x9f0f3ba8c2551692, 0x47fe0d7eaf8e51e3, 0x654cb872},
+      {Member::Painting7Fine, RunMode::FullSize, 200, 150, 0x10a52af83fec1d28, 0x47fe0d7eaf8e51e3, 0x1a90ecca},
+      {Member::Painting7Fine, RunMode::FullSize, 183, 141, 0x02c154d7ef2858bd, 0x47fe0d7eaf8e51e3, 0xf0dc91c6},
+      {Member::Painting7Fine, RunMode::Preview, 200, 150, 0x10a52af83fec1d28, 0x778c26e076ab9398, 0x1a90ecca},
+      {Member::Painting7Fine, RunMode::Preview, 183, 141, 0x02c154d7ef2858bd, 0x16df2061e224dd1c, 0xf0dc91c6},
+      {Member::Painting7Fine, RunMode::Retouch, 200, 150, 0x10a52af83fec1d28, 0x47fe0d7eaf8e51e3, 0x1a90ecca},
+      {Member::Painting7Fine, RunMode::Retouch, 183, 141, 0x02c154d7ef2858bd, 0x47fe0d7eaf8e51e3, 0xf0dc91c6},
+      {Member::Painting7Twice, RunMode::FullSize, 200, 150, 0x33e0ae422ac74537, 0x47fe0d7eaf8e51e3, 0x8dcc554c},
+      {Member::Painting7Twice, RunMode::FullSize, 183, 141, 0xc032b3d45ef22a2a, 0x47fe0d7eaf8e51e3, 0x654cb872},
+      {Member::Painting7Twice, RunMode::Preview, 200, 150, 0x33e0ae422ac74537, 0x2aefd2b90a762812, 0x8dcc554c},
+      {Member::Painting7Twice, RunMode::Preview, 183, 141, 0xc032b3d45ef22a2a, 0x4254d84d42ec95f1, 0x654cb872},
+      {Member::Painting7Twice, RunMode::Retouch, 200, 150, 0x33e0ae422ac74537, 0x47fe0d7eaf8e51e3, 0x8dcc554c},
+      {Member::Painting7Twice, RunMode::Retouch, 183, 141, 0xc032b3d45ef22a2a, 0x47fe0d7eaf8e51e3, 0x654cb872},
   };
   // The preview shows the busy picture over the work, as in the program.
   for (const Case& c : cases) {
