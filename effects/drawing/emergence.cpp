@@ -787,6 +787,23 @@ class EmergenceRun {
   std::vector<uint8_t> colourRow_;
 };
 
+// The small shapes' corners are clamped into the picture, so near a side
+// they are squeezed against it and few of those that are kept cover its
+// outer lines (on a busy picture the top row gets a seventh of the kept
+// triangles' pixels that the fourteenth row gets): the outer lines keep the
+// colours of the first large shapes, lighter or darker than the mosaic
+// inside them. Towards the bottom and right, besides, the preparation's
+// detail enhancement reads its window's margin as white and darkens the
+// source's outer lines, the more the higher the contrast slider. They take
+// the mosaic inside them: three lines at the top and left, the reach of
+// the enhancement's window at the bottom and right.
+constexpr int kSqueezedLines = 3;
+
+void MendSides(Bitmap& Dst) {
+  MirrorBorderFromInside(Dst, kSqueezedLines, BorderSides::All);
+  MirrorBorderFromInside(Dst, kEnhanceDetailReach, BorderSides::RightAndBottom);
+}
+
 }  // namespace
 
 void ApplyRandomPolygons(Bitmap& Src, Bitmap& Dst) {
@@ -795,17 +812,16 @@ void ApplyRandomPolygons(Bitmap& Src, Bitmap& Dst) {
   // each edge's end, and its corners stay inside the picture, so the last
   // column and row are reached only by the outlines along them and keep
   // the colours of the first large polygons, lighter or darker than the
-  // lines inside: they take the row and column just inside them.
-  MirrorBorderFromInside(Dst, 1, BorderSides::RightAndBottom);
+  // lines inside.
+  MendSides(Dst);
 }
 
 void ApplyShadedTriangles(Bitmap& Src, Bitmap& Dst) {
   EmergenceRun(Src, Dst, EmergenceShape::ShadedTriangle).Run();
   // A shaded triangle never fills the row of its lowest corner nor the
   // column its right edge ends on, and corners stay inside the picture, so
-  // the page's black would stay in the last row and column: they take the
-  // row and column just inside them.
-  MirrorBorderFromInside(Dst, 1, BorderSides::RightAndBottom);
+  // the page's black would stay in the last row and column.
+  MendSides(Dst);
 }
 
 }  // namespace quill

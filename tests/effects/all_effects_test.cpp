@@ -491,9 +491,9 @@ const GoldenRow kGolden[] = {
       {0x27ab35b9013667cf, 0x95aab5fced0d1a09},
       {0x27ab35b9013667cf, 0x95aab5fced0d1a09}}},
     {22,  // Emergence
-     {{0x451ad1382d3e8036, 0x775b1b02b38c954c},
-      {0xd1f81a6a70da9ef2, 0x3f837611720aaab7},
-      {0x451ad1382d3e8036, 0x775b1b02b38c954c}}},
+     {{0x2937f912171439f3, 0x775b1b02b38c954c},
+      {0xc9906cf7a78453b9, 0x3f837611720aaab7},
+      {0x2937f912171439f3, 0x775b1b02b38c954c}}},
     {23,  // Pencil sketch 4
      {{0xfaa10a1d8b60a3d2, 0xf23f073a508d0c3e},
       {0xfaa10a1d8b60a3d2, 0xf23f073a508d0c3e},
@@ -503,9 +503,9 @@ const GoldenRow kGolden[] = {
       {0x295923445b64f380, 0xe1ef6feb3b989cf2},
       {0x295923445b64f380, 0xe1ef6feb3b989cf2}}},
     {25,  // Emergence 2
-     {{0x6c48bef4cf3a3dfe, 0xce59c7cc6721234c},
-      {0x6c48bef4cf3a3dfe, 0xce59c7cc6721234c},
-      {0x6c48bef4cf3a3dfe, 0xce59c7cc6721234c}}},
+     {{0x09a93f1328145eb8, 0xce59c7cc6721234c},
+      {0x09a93f1328145eb8, 0xce59c7cc6721234c},
+      {0x09a93f1328145eb8, 0xce59c7cc6721234c}}},
     {26,  // Linear halftoning
      {{0x235d1305eccbf752, 0x540e2ca6d0c85ba4},
       {0x235d1305eccbf752, 0x540e2ca6d0c85ba4},
@@ -788,6 +788,9 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
       {27, 1, false}, {27, 1, true}, {27, 2, false}, {27, 2, true}, {27, 3, true},
       // Oil pastel sketch: no strokes (the edge layer alone), the strongest edges.
       {16, 2, false}, {16, 3, true},
+      // Emergence with the contrast slider at its most; emergence 2 with
+      // the first two sliders at their most and the contrast at either end.
+      {22, 2, true}, {25, 0, true}, {25, 1, true}, {25, 2, false}, {25, 2, true},
   };
   for (const auto& row : rows) {
     Prepare(row.id, RunMode::FullSize);
@@ -946,10 +949,10 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {19, 0xbe3ef1a830a37b78},
       {20, 0x2ab72e6b15dc4ffc},
       {21, 0xae54c487e835d6b6},
-      {22, 0xdde32916d8fc2bfc},
+      {22, 0x3c7d3a7fabbdee2f},
       {23, 0x3fab2289fb872d23},
       {24, 0x3991e375dba7dac7},
-      {25, 0xabfb90736165442e},
+      {25, 0x5e92dc7e3e161f97},
       {26, 0x9234b45833b32768},
       {27, 0xdb0c31bf993437f5},
       {28, 0xdd1d09bbd43a430c},

@@ -31,21 +31,21 @@ TEST(EmergenceGolden, BothShapesInEveryForm) {
   };
   const Case cases[] = {
       {"polygons, full size", ApplyRandomPolygons, RunMode::FullSize, 160, 120, {100, 80, 30, 25, 130},
-       0x9a59ed48fb1b6745},
+       0xc37333a409ce5b25},
       {"polygons, odd size", ApplyRandomPolygons, RunMode::FullSize, 131, 97, {60, 40, 5, 60, 20},
-       0x4295ce6657013efd},
+       0x4db086915dd28439},
       {"polygons, preview", ApplyRandomPolygons, RunMode::Preview, 110, 110, {100, 80, 30, 25, 130},
-       0x714ed2c1df558422},
+       0xa71fae2a040eba0e},
       {"polygons, retouch", ApplyRandomPolygons, RunMode::Retouch, 47, 33, {100, 80, 30, 25, 130},
-       0x0b60ac1461a0168a},
+       0xf968f75219e1dc9b},
       {"triangles, full size", ApplyShadedTriangles, RunMode::FullSize, 160, 120, {130, 100, 10, 15, 180},
-       0xe741f586b9eb528d},
+       0xdb40e0f6ec5a9158},
       {"triangles, odd size", ApplyShadedTriangles, RunMode::FullSize, 131, 97, {70, 30, 2, 40, 60},
-       0x55749f85e0f600b3},
+       0xd8970cc79fa68d02},
       {"triangles, preview", ApplyShadedTriangles, RunMode::Preview, 110, 110, {130, 100, 10, 15, 180},
-       0xb166a025979bf775},
+       0x54efb5b89f6237a4},
       {"triangles, retouch", ApplyShadedTriangles, RunMode::Retouch, 47, 33, {130, 100, 10, 15, 180},
-       0x590481cf75f8f4ce},
+       0xf7cfc0e80d5cb619},
   };
   for (const Case& c : cases) {
     RuntimeFixtureGuard guard;
