@@ -22,6 +22,11 @@ constexpr int kTurnDegrees = 30;
 // the sketch draws as edges; turned back, they lie on the outer two rows and
 // columns of the result.
 constexpr int kTurnedEdgeLines = 2;
+// After the nearest-neighbour turns, at the bottom and right every other
+// pixel of the third line is an edge of the turned border too: on the dark
+// parts of a picture a dotted line, lighter than the hatching inside with
+// the least edge darkening, darker with the brightest paper.
+constexpr int kCheckedTurnEdgeLines = 3;
 // The strip holds the shade for brightness L at column 2 L.
 constexpr int kStripColumns = 2 * 255 + 1;
 constexpr int kStripMinRows = 4;
@@ -223,6 +228,8 @@ void RunPencilSketchChain(const Bitmap& Src, Bitmap& Dst, PencilSketchTurn Turn)
   // Those two lines would frame the sketch in dark strokes the inside does
   // not have: they take the hatching just inside them instead.
   MirrorBorderFromInside(Dst, kTurnedEdgeLines);
+  if (Turn == PencilSketchTurn::Checked)
+    MirrorBorderFromInside(Dst, kCheckedTurnEdgeLines, BorderSides::RightAndBottom);
 }
 
 }  // namespace quill

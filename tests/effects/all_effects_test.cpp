@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "effects/drawing/abstract.h"
@@ -400,9 +401,9 @@ struct GoldenRow {
 // it prints the table as it now stands.
 const GoldenRow kGolden[] = {
     {0,  // Pencil sketch 1
-     {{0x69dd1fc2554eec91, 0x70ee89d426d66803},
-      {0x69dd1fc2554eec91, 0x70ee89d426d66803},
-      {0x69dd1fc2554eec91, 0x70ee89d426d66803}}},
+     {{0xb63b0490f6554481, 0x70ee89d426d66803},
+      {0xb63b0490f6554481, 0x70ee89d426d66803},
+      {0xb63b0490f6554481, 0x70ee89d426d66803}}},
     {1,  // Pencil sketch 2
      {{0x18de0be3ba54438d, 0x8f092f3dbfc746a1},
       {0x18de0be3ba54438d, 0x8f092f3dbfc746a1},
@@ -801,6 +802,22 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
   }
 }
 
+// Pencil sketch 1 on a dark picture, with the edges drawn light (the second
+// slider at its least) or the paper at its brightest (the fourth at its
+// most): the turned border's edges along the bottom and right, a dotted
+// third line there, show against the hatching (on the busy picture edges
+// are everywhere and they do not).
+TEST_F(AllEffectsTest, PencilSketch1LeavesNoLineAlongTheSidesOfADarkPicture) {
+  Bitmap photo(224, 168);
+  photo.Fill(clBlack);
+  for (const auto& [slot, most] : {std::pair{1, false}, std::pair{3, true}}) {
+    Prepare(0, RunMode::FullSize);
+    rt::TrackBar& slider = rt::Form4.SliderOfSlot(slot);
+    slider.SetPositionSilently(most ? slider.Max() : slider.Min());
+    EXPECT_EQ(BandsAtTheSides(photo, RunPrepared(0, photo)), "") << "slider " << slot + 1 << " at " << Slot(slot);
+  }
+}
+
 // Emergence on a dark photograph: the last row and column, which its
 // polygons reach only along their outlines, keep the colours of the first
 // large polygons, lighter than the lines inside them.
@@ -927,7 +944,7 @@ uint64_t TextHash(const std::string& s) {
 TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
   const int id = GetParam();
   static const std::map<int, uint64_t> pinned = {
-      {0, 0xa06fbe844ff4cece},
+      {0, 0x7694dfd908802b8f},
       {1, 0x6cb773d6cfb1b095},
       {2, 0xfd764656903f9966},
       {3, 0xbb1b793716e5e24f},
