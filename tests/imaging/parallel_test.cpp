@@ -259,17 +259,16 @@ TEST(ParallelForTest, AnIdlePoolSleeps) {
 // the effects hand them out: every range runs once, and the helpers beyond
 // the cap stop looking for work while the jobs keep coming, where before
 // every helper looked through each pause between two jobs.
-TEST(ParallelForTest, HelpersBeyondACapSleepWhileCappedJobsKeepComing) {
-  ThreadCountGuard guard;
-  SetThreadCount(8);
-  for (int job = 0; job < 100; ++job) ParallelFor(0, 64, 1, [](int, int) {});  // every helper looking
+// One round of capped jobs for 400 ms: the number of helpers seen awake at
+// the middle of the looks taken after the first 100 ms.
+int AwakeWhileCappedJobsKeepComing() {
   std::vector<int> counts(32), awakeSeen;
   const auto start = std::chrono::steady_clock::now();
   for (int job = 0; std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400); ++job) {
     ParallelFor(0, 32, 1, [&](int first, int last) {
       for (int i = first; i < last; ++i) ++counts[static_cast<size_t>(i)];
     }, 3);
-    for (int i = 0; i < 32; ++i) ASSERT_EQ(counts[static_cast<size_t>(i)], job + 1) << "job " << job;
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(counts[static_cast<size_t>(i)], job + 1) << "job " << job;
     const auto pause = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - pause < std::chrono::microseconds(50)) {
     }
@@ -283,9 +282,24 @@ TEST(ParallelForTest, HelpersBeyondACapSleepWhileCappedJobsKeepComing) {
       if (OtherThreadsAwake(&others, &awake)) awakeSeen.push_back(awake);
     }
   }
-  ASSERT_FALSE(awakeSeen.empty());
+  EXPECT_FALSE(awakeSeen.empty());
+  if (awakeSeen.empty()) return 0;
   std::sort(awakeSeen.begin(), awakeSeen.end());
-  EXPECT_LE(awakeSeen[awakeSeen.size() / 2], 2) << "the middle of " << awakeSeen.size() << " looks";
+  return awakeSeen[awakeSeen.size() / 2];
+}
+
+TEST(ParallelForTest, HelpersBeyondACapSleepWhileCappedJobsKeepComing) {
+  ThreadCountGuard guard;
+  SetThreadCount(8);
+  for (int job = 0; job < 100; ++job) ParallelFor(0, 64, 1, [](int, int) {});  // every helper looking
+  // A machine loaded by other work can keep the helpers from their sleep
+  // for a whole round; helpers that never sleep are awake in every round.
+  int awake = 0;
+  for (int round = 0; round < 3; ++round) {
+    awake = AwakeWhileCappedJobsKeepComing();
+    if (awake <= 2) break;
+  }
+  EXPECT_LE(awake, 2) << "the middle of the looks in the last of three rounds";
 }
 
 // The environment variable is read by a fresh process: this binary again.
