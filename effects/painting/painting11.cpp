@@ -31,6 +31,7 @@ constexpr int kSmallestSide = 7;
 constexpr int kSteps = 1000;
 constexpr int kFirstStepsByErase = 997;
 constexpr int kRandomCentreSteps = 971;
+constexpr int kLeastSearchedCentre = 5;  // the searched centres' least x and y
 constexpr int kHalvingPeriod = 125;
 constexpr int kBestScoreStart = -90000000;
 constexpr int64_t kPumpAfterMs = 500;
@@ -474,6 +475,193 @@ int StepSize(int step, double& R, const Painting11Plan& plan, int W, int H) {
   return std::min(std::min(std::max(S0, plan.MinSize), W / 2), H / 2);
 }
 
+// The outer lines of every side, painted as the lines inside them are. The
+// searched centres keep 5 lines off the top and left and 1 off the bottom
+// and right (the first steps' random ones 1 off every side), so a line
+// within a stroke's reach of a side lies under fewer tries than a line
+// inside: with small strokes the page, or the drawing painted over, showed
+// there as a pale rim up to 5 lines deep. A copy of the painting takes every
+// kept stroke and, besides, the tries a search reaching past the limit of
+// the centres would have made there: each candidate within a stroke's reach
+// of the limit stands also for its mirror image past it, and when the best
+// of those scores higher on the copy than every candidate, the stamp is
+// tried there on the copy. A random centre's mirror images are tried as
+// they are. Past the right and the bottom the mirror images lie outside the
+// picture, where the search reads no score of their own (they take the last
+// block's), so there each kept stroke's twin, its centre mirrored past the
+// side, is tried as well. A try on the copy is tinted with the source under
+// its centre (the nearest pixel of the picture) and kept for a gain in
+// proportion to the part of its stamp that falls in the picture, the last
+// row and column counted. At the end the outer lines take the copy's; the
+// painting, and so every try and every pixel further in, stays as it was.
+class SideLines {
+ public:
+  // Depth: the lines that the smallest stamps of the run (the last step's,
+  // turned at most to a side of 1.42 times theirs) reach from fewer centres.
+  SideLines(const Bitmap& Src, const Bitmap& Dst, const Bitmap& edges, int leastSize)
+      : src_(Src), edges_(edges), copy_(Dst.Width() + 1, Dst.Height() + 1, Dst.Format()) {
+    // One line more on the right and at the bottom, which nothing reads:
+    // the judging of a try leaves out the last row and column of the
+    // picture it is given, and those of the picture lie along the sides.
+    const size_t row = static_cast<size_t>(Dst.Width()) * Dst.BytesPerPixel();
+    for (int y = 0; y < Dst.Height(); ++y) std::memcpy(copy_.ScanLine(y), Dst.ScanLine(y), row);
+    const int turned = leastSize + (leastSize * 5 + 11) / 12 + 2;
+    const int half = turned / 2;
+    near_ = 4 + turned - half;
+    far_ = half + 1;
+  }
+
+  // A step's stamp, before its tries: the sums of its alphas over every
+  // corner rectangle, from which a try past a side takes the part in the
+  // picture.
+  void NewStamp(const Bitmap& stamp) {
+    const int w = stamp.Width(), h = stamp.Height();
+    sums_.assign(static_cast<size_t>(w + 1) * (h + 1), 0);
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* a = stamp.ScanLine(y) + 3;
+      int64_t row = 0;
+      for (int x = 0; x < w; ++x, a += 4) {
+        row += *a;
+        sums_[static_cast<size_t>(y + 1) * (w + 1) + x + 1] = sums_[static_cast<size_t>(y) * (w + 1) + x + 1] + row;
+      }
+    }
+  }
+
+  void StartTry() { best_ = bestInside_ = kBestScoreStart; }
+
+  // A searched candidate (x, y) with its score on the painting, for a stamp
+  // of half side h.
+  void Candidate(int x, int y, int score, const Bitmap& stamp, int h) {
+    const int W = src_.Width(), H = src_.Height();
+    if (x > near_ + h + kLeastSearchedCentre && x < W - 2 - h && y > near_ + h + kLeastSearchedCentre &&
+        y < H - 2 - h) {
+      // Out of every mirror's reach, where the copy is the painting.
+      bestInside_ = std::max(bestInside_, score);
+      return;
+    }
+    // Near a side the candidate is scored on the copy: the painting there
+    // lacks the strokes past the side, and its own score would outbid every
+    // mirror image.
+    bestInside_ = std::max(bestInside_, ScoreOnCopy(x, y));
+    const int limit2 = 2 * kLeastSearchedCentre - 1;  // twice the mirror line
+    const int xs[3] = {x, limit2 - x, 2 * W - 3 - x}, ys[3] = {y, limit2 - y, 2 * H - 3 - y};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        if ((i == 0 && j == 0) || !Reaches(xs[i] - h, ys[j] - h, stamp)) continue;
+        const int mirrored = ScoreOnCopy(std::clamp(xs[i], 1, W - 2), std::clamp(ys[j], 1, H - 2));
+        if (mirrored > best_) {
+          best_ = mirrored;
+          bestX_ = xs[i];
+          bestY_ = ys[j];
+        }
+      }
+  }
+
+  // A stroke the painting kept at (X, Y), `tinted` the stamp's tint; with
+  // `searched`, at a searched centre.
+  void Kept(Bitmap& stamp, TColor& tinted, int X, int Y, int h, int64_t minGain, bool rows24, bool searched) {
+    const int W = src_.Width(), H = src_.Height();
+    // The copy is read only within reach of the sides (the candidates
+    // scored on it and the squares tried on it), by this step's stamps and
+    // the ones after them, whose half sides are at most 1.42 times this
+    // one's and a line: a stroke further in is left out of it.
+    const int reach = near_ + h * 3 / 2 + kLeastSearchedCentre + 4;
+    if (X - h > reach && Y - h > reach && X + h < W - reach && Y + h < H - reach) return;
+    copy_.GetCanvas().Draw(X - h, Y - h, stamp);
+    if (!searched) return;
+    const int xs[2] = {X, 2 * W - 3 - X}, ys[2] = {Y, 2 * H - 3 - Y};
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i)
+        if ((i || j) && Reaches(xs[i] - h, ys[j] - h, stamp)) Try(stamp, tinted, xs[i], ys[j], h, minGain, rows24);
+  }
+
+  // After a try at the random centre (X, Y).
+  void TriedRandomCentre(Bitmap& stamp, TColor& tinted, int X, int Y, int h, int64_t minGain, bool rows24) {
+    const int W = src_.Width(), H = src_.Height();
+    const int xs[3] = {X, 1 - X, 2 * W - 3 - X}, ys[3] = {Y, 1 - Y, 2 * H - 3 - Y};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i)
+        if ((i || j) && Reaches(xs[i] - h, ys[j] - h, stamp)) Try(stamp, tinted, xs[i], ys[j], h, minGain, rows24);
+  }
+
+  // After a searched try.
+  void TriedSearch(Bitmap& stamp, TColor& tinted, int h, int64_t minGain, bool rows24) {
+    if (best_ > bestInside_) Try(stamp, tinted, bestX_, bestY_, h, minGain, rows24);
+  }
+
+  // The outer lines of Dst take the copy's.
+  void Finish(Bitmap& Dst) const {
+    const int W = Dst.Width(), H = Dst.Height(), bpp = Dst.BytesPerPixel();
+    const int left = std::min(near_, W), right = std::max(W - far_, left);
+    for (int y = 0; y < H; ++y) {
+      const uint8_t* from = copy_.ScanLine(y);
+      uint8_t* to = Dst.ScanLine(y);
+      if (y < near_ || y >= H - far_) {
+        std::memcpy(to, from, static_cast<size_t>(W) * bpp);
+        continue;
+      }
+      std::memcpy(to, from, static_cast<size_t>(left) * bpp);
+      std::memcpy(to + static_cast<size_t>(right) * bpp, from + static_cast<size_t>(right) * bpp,
+                  static_cast<size_t>(W - right) * bpp);
+    }
+  }
+
+ private:
+  // The search's score of (x, y), 1 .. W - 2 and 1 .. H - 2, on the copy.
+  int ScoreOnCopy(int x, int y) const {
+    int score = 3 * (255 - edges_.ScanLine(y)[static_cast<size_t>(x) * 3 + 2]);
+    for (int dy = -1; dy <= 1; ++dy) {
+      const uint8_t* a = src_.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
+      const uint8_t* b = copy_.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
+      score += PixelDistance(a, b) + PixelDistance(a + 3, b + 3) + PixelDistance(a + 6, b + 6);
+    }
+    return score;
+  }
+
+  // Whether the stamp with its corner at (x, y) covers any of the outer lines.
+  bool Reaches(int x, int y, const Bitmap& stamp) const {
+    const int W = src_.Width(), H = src_.Height(), w = stamp.Width(), h = stamp.Height();
+    if (x + w <= 0 || y + h <= 0 || x >= W || y >= H) return false;
+    return x < near_ || y < near_ || x + w > W - far_ || y + h > H - far_;
+  }
+
+  // The stamp tried on the copy centred (X, Y).
+  void Try(Bitmap& stamp, TColor& tinted, int X, int Y, int h, int64_t minGain, bool rows24) {
+    const int W = src_.Width(), H = src_.Height();
+    const uint8_t* c = src_.ScanLine(std::clamp(Y, 0, H - 1)) + static_cast<size_t>(std::clamp(X, 0, W - 1)) * 3;
+    const TColor colour = RGB(c[2], c[1], c[0]);
+    const TRect square = Rect(X - h, Y - h, X + h, Y + h);
+    // The stamp's alphas in the picture, and in all.
+    const int w = stamp.Width(), sh = stamp.Height();
+    const int x0 = std::clamp(h - X, 0, w), x1 = std::clamp(W - X + h, x0, w);
+    const int y0 = std::clamp(h - Y, 0, sh), y1 = std::clamp(H - Y + h, y0, sh);
+    const auto sum = [&](int x, int y) { return sums_[static_cast<size_t>(y) * (w + 1) + x]; };
+    const int64_t inside = sum(x1, y1) - sum(x0, y1) - sum(x1, y0) + sum(x0, y0), all = sum(w, sh);
+    const int64_t least = all ? minGain * inside / all : 0;
+    if (rows24) {
+      if (Painting11StampGain(src_, copy_, stamp, TPoint{X - h, Y - h}, colour, square) < least) return;
+      if (colour != tinted) TintBrush(stamp, colour);
+      tinted = colour;
+    } else {
+      if (colour != tinted) TintBrush(stamp, colour);
+      tinted = colour;
+      if (trial_.Empty()) trial_ = copy_;
+      trial_.GetCanvas().CopyRect(square, copy_, square);
+      trial_.GetCanvas().Draw(X - h, Y - h, stamp);
+      if (RegionDifference(src_, copy_, square) - RegionDifference(src_, trial_, square) < least) return;
+    }
+    copy_.GetCanvas().Draw(X - h, Y - h, stamp);
+  }
+
+  const Bitmap& src_;
+  const Bitmap& edges_;
+  Bitmap copy_, trial_;  // the trial only for pictures not of 24 bits
+  std::vector<int64_t> sums_;  // the stamp's alphas summed from its corner
+  int near_ = 0, far_ = 0;  // the depth on the top and left, on the bottom and right
+  int best_ = kBestScoreStart, bestX_ = 0, bestY_ = 0;  // the best mirror image of a try's candidates
+  int bestInside_ = kBestScoreStart;                      // the best of its candidates, on the copy
+};
+
 }  // namespace
 
 void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int Slot2, int Slot3, int Slot4) {
@@ -506,6 +694,10 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
   Bitmap edges(W, H);
   DrawEdgeStrokes(Src, edges, 4, 180, 20);
   double R = plan.MaxSize;
+  double leastR = R;
+  int leastSize = 0;
+  for (int step = kSteps; step >= 0; --step) leastSize = StepSize(step, leastR, plan, W, H);
+  SideLines sides(Src, Dst, edges, leastSize);
   TipCache tips;
   int64_t since = rt::host().StopwatchMilliseconds();
   int64_t budget = 1200;
@@ -526,12 +718,14 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
     const int h = S / 2;
     const int T = std::max(plan.Density * (256 - S) / 50, 0);
     const int count = (kSteps - step) / plan.SampleDivisor + 1;
+    sides.NewStamp(stamp);
     TColor tinted = clNone;  // no tint on the freshly turned stamp yet
     for (int rep = 0; rep <= plan.Reps; ++rep) {
       bool stopped = false;
       const auto tries = [&] {
         for (int tr = 0; tr <= T; ++tr) {
           int X = 0, Y = 0;
+          sides.StartTry();
           if (step >= kRandomCentreSteps) {
             X = rt::Random(W - 2) + 1;
             Y = rt::Random(H - 2) + 1;
@@ -541,7 +735,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
             // pixels around it are from the source's.
             int best = kBestScoreStart;
             for (int c = 0; c < count; ++c) {
-              const int x = rt::Random(W - 6) + 5, y = rt::Random(H - 6) + 5;
+              const int x = rt::Random(W - 6) + kLeastSearchedCentre, y = rt::Random(H - 6) + kLeastSearchedCentre;
               int score = 3 * (255 - edges.ScanLine(y)[static_cast<size_t>(x) * 3 + 2]);
               for (int dy = -1; dy <= 1; ++dy) {
                 const uint8_t* a = Src.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
@@ -553,6 +747,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
                 X = x;
                 Y = y;
               }
+              sides.Candidate(x, y, score, stamp, h);
             }
           }
           const uint8_t* c = Src.ScanLine(Y) + static_cast<size_t>(X) * 3;
@@ -567,6 +762,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
               if (colour != tinted) TintBrush(stamp, colour);
               tinted = colour;
               Dst.GetCanvas().Draw(X - h, Y - h, stamp);
+              sides.Kept(stamp, tinted, X, Y, h, minGain, rows24, step < kRandomCentreSteps);
             }
           } else {
             if (colour != tinted) TintBrush(stamp, colour);
@@ -575,8 +771,15 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
             trial.GetCanvas().Draw(X - h, Y - h, stamp);
             const int64_t before = RegionDifference(Src, Dst, square);
             const int64_t after = RegionDifference(Src, trial, square);
-            if (before - after >= minGain) Dst.GetCanvas().Draw(X - h, Y - h, stamp);
+            if (before - after >= minGain) {
+              Dst.GetCanvas().Draw(X - h, Y - h, stamp);
+              sides.Kept(stamp, tinted, X, Y, h, minGain, rows24, step < kRandomCentreSteps);
+            }
           }
+          if (step >= kRandomCentreSteps)
+            sides.TriedRandomCentre(stamp, tinted, X, Y, h, minGain, rows24);
+          else
+            sides.TriedSearch(stamp, tinted, h, minGain, rows24);
           if (rt::Form2.StopRequested) {
             stopped = true;
             return;
@@ -600,6 +803,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
         tries();
       }
       if (stopped) {
+        sides.Finish(Dst);
         tips.LeaveLastInRepository();
         ShowProgress(1001, 1000, 2, 2);
         return;
@@ -628,6 +832,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
       }
     }
   }
+  sides.Finish(Dst);
   tips.LeaveLastInRepository();
   ShowProgress(1001, 1000, 1, 1);
 }

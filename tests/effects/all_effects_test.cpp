@@ -525,9 +525,10 @@ const GoldenRow kGolden[] = {
       {0xa5f4e6a9b88319d9, 0x0d3ddde0c02a67eb},
       {0xa5f4e6a9b88319d9, 0x0d3ddde0c02a67eb}}},
     {30,  // Painting 11
-     {{0x1d91925eb5bb370e, 0xc69e102303e2f425},
-      {0x1d91925eb5bb370e, 0xc69e102303e2f425},
-      {0x1d91925eb5bb370e, 0xc69e102303e2f425}}},
+     {{0xdf9a7c3c1b17abbc, 0x1603cbaf9e6b5d19},
+      {0xdf9a7c3c1b17abbc, 0x1603cbaf9e6b5d19},
+      {0xdf9a7c3c1b17abbc, 0x1603cbaf9e6b5d19}},
+     24},
 };
 
 TEST_F(AllEffectsTest, EveryEffectDrawsItsPinnedPictures) {
@@ -792,6 +793,8 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
       // Emergence with the contrast slider at its most; emergence 2 with
       // the first two sliders at their most and the contrast at either end.
       {22, 2, true}, {25, 0, true}, {25, 1, true}, {25, 2, false}, {25, 2, true},
+      // Painting 11: the smallest strokes alone left the page along the sides.
+      {30, 1, false},
   };
   for (const auto& row : rows) {
     Prepare(row.id, RunMode::FullSize);
@@ -974,7 +977,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {27, 0xdb0c31bf993437f5},
       {28, 0xdd1d09bbd43a430c},
       {29, 0x01cb117ba24b8e28},
-      {30, 0x4ae40441de11702f},
+      {30, 0xc2473dd7973aae13},
   };
   for (int threads : kThreadCounts) {
     ThreadCountGuard guard(threads);

@@ -244,13 +244,13 @@ TEST_F(StrokePaintingsGoldenTest, Painting11) {
     uint64_t hash, tip;
   };
   const Case cases[] = {
-      {"full size, blit turn", RunMode::FullSize, 160, 120, true, false, {10, 20, 50, 0, 255}, 0x09b858b64a5663bc,
+      {"full size, blit turn", RunMode::FullSize, 160, 120, true, false, {10, 20, 50, 0, 255}, 0x263dd71a2a02a0b0,
        0x63169f166b1f1140},
       {"odd size, checked turn, faded, erase ticked", RunMode::FullSize, 131, 97, false, true, {5, 40, 30, 60, 200},
-       0x3b381ae0ca2c8c5a, 0xef3b74b338b67cd2},
-      {"preview", RunMode::Preview, 110, 110, true, false, {10, 100, 20, 0, 127}, 0xcb6285e4ab3703b7,
+       0x910dab7a804064a3, 0xef3b74b338b67cd2},
+      {"preview", RunMode::Preview, 110, 110, true, false, {10, 100, 20, 0, 127}, 0x44d54703fe98b529,
        0xf3a8472d01b81dd9},
-      {"retouch", RunMode::Retouch, 47, 33, true, false, {10, 100, 20, 0, 127}, 0x89f1d0e3f0704b9f,
+      {"retouch", RunMode::Retouch, 47, 33, true, false, {10, 100, 20, 0, 127}, 0x5d90fd5b2fadd1c4,
        0x63169f166b1f1140},
   };
   for (const Case& c : cases) {
