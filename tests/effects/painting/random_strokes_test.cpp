@@ -320,8 +320,8 @@ TEST_F(RandomStrokesTest, SameWithAnyNumberOfThreads) {
   ExpectEachCaseSameAtEveryThreadCount(cases, [&](const Case& c) { return RunAsText(*c.source, *c.values, c.stop); });
 }
 
-// From a megapixel on, with more than one thread, the strokes between two
-// changes of brush go in windows judged on the pool: the same painting,
+// From half a megapixel on, with more than one thread, the strokes between
+// two changes of brush go in windows judged on the pool: the same painting,
 // generator, pumps, progress and work picture as one thread gives, at
 // small budgets so that the test stays quick, the opening's large even
 // strokes among them, finished and stopped.
