@@ -150,6 +150,53 @@ inline int64_t InkError(const uint8_t* sp, const uint8_t* dp, const InkPixel& p,
   return e;
 }
 
+// How many of a set of rectangles cover each cell of 64 x 64 pixels of a
+// picture, each rectangle taken as far as it lies on the picture: a place
+// on the picture, or a rectangle holding one, that meets a rectangle of the
+// set lies in a cell it covers, so one that lies in none is known to meet
+// none of them without a look at each.
+class CoveredCells {
+ public:
+  void Start(int W, int H) {
+    W_ = W;
+    H_ = H;
+    per_row_ = (W >> kShift) + 1;
+    count_.assign(static_cast<size_t>(per_row_) * static_cast<size_t>((H >> kShift) + 1), 0);
+  }
+  // By +1 when r joins the set, -1 when it leaves.
+  void Add(const TRect& r, int By) {
+    int cx0, cy0, cx1, cy1;
+    if (!Cells(r, cx0, cy0, cx1, cy1)) return;
+    for (int cy = cy0; cy <= cy1; ++cy)
+      for (int cx = cx0; cx <= cx1; ++cx) count_[At(cx, cy)] += By;
+  }
+  bool MayMeet(const TRect& r) const {
+    int cx0, cy0, cx1, cy1;
+    if (!Cells(r, cx0, cy0, cx1, cy1)) return false;
+    for (int cy = cy0; cy <= cy1; ++cy)
+      for (int cx = cx0; cx <= cx1; ++cx)
+        if (count_[At(cx, cy)] != 0) return true;
+    return false;
+  }
+  bool MayHold(int x, int y) const { return count_[At(x >> kShift, y >> kShift)] != 0; }
+
+ private:
+  static constexpr int kShift = 6;
+  size_t At(int cx, int cy) const {
+    return static_cast<size_t>(cy) * static_cast<size_t>(per_row_) + static_cast<size_t>(cx);
+  }
+  bool Cells(const TRect& r, int& cx0, int& cy0, int& cx1, int& cy1) const {
+    if (r.Left >= r.Right || r.Top >= r.Bottom) return false;
+    cx0 = std::clamp(r.Left, 0, W_ - 1) >> kShift;
+    cx1 = std::clamp(r.Right - 1, 0, W_ - 1) >> kShift;
+    cy0 = std::clamp(r.Top, 0, H_ - 1) >> kShift;
+    cy1 = std::clamp(r.Bottom - 1, 0, H_ - 1) >> kShift;
+    return true;
+  }
+  int W_ = 0, H_ = 0, per_row_ = 0;
+  std::vector<int> count_;
+};
+
 // The state of one run.
 struct Painter {
   Bitmap& src;
@@ -1096,6 +1143,9 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   ChangeLog kept;
   std::vector<int> waiting, meeting;
   std::vector<TRect> waiting_areas;
+  // The cells the waiting strokes' squares cover: most strokes' squares and
+  // probes lie in none, and need no look at the waiting strokes one by one.
+  CoveredCells waiting_cells;
   // Copies of the rows above the bands (odd brushes): the first band of
   // each stroke that has one and where its rows start.
   std::vector<int> above_first;
@@ -1104,6 +1154,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   for (Painter::BrushAhead& next : P.ahead) next.sums.Bind(Source, Destination);
   if (speculate) {
     P.StartCells();
+    waiting_cells.Start(P.W, P.H);
     P.table.state.resize(kMostPlacesAhead + 2);
     P.table.at.resize(kMostPlacesAhead + 2);
     P.table.differs.resize(kMostPlacesAhead + 2);
@@ -1125,6 +1176,11 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       // meets are drawn before it is looked at again, the others go on
       // waiting. The squares of waiting strokes never meet, so they may be
       // drawn in any order.
+      auto wait = [&](int k, const TRect& area) {
+        waiting.push_back(k);
+        waiting_areas.push_back(area);
+        waiting_cells.Add(area, 1);
+      };
       waiting.clear();
       waiting_areas.clear();
       auto keep_strokes = [&](const std::vector<int>& strokes, const std::vector<TRect>& areas) {
@@ -1180,12 +1236,16 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
         });
       };
       auto keep_waiting = [&] {
+        for (const TRect& w : waiting_areas) waiting_cells.Add(w, -1);
         keep_strokes(waiting, waiting_areas);
         waiting.clear();
         waiting_areas.clear();
       };
       std::vector<TRect> meeting_areas;
       auto keep_meeting = [&](const TRect& read, const Probe* pr, size_t count) {
+        bool may = waiting_cells.MayMeet(read);
+        for (size_t n = 0; n < count && !may; ++n) may = waiting_cells.MayHold(pr[n].x, pr[n].y);
+        if (!may) return;
         meeting.clear();
         meeting_areas.clear();
         size_t still = 0;
@@ -1197,6 +1257,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
           if (meets) {
             meeting.push_back(waiting[i]);
             meeting_areas.push_back(w);
+            waiting_cells.Add(w, -1);
           } else {
             waiting[still] = waiting[i];
             waiting_areas[still++] = w;
@@ -1351,8 +1412,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             }
             const bool inside = P.SquareInside(a.x, a.y);
             if (a.kept && (P.square_is_trial || inside)) {
-              waiting.push_back(k);
-              waiting_areas.push_back(P.WriteArea(a.x, a.y));
+              wait(k, P.WriteArea(a.x, a.y));
               if (!P.square_is_trial) P.KeptLater(a.x, a.y, a.C);
             } else {
               // At the border an odd brush's trial is built from the one
