@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "effects/drawing/edge_strokes.h"
 #include "effects/painting/brush_engine.h"
@@ -197,6 +200,31 @@ class CoveredCells {
   std::vector<int> count_;
 };
 
+#if QUILL_RANDOM_STROKES_WIDE && defined(__x86_64__) && defined(__GNUC__)
+const bool kShuffles = __builtin_cpu_supports("ssse3");
+// The same bits as RedDiffers16 below for the 16 pixels at s and d: their
+// red bytes (2, 5, 8, ... of the 48) gathered into one block each first.
+__attribute__((target("ssse3"))) inline __m128i Reds16(const uint8_t* p) {
+  const __m128i pick0 = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i pick1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1);
+  const __m128i pick2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15);
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b0, pick0), _mm_shuffle_epi8(b1, pick1)),
+                      _mm_shuffle_epi8(b2, pick2));
+}
+__attribute__((target("ssse3"))) uint32_t RedDiffers16ByShuffles(const uint8_t* s, const uint8_t* d, int Q) {
+  const __m128i rs = Reds16(s), rd = Reds16(d);
+  const __m128i diff = _mm_or_si128(_mm_subs_epu8(rs, rd), _mm_subs_epu8(rd, rs));
+  const __m128i q = _mm_set1_epi8(static_cast<char>(Q));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(diff, q), diff)));
+}
+#else
+constexpr bool kShuffles = false;
+inline uint32_t RedDiffers16ByShuffles(const uint8_t*, const uint8_t*, int) { return 0; }
+#endif
+
 // The state of one run.
 struct Painter {
   Bitmap& src;
@@ -283,6 +311,10 @@ struct Painter {
   // One bit per pixel for the 16 pixels from column k of two rows: whether
   // their red bytes differ by Q or more.
   uint32_t RedDiffers16(const uint8_t* s, const uint8_t* d, int k) const {
+    if (plan.Q <= 0) return 0xFFFF;
+    if (plan.Q > 255) return 0;
+    const size_t at = static_cast<size_t>(k) * 3;
+    if (kShuffles) return RedDiffers16ByShuffles(s + at, d + at, plan.Q);
     // Bits 0, 3, 6 and 9 of a 12-bit number, packed.
     static const struct Every3rd {
       uint8_t of[4096];
@@ -291,14 +323,12 @@ struct Painter {
           of[v] = static_cast<uint8_t>((v & 1) | ((v >> 2) & 2) | ((v >> 4) & 4) | ((v >> 6) & 8));
       }
     } every3rd;
-    if (plan.Q <= 0) return 0xFFFF;
-    if (plan.Q > 255) return 0;
     const __m128i q = _mm_set1_epi8(static_cast<char>(plan.Q));
     uint64_t bytes = 0;
     for (int i = 0; i < 3; ++i) {
-      const size_t at = static_cast<size_t>(k) * 3 + 16 * static_cast<size_t>(i);
-      const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
-      const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+      const size_t o = at + 16 * static_cast<size_t>(i);
+      const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + o));
+      const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + o));
       const __m128i diff = _mm_or_si128(_mm_subs_epu8(vs, vd), _mm_subs_epu8(vd, vs));
       const __m128i at_least = _mm_cmpeq_epi8(_mm_max_epu8(diff, q), diff);
       bytes |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(at_least))) << (16 * i);
