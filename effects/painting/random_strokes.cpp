@@ -1171,6 +1171,10 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   std::vector<Attempt> attempts(speculate ? kMaxWindow : 0);
   std::vector<Probe> probes;
   ChangeLog kept;
+  // The cells the squares of the strokes this window kept cover, so that
+  // most squares are known to meet none of them without a look at each.
+  CoveredCells kept_cells;
+  std::vector<TRect> kept_areas;
   std::vector<int> waiting, meeting;
   std::vector<TRect> waiting_areas;
   // The cells the waiting strokes' squares cover: most strokes' squares and
@@ -1185,6 +1189,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   if (speculate) {
     P.StartCells();
     waiting_cells.Start(P.W, P.H);
+    kept_cells.Start(P.W, P.H);
     P.table.state.resize(kMostPlacesAhead + 2);
     P.table.at.resize(kMostPlacesAhead + 2);
     P.table.differs.resize(kMostPlacesAhead + 2);
@@ -1196,6 +1201,8 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       ++P.window_number;
       probes.clear();
       kept.Clear();
+      for (const TRect& r : kept_areas) kept_cells.Add(r, -1);
+      kept_areas.clear();
       // The strokes of this window that change the brush, in order.
       int changes = 0;
       std::array<int, kMaxChanges> change_at{};
@@ -1436,7 +1443,9 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
               host().ProcessMessages();
               if (!Form4.Visible && !Form1.SuppressProgress) ShowProgress(MaxSize - next.size, MaxSize - MinSize, 2, 2);
             }
-            if (kept.Touches(P.ReadArea(a.x, a.y), 0)) {
+            // (Read by the brush that judges it, which may have just changed.)
+            const TRect judged = P.ReadArea(a.x, a.y);
+            if (kept_cells.MayMeet(judged) && kept.Touches(judged, 0)) {
               a.kept = P.JudgeWide(a.x, a.y, a.opening, a.C);
               ++repaired;
             }
@@ -1450,7 +1459,11 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
               if (!P.square_is_trial && !inside && P.PendingKeptInside()) keep_waiting();
               P.ApplyWide(a.x, a.y, a.kept, a.C);
             }
-            if (a.kept) kept.Add(P.WriteArea(a.x, a.y));
+            if (a.kept) {
+              kept.Add(P.WriteArea(a.x, a.y));
+              kept_cells.Add(P.WriteArea(a.x, a.y), 1);
+              kept_areas.push_back(P.WriteArea(a.x, a.y));
+            }
             if (a.j % kPumpPeriod == 0) {
               keep_waiting();
               host().ProcessMessages();
