@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "effects/painting/paper_textures.h"
@@ -58,6 +59,8 @@ constexpr int kRingsPerRange = 4;
 constexpr int64_t kPoolFromPixels = 1 << 15;
 constexpr int kRowsPerRange = 16;
 constexpr int kFinishRowsPerRange = 32;
+// The flag of a painted pixel in the column-major copy of the pictures.
+constexpr uint32_t kPainted = 1u << 24;
 
 inline uint8_t Clamp(int v, int hi) { return static_cast<uint8_t>(v < 0 ? 0 : (v > hi ? hi : v)); }
 inline bool IsWhite(const uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
@@ -149,6 +152,9 @@ class Grower {
   void GapPass(const Patch& p);
   void ClearMarker(const Patch& p);
   void Bookkeeping(uint32_t n);
+  void CopyColumns();
+  uint32_t* Column(int x) const { return columns_.get() + static_cast<size_t>(x) * static_cast<size_t>(H); }
+  void MarkPainted(int x, int y) const { Column(x)[y] |= kPainted; }
 
   RowTable<> src_;
   RowTable<> dst_;
@@ -165,6 +171,9 @@ class Grower {
   std::vector<MarkLog> ringLogs_;
   std::vector<PatchScan> scans_;
   const ptrdiff_t srcStride_;  // Src, Dst and the marker share their row layout
+  // Src and Dst's painted pixels column by column, for the rings' columns:
+  // walked in the rows' layout, each of their pixels lay a row apart.
+  std::unique_ptr<uint32_t[]> columns_;
 };
 
 bool Grower::ChooseSeed(int& x0, int& y0) const {
@@ -179,34 +188,66 @@ bool Grower::ChooseSeed(int& x0, int& y0) const {
   return false;
 }
 
-// One side of a ring: `n` positions from `s` (source), `d` (Dst) and `m`
-// (marker), `step` bytes apart, all inside the picture. Returns the longest
-// run of matches; painted positions are skipped without breaking a run.
-// Keep leaves the first and last positions unmarked where skipFirst and
-// skipLast say another side marks them.
+// One unpainted position of a ring's side, source channels B, G, R, its
+// marker pixel `m`: a match extends the run and is marked as Work says
+// (`mark` false leaves a Keep match unmarked: another side marks it); any
+// other colour breaks the run. Painted positions never come here, so they
+// are skipped without breaking a run.
 template <RingWork Work>
-inline __attribute__((always_inline)) int RingSide(const uint8_t* s, const uint8_t* d, uint8_t* m, ptrdiff_t step, int n, int R0, int G0, int B0,
-                    int T, MarkLog* log = nullptr, bool skipFirst = false, bool skipLast = false) {
-  int run = 0, best = 0;
-  for (int i = 0; i < n; ++i, s += step, d += step, m += step) {
-    if (!IsWhite(d)) continue;
-    const int dist = std::abs(s[2] - R0) + std::abs(s[1] - G0) + std::abs(s[0] - B0);
-    if (dist < T) {
-      if (Work == RingWork::Undo) {
-        m[0] = m[1] = m[2] = 255;
-      } else if (Work == RingWork::Mark || !((skipFirst && i == 0) || (skipLast && i == n - 1))) {
-        if (Work == RingWork::Keep && !IsWhite(m))
-          log->entries.emplace_back(m, static_cast<uint32_t>(m[0] | (m[1] << 8) | (m[2] << 16)));
-        m[0] = static_cast<uint8_t>(B0);
-        m[1] = static_cast<uint8_t>(G0);
-        m[2] = static_cast<uint8_t>(R0);
-      }
-      ++run;
-      best = run > best ? run : best;
-    } else {
-      run = 0;
-    }
+inline __attribute__((always_inline)) void RingStep(int B, int G, int R, uint8_t* m, int R0, int G0, int B0, int T,
+                                                    MarkLog* log, bool mark, int& run, int& best) {
+  const int dist = std::abs(R - R0) + std::abs(G - G0) + std::abs(B - B0);
+  if (dist >= T) {
+    run = 0;
+    return;
   }
+  if (Work == RingWork::Undo) {
+    m[0] = m[1] = m[2] = 255;
+  } else if (Work == RingWork::Mark || mark) {
+    if (Work == RingWork::Keep && !IsWhite(m))
+      log->entries.emplace_back(m, static_cast<uint32_t>(m[0] | (m[1] << 8) | (m[2] << 16)));
+    m[0] = static_cast<uint8_t>(B0);
+    m[1] = static_cast<uint8_t>(G0);
+    m[2] = static_cast<uint8_t>(R0);
+  }
+  ++run;
+  best = run > best ? run : best;
+}
+
+// A pixel of the column-major copy: the source's B, G, R in the low three
+// bytes, kPainted set once Dst is painted there.
+inline uint32_t ColumnPixel(const uint8_t* s, const uint8_t* d) {
+  return static_cast<uint32_t>(s[0] | (s[1] << 8) | (s[2] << 16)) | (IsWhite(d) ? 0 : kPainted);
+}
+template <RingWork Work>
+inline __attribute__((always_inline)) void ColumnStep(uint32_t v, uint8_t* m, int R0, int G0, int B0, int T,
+                                                      MarkLog* log, bool mark, int& run, int& best) {
+  if (v & kPainted) return;
+  RingStep<Work>(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>(v >> 16), m, R0, G0,
+                 B0, T, log, mark, run, best);
+}
+
+// A row side of a ring: `n` pixels from `s` (source), `d` (Dst) and `m`
+// (marker), all inside the picture. Returns the longest run of matches.
+template <RingWork Work>
+inline __attribute__((always_inline)) int RowSide(const uint8_t* s, const uint8_t* d, uint8_t* m, int n, int R0,
+                                                  int G0, int B0, int T, MarkLog* log = nullptr) {
+  int run = 0, best = 0;
+  for (int i = 0; i < n; ++i, s += 3, d += 3, m += 3)
+    if (IsWhite(d)) RingStep<Work>(s[0], s[1], s[2], m, R0, G0, B0, T, log, true, run, best);
+  return best;
+}
+
+// A column side: `n` pixels of the column-major copy from `c`, the marker
+// from `m`, `stride` bytes a row. Keep leaves the first and last positions
+// unmarked where skipFirst and skipLast say the rows mark them.
+template <RingWork Work>
+inline __attribute__((always_inline)) int ColumnSide(const uint32_t* c, uint8_t* m, ptrdiff_t stride, int n, int R0,
+                                                     int G0, int B0, int T, MarkLog* log = nullptr,
+                                                     bool skipFirst = false, bool skipLast = false) {
+  int run = 0, best = 0;
+  for (int i = 0; i < n; ++i, m += stride)
+    ColumnStep<Work>(c[i], m, R0, G0, B0, T, log, !((skipFirst && i == 0) || (skipLast && i == n - 1)), run, best);
   return best;
 }
 
@@ -220,13 +261,12 @@ int Grower::Ring(int x0, int y0, int k, int T, int R0, int G0, int B0, MarkLog* 
   const size_t ox = static_cast<size_t>(xa) * 3;
   const int nx = xb - xa + 1, ny = yb - ya + 1;
   for (int y : {y0 - k, y0 + k})
-    if (y >= 0 && y < H) m += RingSide<Work>(src_[y] + ox, dst_[y] + ox, mark_[y] + ox, 3, nx, R0, G0, B0, T, log);
+    if (y >= 0 && y < H) m += RowSide<Work>(src_[y] + ox, dst_[y] + ox, mark_[y] + ox, nx, R0, G0, B0, T, log);
   // The corners of the columns lie on the rows where those are inside.
   for (int x : {x0 - k, x0 + k})
     if (x >= 0 && x < W) {
-      const size_t o = static_cast<size_t>(x) * 3;
-      m += RingSide<Work>(src_[ya] + o, dst_[ya] + o, mark_[ya] + o, srcStride_, ny, R0, G0, B0, T, log, y0 - k >= 0,
-                          y0 + k < H);
+      m += ColumnSide<Work>(Column(x) + ya, mark_[ya] + static_cast<size_t>(x) * 3, srcStride_, ny, R0, G0, B0, T,
+                            log, y0 - k >= 0, y0 + k < H);
     }
   return m;
 }
@@ -377,6 +417,7 @@ void Grower::ColourPass(const Patch& p) {
         const size_t o = static_cast<size_t>(x) * 3;
         if (!IsOrange(mr + o)) continue;
         PaintAt(p, x, y, dr + o);
+        MarkPainted(x, y);
         ++mine;
       }
     }
@@ -409,7 +450,10 @@ void Grower::GapPass(const Patch& p) {
       for (int i = 0; i < 5; ++i) window += columnCounts[i];
       for (int x = x1; x <= x2; ++x) {
         const size_t o = static_cast<size_t>(x) * 3;
-        if (IsWhite(mr + o) && window >= kGapNeighbours) PaintAt(p, x, y, dr + o);
+        if (IsWhite(mr + o) && window >= kGapNeighbours) {
+          PaintAt(p, x, y, dr + o);
+          MarkPainted(x, y);
+        }
         if (x < x2) {
           const int i = x - p.minX;
           window += columnCounts[i + 3] - columnCounts[i - 2];
@@ -445,7 +489,24 @@ void Grower::Bookkeeping(uint32_t n) {
                  rules_.progressPasses);
 }
 
+// The column-major copy, made in bands of columns on the pool.
+void Grower::CopyColumns() {
+  columns_.reset(new uint32_t[static_cast<size_t>(W) * static_cast<size_t>(H)]);
+  constexpr int kBand = 32;
+  ParallelFor(0, (W + kBand - 1) / kBand, 1, [&](int first, int last) {
+    for (int b = first; b < last; ++b) {
+      const int xa = b * kBand, xb = std::min(W, xa + kBand);
+      for (int y = 0; y < H; ++y) {
+        const uint8_t* s = src_[y];
+        const uint8_t* d = dst_[y];
+        for (int x = xa; x < xb; ++x) Column(x)[y] = ColumnPixel(s + static_cast<size_t>(x) * 3, d + static_cast<size_t>(x) * 3);
+      }
+    }
+  });
+}
+
 bool Grower::Run() {
+  CopyColumns();
   const int64_t last = (static_cast<int64_t>(W) + H) * kIterationsPerSide;
   const int64_t perCoverage = static_cast<int64_t>(W) * H / kRegionMinPixels;
   for (int64_t it = 0; it <= last; ++it) {
