@@ -273,13 +273,25 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
     const RowTable<> blur(marker);
     const RowTable<> dst(Dst);
     const int limit = 255 - t.T3;
+    // The first showing brings the whole drawing up to date, each later one
+    // the columns outlined since the one before: nothing else changes.
+    int shownTo = -1;
     for (int x = 1; x + 1 < W; ++x) {
       if (Hidden()) {
         ShowProgress(x, W, 3, kPasses);
         host().ProcessMessages();
       }
       OutlineColumn(blur, dst, x, H, limit);
-      if (x % kDrawOutlineEvery == 0 && DrawsOnDrawing()) ShowOnDrawing(Dst);
+      if (x % kDrawOutlineEvery == 0 && DrawsOnDrawing()) {
+        if (shownTo < 0) {
+          ShowOnDrawing(Dst);
+        } else {
+          const TRect changed = Rect(shownTo + 1, 0, x + 1, H);
+          Canvas(Form1.Image2).CopyRect(changed, Dst, changed);
+          host().RefreshDrawing();
+        }
+        shownTo = x;
+      }
       if (StoppedLate()) return;
     }
     if (mend) {

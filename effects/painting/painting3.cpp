@@ -1,5 +1,6 @@
 #include "effects/painting/painting3.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "imaging/borders.h"
@@ -8,6 +9,7 @@
 #include "imaging/filters.h"
 #include "imaging/finishing.h"
 #include "imaging/median.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -27,6 +29,10 @@ constexpr int kSharpenings = 3;
 // The rows and columns along the bottom and right that the detail
 // enhancement and the sharpenings leave unlike the painting inside them.
 constexpr int kDarkBorderLines = 3;
+// The merge passes' rows on the pool: row pairs a range, and row pairs a
+// band between the pumps of a pass that pumps.
+constexpr int kMergePairsPerRange = 8;
+constexpr int kMergePairsPerBand = 64;
 
 struct Painting3Sliders {
   int T1, T5, T3;
@@ -67,46 +73,60 @@ inline uint8_t BlockMean(int sum, int n) {
   return static_cast<uint8_t>(v > 255 ? 255 : v);
 }
 
+// One row pair of a merge pass: the blocks of rows `top` and `bottom`.
+void MergeRowPair(uint8_t* top, uint8_t* bottom, int W, int Offset, int Allowance) {
+  for (int i = 0; i <= W / 2 - 2; ++i) {
+    const size_t o = static_cast<size_t>(2 * i + Offset) * 3;
+    uint8_t* px[4] = {top + o, top + o + 3, bottom + o, bottom + o + 3};  // A, B, C, D
+    const uint8_t* a = px[0];
+    const int limit = (a[0] + a[1] + a[2]) / 30 + Allowance;
+    int sum[3] = {a[0], a[1], a[2]};
+    int n = 1;
+    bool joined[4] = {true, false, false, false};
+    for (int q = 1; q < 4; ++q) {
+      const uint8_t* p = px[q];
+      int d = 2 * std::abs(p[2] - a[2]);
+      const int dg = std::abs(p[1] - a[1]), db = std::abs(p[0] - a[0]);
+      if (dg > d) d = dg;
+      if (db > d) d = db;
+      if (d < limit) {
+        joined[q] = true;
+        sum[0] += p[0];
+        sum[1] += p[1];
+        sum[2] += p[2];
+        ++n;
+      }
+    }
+    if (n < 2) continue;
+    const uint8_t m0 = BlockMean(sum[0], n), m1 = BlockMean(sum[1], n), m2 = BlockMean(sum[2], n);
+    for (int q = 0; q < 4; ++q) {
+      if (!joined[q]) continue;
+      px[q][0] = m0;
+      px[q][1] = m1;
+      px[q][2] = m2;
+    }
+  }
+}
+
 }  // namespace
 
 void MergeBlockPass(Bitmap& Bmp, int Offset, int Allowance, bool PumpPerRowPair) {
   const int W = Bmp.Width(), H = Bmp.Height();
-  for (int k = 0; k <= H / 2 - 2; ++k) {
-    if (PumpPerRowPair) host().ProcessMessages();
-    const int y = 2 * k + Offset;
-    uint8_t* top = Bmp.ScanLine(y);
-    uint8_t* bottom = Bmp.ScanLine(y + 1);
-    for (int i = 0; i <= W / 2 - 2; ++i) {
-      const size_t o = static_cast<size_t>(2 * i + Offset) * 3;
-      uint8_t* px[4] = {top + o, top + o + 3, bottom + o, bottom + o + 3};  // A, B, C, D
-      const uint8_t* a = px[0];
-      const int limit = (a[0] + a[1] + a[2]) / 30 + Allowance;
-      int sum[3] = {a[0], a[1], a[2]};
-      int n = 1;
-      bool joined[4] = {true, false, false, false};
-      for (int q = 1; q < 4; ++q) {
-        const uint8_t* p = px[q];
-        int d = 2 * std::abs(p[2] - a[2]);
-        const int dg = std::abs(p[1] - a[1]), db = std::abs(p[0] - a[0]);
-        if (dg > d) d = dg;
-        if (db > d) d = db;
-        if (d < limit) {
-          joined[q] = true;
-          sum[0] += p[0];
-          sum[1] += p[1];
-          sum[2] += p[2];
-          ++n;
-        }
-      }
-      if (n < 2) continue;
-      const uint8_t m0 = BlockMean(sum[0], n), m1 = BlockMean(sum[1], n), m2 = BlockMean(sum[2], n);
-      for (int q = 0; q < 4; ++q) {
-        if (!joined[q]) continue;
-        px[q][0] = m0;
-        px[q][1] = m1;
-        px[q][2] = m2;
-      }
-    }
+  // The blocks of a pass do not overlap and each reads only its own four
+  // pixels, so their rows are shared out on the pool.
+  const auto mergeRows = [&](int first, int last) {
+    for (int k = first; k < last; ++k) MergeRowPair(Bmp.ScanLine(2 * k + Offset), Bmp.ScanLine(2 * k + Offset + 1), W, Offset, Allowance);
+  };
+  const int pairs = H / 2 - 1;
+  if (!PumpPerRowPair) {
+    ParallelFor(0, pairs, kMergePairsPerRange, mergeRows);
+    return;
+  }
+  // Each band of rows pumps once for each of its row pairs before it is merged.
+  for (int k = 0; k < pairs; k += kMergePairsPerBand) {
+    const int end = std::min(pairs, k + kMergePairsPerBand);
+    for (int i = k; i < end; ++i) host().ProcessMessages();
+    ParallelFor(k, end, kMergePairsPerRange, mergeRows);
   }
 }
 

@@ -37,8 +37,9 @@ void ApplyPainting3Stages(const Bitmap& Source, Bitmap& Destination);
 // A neighbour N of the top-left pixel A joins the block when max(2 |dR|, |dG|,
 // |dB|) < (R + G + B of A) div 30 + Allowance; with n >= 2 members every
 // member takes the channel means sum div n, plus 1 when the remainder exceeds
-// n div 2, capped at 255. With PumpPerRowPair messages are pumped before each
-// block row (no stop check).
+// n div 2, capped at 255. With PumpPerRowPair messages are pumped once for
+// each block row, before the band of 64 block rows it lies in (no stop
+// check).
 void MergeBlockPass(Bitmap& Bmp, int Offset, int Allowance, bool PumpPerRowPair);
 
 }  // namespace quill
