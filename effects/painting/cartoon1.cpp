@@ -9,6 +9,7 @@
 #include "imaging/colour.h"
 #include "imaging/filters.h"
 #include "imaging/finishing.h"
+#include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
 
@@ -24,6 +25,7 @@ constexpr int kSweeps = 36;
 // The block merge of the cartoon: a neighbour joins below (R + G + B) div 30 + 15.
 constexpr int kMergeAllowance = 15;
 constexpr int kDrawOutlineEvery = 25;
+constexpr int kOutlineRowsPerRange = 128;
 constexpr int kLocalContrast = 50;
 constexpr int kPaintedMax = 254;
 // How far in the border is drawn again (see the third pass).
@@ -126,10 +128,14 @@ void DarkenOutline(uint8_t* d, int g, int limit) {
   }
 }
 
-// One outline column x of Dst from the blurred picture.
-void OutlineColumn(const RowTable<>& blur, const RowTable<>& dst, int x, int H, int limit) {
-  const size_t o = static_cast<size_t>(x) * 3;
-  for (int y = 1; y + 1 < H; ++y) DarkenOutline(dst[y] + o, OutlineGradient(blur, x, y), limit);
+// The outline columns x0 .. x1 - 1 of Dst from the blurred picture. Each
+// pixel reads only the blurred picture and darkens only itself, so the rows
+// are shared out on the pool.
+void OutlineColumns(const RowTable<>& blur, const RowTable<>& dst, int x0, int x1, int H, int limit) {
+  ParallelFor(1, H - 1, kOutlineRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y)
+      for (int x = x0; x < x1; ++x) DarkenOutline(dst[y] + static_cast<size_t>(x) * 3, OutlineGradient(blur, x, y), limit);
+  });
 }
 
 // The outlines of the outer `Lines` rows and columns from the blurred
@@ -273,24 +279,35 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
     const RowTable<> blur(marker);
     const RowTable<> dst(Dst);
     const int limit = 255 - t.T3;
-    // The first showing brings the whole drawing up to date, each later one
-    // the columns outlined since the one before: nothing else changes.
+    // Column by column, each reports its progress and pumps, is outlined,
+    // is shown when it is every 25th, and a stop ends the run after it. The
+    // columns up to a showing are outlined together once their pumps are
+    // done, or up to the one whose pump brought a stop. The first showing
+    // brings the whole drawing up to date, each later one the columns
+    // outlined since the one before: nothing else changes.
     int shownTo = -1;
-    for (int x = 1; x + 1 < W; ++x) {
-      if (Hidden()) {
-        ShowProgress(x, W, 3, kPasses);
-        host().ProcessMessages();
+    for (int x = 1; x + 1 < W;) {
+      const int band = x;
+      const int upTo = std::min(W - 2, (band + kDrawOutlineEvery - 1) / kDrawOutlineEvery * kDrawOutlineEvery);
+      bool stop = false;
+      for (; x <= upTo && !stop; ++x) {
+        if (Hidden()) {
+          ShowProgress(x, W, 3, kPasses);
+          host().ProcessMessages();
+        }
+        stop = Form2.StopRequested;
       }
-      OutlineColumn(blur, dst, x, H, limit);
-      if (x % kDrawOutlineEvery == 0 && DrawsOnDrawing()) {
+      OutlineColumns(blur, dst, band, x, H, limit);
+      const int last = x - 1;
+      if (last % kDrawOutlineEvery == 0 && DrawsOnDrawing()) {
         if (shownTo < 0) {
           ShowOnDrawing(Dst);
         } else {
-          const TRect changed = Rect(shownTo + 1, 0, x + 1, H);
+          const TRect changed = Rect(shownTo + 1, 0, last + 1, H);
           Canvas(Form1.Image2).CopyRect(changed, Dst, changed);
           host().RefreshDrawing();
         }
-        shownTo = x;
+        shownTo = last;
       }
       if (StoppedLate()) return;
     }

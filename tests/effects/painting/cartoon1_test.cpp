@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "effects/painting/region_growing.h"
 #include "tests/effects/painting/painting_fixtures.h"
 
@@ -119,6 +122,54 @@ TEST_F(Cartoon1Test, StopsKeepWhatWasDone) {
   host.on_pump = nullptr;
   EXPECT_TRUE(rt::Form2.StopRequested);
   EXPECT_TRUE(StatusFaceShown());
+}
+
+// A stop at the pump of an outline column ends the run with the columns up to
+// that one outlined and none after it, wherever the column lies between two
+// showings (the columns are outlined in bands, one between two showings).
+TEST_F(Cartoon1Test, StopInTheOutlinePassLeavesTheColumnsUpToItOutlined) {
+  constexpr int W = 90, H = 70;
+  SetSliders(225, 70, 55, 255, 127);  // every step of the blurred picture outlined
+  const Bitmap src = MakeTestPicture(W, H);
+  // Each outline column x shows the progress (x * 101 div W + 200) div 3
+  // percent, then pumps: the first pump under the first percent past
+  // column 1's finds column 1's pump.
+  Run(src);  // makes the built-in textures, which pump too
+  std::vector<std::string> captions;
+  rt::Form1.Busy = true;
+  host.pumps = 0;
+  host.on_pump = [&captions](int) { captions.push_back(rt::Form1.Label3.Caption); };
+  Run(src);
+  host.on_pump = nullptr;
+  auto PercentAt = [](int x) { return (x * 101 / W + 200) / 3; };
+  int probe = 1;
+  while (PercentAt(probe) == PercentAt(1)) ++probe;
+  const auto at = std::find(captions.begin(), captions.end(), std::to_string(PercentAt(probe)) + "%");
+  ASSERT_NE(at, captions.end());
+  const int firstColumnPump = static_cast<int>(at - captions.begin()) + 1 - (probe - 1);
+  auto StoppedAt = [&](int column) {
+    rt::Form2.StopRequested = false;
+    rt::Form1.Busy = true;
+    host.pumps = 0;
+    host.StopOnPump(firstColumnPump + column - 1);
+    Bitmap dst = Run(src);
+    host.StopOnPump(0);
+    return dst;
+  };
+  auto SameColumns = [&](const Bitmap& a, const Bitmap& b, int x0, int x1) {
+    for (int y = 0; y < H; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+    return true;
+  };
+  const Bitmap first = StoppedAt(1), all = StoppedAt(W - 2);
+  for (int column : {30, 50, 52}) {
+    const Bitmap part = StoppedAt(column);
+    EXPECT_TRUE(SameColumns(part, all, 0, column)) << column;
+    EXPECT_TRUE(SameColumns(part, first, column + 1, W - 1)) << column;
+    EXPECT_FALSE(SameColumns(part, first, 2, column)) << column;  // the outline drew something there
+  }
+  rt::Form2.StopRequested = false;
 }
 
 // Outline thresholds: T3 = 0 draws no outline (g is capped at 255).
