@@ -11,6 +11,7 @@
 #include <immintrin.h>
 #endif
 
+#include "imaging/parallel.h"
 #include "imaging/prefetch.h"
 
 namespace quill {
@@ -45,21 +46,34 @@ inline void Composite(uint8_t* d, int dbpp, const uint8_t* s, int sbpp, bool ble
 
 void BlitRows(Bitmap& dst, const TRect& d, const Bitmap& src, const TRect& s, bool blend);
 
+// Copies of this many bytes or more share their rows out on the pool.
+constexpr int64_t kPooledCopyBytes = int64_t{8} << 20;
+constexpr int kCopyRowsPerRange = 64;
+
 // An unscaled copy between bitmaps of one format, where Composite only
 // copies bytes: destination pixels x0..x1 - 1 of rows y0..y1 - 1 take source
 // pixel (x + dx, y + dy) wherever that lies inside the source. The columns
 // inside form one run, so each row is a single memcpy.
+
 void CopyRows(Bitmap& dst, int x0, int y0, int x1, int y1, const Bitmap& src, int64_t dx, int64_t dy) {
   const int bpp = dst.BytesPerPixel();
   const int64_t c0 = std::max<int64_t>(x0, -dx), c1 = std::min<int64_t>(x1, src.Width() - dx);
   if (c0 >= c1) return;
   const size_t bytes = static_cast<size_t>(c1 - c0) * bpp;
-  for (int y = y0; y < y1; ++y) {
-    const int64_t sy = y + dy;
-    if (sy < 0 || sy >= src.Height()) continue;
-    std::memcpy(dst.ScanLine(y) + static_cast<size_t>(c0) * bpp,
-                src.ScanLine(static_cast<int>(sy)) + static_cast<size_t>(c0 + dx) * bpp, bytes);
-  }
+  const auto copy = [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const int64_t sy = y + dy;
+      if (sy < 0 || sy >= src.Height()) continue;
+      std::memcpy(dst.ScanLine(y) + static_cast<size_t>(c0) * bpp,
+                  src.ScanLine(static_cast<int>(sy)) + static_cast<size_t>(c0 + dx) * bpp, bytes);
+    }
+  };
+  // A whole photograph shown on the drawing after every pass of an effect
+  // is tens of megabytes: its rows are copied on the pool.
+  if (static_cast<int64_t>(y1 - y0) * static_cast<int64_t>(bytes) >= kPooledCopyBytes)
+    ParallelFor(y0, y1, kCopyRowsPerRange, copy);
+  else
+    copy(y0, y1);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
