@@ -49,11 +49,13 @@ constexpr int kEdgeDarkenFrom = 5;
 // Growths reaching this ring go on in blocks of rings judged on the pool:
 // the rings read only the pictures, and the marker values they mark over
 // are kept until the block's stop is known. Blocks start at kFirstBlock rings and
-// double up to kLargestBlock.
+// double up to kLargestBlock; a block is cut into one range of rings a
+// thread (neighbouring rings cost nearly the same), none under
+// kLeastRingsPerRange.
 constexpr int kBlocksFromRing = 48;
 constexpr int kFirstBlock = 16;
 constexpr int kLargestBlock = 64;
-constexpr int kRingsPerRange = 4;
+constexpr int kLeastRingsPerRange = 2;
 // Patches whose box holds this many pixels are scanned, painted and cleared
 // on the pool, in ranges of this many rows.
 constexpr int64_t kPoolFromPixels = 1 << 15;
@@ -292,7 +294,9 @@ int Grower::Grow(int x0, int y0, uint32_t n) {
     const size_t count = static_cast<size_t>(last - k + 1);
     ringMatches_.resize(count);
     if (ringLogs_.size() < count) ringLogs_.resize(count);
-    ParallelFor(k, last + 1, kRingsPerRange, [&](int first, int end) {
+    const int threads = ThreadCount();
+    const int grain = std::max(kLeastRingsPerRange, (static_cast<int>(count) + threads - 1) / threads);
+    ParallelFor(k, last + 1, grain, [&](int first, int end) {
       for (int r = first; r < end; ++r) {
         MarkLog& log = ringLogs_[static_cast<size_t>(r - k)];
         log.entries.clear();
