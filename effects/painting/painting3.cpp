@@ -65,11 +65,14 @@ void ShiftBrightness(Bitmap& Bmp, int shift) {
   }
 }
 
-// The rounded mean of n channel values: sum div n, plus one when the
-// remainder is above n div 2; at most 255.
-inline uint8_t BlockMean(int sum, int n) {
-  int v = sum / n;
-  if (sum % n > n / 2) ++v;
+// The rounded mean of N channel values: sum div N, plus one when the
+// remainder is above N div 2; at most 255. N is a block's 2, 3 or 4
+// members, each a constant the compiler divides by with shifts and a
+// multiplication (the divisions by a variable took a tenth of a pass).
+template <int N>
+inline uint8_t BlockMean(int sum) {
+  int v = sum / N;
+  if (sum % N > N / 2) ++v;
   return static_cast<uint8_t>(v > 255 ? 255 : v);
 }
 
@@ -98,12 +101,14 @@ void MergeRowPair(uint8_t* top, uint8_t* bottom, int W, int Offset, int Allowanc
       }
     }
     if (n < 2) continue;
-    const uint8_t m0 = BlockMean(sum[0], n), m1 = BlockMean(sum[1], n), m2 = BlockMean(sum[2], n);
+    uint8_t m[3];
+    for (int c = 0; c < 3; ++c)
+      m[c] = n == 2 ? BlockMean<2>(sum[c]) : (n == 3 ? BlockMean<3>(sum[c]) : BlockMean<4>(sum[c]));
     for (int q = 0; q < 4; ++q) {
       if (!joined[q]) continue;
-      px[q][0] = m0;
-      px[q][1] = m1;
-      px[q][2] = m2;
+      px[q][0] = m[0];
+      px[q][1] = m[1];
+      px[q][2] = m[2];
     }
   }
 }
