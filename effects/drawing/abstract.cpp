@@ -136,8 +136,12 @@ void ApplyAbstract(const Bitmap& Src, Bitmap& Dst, int P0, int P1, int /*P2*/, i
   AdjustSaturation(Dst, Form4.TrackBar5.Position() * 2 - 100);
   // The detail enhancement sees white past the bottom and right and leaves
   // the last row and column alone, which drew a dark line inside a light one
-  // there: those lines take the picture just inside them.
-  MirrorBorderFromInside(Dst, kEnhanceDetailReach, BorderSides::RightAndBottom);
+  // there; and a large square whose edge falls a line or two short of the top
+  // or left leaves a strip of what lies under it along that side, which the
+  // enhancement, seeing the lines further in past the top and left, sharpens
+  // into a light rim. The outer lines of every side take the picture just
+  // inside them.
+  MirrorBorderFromInside(Dst, kEnhanceDetailReach);
   ShowProgress(101, 100, 3, 3);
 }
 

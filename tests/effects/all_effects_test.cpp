@@ -521,9 +521,9 @@ const GoldenRow kGolden[] = {
       {0x21717b85cc18cd2c, 0xb34bf7e02f62b3db},
       {0x21717b85cc18cd2c, 0xb34bf7e02f62b3db}}},
     {29,  // Abstract
-     {{0xc3868d87e048ac5d, 0x5fa6f0d3b46c622b},
-      {0xa5f4e6a9b88319d9, 0x0d3ddde0c02a67eb},
-      {0xa5f4e6a9b88319d9, 0x0d3ddde0c02a67eb}}},
+     {{0xe2d5ada652dbc6a2, 0x5fa6f0d3b46c622b},
+      {0x53540cc95f5c2564, 0x0d3ddde0c02a67eb},
+      {0x53540cc95f5c2564, 0x0d3ddde0c02a67eb}}},
     {30,  // Painting 11
      {{0xdf9a7c3c1b17abbc, 0x1603cbaf9e6b5d19},
       {0xdf9a7c3c1b17abbc, 0x1603cbaf9e6b5d19},
@@ -976,7 +976,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {26, 0x9234b45833b32768},
       {27, 0xdb0c31bf993437f5},
       {28, 0xdd1d09bbd43a430c},
-      {29, 0x01cb117ba24b8e28},
+      {29, 0x7d70115c06c1cc37},
       {30, 0xc2473dd7973aae13},
   };
   for (int threads : kThreadCounts) {
