@@ -255,6 +255,15 @@ class AllEffectsTest : public ::testing::Test {
     rt::RandomSeed = 1969;
   }
 
+  // What the main window holds of a picture opened as the source, which the
+  // effects read besides the copy they are given: the picture itself (abstract
+  // sizes its shapes by its width) and its mean colour (the detail
+  // enhancement's reference, pen and ink's threshold).
+  static void OpenAsSource(const Bitmap& source) {
+    rt::Form1.Image1 = source;
+    ComputeAverageColour(source);
+  }
+
   // The effect's picture of a source in one form, finished as its callers
   // finish it. Effect 14 adds nothing but the finishing, so it runs with the
   // paper texture on (normal strength), as its thumbnail shows it.
@@ -267,6 +276,7 @@ class AllEffectsTest : public ::testing::Test {
       rt::Form4.CheckBox3.Checked = true;
       rt::Form4.TextureList.ItemIndex = 1;
     }
+    OpenAsSource(source);
     Bitmap src = source;
     Bitmap dst(source.Width(), source.Height());
     Effects().at(effect).run(src, dst);
@@ -418,17 +428,17 @@ const GoldenRow kGolden[] = {
       {0x2ea545f8febf55e8, 0x4956f1cb02d6dd46}},
      9},
     {4,  // Painting 1
-     {{0x837f3ef46586e8a9, 0xda9722ff10513253},
-      {0x837f3ef46586e8a9, 0xda9722ff10513253},
-      {0x837f3ef46586e8a9, 0xda9722ff10513253}}},
+     {{0x9da807f15cb4210a, 0x92a9a62f5fbd81ca},
+      {0x9da807f15cb4210a, 0x92a9a62f5fbd81ca},
+      {0x9da807f15cb4210a, 0x92a9a62f5fbd81ca}}},
     {5,  // Painting 2
      {{0x0fd8a508aa2240e8, 0x83cd02066504ba4f},
       {0x0fd8a508aa2240e8, 0x83cd02066504ba4f},
       {0x0fd8a508aa2240e8, 0x83cd02066504ba4f}}},
     {6,  // Painting 3
-     {{0x4ff735d7eaacad84, 0x29a5b641d3eee932},
-      {0x4ff735d7eaacad84, 0x29a5b641d3eee932},
-      {0x4ff735d7eaacad84, 0x29a5b641d3eee932}}},
+     {{0x1e8fd2e61ce5e470, 0xec6234d2bfab3971},
+      {0x1e8fd2e61ce5e470, 0xec6234d2bfab3971},
+      {0x1e8fd2e61ce5e470, 0xec6234d2bfab3971}}},
     {7,  // Painting 4
      {{0x0d4a781f0f34b74d, 0xa67428994e1a5023},
       {0xb516a25726e1f174, 0x3ef9c6f35b7ba8c8},
@@ -450,9 +460,9 @@ const GoldenRow kGolden[] = {
       {0x4194077b66f3173d, 0xd6c2797abd47ecc4},
       {0xb4f13290b3f32ce9, 0x6732378c0c5d38b7}}},
     {12,  // Vivify photo
-     {{0x275c71850abba2a8, 0xaa1a223707b43891},
-      {0x275c71850abba2a8, 0xaa1a223707b43891},
-      {0x275c71850abba2a8, 0xaa1a223707b43891}}},
+     {{0xebeca648efce0690, 0x43104517fc87877e},
+      {0xebeca648efce0690, 0x43104517fc87877e},
+      {0xebeca648efce0690, 0x43104517fc87877e}}},
     {13,  // Merge source and result
      {{0xa47996de291ff9d8, 0xee5e211fe8a8955f},
       {0xa47996de291ff9d8, 0xee5e211fe8a8955f},
@@ -462,39 +472,39 @@ const GoldenRow kGolden[] = {
       {0xe16de9bc9dd0c754, 0xbe5b106ee2fe8607},
       {0xe16de9bc9dd0c754, 0xbe5b106ee2fe8607}}},
     {15,  // Painting 7
-     {{0xb3ac75b4faa71eb2, 0x5e3ec0d1c047baac},
-      {0xb3ac75b4faa71eb2, 0x5e3ec0d1c047baac},
-      {0xb3ac75b4faa71eb2, 0x5e3ec0d1c047baac}}},
+     {{0xa07b850288cbd344, 0xc9a00a455c2c9705},
+      {0xa07b850288cbd344, 0xc9a00a455c2c9705},
+      {0xa07b850288cbd344, 0xc9a00a455c2c9705}}},
     {16,  // Oil pastel sketch
-     {{0xd17c38bcb68b603a, 0xa3ce1c8d1b4c0d1b},
-      {0xd17c38bcb68b603a, 0xa3ce1c8d1b4c0d1b},
-      {0xd17c38bcb68b603a, 0xa3ce1c8d1b4c0d1b}}},
+     {{0x52645e7174407897, 0x173eaf25b1cb3ead},
+      {0x52645e7174407897, 0x173eaf25b1cb3ead},
+      {0x52645e7174407897, 0x173eaf25b1cb3ead}}},
     {17,  // Cartoon 1
      {{0xaf63a285ea213b87, 0x56f9938f2d9563b9},
       {0xaf63a285ea213b87, 0x56f9938f2d9563b9},
       {0xaf63a285ea213b87, 0x56f9938f2d9563b9}},
      9},
     {18,  // Cartoon 2
-     {{0xc82f01a10035aea4, 0x8bc81e9394b4b534},
-      {0xc82f01a10035aea4, 0x8bc81e9394b4b534},
-      {0xc82f01a10035aea4, 0x8bc81e9394b4b534}},
+     {{0x5e0bbe9096137267, 0xaf768579cec98edd},
+      {0x5e0bbe9096137267, 0xaf768579cec98edd},
+      {0x5e0bbe9096137267, 0xaf768579cec98edd}},
      26},
     {19,  // Vintage photo
      {{0x978095ae527a715b, 0xb1fe08149ef6c3a8},
       {0x4bc1bc7fba4fbb0f, 0x17a079b7b4c11ab1},
       {0x978095ae527a715b, 0xb1fe08149ef6c3a8}}},
     {20,  // Painting 8
-     {{0xcc9c847ef1d12df6, 0xf907a5a43a26012f},
-      {0xcc9c847ef1d12df6, 0xf907a5a43a26012f},
-      {0xcc9c847ef1d12df6, 0xf907a5a43a26012f}}},
+     {{0xca0682fd561829ee, 0xe01cd7eeb0bfc7d4},
+      {0xca0682fd561829ee, 0xe01cd7eeb0bfc7d4},
+      {0xca0682fd561829ee, 0xe01cd7eeb0bfc7d4}}},
     {21,  // Pen & Ink sketch 2
-     {{0x27ab35b9013667cf, 0x95aab5fced0d1a09},
-      {0x27ab35b9013667cf, 0x95aab5fced0d1a09},
-      {0x27ab35b9013667cf, 0x95aab5fced0d1a09}}},
+     {{0xb124b366bffaa9c1, 0xdf0b713fc60ff35d},
+      {0xb124b366bffaa9c1, 0xdf0b713fc60ff35d},
+      {0xb124b366bffaa9c1, 0xdf0b713fc60ff35d}}},
     {22,  // Emergence
-     {{0x2937f912171439f3, 0x775b1b02b38c954c},
-      {0xc9906cf7a78453b9, 0x3f837611720aaab7},
-      {0x2937f912171439f3, 0x775b1b02b38c954c}}},
+     {{0x4f9a0f6f868da63e, 0xf397027ce35ca124},
+      {0xd3f9dea8dcabd3c7, 0x4f59dae477980a94},
+      {0x4f9a0f6f868da63e, 0xf397027ce35ca124}}},
     {23,  // Pencil sketch 4
      {{0xfaa10a1d8b60a3d2, 0xf23f073a508d0c3e},
       {0xfaa10a1d8b60a3d2, 0xf23f073a508d0c3e},
@@ -504,9 +514,9 @@ const GoldenRow kGolden[] = {
       {0x295923445b64f380, 0xe1ef6feb3b989cf2},
       {0x295923445b64f380, 0xe1ef6feb3b989cf2}}},
     {25,  // Emergence 2
-     {{0x09a93f1328145eb8, 0xce59c7cc6721234c},
-      {0x09a93f1328145eb8, 0xce59c7cc6721234c},
-      {0x09a93f1328145eb8, 0xce59c7cc6721234c}}},
+     {{0xea9032c10f0dead7, 0x7d17e4874af4d478},
+      {0xea9032c10f0dead7, 0x7d17e4874af4d478},
+      {0xea9032c10f0dead7, 0x7d17e4874af4d478}}},
     {26,  // Linear halftoning
      {{0x235d1305eccbf752, 0x540e2ca6d0c85ba4},
       {0x235d1305eccbf752, 0x540e2ca6d0c85ba4},
@@ -521,9 +531,9 @@ const GoldenRow kGolden[] = {
       {0x21717b85cc18cd2c, 0xb34bf7e02f62b3db},
       {0x21717b85cc18cd2c, 0xb34bf7e02f62b3db}}},
     {29,  // Abstract
-     {{0xe2d5ada652dbc6a2, 0x5fa6f0d3b46c622b},
-      {0x53540cc95f5c2564, 0x0d3ddde0c02a67eb},
-      {0x53540cc95f5c2564, 0x0d3ddde0c02a67eb}}},
+     {{0x2c3d7e6525db222e, 0xc8dd01bcd4d9ad51},
+      {0xed39a430986c6fa3, 0x588009e64db098c1},
+      {0xed39a430986c6fa3, 0x588009e64db098c1}}},
     {30,  // Painting 11
      {{0xdf9a7c3c1b17abbc, 0x1603cbaf9e6b5d19},
       {0xdf9a7c3c1b17abbc, 0x1603cbaf9e6b5d19},
@@ -795,6 +805,8 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
       {22, 2, true}, {25, 0, true}, {25, 1, true}, {25, 2, false}, {25, 2, true},
       // Painting 11: the smallest strokes alone left the page along the sides.
       {30, 1, false},
+      // Abstract: the fewest layers, the strongest saturation and detail.
+      {29, 1, false}, {29, 2, true}, {29, 4, true},
   };
   for (const auto& row : rows) {
     Prepare(row.id, RunMode::FullSize);
@@ -903,6 +915,7 @@ class PinnedEffectsTest : public AllEffectsTest, public ::testing::WithParamInte
     rt::RecordedStrokes.clear();
     host.pumps = 0;
     const Bitmap source = MakeTestPicture(w, h, seed);
+    OpenAsSource(source);
     Bitmap src = source;
     Bitmap dst(w, h);
     if (!erase) {
@@ -951,32 +964,32 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {1, 0x6cb773d6cfb1b095},
       {2, 0xfd764656903f9966},
       {3, 0xbb1b793716e5e24f},
-      {4, 0x6edbbd2d242f2d97},
+      {4, 0xc062ac659980eb16},
       {5, 0xd1f5f0af116e5864},
-      {6, 0x2c7ccdf0c506626e},
+      {6, 0x9a8552387d5997de},
       {7, 0x2bf485c3ee42ee5d},
       {8, 0x6ef7084b3975c5ae},
       {9, 0xa257e99066fe19d9},
       {10, 0xfd1b23d86eb25045},
       {11, 0x79e99742a600d381},
-      {12, 0x8209ec87cdf57233},
+      {12, 0x69dbcbd16023b5f8},
       {13, 0x4bb13b4c7d487e02},
       {14, 0x39db2eecd1a59e80},
-      {15, 0xd3009665fdd9c37c},
-      {16, 0x5c48926253827519},
+      {15, 0xd667f1b54541d5a6},
+      {16, 0xf403e857dee84562},
       {17, 0xc271c3dd66c561f0},
-      {18, 0xc900625fea3a8dbe},
+      {18, 0x5f09412ca0b71584},
       {19, 0xbe3ef1a830a37b78},
-      {20, 0x2ab72e6b15dc4ffc},
-      {21, 0xae54c487e835d6b6},
-      {22, 0x3c7d3a7fabbdee2f},
+      {20, 0xc38a56b6b1291185},
+      {21, 0xed018fac0f167fcb},
+      {22, 0x1eeb7a39770e11f6},
       {23, 0x3fab2289fb872d23},
       {24, 0x3991e375dba7dac7},
-      {25, 0x5e92dc7e3e161f97},
+      {25, 0x4d8267d1738b7e7f},
       {26, 0x9234b45833b32768},
       {27, 0xdb0c31bf993437f5},
       {28, 0xdd1d09bbd43a430c},
-      {29, 0x7d70115c06c1cc37},
+      {29, 0x4ac7922b79051497},
       {30, 0xc2473dd7973aae13},
   };
   for (int threads : kThreadCounts) {
