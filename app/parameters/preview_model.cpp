@@ -128,6 +128,9 @@ void PencilSketchDetail(const Bitmap& crop, Bitmap& result) {
   RotateBitmapChecked(b, a, -kPencilTurn);
   b.SetSize(crop.Width(), crop.Height());
   b.GetCanvas().Draw((b.Width() - a.Width()) / 2, (b.Height() - a.Height()) / 2, a);
+  // The detail's sides as the full-size drawing's: no frame of the turned
+  // canvas's border.
+  MendTurnedBorder(b, PencilSketchTurn::Checked);
   result = std::move(b);
 }
 

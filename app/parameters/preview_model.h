@@ -93,7 +93,8 @@ void RunPreviewEffect(int effect, Bitmap& crop, Bitmap& result);
 
 // Two pieces of the effects' preview work that the retouch brush runs too.
 // Pencil sketch 1 on a detail: turned by 30 degrees, softened, sketched,
-// turned back and cut to the detail's size; no finishing.
+// turned back and cut to the detail's size, its sides mended as the
+// full-size drawing's; no finishing.
 void PencilSketchDetail(const Bitmap& crop, Bitmap& result);
 // Linear halftoning on a detail: the detail with 25-pixel margins copied
 // from inside it, turned by TrackBar2 degrees, halftoned, turned back, cut to

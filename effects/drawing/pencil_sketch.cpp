@@ -225,8 +225,12 @@ void RunPencilSketchChain(const Bitmap& Src, Bitmap& Dst, PencilSketchTurn Turn)
   }
   if (Stopped()) return;
   KeepCentre(turned, width, height, Dst);
-  // Those two lines would frame the sketch in dark strokes the inside does
-  // not have: they take the hatching just inside them instead.
+  MendTurnedBorder(Dst, Turn);
+}
+
+void MendTurnedBorder(Bitmap& Dst, PencilSketchTurn Turn) {
+  // Those lines would frame the sketch in dark strokes the inside does not
+  // have: they take the hatching just inside them instead.
   MirrorBorderFromInside(Dst, kTurnedEdgeLines);
   if (Turn == PencilSketchTurn::Checked)
     MirrorBorderFromInside(Dst, kCheckedTurnEdgeLines, BorderSides::RightAndBottom);

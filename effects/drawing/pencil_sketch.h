@@ -37,4 +37,11 @@ enum class PencilSketchTurn { Checked, PlgBlt };
 // as it was. No finishing step follows: the drawing stage applies the options.
 void RunPencilSketchChain(const Bitmap& Src, Bitmap& Dst, PencilSketchTurn Turn);
 
+// The last step of every form of the chain, on the centre kept at the
+// source's size: the turned canvas's own border, drawn as edges, lies on the
+// outer lines of the drawing turned back (two on every side, and with the
+// nearest-neighbour turns every other pixel of the third along the bottom and
+// right), and those lines take the hatching just inside them instead.
+void MendTurnedBorder(Bitmap& Dst, PencilSketchTurn Turn);
+
 }  // namespace quill

@@ -20,13 +20,16 @@
 #include "app/eventloop/dialogs.h"
 #include "app/main/style_model.h"
 #include "app/main/styles.h"
+#include "app/main/qt_bitmap.h"
 #include "app/main/web_site.h"
 #include "app/parameters/loader_window.h"
 #include "app/parameters/parameters_window.h"
 #include "app/parameters/thumbnail_window.h"
 #include "app/tools/script_window.h"
 #include "app/windows.h"
+#include "effects/drawing/pencil_sketch.h"
 #include "effects/painting/paper_textures.h"
+#include "imaging/canvas.h"
 #include "imaging/runtime.h"
 #include "support/recording_host.h"
 
@@ -257,6 +260,28 @@ class ParametersWindowTest : public QObject {
     QCOMPARE(w.Preview.RunCount, 1);
     QVERIFY(spinning);
     QVERIFY(!spinner.Shown());
+  }
+
+  // Pencil sketch 1's preview as the window shows it: the full-size drawing
+  // of the detail, its sides as the drawing's (the turned canvas's border
+  // framed it in a dark last row and column).
+  void pencilSketch1PreviewShowsTheDrawingOfTheDetail() {
+    rt::Form1.Image1 = test::MakeTestPicture(500, 400, 6);
+    FakeTimerClock clock;
+    TForm4 w(nullptr, &clock);
+    w.show();
+    rt::Form2.StopRequested = false;
+    QCOMPARE(rt::Form4.EffectIndex, 0);
+    clock.Advance(500);
+    QCOMPARE(w.Preview.RunCount, 1);
+    const int left = rt::Form4.PreviewLeft, top = rt::Form4.PreviewTop;
+    Bitmap detail(kPreviewSide, kPreviewSide);
+    detail.GetCanvas().CopyRect(Rect(0, 0, kPreviewSide, kPreviewSide), rt::Form1.Image1,
+                                Rect(left, top, left + kPreviewSide, top + kPreviewSide));
+    Bitmap drawing;
+    RunPencilSketchChain(detail, drawing, PencilSketchTurn::Checked);
+    w.SyncFromState();  // the idle hands the new preview to the label
+    QVERIFY(test::SamePixels(BitmapFromImage(w.Image2->pixmap().toImage()), drawing));
   }
 
   // The idle refreshes the window every time: an unchanged preview is not
