@@ -60,6 +60,15 @@ struct Sliders {
   int T1, T2, T5, T3, T4;
 };
 
+// The edge strokes find no edge on the outer line of the source and few on
+// the next two (their neighbourhood runs past the border), so the engine
+// inks the outer lines far less than the lines inside them: with the ink at
+// full weight a pale band three lines deep along the top and left (the right
+// and bottom take the painting inside them at the end). The outer lines of
+// the ink take the ink of the lines inside them.
+constexpr int kInkBorder = 4;
+void InkToTheSides(Bitmap& ink) { MirrorBorderFromInside(ink, kInkBorder); }
+
 // The ink layer: the edge strokes of the source painted with the engine.
 void MakeInkLayer(const Bitmap& Source, Bitmap& ink, const Sliders& t) {
   Bitmap edges;
@@ -72,6 +81,7 @@ void MakeInkLayer(const Bitmap& Source, Bitmap& ink, const Sliders& t) {
   host().ProcessMessages();
   EnhanceDetail(ink, kInkDetail);
   host().ProcessMessages();
+  InkToTheSides(ink);
 }
 
 // A dab's colour now and then: saturation raised by 2 percent through the

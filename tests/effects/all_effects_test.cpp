@@ -428,9 +428,9 @@ const GoldenRow kGolden[] = {
       {0x2ea545f8febf55e8, 0x4956f1cb02d6dd46}},
      9},
     {4,  // Painting 1
-     {{0x9da807f15cb4210a, 0x92a9a62f5fbd81ca},
-      {0x9da807f15cb4210a, 0x92a9a62f5fbd81ca},
-      {0x9da807f15cb4210a, 0x92a9a62f5fbd81ca}}},
+     {{0x81c7ecdf10ca82b2, 0x92a9a62f5fbd81ca},
+      {0x81c7ecdf10ca82b2, 0x92a9a62f5fbd81ca},
+      {0x81c7ecdf10ca82b2, 0x92a9a62f5fbd81ca}}},
     {5,  // Painting 2
      {{0x0fd8a508aa2240e8, 0x83cd02066504ba4f},
       {0x0fd8a508aa2240e8, 0x83cd02066504ba4f},
@@ -807,6 +807,9 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
       {30, 1, false},
       // Abstract: the fewest layers, the strongest saturation and detail.
       {29, 1, false}, {29, 2, true}, {29, 4, true},
+      // Painting 1: the ink at full weight (and under the first and fourth
+      // sliders' most) once left the top and left pale.
+      {4, 0, true}, {4, 1, true}, {4, 3, true},
   };
   for (const auto& row : rows) {
     Prepare(row.id, RunMode::FullSize);
@@ -964,7 +967,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {1, 0x6cb773d6cfb1b095},
       {2, 0xfd764656903f9966},
       {3, 0xbb1b793716e5e24f},
-      {4, 0xc062ac659980eb16},
+      {4, 0x99dfcb7d97d7df35},
       {5, 0xd1f5f0af116e5864},
       {6, 0x9a8552387d5997de},
       {7, 0x2bf485c3ee42ee5d},
