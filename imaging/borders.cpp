@@ -1,8 +1,22 @@
 #include "imaging/borders.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace quill {
+
+namespace {
+
+// The outer lines that LevelBorderLines levels, the lines just inside them
+// that give the level the picture has there, and how far along the side
+// that level is taken on either hand.
+constexpr int kLevelDepth = 4;
+constexpr int kLevelLines = 8;
+constexpr int kLevelReach = 8;
+
+}  // namespace
+
 
 void MirrorBorderFromInside(Bitmap& Bmp, int Lines, BorderSides Sides) {
   const int w = Bmp.Width(), h = Bmp.Height();
@@ -29,6 +43,67 @@ void MirrorBorderFromInside(Bitmap& Bmp, int Lines, BorderSides Sides) {
 
 int LinesThatMirror(const Bitmap& Bmp, int Lines) {
   return std::max(0, std::min(Lines, (std::min(Bmp.Width(), Bmp.Height()) - 1) / 2));
+}
+
+void LevelBorderLines(const Bitmap& Photo, Bitmap& Dst) {
+  const int W = Dst.Width(), H = Dst.Height();
+  constexpr int kLines = kLevelDepth + kLevelLines;
+  if (W < 2 * kLines || H < 2 * kLines || Photo.Width() != W || Photo.Height() != H) return;
+  const Bitmap painted = Dst;
+  // side 0..3: top, bottom, left, right; d: lines from the side; i: along it.
+  auto pixelAt = [W, H](int side, int d, int i, int& x, int& y) {
+    x = side < 2 ? i : side == 2 ? d : W - 1 - d;
+    y = side < 2 ? (side == 0 ? d : H - 1 - d) : i;
+  };
+  std::vector<int64_t> sums;  // per line (and one for the inside), per channel, prefix along the side
+  for (int side = 0; side < 4; ++side) {
+    const int n = side < 2 ? W : H;
+    const size_t stride = static_cast<size_t>(n + 1) * 3;
+    // [picture 0 painted / 1 photo][line 0..kLevelDepth-1, kLevelDepth = inside]
+    sums.assign(2 * (kLevelDepth + 1) * stride, 0);
+    auto row = [&](int pic, int line) { return sums.data() + (static_cast<size_t>(pic) * (kLevelDepth + 1) + line) * stride; };
+    for (int pic = 0; pic < 2; ++pic) {
+      const Bitmap& b = pic == 0 ? painted : Photo;
+      for (int d = 0; d < kLines; ++d) {
+        int64_t* r = row(pic, std::min(d, kLevelDepth));
+        for (int i = 0; i < n; ++i) {
+          int x, y;
+          pixelAt(side, d, i, x, y);
+          const uint8_t* p = b.ScanLine(y) + static_cast<size_t>(x) * 3;
+          for (int c = 0; c < 3; ++c) r[3 * (i + 1) + c] += p[c];
+        }
+      }
+      for (int line = 0; line <= kLevelDepth; ++line) {
+        int64_t* r = row(pic, line);
+        for (int i = 0; i < n; ++i)
+          for (int c = 0; c < 3; ++c) r[3 * (i + 1) + c] += r[3 * i + c];
+      }
+    }
+    for (int d = 0; d < kLevelDepth; ++d) {
+      for (int i = 0; i < n; ++i) {
+        int x, y;
+        pixelAt(side, d, i, x, y);
+        // The nearest side, the first of them on a tie.
+        const int near[4] = {y, H - 1 - y, x, W - 1 - x};
+        int nearest = 0;
+        for (int k = 1; k < 4; ++k)
+          if (near[k] < near[nearest]) nearest = k;
+        if (nearest != side) continue;
+        const int from = std::max(0, i - kLevelReach), to = std::min(n, i + kLevelReach + 1);
+        const int64_t count = to - from;
+        uint8_t* q = Dst.ScanLine(y) + static_cast<size_t>(x) * 3;
+        for (int c = 0; c < 3; ++c) {
+          auto sum = [&](int pic, int line) { return row(pic, line)[3 * to + c] - row(pic, line)[3 * from + c]; };
+          // Levels times count * kLevelLines, so that the division is done once.
+          const int64_t step = (sum(0, kLevelDepth) - kLevelLines * sum(0, d)) -
+                               (sum(1, kLevelDepth) - kLevelLines * sum(1, d));
+          const int64_t scale = count * kLevelLines;
+          const int64_t shift = step >= 0 ? (2 * step + scale) / (2 * scale) : -((-2 * step + scale) / (2 * scale));
+          q[c] = static_cast<uint8_t>(std::clamp<int64_t>(q[c] + shift, 0, 255));
+        }
+      }
+    }
+  }
 }
 
 }  // namespace quill

@@ -25,4 +25,15 @@ void MirrorBorderFromInside(Bitmap& Bmp, int Lines, BorderSides Sides = BorderSi
 // pixels wide or high).
 int LinesThatMirror(const Bitmap& Bmp, int Lines);
 
+// Gives each of the outer four lines of every side the level of the picture
+// just inside it (the mean of the eight lines further in), less the
+// photograph's own difference between that line and the lines inside, both
+// taken locally, over 17 pixels along the side: for effects that reach their
+// outer lines with fewer strokes than the lines inside, so that those lines
+// keep their strokes and lose only their washed-out or darkened level. A
+// corner pixel takes the side it is nearest. No pixel further in changes; a
+// picture under 24 pixels wide or high, or of another size than Photo, keeps
+// its sides. Both pictures 24-bit.
+void LevelBorderLines(const Bitmap& Photo, Bitmap& Dst);
+
 }  // namespace quill

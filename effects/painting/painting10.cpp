@@ -1136,84 +1136,6 @@ class Painter {
   int current_ = 0;
 };
 
-// The outer lines that dabs reach mostly with their light fringes, on every
-// side: points lie on the lines within one of the side, and a stroke there
-// runs on past it, so fewer dab centres cover these lines than the lines
-// inside them. With the finest strokes (the first slider low) or the
-// lightest shading, they come out lighter than the painting inside.
-constexpr int kFringeDepth = 4;
-// The lines just inside them that give the level the painting has there,
-// and how far along the side that level is taken on either hand.
-constexpr int kLevelLines = 8;
-constexpr int kLevelReach = 8;
-
-// Gives each of the outer kFringeDepth lines of every side the level of the
-// painting just inside it, less the photograph's own difference between
-// that line and the lines inside, both taken locally along the side: the
-// strokes on the outer lines stay as they are painted, only their washed-out
-// level goes. A corner pixel takes the side it is nearest. No pixel further
-// in changes; a picture too small for the lines keeps its sides.
-void LevelFringeLines(const Bitmap& Photo, Bitmap& Dst) {
-  const int W = Dst.Width(), H = Dst.Height();
-  constexpr int kLines = kFringeDepth + kLevelLines;
-  if (W < 2 * kLines || H < 2 * kLines || Photo.Width() != W || Photo.Height() != H) return;
-  const Bitmap painted = Dst;
-  // side 0..3: top, bottom, left, right; d: lines from the side; i: along it.
-  auto pixelAt = [W, H](int side, int d, int i, int& x, int& y) {
-    x = side < 2 ? i : side == 2 ? d : W - 1 - d;
-    y = side < 2 ? (side == 0 ? d : H - 1 - d) : i;
-  };
-  std::vector<int64_t> sums;  // per line (and one for the inside), per channel, prefix along the side
-  for (int side = 0; side < 4; ++side) {
-    const int n = side < 2 ? W : H;
-    const size_t stride = static_cast<size_t>(n + 1) * 3;
-    // [picture 0 painted / 1 photo][line 0..kFringeDepth-1, kFringeDepth = inside]
-    sums.assign(2 * (kFringeDepth + 1) * stride, 0);
-    auto row = [&](int pic, int line) { return sums.data() + (static_cast<size_t>(pic) * (kFringeDepth + 1) + line) * stride; };
-    for (int pic = 0; pic < 2; ++pic) {
-      const Bitmap& b = pic == 0 ? painted : Photo;
-      for (int d = 0; d < kLines; ++d) {
-        int64_t* r = row(pic, std::min(d, kFringeDepth));
-        for (int i = 0; i < n; ++i) {
-          int x, y;
-          pixelAt(side, d, i, x, y);
-          const uint8_t* p = b.ScanLine(y) + static_cast<size_t>(x) * 3;
-          for (int c = 0; c < 3; ++c) r[3 * (i + 1) + c] += p[c];
-        }
-      }
-      for (int line = 0; line <= kFringeDepth; ++line) {
-        int64_t* r = row(pic, line);
-        for (int i = 0; i < n; ++i)
-          for (int c = 0; c < 3; ++c) r[3 * (i + 1) + c] += r[3 * i + c];
-      }
-    }
-    for (int d = 0; d < kFringeDepth; ++d) {
-      for (int i = 0; i < n; ++i) {
-        int x, y;
-        pixelAt(side, d, i, x, y);
-        // The nearest side, the first of them on a tie.
-        const int near[4] = {y, H - 1 - y, x, W - 1 - x};
-        int nearest = 0;
-        for (int k = 1; k < 4; ++k)
-          if (near[k] < near[nearest]) nearest = k;
-        if (nearest != side) continue;
-        const int from = std::max(0, i - kLevelReach), to = std::min(n, i + kLevelReach + 1);
-        const int64_t count = to - from;
-        uint8_t* q = Dst.ScanLine(y) + static_cast<size_t>(x) * 3;
-        for (int c = 0; c < 3; ++c) {
-          auto sum = [&](int pic, int line) { return row(pic, line)[3 * to + c] - row(pic, line)[3 * from + c]; };
-          // Levels times count * kLevelLines, so that the division is done once.
-          const int64_t step = (sum(0, kFringeDepth) - kLevelLines * sum(0, d)) -
-                               (sum(1, kFringeDepth) - kLevelLines * sum(1, d));
-          const int64_t scale = count * kLevelLines;
-          const int64_t shift = step >= 0 ? (2 * step + scale) / (2 * scale) : -((-2 * step + scale) / (2 * scale));
-          q[c] = static_cast<uint8_t>(std::clamp<int64_t>(q[c] + shift, 0, 255));
-        }
-      }
-    }
-  }
-}
-
 void RunPainting10(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int P4, const Routine& routine) {
   // A fixed seed and a white page of the source's size.
   RandomSeed = kPainting10Seed;
@@ -1252,7 +1174,11 @@ void RunPainting10(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int
   // fringes of dabs, and the sharpenings leave the last one as it is. They
   // take the painting inside them.
   MirrorBorderFromInside(Dst, kFringeLines, BorderSides::RightAndBottom);
-  LevelFringeLines(Src, Dst);
+  // Points lie on the outer lines within one of the side, and a stroke there
+  // runs on past it, so fewer dab centres cover these lines than the lines
+  // inside them: with the finest strokes (the first slider low) or the
+  // lightest shading they came out lighter than the painting inside.
+  LevelBorderLines(Src, Dst);
   ShowProgress(101, 100, 1, 1);
 }
 
