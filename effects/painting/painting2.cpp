@@ -831,6 +831,12 @@ void ApplyPainting2(const Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int 
   // only the strokes of the first passes, a light line at the right and
   // bottom. They take the painting just inside them.
   MirrorBorderFromInside(Dst, 1, BorderSides::RightAndBottom);
+  // Stroke centres lie inside the picture and strokes there run on past its
+  // sides, so the outer lines are reached by fewer strokes than the lines
+  // inside them: with few strokes (the second slider low) or faint ones
+  // (the fifth low) the underpainting and the white page show through
+  // there, a pale band along the top and left.
+  LevelBorderLines(Src, Dst);
   if (!Form4.Visible) ShowProgress(101, 100, 1, 1);
 }
 

@@ -432,9 +432,9 @@ const GoldenRow kGolden[] = {
       {0x81c7ecdf10ca82b2, 0x92a9a62f5fbd81ca},
       {0x81c7ecdf10ca82b2, 0x92a9a62f5fbd81ca}}},
     {5,  // Painting 2
-     {{0x0fd8a508aa2240e8, 0x83cd02066504ba4f},
-      {0x0fd8a508aa2240e8, 0x83cd02066504ba4f},
-      {0x0fd8a508aa2240e8, 0x83cd02066504ba4f}}},
+     {{0x5e147f134917d163, 0x83cd02066504ba4f},
+      {0x5e147f134917d163, 0x83cd02066504ba4f},
+      {0x5e147f134917d163, 0x83cd02066504ba4f}}},
     {6,  // Painting 3
      {{0x1e8fd2e61ce5e470, 0xec6234d2bfab3971},
       {0x1e8fd2e61ce5e470, 0xec6234d2bfab3971},
@@ -810,6 +810,8 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
       // Painting 1: the ink at full weight (and under the first and fourth
       // sliders' most) once left the top and left pale.
       {4, 0, true}, {4, 1, true}, {4, 3, true},
+      // Painting 2: few or faint strokes once left the top and left pale.
+      {5, 0, false}, {5, 1, false}, {5, 2, false}, {5, 2, true}, {5, 4, false},
   };
   for (const auto& row : rows) {
     Prepare(row.id, RunMode::FullSize);
@@ -968,7 +970,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {2, 0xfd764656903f9966},
       {3, 0xbb1b793716e5e24f},
       {4, 0x99dfcb7d97d7df35},
-      {5, 0xd1f5f0af116e5864},
+      {5, 0x76815a47292b2a36},
       {6, 0x9a8552387d5997de},
       {7, 0x2bf485c3ee42ee5d},
       {8, 0x6ef7084b3975c5ae},

@@ -172,12 +172,12 @@ TEST_F(Painting2Test, GoldenPictures) {
     uint64_t hash;
   };
   const Case cases[] = {
-      {"full size, factory", 90, 70, 1, RunMode::FullSize, {135, 80, 25, 135, 135}, 0x29fbc28e1aba4734},
+      {"full size, factory", 90, 70, 1, RunMode::FullSize, {135, 80, 25, 135, 135}, 0x1a7a03a2ca576740},
       {"full size, odd, every attempt strokes", 97, 83, 4, RunMode::FullSize, {255, 255, 100, 255, 255},
-       0x1e4b52fc9884c0f4},
-      {"full size, short strokes, faint", 131, 77, 5, RunMode::FullSize, {0, 30, 0, 0, 20}, 0x2723506aed174a8b},
-      {"preview square", 220, 220, 2, RunMode::Preview, {135, 80, 25, 135, 135}, 0xd984673732e320b1},
-      {"retouch, odd", 61, 47, 8, RunMode::Retouch, {200, 180, 60, 100, 250}, 0xcd905d5757b97039},
+       0x7f0f8b392686da60},
+      {"full size, short strokes, faint", 131, 77, 5, RunMode::FullSize, {0, 30, 0, 0, 20}, 0xeef68f0b59058482},
+      {"preview square", 220, 220, 2, RunMode::Preview, {135, 80, 25, 135, 135}, 0xda05bb26702cb31e},
+      {"retouch, odd", 61, 47, 8, RunMode::Retouch, {200, 180, 60, 100, 250}, 0x4f79f99d8122b6f9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,7 +223,7 @@ TEST_F(Painting2Test, SameWithAnyNumberOfThreads) {
   });
   host.StopOnPump(0);
   // Today's pictures, pinned.
-  const uint64_t pinned[] = {0x8ad38fa6ef1b6b77, 0xb7995aaa0f350e44, 0x190832a79d04d2f2, 0x0c501c91b6698c40};
+  const uint64_t pinned[] = {0x034b7e0c2207eecb, 0x54912f6c19ae382f, 0x190832a79d04d2f2, 0x74bddb6b09c18abb};
   for (size_t i = 0; i < first.size(); ++i)
     EXPECT_EQ(first[i].picture, pinned[i]) << i << ": 0x" << std::hex << first[i].picture;
 }
@@ -274,8 +274,8 @@ TEST_F(Painting2Test, SameWithAnyNumberOfThreadsWhileStrokesAreDrawnAhead) {
       });
   host.StopOnPump(0);
   // The pictures painted one stroke after the other, pinned.
-  const uint64_t pinned[] = {0x053fcb688c678210, 0x2ad8ba38757e17a3, 0x5d9d8c3f6357b302, 0xe1c72b55a94f4330,
-                             0xe5635b10ebd35cac};
+  const uint64_t pinned[] = {0x841e9d81080216b1, 0x2d0f2b1ae99cf8b4, 0x5d9d8c3f6357b302, 0x94cc67100216559d,
+                             0x8e491d663468dd73};
   for (size_t i = 0; i < first.size(); ++i)
     EXPECT_EQ(first[i].run.picture, pinned[i]) << i << ": 0x" << std::hex << first[i].run.picture;
 }
