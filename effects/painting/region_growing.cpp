@@ -580,6 +580,38 @@ void CopyPicture(const Bitmap& Src, Bitmap& Dst) {
   Dst.CanvasSettings() = settings;
 }
 
+// A patch's gaps are filled only two lines and more inside its box, so the
+// outer two lines of the picture, which lie inside no box by two, keep
+// every gap the growth left there: about twice as many pixels of them as of
+// the lines inside went to the source colour (at the second slider's most,
+// where the patches' colours stray furthest from it, a dark line two deep
+// along a side of a busy picture). An unpainted pixel there takes the
+// painting of its mirror across the second line, where that is painted.
+constexpr int kUnfilledLines = 2;
+void FillGapsAtTheSides(Bitmap& Dst) {
+  const int W = Dst.Width(), H = Dst.Height();
+  if (W < 2 * kUnfilledLines || H < 2 * kUnfilledLines) return;
+  auto take = [](uint8_t* d, const uint8_t* from) {
+    if (IsWhite(d) && !IsWhite(from)) std::copy_n(from, 3, d);
+  };
+  for (int k = 0; k < kUnfilledLines; ++k) {
+    const int mirror = 2 * kUnfilledLines - 1 - k;
+    for (int y : {k, H - 1 - k}) {
+      uint8_t* d = Dst.ScanLine(y);
+      const uint8_t* from = Dst.ScanLine(y == k ? mirror : H - 1 - mirror);
+      for (int x = 0; x < W; ++x) take(d + 3 * x, from + 3 * x);
+    }
+  }
+  for (int y = 0; y < H; ++y) {
+    uint8_t* d = Dst.ScanLine(y);
+    for (int k = 0; k < kUnfilledLines; ++k) {
+      const int mirror = 2 * kUnfilledLines - 1 - k;
+      take(d + 3 * k, d + 3 * mirror);
+      take(d + 3 * (W - 1 - k), d + 3 * (W - 1 - mirror));
+    }
+  }
+}
+
 // Every pixel no patch reached takes its source colour through the
 // texture at its own position.
 void FillUnpainted(const Bitmap& Src, Bitmap& Dst, const TextureTable& tex, int S) {
@@ -711,6 +743,7 @@ void ApplyRegionGrowing(const Bitmap& Src, Bitmap& Dst, const std::string& Mode)
   rules.S = 2 * t.T4;
   if (!region::GrowRegions(Src, Dst, marker, rules)) return;
   // The gaps filled, then grain, brightness, edges and saturation.
+  FillGapsAtTheSides(Dst);
   FillUnpainted(Src, Dst, tex, rules.S);
   ShowProgress(kGrowthSteps, kGrowthSteps, 1, 1);
   GrainAndBrightness(Dst, watercolour, t.T3);

@@ -444,13 +444,13 @@ const GoldenRow kGolden[] = {
       {0xb516a25726e1f174, 0x3ef9c6f35b7ba8c8},
       {0x47ff0fdd4b65f076, 0xd2690bd256b51892}}},
     {8,  // Painting 5
-     {{0x6b07219759163d83, 0x35e14bb144780fef},
-      {0x032ef8408bcd6332, 0xb52d2405aec585f0},
-      {0x6b07219759163d83, 0x35e14bb144780fef}}},
+     {{0xa82c5e22e7ccae51, 0x35e14bb144780fef},
+      {0xeb6d8f201f1018fd, 0xb52d2405aec585f0},
+      {0xa82c5e22e7ccae51, 0x35e14bb144780fef}}},
     {9,  // Painting 6
-     {{0xa650204750ef1dfb, 0x3fcbcb846665f288},
-      {0x725e2a6ffe8e66cd, 0xe821bae20e164f04},
-      {0xa650204750ef1dfb, 0x3fcbcb846665f288}}},
+     {{0x0347a014352301a3, 0x3fcbcb846665f288},
+      {0xcb79d23bef0b3092, 0xe821bae20e164f04},
+      {0x0347a014352301a3, 0x3fcbcb846665f288}}},
     {10,  // Pixelation
      {{0xa93012d910606850, 0x42d4114c8cbaa1be},
       {0x3d76806808d936dc, 0xc1993e41da69b63b},
@@ -812,6 +812,8 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
       {4, 0, true}, {4, 1, true}, {4, 3, true},
       // Painting 2: few or faint strokes once left the top and left pale.
       {5, 0, false}, {5, 1, false}, {5, 2, false}, {5, 2, true}, {5, 4, false},
+      // Paintings 5 and 6: the gaps of the outer two lines once went unfilled.
+      {8, 1, true}, {9, 1, true},
   };
   for (const auto& row : rows) {
     Prepare(row.id, RunMode::FullSize);
@@ -973,8 +975,8 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {5, 0x76815a47292b2a36},
       {6, 0x9a8552387d5997de},
       {7, 0x2bf485c3ee42ee5d},
-      {8, 0x6ef7084b3975c5ae},
-      {9, 0xa257e99066fe19d9},
+      {8, 0x1310fd86312d583c},
+      {9, 0x2144dcadf07e4703},
       {10, 0xfd1b23d86eb25045},
       {11, 0x79e99742a600d381},
       {12, 0x69dbcbd16023b5f8},

@@ -277,8 +277,8 @@ TEST_F(RegionGrowingTest, SameWithAnyNumberOfThreads) {
   first.insert(first.end(), plain.begin(), plain.end());
   host.StopOnPump(0);
   // Today's pictures, pinned.
-  const uint64_t pinned[] = {0x20788f98cf079fb5, 0x4a314842a96d3cca, 0x33581cf78a10d781, 0x69fcb3e354c97133,
-                             0x38eac435d1250765, 0xe1dbe1cf9a6bc627, 0x2407356d5191223c, 0xbfb5878624461e1a};
+  const uint64_t pinned[] = {0xfbc491eb676d89ef, 0xaf75f91cd373bb08, 0x3b1f9a74371b543f, 0x3ae3ee73f898211d,
+                             0x4f34791fbf360259, 0xe1dbe1cf9a6bc627, 0x2407356d5191223c, 0xbfb5878624461e1a};
   for (size_t i = 0; i < first.size(); ++i)
     EXPECT_EQ(first[i].picture, pinned[i]) << i << ": 0x" << std::hex << first[i].picture;
 }
