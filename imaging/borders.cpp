@@ -49,6 +49,7 @@ void LevelBorderLines(const Bitmap& Photo, Bitmap& Dst) {
   const int W = Dst.Width(), H = Dst.Height();
   constexpr int kLines = kLevelDepth + kLevelLines;
   if (W < 2 * kLines || H < 2 * kLines || Photo.Width() != W || Photo.Height() != H) return;
+  if (Photo.Format() != PixelFormat::pf24bit || Dst.Format() != PixelFormat::pf24bit) return;
   const Bitmap painted = Dst;
   // side 0..3: top, bottom, left, right; d: lines from the side; i: along it.
   auto pixelAt = [W, H](int side, int d, int i, int& x, int& y) {

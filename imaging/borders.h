@@ -32,8 +32,8 @@ int LinesThatMirror(const Bitmap& Bmp, int Lines);
 // outer lines with fewer strokes than the lines inside, so that those lines
 // keep their strokes and lose only their washed-out or darkened level. A
 // corner pixel takes the side it is nearest. No pixel further in changes; a
-// picture under 24 pixels wide or high, or of another size than Photo, keeps
-// its sides. Both pictures 24-bit.
+// picture under 24 pixels wide or high, of another size than Photo, or
+// where either is not 24-bit, keeps its sides.
 void LevelBorderLines(const Bitmap& Photo, Bitmap& Dst);
 
 }  // namespace quill

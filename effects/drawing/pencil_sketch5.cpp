@@ -263,6 +263,14 @@ void ApplyPencilSketch5(const Bitmap& Src, Bitmap& Dst) {
   // texture at this effect's own strengths, the whole tile repeating.
   if (Form4.CheckBox2.Checked) SoftenBlur(Dst);
   MendPencilBorder(Dst);
+  // The lines those copies come from are paler than the drawing further in
+  // too, most along the bottom and right, where the lines from past the
+  // border are missed the most: at the sliders' ends (the second at its
+  // most, the fifth at its least, the third and fourth at either) the third
+  // and fourth lines came out 12 to 16 levels paler than the lines inside on
+  // a busy picture. The outer four take the drawing's level just inside
+  // them, less the photograph's own step there.
+  LevelBorderLines(Src, Dst);
   Builtin(Form1.Image4).SetPixelFormat(PixelFormat::pf24bit);
   if (Form4.CheckBox3.Checked)
     ApplyPaperTexture(Dst, Form1.Image4, TextureStrengthOf(Form4.TextureList.ItemIndex, 128, 200, 400),

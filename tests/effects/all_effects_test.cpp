@@ -510,9 +510,9 @@ const GoldenRow kGolden[] = {
       {0xfaa10a1d8b60a3d2, 0xf23f073a508d0c3e},
       {0xfaa10a1d8b60a3d2, 0xf23f073a508d0c3e}}},
     {24,  // Pencil sketch 5
-     {{0x295923445b64f380, 0xe1ef6feb3b989cf2},
-      {0x295923445b64f380, 0xe1ef6feb3b989cf2},
-      {0x295923445b64f380, 0xe1ef6feb3b989cf2}}},
+     {{0x561cfa0ea10d1c01, 0xe1ef6feb3b989cf2},
+      {0x561cfa0ea10d1c01, 0xe1ef6feb3b989cf2},
+      {0x561cfa0ea10d1c01, 0xe1ef6feb3b989cf2}}},
     {25,  // Emergence 2
      {{0xea9032c10f0dead7, 0x7d17e4874af4d478},
       {0xea9032c10f0dead7, 0x7d17e4874af4d478},
@@ -814,6 +814,8 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
       {5, 0, false}, {5, 1, false}, {5, 2, false}, {5, 2, true}, {5, 4, false},
       // Paintings 5 and 6: the gaps of the outer two lines once went unfilled.
       {8, 1, true}, {9, 1, true},
+      // Pencil sketch 5: the lines its border copies come from were pale.
+      {24, 1, true}, {24, 2, true}, {24, 3, true}, {24, 4, false},
   };
   for (const auto& row : rows) {
     Prepare(row.id, RunMode::FullSize);
@@ -991,7 +993,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {21, 0xed018fac0f167fcb},
       {22, 0x1eeb7a39770e11f6},
       {23, 0x3fab2289fb872d23},
-      {24, 0x3991e375dba7dac7},
+      {24, 0x3fb11e5935b885b9},
       {25, 0x4d8267d1738b7e7f},
       {26, 0x9234b45833b32768},
       {27, 0xdb0c31bf993437f5},
