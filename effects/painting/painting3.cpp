@@ -189,6 +189,14 @@ void ApplyPainting3Stages(const Bitmap& Source, Bitmap& Destination) {
   MedianFilterHist(A, B, Form4.TrackBar2.Position() + 1, 1, passes);
   Sharpen3x3(B);
   ApplyPainting3(B, Destination, passes, passes);
+  // The median sees white past the bottom and right, so the lines within
+  // half its window of those sides come out paler, the more the larger the
+  // window: at the second slider's most (a window of 11) lines three to five
+  // stood 9 to 20 levels paler than the painting inside them, and the copy
+  // of the lines inside brought them out to the border. The outer four lines
+  // of every side take the level of the painting just inside them, less the
+  // photograph's own step there.
+  if (!Form2.StopRequested) LevelBorderLines(A, Destination);
 }
 
 }  // namespace quill

@@ -436,9 +436,9 @@ const GoldenRow kGolden[] = {
       {0x5e147f134917d163, 0x83cd02066504ba4f},
       {0x5e147f134917d163, 0x83cd02066504ba4f}}},
     {6,  // Painting 3
-     {{0x1e8fd2e61ce5e470, 0xec6234d2bfab3971},
-      {0x1e8fd2e61ce5e470, 0xec6234d2bfab3971},
-      {0x1e8fd2e61ce5e470, 0xec6234d2bfab3971}}},
+     {{0x5b506f972719589e, 0xec6234d2bfab3971},
+      {0x5b506f972719589e, 0xec6234d2bfab3971},
+      {0x5b506f972719589e, 0xec6234d2bfab3971}}},
     {7,  // Painting 4
      {{0x0d4a781f0f34b74d, 0xa67428994e1a5023},
       {0xb516a25726e1f174, 0x3ef9c6f35b7ba8c8},
@@ -816,6 +816,8 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
       {8, 1, true}, {9, 1, true},
       // Pencil sketch 5: the lines its border copies come from were pale.
       {24, 1, true}, {24, 2, true}, {24, 3, true}, {24, 4, false},
+      // Painting 3: its widest median once left the bottom and right pale.
+      {6, 1, true},
   };
   for (const auto& row : rows) {
     Prepare(row.id, RunMode::FullSize);
@@ -975,7 +977,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {3, 0xbb1b793716e5e24f},
       {4, 0x99dfcb7d97d7df35},
       {5, 0x76815a47292b2a36},
-      {6, 0x9a8552387d5997de},
+      {6, 0xd51ef5f6ecdc411c},
       {7, 0x2bf485c3ee42ee5d},
       {8, 0x1310fd86312d583c},
       {9, 0x2144dcadf07e4703},
