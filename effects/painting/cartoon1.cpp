@@ -144,9 +144,14 @@ void OutlineColumns(const RowTable<>& blur, const RowTable<>& dst, int x0, int x
 // top and left the outer two take the outline of the third: the blur runs in
 // place from the top left, so there the line next to the frame was blurred
 // from the unblurred frame and outlined darker than the lines inside it.
+// Along the right too: the column next to the frame measures its step
+// across to the frame, which is blurred after the inside and steps from the
+// columns blurred in place, so it was outlined unlike the lines inside it
+// (the outer two 15 levels darker on the busy test picture at 320 x 200 at
+// factory values and at most of the sliders' ends, 14 lighter at others).
 void OutlineBorder(const RowTable<>& blur, const RowTable<>& dst, int W, int H, int Lines, int limit) {
   ForEachBorderPixel(W, H, Lines, [&](int x, int y) {
-    const int ix = std::clamp(x, 2, W - 2), iy = std::clamp(y, 2, H - 2);
+    const int ix = std::clamp(x, 2, W - 3), iy = std::clamp(y, 2, H - 2);
     DarkenOutline(dst[y] + static_cast<size_t>(x) * 3, OutlineGradient(blur, ix, iy), limit);
   });
 }

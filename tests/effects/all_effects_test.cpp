@@ -818,6 +818,8 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
       {24, 1, true}, {24, 2, true}, {24, 3, true}, {24, 4, false},
       // Painting 3: its widest median once left the bottom and right pale.
       {6, 1, true},
+      // Cartoon 1: the column next to the right frame was outlined apart.
+      {17, 0, false}, {17, 0, true}, {17, 2, true}, {17, 3, true}, {17, 4, true},
   };
   for (const auto& row : rows) {
     Prepare(row.id, RunMode::FullSize);
