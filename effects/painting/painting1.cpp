@@ -854,6 +854,14 @@ void Paint(const Bitmap& Source, Bitmap& Destination) {
   // the last row and column alone (where the ink never reaches either): a
   // dark line inside a light one. Those lines take the painting inside them.
   MirrorBorderFromInside(Destination, kEnhanceDetailReach, BorderSides::RightAndBottom);
+  // No dab is centred on the outer line: its pixels take a colour only as
+  // a neighbour of the line inside them, so over many passes (the third
+  // slider at its most) the outer lines keep more of the photograph as it
+  // was than the lines inside them, which the dabs carry on darkening or
+  // lightening: on photographs the outer three lines on the left stood 8 to
+  // 18 levels off the painting inside them. The outer four lines take the
+  // painting's level just inside them, less the photograph's own step there.
+  LevelBorderLines(Source, Destination);
   ShowProgress(101, 100, 4, 4);
   Form1.Busy = false;
 }

@@ -428,9 +428,9 @@ const GoldenRow kGolden[] = {
       {0x2ea545f8febf55e8, 0x4956f1cb02d6dd46}},
      9},
     {4,  // Painting 1
-     {{0x81c7ecdf10ca82b2, 0x92a9a62f5fbd81ca},
-      {0x81c7ecdf10ca82b2, 0x92a9a62f5fbd81ca},
-      {0x81c7ecdf10ca82b2, 0x92a9a62f5fbd81ca}}},
+     {{0x4e1472f2369cdf80, 0x92a9a62f5fbd81ca},
+      {0x4e1472f2369cdf80, 0x92a9a62f5fbd81ca},
+      {0x4e1472f2369cdf80, 0x92a9a62f5fbd81ca}}},
     {5,  // Painting 2
      {{0x5e147f134917d163, 0x83cd02066504ba4f},
       {0x5e147f134917d163, 0x83cd02066504ba4f},
@@ -977,7 +977,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {1, 0x6cb773d6cfb1b095},
       {2, 0xfd764656903f9966},
       {3, 0xbb1b793716e5e24f},
-      {4, 0x99dfcb7d97d7df35},
+      {4, 0x49ec247a3234b2dc},
       {5, 0x76815a47292b2a36},
       {6, 0xd51ef5f6ecdc411c},
       {7, 0x2bf485c3ee42ee5d},

@@ -91,11 +91,11 @@ TEST_F(WatercolourPaintingTest, PaperGrainFollowsTheTable) {
   const Bitmap grained = Run(src);
   EXPECT_FALSE(SamePixels(grained, flat));
   // Where the texture is at its mean, the pixel keeps its ungrained value
-  // (inside the last four rows and columns, which mirror the lines before
-  // them, grain and all).
+  // (inside the outer four lines of every side, which take the level of the
+  // lines inside them, grain and all).
   const int mean = TextureMean(WatercolorTexture);
-  for (int y = 1; y < 46; ++y)
-    for (int x = 1; x < 56; ++x)
+  for (int y = 4; y < 46; ++y)
+    for (int x = 4; x < 56; ++x)
       if (WatercolorTexture[static_cast<size_t>(x)][static_cast<size_t>(y)] == mean) {
         EXPECT_EQ(grained.Pixel(x, y), flat.Pixel(x, y)) << x << "," << y;
       }
