@@ -175,9 +175,11 @@ void FillWhiteFromSource(const Bitmap& Src, Bitmap& Dst) {
 // and took the photograph itself: a frame of its texture; and the patches
 // the border cuts came out darker than those inside them (5 to 10 levels
 // along the outer 2 lines of a busy photograph). Every pixel of the outer
-// `Lines` - 1, and a pixel of the last of them still white, takes the colour
-// of the pixel it mirrors across that last line (white too where that one
-// is).
+// `Lines` takes the colour of the pixel it mirrors across their inner edge
+// (white too where that one is); the last of them, once left with its own
+// colour where the growth had painted it, kept the darker patches there (18
+// levels darker on the right of a busy picture with the fourth slider at
+// its most, 16 on the left with the second at its least).
 void FillUngappedBorder(Bitmap& Dst, int Lines) {
   const int W = Dst.Width(), H = Dst.Height();
   auto mirror = [Lines](int i, int n) {
@@ -186,10 +188,8 @@ void FillUngappedBorder(Bitmap& Dst, int Lines) {
     return i;
   };
   ForEachBorderPixel(W, H, Lines, [&](int x, int y) {
-    uint8_t* d = Dst.ScanLine(y) + static_cast<size_t>(x) * 3;
-    const bool outer = std::min({x, y, W - 1 - x, H - 1 - y}) < Lines - 1;
-    if (!outer && (d[0] != 255 || d[1] != 255 || d[2] != 255)) return;
-    std::copy_n(Dst.ScanLine(mirror(y, H)) + static_cast<size_t>(mirror(x, W)) * 3, 3, d);
+    std::copy_n(Dst.ScanLine(mirror(y, H)) + static_cast<size_t>(mirror(x, W)) * 3, 3,
+                Dst.ScanLine(y) + static_cast<size_t>(x) * 3);
   });
 }
 

@@ -480,9 +480,9 @@ const GoldenRow kGolden[] = {
       {0x52645e7174407897, 0x173eaf25b1cb3ead},
       {0x52645e7174407897, 0x173eaf25b1cb3ead}}},
     {17,  // Cartoon 1
-     {{0xaf63a285ea213b87, 0x56f9938f2d9563b9},
-      {0xaf63a285ea213b87, 0x56f9938f2d9563b9},
-      {0xaf63a285ea213b87, 0x56f9938f2d9563b9}},
+     {{0xa62a4b4eebc472d5, 0x56f9938f2d9563b9},
+      {0xa62a4b4eebc472d5, 0x56f9938f2d9563b9},
+      {0xa62a4b4eebc472d5, 0x56f9938f2d9563b9}},
      9},
     {18,  // Cartoon 2
      {{0x5e0bbe9096137267, 0xaf768579cec98edd},
@@ -818,8 +818,8 @@ TEST_F(AllEffectsTest, NoBandAlongTheSidesAtASlidersEnd) {
       {24, 1, true}, {24, 2, true}, {24, 3, true}, {24, 4, false},
       // Painting 3: its widest median once left the bottom and right pale.
       {6, 1, true},
-      // Cartoon 1: the column next to the right frame was outlined apart.
-      {17, 0, false}, {17, 0, true}, {17, 2, true}, {17, 3, true}, {17, 4, true},
+      // Cartoon 1: the outlines next to the right frame, the fourth line.
+      {17, 0, false}, {17, 0, true}, {17, 1, false}, {17, 2, true}, {17, 3, true}, {17, 4, true},
   };
   for (const auto& row : rows) {
     Prepare(row.id, RunMode::FullSize);
@@ -990,7 +990,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {14, 0x39db2eecd1a59e80},
       {15, 0xd667f1b54541d5a6},
       {16, 0xf403e857dee84562},
-      {17, 0xc271c3dd66c561f0},
+      {17, 0xa6f0ac9f2eeda680},
       {18, 0x5f09412ca0b71584},
       {19, 0xbe3ef1a830a37b78},
       {20, 0xc38a56b6b1291185},
