@@ -8,12 +8,10 @@ namespace quill {
 
 namespace {
 
-// The outer lines that LevelBorderLines levels, the lines just inside them
-// that give the level the picture has there, and how far along the side
-// that level is taken on either hand.
+// The outer lines that LevelBorderLines levels and the lines just inside
+// them that give the level the picture has there.
 constexpr int kLevelDepth = 4;
 constexpr int kLevelLines = 8;
-constexpr int kLevelReach = 8;
 
 }  // namespace
 
@@ -45,7 +43,7 @@ int LinesThatMirror(const Bitmap& Bmp, int Lines) {
   return std::max(0, std::min(Lines, (std::min(Bmp.Width(), Bmp.Height()) - 1) / 2));
 }
 
-void LevelBorderLines(const Bitmap& Photo, Bitmap& Dst) {
+void LevelBorderLines(const Bitmap& Photo, Bitmap& Dst, int Reach) {
   const int W = Dst.Width(), H = Dst.Height();
   constexpr int kLines = kLevelDepth + kLevelLines;
   if (W < 2 * kLines || H < 2 * kLines || Photo.Width() != W || Photo.Height() != H) return;
@@ -90,7 +88,7 @@ void LevelBorderLines(const Bitmap& Photo, Bitmap& Dst) {
         for (int k = 1; k < 4; ++k)
           if (near[k] < near[nearest]) nearest = k;
         if (nearest != side) continue;
-        const int from = std::max(0, i - kLevelReach), to = std::min(n, i + kLevelReach + 1);
+        const int from = std::max(0, i - Reach), to = std::min(n, i + Reach + 1);
         const int64_t count = to - from;
         uint8_t* q = Dst.ScanLine(y) + static_cast<size_t>(x) * 3;
         for (int c = 0; c < 3; ++c) {

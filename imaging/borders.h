@@ -28,12 +28,21 @@ int LinesThatMirror(const Bitmap& Bmp, int Lines);
 // Gives each of the outer four lines of every side the level of the picture
 // just inside it (the mean of the eight lines further in), less the
 // photograph's own difference between that line and the lines inside, both
-// taken locally, over 17 pixels along the side: for effects that reach their
-// outer lines with fewer strokes than the lines inside, so that those lines
-// keep their strokes and lose only their washed-out or darkened level. A
-// corner pixel takes the side it is nearest. No pixel further in changes; a
-// picture under 24 pixels wide or high, of another size than Photo, or
-// where either is not 24-bit, keeps its sides.
-void LevelBorderLines(const Bitmap& Photo, Bitmap& Dst);
+// taken locally, over 2 Reach + 1 pixels along the side: for effects that
+// reach their outer lines with fewer strokes than the lines inside, so that
+// those lines keep their strokes and lose only their washed-out or darkened
+// level. A corner pixel takes the side it is nearest. No pixel further in
+// changes; a picture under 24 pixels wide or high, of another size than
+// Photo, or where either is not 24-bit, keeps its sides.
+void LevelBorderLines(const Bitmap& Photo, Bitmap& Dst, int Reach);
+
+// How far along the side the level is taken on either hand. Narrow, it
+// follows changes of the painting's level along the side closely; broad, a
+// detail of the photograph's own that the side cuts (a light object a few
+// pixels deep along it) moves the level of the outer lines too little to
+// draw it there as a crisp streak, which a painting that softens or leaves
+// out such detail does not have inside.
+constexpr int kLevelReachNarrow = 8;
+constexpr int kLevelReachBroad = 64;
 
 }  // namespace quill

@@ -270,7 +270,7 @@ void ApplyPencilSketch5(const Bitmap& Src, Bitmap& Dst) {
   // and fourth lines came out 12 to 16 levels paler than the lines inside on
   // a busy picture. The outer four take the drawing's level just inside
   // them, less the photograph's own step there.
-  LevelBorderLines(Src, Dst);
+  LevelBorderLines(Src, Dst, kLevelReachBroad);
   Builtin(Form1.Image4).SetPixelFormat(PixelFormat::pf24bit);
   if (Form4.CheckBox3.Checked)
     ApplyPaperTexture(Dst, Form1.Image4, TextureStrengthOf(Form4.TextureList.ItemIndex, 128, 200, 400),

@@ -861,7 +861,7 @@ void Paint(const Bitmap& Source, Bitmap& Destination) {
   // lightening: on photographs the outer three lines on the left stood 8 to
   // 18 levels off the painting inside them. The outer four lines take the
   // painting's level just inside them, less the photograph's own step there.
-  LevelBorderLines(Source, Destination);
+  LevelBorderLines(Source, Destination, kLevelReachBroad);
   ShowProgress(101, 100, 4, 4);
   Form1.Busy = false;
 }

@@ -1178,7 +1178,7 @@ void RunPainting10(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int
   // runs on past it, so fewer dab centres cover these lines than the lines
   // inside them: with the finest strokes (the first slider low) or the
   // lightest shading they came out lighter than the painting inside.
-  LevelBorderLines(Src, Dst);
+  LevelBorderLines(Src, Dst, kLevelReachNarrow);
   ShowProgress(101, 100, 1, 1);
 }
 

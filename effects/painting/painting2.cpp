@@ -836,7 +836,7 @@ void ApplyPainting2(const Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int 
   // inside them: with few strokes (the second slider low) or faint ones
   // (the fifth low) the underpainting and the white page show through
   // there, a pale band along the top and left.
-  LevelBorderLines(Src, Dst);
+  LevelBorderLines(Src, Dst, kLevelReachBroad);
   if (!Form4.Visible) ShowProgress(101, 100, 1, 1);
 }
 

@@ -196,7 +196,7 @@ void ApplyPainting3Stages(const Bitmap& Source, Bitmap& Destination) {
   // of the lines inside brought them out to the border. The outer four lines
   // of every side take the level of the painting just inside them, less the
   // photograph's own step there.
-  if (!Form2.StopRequested) LevelBorderLines(A, Destination);
+  if (!Form2.StopRequested) LevelBorderLines(A, Destination, kLevelReachBroad);
 }
 
 }  // namespace quill

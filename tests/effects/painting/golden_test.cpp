@@ -79,7 +79,7 @@ TEST_F(PaintingGoldenTest, EngineAndPaintings1And8) {
   rt::Form1.Watercolor_Texture = SyntheticTexture(3);
   Bitmap p1;
   ApplyPainting(src, p1);
-  Check({"painting 1", 0x485649034742abb4}, p1);
+  Check({"painting 1", 0xb346e28c09b5b456}, p1);
 }
 
 
@@ -177,12 +177,12 @@ TEST_F(PaintingGoldenTest, EveryRunModeOnEvenAndOddPictures) {
       {Member::Engine2, RunMode::Preview, 77, 53, 0xbd80eefe1ab3aef0, 0x20644851f9ce4ef0, 0xbda63f21},
       {Member::Engine2, RunMode::Retouch, 96, 64, 0x126422a761cae5a2, 0x47fe0d7eaf8e51e3, 0x8795e71f},
       {Member::Engine2, RunMode::Retouch, 77, 53, 0xbd80eefe1ab3aef0, 0x47fe0d7eaf8e51e3, 0xbda63f21},
-      {Member::Painting1, RunMode::FullSize, 96, 64, 0x3395878b9d844abd, 0x47fe0d7eaf8e51e3, 0xc100a4ff},
-      {Member::Painting1, RunMode::FullSize, 77, 53, 0x3427db723d011657, 0x47fe0d7eaf8e51e3, 0x5956c045},
-      {Member::Painting1, RunMode::Preview, 96, 64, 0x3395878b9d844abd, 0xf952de0ffcdf3786, 0xc100a4ff},
-      {Member::Painting1, RunMode::Preview, 77, 53, 0x3427db723d011657, 0x33398fe69dbb5bf3, 0x5956c045},
-      {Member::Painting1, RunMode::Retouch, 96, 64, 0x3395878b9d844abd, 0x47fe0d7eaf8e51e3, 0xc100a4ff},
-      {Member::Painting1, RunMode::Retouch, 77, 53, 0x3427db723d011657, 0x47fe0d7eaf8e51e3, 0x5956c045},
+      {Member::Painting1, RunMode::FullSize, 96, 64, 0x0be250c89b3d834f, 0x47fe0d7eaf8e51e3, 0xc100a4ff},
+      {Member::Painting1, RunMode::FullSize, 77, 53, 0xd4d5f437f35274e2, 0x47fe0d7eaf8e51e3, 0x5956c045},
+      {Member::Painting1, RunMode::Preview, 96, 64, 0x0be250c89b3d834f, 0xf952de0ffcdf3786, 0xc100a4ff},
+      {Member::Painting1, RunMode::Preview, 77, 53, 0xd4d5f437f35274e2, 0x33398fe69dbb5bf3, 0x5956c045},
+      {Member::Painting1, RunMode::Retouch, 96, 64, 0x0be250c89b3d834f, 0x47fe0d7eaf8e51e3, 0xc100a4ff},
+      {Member::Painting1, RunMode::Retouch, 77, 53, 0xd4d5f437f35274e2, 0x47fe0d7eaf8e51e3, 0x5956c045},
       {Member::Painting7, RunMode::FullSize, 96, 64, 0xf650d47c2dc30645, 0x47fe0d7eaf8e51e3, 0xf2931d02},
       {Member::Painting7, RunMode::FullSize, 77, 53, 0x4fcaffab27f33365, 0x47fe0d7eaf8e51e3, 0xceb8a938},
       {Member::Painting7, RunMode::Preview, 96, 64, 0xf650d47c2dc30645, 0x3c080b501b0f8d5f, 0xf2931d02},

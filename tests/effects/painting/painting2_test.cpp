@@ -172,12 +172,12 @@ TEST_F(Painting2Test, GoldenPictures) {
     uint64_t hash;
   };
   const Case cases[] = {
-      {"full size, factory", 90, 70, 1, RunMode::FullSize, {135, 80, 25, 135, 135}, 0x1a7a03a2ca576740},
+      {"full size, factory", 90, 70, 1, RunMode::FullSize, {135, 80, 25, 135, 135}, 0xf3ad3e35e6e4d5ba},
       {"full size, odd, every attempt strokes", 97, 83, 4, RunMode::FullSize, {255, 255, 100, 255, 255},
-       0x7f0f8b392686da60},
-      {"full size, short strokes, faint", 131, 77, 5, RunMode::FullSize, {0, 30, 0, 0, 20}, 0xeef68f0b59058482},
-      {"preview square", 220, 220, 2, RunMode::Preview, {135, 80, 25, 135, 135}, 0xda05bb26702cb31e},
-      {"retouch, odd", 61, 47, 8, RunMode::Retouch, {200, 180, 60, 100, 250}, 0x4f79f99d8122b6f9},
+       0x821a46f32457bc07},
+      {"full size, short strokes, faint", 131, 77, 5, RunMode::FullSize, {0, 30, 0, 0, 20}, 0xdd3b4242b5b8fbb1},
+      {"preview square", 220, 220, 2, RunMode::Preview, {135, 80, 25, 135, 135}, 0x90c64fe5b3053b56},
+      {"retouch, odd", 61, 47, 8, RunMode::Retouch, {200, 180, 60, 100, 250}, 0x5924e285954e0b87},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,7 +223,7 @@ TEST_F(Painting2Test, SameWithAnyNumberOfThreads) {
   });
   host.StopOnPump(0);
   // Today's pictures, pinned.
-  const uint64_t pinned[] = {0x034b7e0c2207eecb, 0x54912f6c19ae382f, 0x190832a79d04d2f2, 0x74bddb6b09c18abb};
+  const uint64_t pinned[] = {0x8c4fce65e8037105, 0x72e97e67905bc87b, 0x190832a79d04d2f2, 0x4c47ff710b3f0c45};
   for (size_t i = 0; i < first.size(); ++i)
     EXPECT_EQ(first[i].picture, pinned[i]) << i << ": 0x" << std::hex << first[i].picture;
 }
@@ -274,8 +274,8 @@ TEST_F(Painting2Test, SameWithAnyNumberOfThreadsWhileStrokesAreDrawnAhead) {
       });
   host.StopOnPump(0);
   // The pictures painted one stroke after the other, pinned.
-  const uint64_t pinned[] = {0x841e9d81080216b1, 0x2d0f2b1ae99cf8b4, 0x5d9d8c3f6357b302, 0x94cc67100216559d,
-                             0x8e491d663468dd73};
+  const uint64_t pinned[] = {0xfc848199c61b5d5a, 0x8649e8a12e37c60b, 0x5d9d8c3f6357b302, 0xaa5c5450ad74bed0,
+                             0x652edcbd103aa471};
   for (size_t i = 0; i < first.size(); ++i)
     EXPECT_EQ(first[i].run.picture, pinned[i]) << i << ": 0x" << std::hex << first[i].run.picture;
 }
