@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "support/recording_host.h"
 
@@ -61,6 +62,57 @@ TEST(MirrorBorderFromInside, LinesThatMirrorFitTheSmallerDirection) {
     if (fit > 0) {
       EXPECT_GT(std::min(c.w, c.h), 2 * fit);
     }
+  }
+}
+
+// A grey picture of w x h with the outer `depth` lines of the left side at
+// `edge` and a light object of `rows` rows on them from row `from`.
+Bitmap Grey(int w, int h, int level, int edge = -1, int depth = 0, int from = 0, int rows = 0, int light = 0) {
+  Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int v = x < depth && edge >= 0 ? edge : level;
+      if (x < depth && y >= from && y < from + rows) v = light;
+      b.SetPixel(x, y, RGB(v, v, v));
+    }
+  return b;
+}
+
+// The outer four lines take the level just inside them less the
+// photograph's own step there; nothing further in moves, and a detail of
+// the photograph's own at the side comes in the weaker the broader the reach.
+TEST(LevelBorderLines, OuterLinesTakeTheLevelInsideLessThePhotographsStep) {
+  const int w = 60, h = 120;
+  struct Case {
+    const char* why;
+    Bitmap photo, painting;
+    int reach, row, want;
+  };
+  const Case cases[] = {
+      {"a pale band on a flat photograph goes", Grey(w, h, 128), Grey(w, h, 100, 140, 4), kLevelReachNarrow, 60, 100},
+      {"the photograph's own step stays", Grey(w, h, 128, 138, 4), Grey(w, h, 100, 140, 4), kLevelReachNarrow, 60, 110},
+      {"a band five deep: the fifth line is inside", Grey(w, h, 128), Grey(w, h, 100, 140, 5), kLevelReachNarrow, 60,
+       105},
+      {"a light detail at the side, narrow reach", Grey(w, h, 128, -1, 4, 55, 10, 228), Grey(w, h, 100),
+       kLevelReachNarrow, 60, 100 + 100 * 10 / 17},
+      {"the same detail, broad reach", Grey(w, h, 128, -1, 4, 55, 10, 228), Grey(w, h, 100), kLevelReachBroad, 60,
+       100 + 100 * 10 / h},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Bitmap painted = c.painting;
+    LevelBorderLines(c.photo, painted, c.reach);
+    EXPECT_NEAR(GetRValue(painted.Pixel(0, c.row)), c.want, 1);
+    EXPECT_NEAR(GetRValue(painted.Pixel(3, c.row)), c.want, 1);
+    for (int y = 4; y < h - 4; ++y)
+      for (int x = 4; x < w - 4; ++x) ASSERT_EQ(painted.Pixel(x, y), c.painting.Pixel(x, y)) << x << "," << y;
+  }
+  // Too small, or unlike the photograph in size: the sides stay.
+  for (const auto& [pw, ph, dw, dh] : {std::array<int, 4>{23, 40, 23, 40}, std::array<int, 4>{60, 120, 61, 120}}) {
+    Bitmap painted = Grey(dw, dh, 100, 140, 4);
+    const Bitmap before = painted;
+    LevelBorderLines(Grey(pw, ph, 128), painted, kLevelReachNarrow);
+    EXPECT_TRUE(painted.Pixel(0, 10) == before.Pixel(0, 10)) << dw << "x" << dh;
   }
 }
 
