@@ -638,6 +638,15 @@ void ApplyNewPencilSketch(const Bitmap& Src, Bitmap& Dst, int S0, int S1, int S2
   }
   paintDrawn();
 
+  // With the first slider at its least every pixel lays an edge stroke, and
+  // the strokes the border cuts thin the lines near it deeper than the
+  // twins reach: the outer four lines on the left of a busy picture stood
+  // 12 to 15 levels paler than the lines inside. They take the drawing's
+  // level just inside them, less the photograph's own step there, taken
+  // broadly along the side (narrowly, the photograph's own thin lines along
+  // its sides came into the outer lines darker than the drawing follows
+  // them inside); the two outermost take theirs from the copy below.
+  LevelBorderLines(Src, Dst, kLevelReachBroad);
   // The strokes never reach the last row and column, white still: the
   // outer lines take the lines inside them.
   MirrorBorderFromInside(Dst, LinesThatMirror(Dst, kThinBorderLines));

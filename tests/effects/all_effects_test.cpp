@@ -506,9 +506,9 @@ const GoldenRow kGolden[] = {
       {0xd3f9dea8dcabd3c7, 0x4f59dae477980a94},
       {0x4f9a0f6f868da63e, 0xf397027ce35ca124}}},
     {23,  // Pencil sketch 4
-     {{0xfaa10a1d8b60a3d2, 0xf23f073a508d0c3e},
-      {0xfaa10a1d8b60a3d2, 0xf23f073a508d0c3e},
-      {0xfaa10a1d8b60a3d2, 0xf23f073a508d0c3e}}},
+     {{0x9bc12330618d2a8a, 0xf23f073a508d0c3e},
+      {0x9bc12330618d2a8a, 0xf23f073a508d0c3e},
+      {0x9bc12330618d2a8a, 0xf23f073a508d0c3e}}},
     {24,  // Pencil sketch 5
      {{0x2bf3abe60ffad03a, 0xe1ef6feb3b989cf2},
       {0x2bf3abe60ffad03a, 0xe1ef6feb3b989cf2},
@@ -858,6 +858,17 @@ TEST_F(AllEffectsTest, EmergenceLeavesNoLineAlongTheSidesOfADarkPhotograph) {
   EXPECT_EQ(BandsAtTheSides(photo, Run(22, RunMode::FullSize, photo)), "");
 }
 
+// Pencil sketch 4 with an edge stroke at every pixel (the first slider at
+// its least): the strokes the border cuts thinned the outer four lines of
+// the smaller busy picture deeper than the strokes' twins reach.
+TEST_F(AllEffectsTest, PencilSketch4LeavesNoPaleBandWithAnEdgeStrokeEverywhere) {
+  const Bitmap photo = BusyPhotograph(224, 168);
+  Prepare(23, RunMode::FullSize);
+  rt::TrackBar& slider = rt::Form4.SliderOfSlot(0);
+  slider.SetPositionSilently(slider.Min());
+  EXPECT_EQ(BandsAtTheSides(photo, RunPrepared(23, photo)), "");
+}
+
 // Every effect of the numbering has its row.
 TEST_F(AllEffectsTest, EveryEffectHasARow) {
   std::string missing;
@@ -996,7 +1007,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {20, 0xc38a56b6b1291185},
       {21, 0xed018fac0f167fcb},
       {22, 0x1eeb7a39770e11f6},
-      {23, 0x3fab2289fb872d23},
+      {23, 0xbfdbb3ad52c92aca},
       {24, 0x00ee638ce6037394},
       {25, 0x4d8267d1738b7e7f},
       {26, 0x9234b45833b32768},
