@@ -451,6 +451,77 @@ struct Candidate {
   TRect Box;  // as the rectangle's painting returns it, not cut
 };
 
+// The colours the pixels of each tile of 32 x 32 of an analysis picture
+// may hold: for each colour noted in a tile, two bits of one of the tile's
+// 128 words, hashed (bits that other colours set only cost a closer look).
+// A candidate's colour is mostly held somewhere in the painting, by the
+// strokes of that colour, and mostly not near the candidate: on a
+// photograph of a megapixel one set of the painting's colours for the whole
+// picture said "may" for 45 % of the candidates, the tiles of their boxes
+// for 9 %, and with those of the trial for 55 % and 19 %, each a look at
+// the box's pixels.
+class TileColours {
+ public:
+  static constexpr int kTileShift = 5;
+  static constexpr int kWordsShift = 7;
+
+  // All tiles of a W x H picture empty.
+  void Reset(int W, int H) {
+    across_ = (W + (1 << kTileShift) - 1) >> kTileShift;
+    const int down = (H + (1 << kTileShift) - 1) >> kTileShift;
+    words_.assign(static_cast<size_t>(across_) * down << kWordsShift, 0);
+  }
+
+  // The pixels of b in [x0, x1) x [y0, y1) (inside the picture), noted by
+  // one thread while no other notes or looks at these rows' tiles.
+  void NotePixels(const Bitmap& b, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* p = b.ScanLine(y) + static_cast<size_t>(x0) * 3;
+      uint64_t* row = words_.data() + (static_cast<size_t>(y >> kTileShift) * across_ << kWordsShift);
+      TColor last = 0xffffffffu;  // no colour: the first pixel is noted
+      for (int x = x0; x < x1; ++x, p += 3) {
+        // Strokes leave runs of one colour.
+        const TColor c = RGB(p[2], p[1], p[0]);
+        if (c == last) continue;
+        last = c;
+        const uint64_t h = Hash(c);
+        row[(static_cast<size_t>(x >> kTileShift) << kWordsShift) + Word(h)] |= Bits(h);
+      }
+    }
+  }
+
+  // Colour c in every tile that meets [x0, x1] x [y0, y1] (inside the
+  // picture); other threads may look and note at the same time.
+  void NoteColour(TColor c, int x0, int y0, int x1, int y1) {
+    const uint64_t h = Hash(c), bits = Bits(h);
+    for (int ty = y0 >> kTileShift; ty <= y1 >> kTileShift; ++ty)
+      for (int tx = x0 >> kTileShift; tx <= x1 >> kTileShift; ++tx) {
+        uint64_t* w = &words_[((static_cast<size_t>(ty) * across_ + tx) << kWordsShift) + Word(h)];
+        if ((__atomic_load_n(w, __ATOMIC_RELAXED) & bits) != bits) __atomic_fetch_or(w, bits, __ATOMIC_RELAXED);
+      }
+  }
+
+  // Whether a tile that meets [x0, x1] x [y0, y1] (inside the picture) may
+  // hold colour c.
+  bool MayHold(TColor c, int x0, int y0, int x1, int y1) const {
+    const uint64_t h = Hash(c), bits = Bits(h);
+    for (int ty = y0 >> kTileShift; ty <= y1 >> kTileShift; ++ty)
+      for (int tx = x0 >> kTileShift; tx <= x1 >> kTileShift; ++tx) {
+        const uint64_t* w = &words_[((static_cast<size_t>(ty) * across_ + tx) << kWordsShift) + Word(h)];
+        if ((__atomic_load_n(w, __ATOMIC_RELAXED) & bits) == bits) return true;
+      }
+    return false;
+  }
+
+ private:
+  static uint64_t Hash(TColor c) { return static_cast<uint64_t>(c) * 0x9E3779B97F4A7C15ull; }
+  static size_t Word(uint64_t h) { return static_cast<size_t>(h >> (64 - kWordsShift)); }
+  static uint64_t Bits(uint64_t h) { return uint64_t{1} << (h >> 51 & 63) | uint64_t{1} << (h >> 45 & 63); }
+
+  int across_ = 0;
+  std::vector<uint64_t> words_;  // each tile's words together, the tiles row after row
+};
+
 // A small set of colours, hashed: the colours of one attempt's candidates.
 class ColourSet {
  public:
@@ -607,7 +678,7 @@ class Painting4Run {
   enum Found : uint8_t {
     kMayHold = 1,          // see MayHoldColour
     kPens = 2,             // see LeavePenPixels
-    kPaintingMayHold = 4,  // as the colour sets said when it was judged
+    kPaintingMayHold = 4,  // as the tiles of its box said when it was judged
     kTrialMayHold = 8,
   };
   // The pixels a candidate covers, worked out by the thread that judges it.
@@ -760,13 +831,13 @@ class Painting4Run {
             Cover(c, j, W, H, true);
             HoldPens(j, penSlots_[at]);
             if (j.Pens.size() > PenSlot::kHeld) judged_[at].Pens = j.Pens;
-            const bool painting = PaintingMayHold(c.Color), trial = TrialMayHold(c.Color);
+            const bool painting = PaintingMayHold(c), trial = TrialMayHold(c);
             const bool mayHold = MayHoldColour(c, j, painting, trial);
             // The trial will hold the colour of the pens: noted now, while the
-            // colour's bit is at hand. The colour sets only ever say "may",
-            // so a candidate judged after this that takes the bit for its
-            // own is only looked at more closely.
-            if (!j.Pens.empty()) NoteColour(trialColours_, c.Color);
+            // colour's bits are at hand. The tiles only ever say "may", so a
+            // candidate judged after this that takes the bits for its own is
+            // only looked at more closely.
+            if (!j.Pens.empty()) NoteColour(trialTiles_, c.Color, j.Covers.area);
             found_[at] = static_cast<uint8_t>((mayHold ? kMayHold : 0) | (j.Pens.empty() ? 0 : kPens) |
                                               (painting ? kPaintingMayHold : 0) | (trial ? kTrialMayHold : 0));
             if (!mayHold && !(notes_[at] & kRepeated)) {
@@ -826,11 +897,10 @@ class Painting4Run {
   // side by side, each through the candidates in order.
   static constexpr int kPensAhead = 8;
   void WalkTrial(int count) {
-    // The colour sets as the candidates before each one leave them: as
-    // their judging found them, and with the colours of the pens of those
-    // before it.
+    // What the trial may hold as the candidates before each one leave it:
+    // as its judging found it, and the colours of the pens of those before
+    // it.
     penColours_.Clear(count);
-    penBits_.Clear(count);
     for (int i = 0; i < count; ++i) {
       const size_t at = static_cast<size_t>(i);
       const Candidate& c = cands_[at];
@@ -838,15 +908,11 @@ class Painting4Run {
       uint8_t& note = notes_[at];
       const bool penned = (note & kRepeated) && penColours_.Holds(c.Color);
       const bool whole = (found & kPaintingMayHold) != 0;
-      const uint32_t bit = static_cast<uint32_t>(ColourBit(c.Color));
-      const bool trial = (found & kTrialMayHold) || penBits_.Holds(bit);
+      const bool trial = (found & kTrialMayHold) || penned;
       const bool mark =
           ((found & kMayHold) || penned) && c.Left <= c.Right && c.Top <= c.Bottom && (whole || trial);
       note = static_cast<uint8_t>((note & kRepeated) | (mark ? kMark : 0) | (whole ? kMarkWhole : 0));
-      if (found & kPens) {
-        penBits_.Add(bit);
-        if (!penned) penColours_.Add(c.Color);
-      }
+      if ((found & kPens) && !penned) penColours_.Add(c.Color);
     }
     const int H = dst_.Height();
     const bool bands = trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3 && Large();
@@ -1028,8 +1094,9 @@ class Painting4Run {
   // in the candidate's colour count as covered too.
   void MarkHeldColour(const Candidate& c, Judged& j) {
     if (c.Left > c.Right || c.Top > c.Bottom) return;
-    if (!PaintingMayHold(c.Color) && !TrialMayHold(c.Color)) return;
-    MarkHeldRows(c, j, PaintingMayHold(c.Color), c.Top, c.Bottom + 1);
+    const bool painting = PaintingMayHold(c);
+    if (!painting && !TrialMayHold(c)) return;
+    MarkHeldRows(c, j, painting, c.Top, c.Bottom + 1);
   }
 
   // MarkHeldColour over the box's rows in [y0, y1), looking at all of each
@@ -1175,7 +1242,7 @@ class Painting4Run {
   bool LeavePenPixels(const Candidate& c, const Judged& j) {
     if (j.Pens.empty()) return false;
     LeavePens(c, j.Pens.data(), j.Pens.size(), 0, dst_.Height());
-    NoteColour(trialColours_, c.Color);
+    NoteColour(trialTiles_, c.Color, j.Covers.area);
     return true;
   }
 
@@ -1244,10 +1311,14 @@ class Painting4Run {
     // Sixteen more: runs of errors are read sixteen at a time.
     errors_.resize(static_cast<size_t>(W) * H + 16);
     NotePainting();
-    ParallelFor(0, H, std::max(1, (1 << 16) / std::max(W, 1)), [&](int y0, int y1) {
+    // Bands of whole tiles, so that no two note colours in one tile.
+    constexpr int kTile = 1 << TileColours::kTileShift;
+    const int tiles = (H + kTile - 1) / kTile;
+    ParallelFor(0, tiles, std::max(1, (1 << 16) / std::max(W * kTile, 1)), [&](int t0, int t1) {
+      const int y0 = t0 * kTile, y1 = std::min(H, t1 * kTile);
       MeasureErrors(0, y0, W, y1);
-      NoteColours(paintColours_, dst_, Rect(0, y0, W, y1));
-      NoteColours(trialColours_, trial_, Rect(0, y0, W, y1));
+      NoteColours(paintTiles_, dst_, Rect(0, y0, W, y1));
+      NoteColours(trialTiles_, trial_, Rect(0, y0, W, y1));
     });
     errorsMeasured_ = true;
   }
@@ -1266,41 +1337,32 @@ class Painting4Run {
       std::fill(differ_.end() - H, differ_.end(), BitsOf(0, W % 64));
     // Sixteen more: the rows are looked at sixteen at a time.
     differRows_.assign(static_cast<size_t>(blocks) * H + 16, 1);
-    int bits = 12;
-    while (bits < 24 && (int64_t{1} << bits) < int64_t{64} * W * H) ++bits;
-    colourShift_ = 32 - bits;
-    paintColours_.assign(size_t{1} << (bits - 6), 0);
-    trialColours_.assign(size_t{1} << (bits - 6), 0);
+    paintTiles_.Reset(W, H);
+    trialTiles_.Reset(W, H);
   }
 
-  // The colours the painting may hold, and those the trial may hold where
-  // it differs from the painting: a bit each, hashed (a bit that another
-  // colour set only costs a closer look).
-  size_t ColourBit(TColor c) const { return (static_cast<uint32_t>(c) * 0x9E3779B1u) >> colourShift_; }
-  // Ranges of rows side by side may note colours in one set at once: a bit
-  // not set yet is set by an atomic or.
-  void NoteColour(std::vector<uint64_t>& set, TColor c) const {
-    const size_t b = ColourBit(c);
-    const uint64_t bit = uint64_t{1} << (b & 63);
-    uint64_t* word = &set[b >> 6];
-    if ((__atomic_load_n(word, __ATOMIC_RELAXED) & bit) == 0) __atomic_fetch_or(word, bit, __ATOMIC_RELAXED);
-  }
-  // The pixels of b in r, cut to the analysis picture.
-  void NoteColours(std::vector<uint64_t>& set, const Bitmap& b, const TRect& r) const {
+  // The colours the painting may hold (paintTiles_), and those the trial
+  // may hold where it differs from the painting (trialTiles_), tile by tile.
+  // The pixels of b in r, cut to the analysis picture, by one thread alone
+  // in these rows' tiles.
+  void NoteColours(TileColours& set, const Bitmap& b, const TRect& r) {
     const int x0 = std::max(r.Left, 0), x1 = std::min({r.Right, dst_.Width(), b.Width()});
     const int y0 = std::max(r.Top, 0), y1 = std::min({r.Bottom, dst_.Height(), b.Height()});
-    for (int y = y0; y < y1; ++y) {
-      const uint8_t* p = b.ScanLine(y) + static_cast<size_t>(x0) * 3;
-      for (int x = x0; x < x1; ++x, p += 3) NoteColour(set, RGB(p[2], p[1], p[0]));
-    }
+    if (x0 < x1 && y0 < y1) set.NotePixels(b, x0, y0, x1, y1);
   }
-  bool PaintingMayHold(TColor c) const {
-    const size_t b = ColourBit(c);
-    return (__atomic_load_n(&paintColours_[b >> 6], __ATOMIC_RELAXED) >> (b & 63) & 1) != 0;
+  // Colour c in the tiles that meet r, cut to the analysis picture.
+  void NoteColour(TileColours& set, TColor c, const TRect& r) {
+    const int x0 = std::max(r.Left, 0), x1 = std::min(r.Right, dst_.Width());
+    const int y0 = std::max(r.Top, 0), y1 = std::min(r.Bottom, dst_.Height());
+    if (x0 < x1 && y0 < y1) set.NoteColour(c, x0, y0, x1 - 1, y1 - 1);
   }
-  bool TrialMayHold(TColor c) const {
-    const size_t b = ColourBit(c);
-    return (__atomic_load_n(&trialColours_[b >> 6], __ATOMIC_RELAXED) >> (b & 63) & 1) != 0;
+  // Whether the painting, and the trial where it differs from it, may hold
+  // the candidate's colour in its box.
+  bool PaintingMayHold(const Candidate& c) const {
+    return c.Left <= c.Right && c.Top <= c.Bottom && paintTiles_.MayHold(c.Color, c.Left, c.Top, c.Right, c.Bottom);
+  }
+  bool TrialMayHold(const Candidate& c) const {
+    return c.Left <= c.Right && c.Top <= c.Bottom && trialTiles_.MayHold(c.Color, c.Left, c.Top, c.Right, c.Bottom);
   }
 
   // Bits [a, b) of a word, 0 <= a < b <= 64.
@@ -1412,14 +1474,14 @@ class Painting4Run {
     if (errorsMeasured_) {
       MeasureErrors(l - m, t - m, r + m + 1, b + m + 1);
       MayDiffer(l - m, t - m, r + m + 1, b + m + 1);
-      NoteColour(paintColours_, c.Color);
+      NoteColour(paintTiles_, c.Color, changed_);
     }
     MakeStamp();
     const TRect copied = Rect(d_ * l, d_ * t, d_ * r + 1, d_ * b + 1);
     CopyPixelRows(trial_, canvas_, copied);
     if (errorsMeasured_) {
       MayDiffer(copied.Left, copied.Top, copied.Right, copied.Bottom);
-      NoteColours(trialColours_, trial_, copied);
+      NoteColours(trialTiles_, trial_, copied);
     }
     if (records_.size() % kRecordChunk == 0) records_.reserve(records_.size() + kRecordChunk);
     TAngledRect rec;
@@ -1551,7 +1613,6 @@ class Painting4Run {
   std::vector<PenSlot> penSlots_;
   std::vector<Outcome> outcomes_;
   ColourSet penColours_;  // of the shared-out candidates that left pen pixels on the trial
-  ColourSet penBits_;     // their bits in trialColours_
   ColourSet seen_;        // the attempt's colours
   bool errorsMeasured_ = false;
   // Where the trial may differ from the painting: a bit a pixel, set where
@@ -1562,8 +1623,7 @@ class Painting4Run {
   // Beside each word of differ_, whether it may not be 0 (a byte each, so
   // that bands of rows walked side by side never share one).
   std::vector<uint8_t> differRows_;
-  std::vector<uint64_t> paintColours_, trialColours_;  // see ColourBit
-  int colourShift_ = 20;
+  TileColours paintTiles_, trialTiles_;  // see NoteColours
   Bitmap trial_;
   Bitmap canvas_;
   std::vector<TAngledRect> records_;
