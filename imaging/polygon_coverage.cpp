@@ -64,8 +64,7 @@ struct EdgeSteps {
 
 }  // namespace
 
-bool PolygonCoverage::SetArea(const std::array<TPoint, 4>& p, const TRect& box, int W, int H, int& ymin,
-                              int& ymax) {
+TRect PolygonCoverage::AreaOf(const std::array<TPoint, 4>& p, const TRect& box, int W, int H) {
   int x0 = p[0].X, x1 = p[0].X, y0 = p[0].Y, y1 = p[0].Y;
   for (const TPoint& q : p) {
     x0 = std::min(x0, q.X);
@@ -73,15 +72,17 @@ bool PolygonCoverage::SetArea(const std::array<TPoint, 4>& p, const TRect& box, 
     y0 = std::min(y0, q.Y);
     y1 = std::max(y1, q.Y);
   }
-  ymin = y0;
-  ymax = y1;
-  area = Rect(std::max(std::min(x0, box.Left), 0), std::max(std::min(y0, box.Top), 0),
-              std::min(std::max(x1 + 1, box.Right), W), std::min(std::max(y1 + 1, box.Bottom), H));
-  if (area.Right <= area.Left || area.Bottom <= area.Top) {
-    area = Rect(0, 0, 0, 0);
-    return false;
-  }
-  return true;
+  const TRect a = Rect(std::max(std::min(x0, box.Left), 0), std::max(std::min(y0, box.Top), 0),
+                       std::min(std::max(x1 + 1, box.Right), W), std::min(std::max(y1 + 1, box.Bottom), H));
+  return a.Right <= a.Left || a.Bottom <= a.Top ? Rect(0, 0, 0, 0) : a;
+}
+
+bool PolygonCoverage::SetArea(const std::array<TPoint, 4>& p, const TRect& box, int W, int H, int& ymin,
+                              int& ymax) {
+  ymin = std::min({p[0].Y, p[1].Y, p[2].Y, p[3].Y});
+  ymax = std::max({p[0].Y, p[1].Y, p[2].Y, p[3].Y});
+  area = AreaOf(p, box, W, H);
+  return area.Right > area.Left;
 }
 
 void PolygonCoverage::Cover(const std::array<TPoint, 4>& p, const TRect& box, int W, int H) {

@@ -33,6 +33,11 @@ struct PolygonCoverage {
 
   void Cover(const std::array<TPoint, 4>& p, const TRect& box, int W, int H);
 
+  // The area Cover and CoverRuns work over, without working anything out:
+  // the corners' bounds and the box, cut to the picture; (0, 0, 0, 0) when
+  // empty.
+  static TRect AreaOf(const std::array<TPoint, 4>& p, const TRect& box, int W, int H);
+
   // The same pixels as one run a row, without the mask, where each row's
   // pixels are one run (a turned rectangle's nearly always are): true then,
   // with runsOnly set. False where some row's pixels may not be one run,

@@ -783,11 +783,20 @@ class Painting4Run {
           const Candidate& c = cands_[static_cast<size_t>(i)];
           Judged& j = judged_[static_cast<size_t>(i)];
           Outcome& o = outcomes_[static_cast<size_t>(i)];
-          Cover(c, j, W, H, false);
+          const int64_t bound = ErrorBound(c);
+          j.Corners = AngledRectCorners(c.X, c.Y, c.Width, c.Height, c.Angle);
+          if (bound <= best && !MayLeavePens(c, PolygonCoverage::AreaOf(j.Corners, c.Box, W, H)) &&
+              !PaintingMayHold(c) && !TrialMayHold(c)) {
+            // Nothing to mark or leave on the trial, and not the winner.
+            RestoreTrial(c);
+            o = Outcome{0, 1};
+            continue;
+          }
+          Cover(j, c, W, H, false);
           MarkHeldColour(c, j);
           RestoreTrial(c);
           LeavePenPixels(c, j);
-          if (Sum(c, j, best + 1, o) && o.Gain / o.Covered > kAcceptPerPixel && o.Gain > best) best = o.Gain;
+          if (Sum(c, j, best + 1, bound, o) && o.Gain / o.Covered > kAcceptPerPixel && o.Gain > best) best = o.Gain;
         }
       } else {
         // Side by side, beside the last kept stroke's stamp, each candidate
@@ -828,10 +837,21 @@ class Painting4Run {
           for (int i = first; i < last; ++i) {
             const size_t at = static_cast<size_t>(sharedLastFirst ? count - 1 - i : i);
             const Candidate& c = cands_[at];
-            Cover(c, j, W, H, true);
+            const bool painting = PaintingMayHold(c), trial = TrialMayHold(c);
+            const int64_t bound = ErrorBound(c);
+            j.Corners = AngledRectCorners(c.X, c.Y, c.Width, c.Height, c.Angle);
+            if (bound < reached.load(std::memory_order_relaxed) && !painting && !trial &&
+                !(notes_[at] & kRepeated) && !MayLeavePens(c, PolygonCoverage::AreaOf(j.Corners, c.Box, W, H))) {
+              // Its pixels are not needed: nothing to mark or leave on the
+              // trial, and not the winner.
+              penSlots_[at].Count = 0;
+              found_[at] = 0;
+              outcomes_[at] = Outcome{0, 1};
+              continue;
+            }
+            Cover(j, c, W, H, true);
             HoldPens(j, penSlots_[at]);
             if (j.Pens.size() > PenSlot::kHeld) judged_[at].Pens = j.Pens;
-            const bool painting = PaintingMayHold(c), trial = TrialMayHold(c);
             const bool mayHold = MayHoldColour(c, j, painting, trial);
             // The trial will hold the colour of the pens: noted now, while the
             // colour's bits are at hand. The tiles only ever say "may", so a
@@ -841,7 +861,7 @@ class Painting4Run {
             found_[at] = static_cast<uint8_t>((mayHold ? kMayHold : 0) | (j.Pens.empty() ? 0 : kPens) |
                                               (painting ? kPaintingMayHold : 0) | (trial ? kTrialMayHold : 0));
             if (!mayHold && !(notes_[at] & kRepeated)) {
-              SumBeside(c, j, reached, outcomes_[at]);
+              SumBeside(c, j, bound, reached, outcomes_[at]);
             } else {
               // Looked at on the trial for its colour, and summed, after the
               // walk: its pixels as a mask.
@@ -855,7 +875,7 @@ class Painting4Run {
         for (int i = 0; i < count; ++i) {
           const size_t at = static_cast<size_t>(sharedLastFirst ? count - 1 - i : i);
           if ((found_[at] & kMayHold) || (notes_[at] & kRepeated))
-            SumBeside(cands_[at], judged_[at], reached, outcomes_[at]);
+            SumBeside(cands_[at], judged_[at], ErrorBound(cands_[at]), reached, outcomes_[at]);
         }
       }
       // Painting the candidates one after another would leave the trial's
@@ -1040,8 +1060,8 @@ class Painting4Run {
   // A candidate judged side by side, summed only as far as it may still
   // reach `reached`, the largest acceptable gain so far, which its own
   // raises.
-  void SumBeside(const Candidate& c, const Judged& j, std::atomic<int64_t>& reached, Outcome& o) const {
-    if (!Sum(c, j, reached.load(std::memory_order_relaxed), o) || o.Gain / o.Covered <= kAcceptPerPixel) return;
+  void SumBeside(const Candidate& c, const Judged& j, int64_t bound, std::atomic<int64_t>& reached, Outcome& o) const {
+    if (!Sum(c, j, reached.load(std::memory_order_relaxed), bound, o) || o.Gain / o.Covered <= kAcceptPerPixel) return;
     int64_t r = reached.load(std::memory_order_relaxed);
     while (o.Gain > r && !reached.compare_exchange_weak(r, o.Gain, std::memory_order_relaxed)) {
     }
@@ -1082,10 +1102,9 @@ class Painting4Run {
     }
   }
 
-  // The candidate's corners and the pixels its rectangle paints.
+  // The pixels the rectangle with the candidate's corners (in j) paints.
   // As runs where they can be (see Sum), else as a mask.
-  static void Cover(const Candidate& c, Judged& j, int W, int H, bool runs) {
-    j.Corners = AngledRectCorners(c.X, c.Y, c.Width, c.Height, c.Angle);
+  static void Cover(Judged& j, const Candidate& c, int W, int H, bool runs) {
     if (!runs || !j.Covers.CoverRuns(j.Corners, c.Box, W, H)) j.Covers.Cover(j.Corners, c.Box, W, H);
     FindPenPixels(c, j);
   }
@@ -1175,9 +1194,14 @@ class Painting4Run {
   // soon as the gain left is below `reach` or below what passes the
   // acceptance threshold (E1 only grows, so stopping decides nothing the
   // whole sums do not, as a column-wise pass may stop): false then, and the
-  // candidate is left with no gain.
-  bool Sum(const Candidate& c, const Judged& j, int64_t reach, Outcome& o) const {
-    if (j.Covers.runsOnly) return SumRuns(c, j.Covers, reach, o);
+  // candidate is left with no gain. `bound` is the candidate's ErrorBound:
+  // E0 is not summed where the bound is below what the gain needs.
+  bool Sum(const Candidate& c, const Judged& j, int64_t reach, int64_t bound, Outcome& o) const {
+    if (j.Covers.runsOnly) return SumRuns(c, j.Covers, reach, bound, o);
+    if (bound < reach) {
+      o = Outcome{0, 1};
+      return false;
+    }
     RowSums sums;
     bool whole = true;
     if (c.Left <= c.Right && c.Top <= c.Bottom) {
@@ -1210,19 +1234,24 @@ class Painting4Run {
   // Sum over the rows' runs of the rectangle's pixels, for a candidate that
   // covers none of the trial's pixels it does not paint: the errors before
   // and the count run by run, then the colour's errors row by row.
-  bool SumRuns(const Candidate& c, const PolygonCoverage& cover, int64_t reach, Outcome& o) const {
+  bool SumRuns(const Candidate& c, const PolygonCoverage& cover, int64_t reach, int64_t bound, Outcome& o) const {
     o = Outcome{0, 1};
     if (c.Left > c.Right || c.Top > c.Bottom) return false;
     const size_t W = static_cast<size_t>(dst_.Width());
-    int64_t n = 0, e0 = 0;
+    int64_t n = 0;
     for (int y = c.Top; y <= c.Bottom; ++y) {
       int a = 0, b = 0;
       cover.RunOf(y, c.Left, c.Right + 1, a, b);
-      if (a >= b) continue;
-      n += b - a;
-      e0 += ErrorRun(errors_.data() + static_cast<size_t>(y) * W + static_cast<size_t>(a), b - a);
+      if (a < b) n += b - a;
     }
     const int64_t need = std::max(reach, (kAcceptPerPixel + 1) * (1 + n));
+    if (bound < need) return false;
+    int64_t e0 = 0;
+    for (int y = c.Top; y <= c.Bottom; ++y) {
+      int a = 0, b = 0;
+      cover.RunOf(y, c.Left, c.Right + 1, a, b);
+      if (a < b) e0 += ErrorRun(errors_.data() + static_cast<size_t>(y) * W + static_cast<size_t>(a), b - a);
+    }
     if (e0 < need) return false;
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
     const int readable = std::min(src_.Width(), dst_.Width());
@@ -1272,14 +1301,20 @@ class Painting4Run {
     }
   }
 
+  // Whether the rectangle's area (see PolygonCoverage) reaches out of the
+  // part copied back: mostly it lies inside.
+  static bool MayLeavePens(const Candidate& c, const TRect& a) {
+    return a.Right > a.Left &&
+           !(a.Left >= c.Left - 1 && a.Right <= c.Right + 1 && a.Top >= c.Top - 1 && a.Bottom <= c.Bottom + 1);
+  }
+
   // Those pixels, found with the candidate's: the rows of its area above
   // and below the part copied back whole, the rows beside it only where the
   // area reaches out.
   static void FindPenPixels(const Candidate& c, Judged& j) {
     j.Pens.clear();
     const TRect& a = j.Covers.area;
-    // Mostly the rectangle lies inside the part copied back.
-    if (a.Left >= c.Left - 1 && a.Right <= c.Right + 1 && a.Top >= c.Top - 1 && a.Bottom <= c.Bottom + 1) return;
+    if (!MayLeavePens(c, a)) return;
     auto find = [&](int y, int x0, int x1) {
       if (x0 >= x1) return;
       if (j.Covers.runsOnly) {
@@ -1310,6 +1345,8 @@ class Painting4Run {
     const int W = dst_.Width(), H = dst_.Height();
     // Sixteen more: runs of errors are read sixteen at a time.
     errors_.resize(static_cast<size_t>(W) * H + 16);
+    errorTilesAcross_ = (W >> kErrorTileShift) + 1;
+    errorTiles_.resize(static_cast<size_t>(errorTilesAcross_) * static_cast<size_t>((H >> kErrorTileShift) + 1));
     NotePainting();
     // Bands of whole tiles, so that no two note colours in one tile.
     constexpr int kTile = 1 << TileColours::kTileShift;
@@ -1431,6 +1468,7 @@ class Painting4Run {
     y0 = std::max(y0, 0);
     x1 = std::min(x1, dst_.Width());
     y1 = std::min(y1, dst_.Height());
+    if (x0 >= x1 || y0 >= y1) return;
     for (int y = y0; y < y1; ++y) {
       const uint8_t* s = src_.ScanLine(y) + static_cast<size_t>(x0) * 3;
       const uint8_t* p = dst_.ScanLine(y) + static_cast<size_t>(x0) * 3;
@@ -1438,6 +1476,39 @@ class Painting4Run {
       for (int x = x0; x < x1; ++x, s += 3, p += 3)
         *e++ = static_cast<uint16_t>(ColourError(s[2] - p[2], s[1] - p[1], s[0] - p[0]));
     }
+    SumErrorTiles(x0, y0, x1, y1);
+  }
+
+  // The errors of the tiles of 8 x 8 that meet [x0, x1) x [y0, y1) (inside
+  // the picture) summed anew.
+  static constexpr int kErrorTileShift = 3;
+  void SumErrorTiles(int x0, int y0, int x1, int y1) {
+    const int W = dst_.Width(), H = dst_.Height();
+    const int tx0 = x0 >> kErrorTileShift, tx1 = ((x1 - 1) >> kErrorTileShift) + 1;
+    const int xEnd = std::min(W, tx1 << kErrorTileShift);
+    for (int ty = y0 >> kErrorTileShift; ty <= (y1 - 1) >> kErrorTileShift; ++ty) {
+      uint32_t* t = errorTiles_.data() + static_cast<size_t>(ty) * static_cast<size_t>(errorTilesAcross_);
+      std::fill(t + tx0, t + tx1, 0u);
+      const int yEnd = std::min(H, (ty + 1) << kErrorTileShift);
+      for (int y = ty << kErrorTileShift; y < yEnd; ++y) {
+        const uint16_t* e = errors_.data() + static_cast<size_t>(y) * W;
+        for (int x = tx0 << kErrorTileShift; x < xEnd; ++x) t[x >> kErrorTileShift] += e[x];
+      }
+    }
+  }
+
+  // At least the errors of the pixels in the candidate's box: those of the
+  // tiles that meet it. A candidate whose bound is below the gain it needs
+  // to win is not the winner, whatever its pixels.
+  int64_t ErrorBound(const Candidate& c) const {
+    if (c.Left > c.Right || c.Top > c.Bottom) return 0;
+    int64_t sum = 0;
+    const int tx0 = c.Left >> kErrorTileShift, tx1 = c.Right >> kErrorTileShift;
+    for (int ty = c.Top >> kErrorTileShift; ty <= c.Bottom >> kErrorTileShift; ++ty) {
+      const uint32_t* t = errorTiles_.data() + static_cast<size_t>(ty) * static_cast<size_t>(errorTilesAcross_);
+      for (int tx = tx0; tx <= tx1; ++tx) sum += t[tx];
+    }
+    return sum;
   }
 
   // The trial bitmap gets back the analysis painting over the candidate's box
@@ -1604,6 +1675,8 @@ class Painting4Run {
   int n_ = 1;
   int minSize_ = 1, maxSize_ = 2;
   std::vector<uint16_t> errors_;  // dst_'s size, row after row
+  std::vector<uint32_t> errorTiles_;  // their sums over tiles (see SumErrorTiles), row after row
+  int errorTilesAcross_ = 0;
   // The candidates of the attempt: drawn, noted (Note), judged, found
   // (Found) and their outcomes.
   std::vector<Candidate> cands_;
