@@ -126,25 +126,26 @@ bool ColourBoxPlain(const BoxRows& b, int cb, int cg, int cr, int64_t need, RowS
   return true;
 }
 
-// Marks (2) the pixels of row t (count pixels) that hold the colour where
-// m marks nothing yet.
-void MarkHeldPlain(const uint8_t* t, uint8_t* m, int count, int cb, int cg, int cr) {
-  for (int x = 0; x < count; ++x, t += 3)
-    if (m[x] == 0 && t[0] == cb && t[1] == cg && t[2] == cr) m[x] = 2;
+// The pixels of row p (count pixels, at most 64) that hold the colour, a
+// bit each from the lowest.
+uint64_t HeldBitsPlain(const uint8_t* p, int count, int cb, int cg, int cr) {
+  uint64_t bits = 0;
+  for (int x = 0; x < count; ++x, p += 3)
+    if (p[0] == cb && p[1] == cg && p[2] == cr) bits |= uint64_t{1} << x;
+  return bits;
 }
 
-// Whether a pixel of row t or row d (count pixels) holds the colour where m
-// marks nothing.
-bool MayHoldPlain(const uint8_t* t, const uint8_t* d, const uint8_t* m, int count, int cb, int cg, int cr) {
-  for (int x = 0; x < count; ++x, t += 3, d += 3)
-    if (m[x] == 0 && ((t[0] == cb && t[1] == cg && t[2] == cr) || (d[0] == cb && d[1] == cg && d[2] == cr)))
-      return true;
+// Whether a pixel of row p (count pixels) holds the colour where m marks
+// nothing.
+bool MayHoldPlain(const uint8_t* p, const uint8_t* m, int count, int cb, int cg, int cr) {
+  for (int x = 0; x < count; ++x, p += 3)
+    if (m[x] == 0 && p[0] == cb && p[1] == cg && p[2] == cr) return true;
   return false;
 }
 
 // The same over a run of count pixels a candidate covers whole, one row:
 // the errors e summed; the colour's errors over the source s; whether a
-// pixel of t or d holds the colour.
+// pixel of p holds the colour.
 int64_t ErrorRunPlain(const uint16_t* e, int count) {
   int64_t sum = 0;
   for (int x = 0; x < count; ++x) sum += e[x];
@@ -157,9 +158,9 @@ int64_t ColourRunPlain(const uint8_t* s, int count, int cb, int cg, int cr) {
   return e1;
 }
 
-bool HoldsColourPlain(const uint8_t* t, const uint8_t* d, int count, int cb, int cg, int cr) {
-  for (int x = 0; x < count; ++x, t += 3, d += 3)
-    if ((t[0] == cb && t[1] == cg && t[2] == cr) || (d[0] == cb && d[1] == cg && d[2] == cr)) return true;
+bool HoldsColourPlain(const uint8_t* p, int count, int cb, int cg, int cr) {
+  for (int x = 0; x < count; ++x, p += 3)
+    if (p[0] == cb && p[1] == cg && p[2] == cr) return true;
   return false;
 }
 
@@ -268,48 +269,39 @@ __attribute__((target("avx2"))) bool ColourBoxAvx2(const BoxRows& b, int cb, int
   return true;
 }
 
-// MarkHeldPlain over `rows` rows of a box (t and m rows `tStride` and
-// `mStride` apart), eight pixels at a time while ten remain readable in t
-// (`readable` from each row's start, at least count), the pixels past the
-// count left out.
-__attribute__((target("avx2"))) void MarkHeldBoxAvx2(const uint8_t* t, size_t tStride, uint8_t* m, size_t mStride,
-                                                     int rows, int count, int readable, int cb, int cg, int cr) {
+// HeldBitsPlain eight pixels at a time while ten remain readable
+// (`readable` from p, at least count).
+__attribute__((target("avx2"))) uint64_t HeldBitsAvx2(const uint8_t* p, int count, int readable, int cb, int cg,
+                                                     int cr) {
   const __m256i colour = _mm256_set1_epi32(cb | cg << 8 | cr << 16);
-  for (int y = 0; y < rows; ++y, t += tStride, m += mStride) {
-    int x = 0;
-    for (; x < count && readable - x >= 10; x += 8) {
-      unsigned bits = static_cast<unsigned>(
-          _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(EightPixels24(t + 3 * x), colour))));
-      if (bits == 0) continue;
-      if (count - x < 8) bits &= (1u << (count - x)) - 1;  // the lanes past the count
-      for (; bits != 0; bits &= bits - 1) {
-        const int i = x + __builtin_ctz(bits);
-        if (m[i] == 0) m[i] = 2;
-      }
-    }
-    if (x < count) MarkHeldPlain(t + 3 * x, m + x, count - x, cb, cg, cr);
-  }
+  uint64_t bits = 0;
+  int x = 0;
+  for (; x < count && readable - x >= 10; x += 8)
+    bits |= static_cast<uint64_t>(static_cast<unsigned>(
+                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(EightPixels24(p + 3 * x), colour)))))
+            << x;
+  if (x < count) bits |= HeldBitsPlain(p + 3 * x, count - x, cb, cg, cr) << x;
+  // The lanes past the count.
+  return count >= 64 ? bits : bits & ((uint64_t{1} << count) - 1);
 }
 
 // MayHoldPlain over `rows` rows of a box, eight pixels at a time while ten
-// remain readable in both t and d.
-__attribute__((target("avx2"))) bool MayHoldBoxAvx2(const uint8_t* t, size_t tStride, const uint8_t* d,
-                                                    size_t dStride, const uint8_t* m, size_t mStride, int rows,
-                                                    int count, int readable, int cb, int cg, int cr) {
+// remain readable.
+__attribute__((target("avx2"))) bool MayHoldBoxAvx2(const uint8_t* p, size_t pStride, const uint8_t* m,
+                                                    size_t mStride, int rows, int count, int readable, int cb, int cg,
+                                                    int cr) {
   const __m256i colour = _mm256_set1_epi32(cb | cg << 8 | cr << 16);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i zero = _mm256_setzero_si256();
-  for (int y = 0; y < rows; ++y, t += tStride, d += dStride, m += mStride) {
+  for (int y = 0; y < rows; ++y, p += pStride, m += mStride) {
     int x = 0;
     for (; x < count && readable - x >= 10; x += 8) {
       const __m256i free = _mm256_and_si256(
           _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + x))), zero),
           _mm256_cmpgt_epi32(_mm256_set1_epi32(count - x), lane));
-      const __m256i same = _mm256_or_si256(_mm256_cmpeq_epi32(EightPixels24(t + 3 * x), colour),
-                                           _mm256_cmpeq_epi32(EightPixels24(d + 3 * x), colour));
-      if (!_mm256_testz_si256(free, same)) return true;
+      if (!_mm256_testz_si256(free, _mm256_cmpeq_epi32(EightPixels24(p + 3 * x), colour))) return true;
     }
-    if (x < count && MayHoldPlain(t + 3 * x, d + 3 * x, m + x, count - x, cb, cg, cr)) return true;
+    if (x < count && MayHoldPlain(p + 3 * x, m + x, count - x, cb, cg, cr)) return true;
   }
   return false;
 }
@@ -358,20 +350,17 @@ __attribute__((target("avx2"))) int64_t ColourRunAvx2(const uint8_t* s, int coun
   return e1;
 }
 
-// HoldsColourPlain eight pixels at a time while ten remain readable in t
-// and d.
-__attribute__((target("avx2"))) bool HoldsColourAvx2(const uint8_t* t, const uint8_t* d, int count, int readable,
-                                                     int cb, int cg, int cr) {
+// HoldsColourPlain eight pixels at a time while ten remain readable.
+__attribute__((target("avx2"))) bool HoldsColourAvx2(const uint8_t* p, int count, int readable, int cb, int cg,
+                                                     int cr) {
   const __m256i colour = _mm256_set1_epi32(cb | cg << 8 | cr << 16);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   int x = 0;
   for (; x < count && readable - x >= 10; x += 8) {
-    const __m256i same = _mm256_or_si256(_mm256_cmpeq_epi32(EightPixels24(t + 3 * x), colour),
-                                         _mm256_cmpeq_epi32(EightPixels24(d + 3 * x), colour));
     const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - x), lane);
-    if (!_mm256_testz_si256(inside, same)) return true;
+    if (!_mm256_testz_si256(inside, _mm256_cmpeq_epi32(EightPixels24(p + 3 * x), colour))) return true;
   }
-  return x < count && HoldsColourPlain(t + 3 * x, d + 3 * x, count - x, cb, cg, cr);
+  return x < count && HoldsColourPlain(p + 3 * x, count - x, cb, cg, cr);
 }
 
 const bool kAvx2 = __builtin_cpu_supports("avx2");
@@ -397,15 +386,15 @@ bool ColourBox(const BoxRows& b, int cb, int cg, int cr, int64_t need, RowSums& 
   return ColourBoxPlain(b, cb, cg, cr, need, sums);
 }
 
-bool MayHoldBox(const uint8_t* t, size_t tStride, const uint8_t* d, size_t dStride, const uint8_t* m,
-                size_t mStride, int rows, int count, int readable, int cb, int cg, int cr) {
+bool MayHoldBox(const uint8_t* p, size_t pStride, const uint8_t* m, size_t mStride, int rows, int count,
+                int readable, int cb, int cg, int cr) {
 #ifdef QUILL_HAVE_AVX2_PATH
-  if (kAvx2 && wideRows) return MayHoldBoxAvx2(t, tStride, d, dStride, m, mStride, rows, count, readable, cb, cg, cr);
+  if (kAvx2 && wideRows) return MayHoldBoxAvx2(p, pStride, m, mStride, rows, count, readable, cb, cg, cr);
 #else
   (void)readable;
 #endif
   for (int y = 0; y < rows; ++y)
-    if (MayHoldPlain(t + y * tStride, d + y * dStride, m + y * mStride, count, cb, cg, cr)) return true;
+    if (MayHoldPlain(p + y * pStride, m + y * mStride, count, cb, cg, cr)) return true;
   return false;
 }
 
@@ -425,23 +414,22 @@ int64_t ColourRun(const uint8_t* s, int count, int readable, int cb, int cg, int
   return ColourRunPlain(s, count, cb, cg, cr);
 }
 
-bool HoldsColour(const uint8_t* t, const uint8_t* d, int count, int readable, int cb, int cg, int cr) {
+bool HoldsColour(const uint8_t* p, int count, int readable, int cb, int cg, int cr) {
 #ifdef QUILL_HAVE_AVX2_PATH
-  if (kAvx2 && wideRows) return HoldsColourAvx2(t, d, count, readable, cb, cg, cr);
+  if (kAvx2 && wideRows) return HoldsColourAvx2(p, count, readable, cb, cg, cr);
 #else
   (void)readable;
 #endif
-  return HoldsColourPlain(t, d, count, cb, cg, cr);
+  return HoldsColourPlain(p, count, cb, cg, cr);
 }
 
-void MarkHeldBox(const uint8_t* t, size_t tStride, uint8_t* m, size_t mStride, int rows, int count, int readable,
-                 int cb, int cg, int cr) {
+uint64_t HeldBits(const uint8_t* p, int count, int readable, int cb, int cg, int cr) {
 #ifdef QUILL_HAVE_AVX2_PATH
-  if (kAvx2 && wideRows) return MarkHeldBoxAvx2(t, tStride, m, mStride, rows, count, readable, cb, cg, cr);
+  if (kAvx2 && wideRows) return HeldBitsAvx2(p, count, readable, cb, cg, cr);
 #else
   (void)readable;
 #endif
-  for (int y = 0; y < rows; ++y) MarkHeldPlain(t + y * tStride, m + y * mStride, count, cb, cg, cr);
+  return HeldBitsPlain(p, count, cb, cg, cr);
 }
 
 struct Candidate {
@@ -623,6 +611,9 @@ class Painting4Run {
       if (16 * k / n_ > refreshes) {
         ++refreshes;
         MakeStamp();
+        const int w = dst_.Width();
+        ParallelFor(0, dst_.Height(), std::max(1, (1 << 16) / std::max(w, 1)),
+                    [&](int y0, int y1) { TakePainting(0, y0, w, y1); });
         ResizeBilinear(canvas_, dst_);
         errorsMeasured_ = false;
       }
@@ -1120,23 +1111,35 @@ class Painting4Run {
 
   // MarkHeldColour over the box's rows in [y0, y1), looking at all of each
   // row (`whole`, where the painting may hold the colour) or only where the
-  // trial may differ from the painting.
+  // trial holds pixels of its own.
   void MarkHeldRows(const Candidate& c, Judged& j, bool whole, int y0, int y1) {
     y0 = std::max(y0, c.Top);
     y1 = std::min(y1, c.Bottom + 1);
     if (c.Left > c.Right || y0 >= y1) return;
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
-    const size_t tStride = trial_.Stride(), mStride = static_cast<size_t>(j.Covers.stride);
-    // The analysis pictures' rows end first; the trial is the canvas's size.
+    // The pixels of row y from x0 that `held` sets.
+    const auto mark = [&](int y, int x0, uint64_t held) {
+      for (; held != 0; held &= held - 1) {
+        uint8_t* m = j.Covers.At(x0 + __builtin_ctzll(held), y);
+        if (*m == 0) *m = 2;
+      }
+    };
     if (whole) {
-      MarkHeldBox(trial_.ScanLine(y0) + static_cast<size_t>(c.Left) * 3, tStride, j.Covers.At(c.Left, y0), mStride,
-                  y1 - y0, c.Right - c.Left + 1, trial_.Width() - c.Left, cb, cg, cr);
+      for (int y = y0; y < y1; ++y)
+        for (int block = c.Left >> 6; block <= c.Right >> 6; ++block) {
+          const int base = block * 64, a = std::max(c.Left, base), b = std::min(c.Right + 1, base + 64);
+          const uint64_t span = BitsOf(0, b - a);
+          const uint64_t own = differ_[DifferWord(base, y)] >> (a - base) & span;
+          uint64_t held = 0;
+          if (own != span) held |= ~own & HeldBits(PaintingAt(a, y), b - a, dst_.Width() - a, cb, cg, cr);
+          if (own != 0) held |= own & HeldBits(TrialAt(a, y), b - a, trial_.Width() - a, cb, cg, cr);
+          mark(y, a, held);
+        }
       return;
     }
-    // Where the trial holds the painting's pixels it does not hold the colour.
-    ForDiffering(c.Left, c.Right + 1, y0, y1, [&](int y, int a, int b, size_t) {
-      MarkHeldBox(trial_.ScanLine(y) + static_cast<size_t>(a) * 3, tStride, j.Covers.At(a, y), mStride, 1, b - a,
-                  trial_.Width() - a, cb, cg, cr);
+    // Where the trial stands for the painting it does not hold the colour.
+    ForDiffering(c.Left, c.Right + 1, y0, y1, [&](int y, int a, int b, size_t w) {
+      mark(y, a, differ_[w] >> (a & 63) & HeldBits(TrialAt(a, y), b - a, trial_.Width() - a, cb, cg, cr));
       return false;
     });
   }
@@ -1147,47 +1150,51 @@ class Painting4Run {
   // the painting both hold in another colour keeps another colour when the
   // painting is copied back over it, and can take this one only from the
   // pen of an earlier candidate of the same colour.
-  // painting and trial: whether the painting, and the trial where it
-  // differs from the painting, may hold the colour at all.
+  // painting and trial: whether the painting, and the trial where it holds
+  // pixels of its own, may hold the colour at all. The trial's own pixels
+  // are the pens', the stamps' and those of the painting before a stroke
+  // changed it, whose colours the painting's tiles still hold: where the
+  // painting may hold the colour they are looked at too.
   bool MayHoldColour(const Candidate& c, const Judged& j, bool painting, bool trial) const {
-    if (c.Left > c.Right || c.Top > c.Bottom) return false;
+    if (c.Left > c.Right || c.Top > c.Bottom || (!painting && !trial)) return false;
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
-    const size_t tStride = trial_.Stride(), dStride = dst_.Stride();
-    const size_t mStride = static_cast<size_t>(j.Covers.stride);
-    // The painting's rows end first.
-    const int width = std::min(trial_.Width(), dst_.Width());
-    if (!painting && !trial) return false;
-    if (j.Covers.runsOnly) {
-      // The pixels of [x0, x1) on row y outside the rectangle's run.
-      const auto outside = [&](int y, int x0, int x1) {
-        const auto holds = [&](int a, int b) {
-          return a < b && HoldsColour(trial_.ScanLine(y) + static_cast<size_t>(a) * 3,
-                                      dst_.ScanLine(y) + static_cast<size_t>(a) * 3, b - a, width - a, cb, cg, cr);
+    const PolygonCoverage& cover = j.Covers;
+    if (painting) {
+      if (cover.runsOnly) {
+        // The pixels of the row outside the rectangle's run.
+        const auto holds = [&](int y, int a, int b) {
+          return a < b && HoldsColour(PaintingAt(a, y), b - a, dst_.Width() - a, cb, cg, cr);
         };
-        int first = 0, last = 0;
-        j.Covers.RunOf(y, x0, x1, first, last);
-        return first >= last ? holds(x0, x1) : holds(x0, first) || holds(last, x1);
-      };
-      if (painting) {
-        for (int y = c.Top; y <= c.Bottom; ++y)
-          if (outside(y, c.Left, c.Right + 1)) return true;
-        return false;
+        for (int y = c.Top; y <= c.Bottom; ++y) {
+          int first = 0, last = 0;
+          cover.RunOf(y, c.Left, c.Right + 1, first, last);
+          if (first >= last ? holds(y, c.Left, c.Right + 1) : holds(y, c.Left, first) || holds(y, last, c.Right + 1))
+            return true;
+        }
+      } else if (MayHoldBox(PaintingAt(c.Left, c.Top), dst_.Stride(), cover.At(c.Left, c.Top),
+                            static_cast<size_t>(cover.stride), c.Bottom - c.Top + 1, c.Right - c.Left + 1,
+                            dst_.Width() - c.Left, cb, cg, cr)) {
+        return true;
       }
-      return ForDiffering(c.Left, c.Right + 1, c.Top, c.Bottom + 1,
-                          [&](int y, int a, int b, size_t) { return outside(y, a, b); });
     }
-    if (painting)
-      return MayHoldBox(trial_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, tStride,
-                        dst_.ScanLine(c.Top) + static_cast<size_t>(c.Left) * 3, dStride, j.Covers.At(c.Left, c.Top),
-                        mStride, c.Bottom - c.Top + 1, c.Right - c.Left + 1, width - c.Left, cb, cg, cr);
-    // The painting holds no pixel of the colour, nor the trial where it
-    // holds the painting's pixels.
-    return ForDiffering(c.Left, c.Right + 1, c.Top, c.Bottom + 1, [&](int y, int a, int b, size_t) {
-      return MayHoldBox(trial_.ScanLine(y) + static_cast<size_t>(a) * 3, tStride,
-                        dst_.ScanLine(y) + static_cast<size_t>(a) * 3, dStride, j.Covers.At(a, y), mStride, 1, b - a,
-                        width - a, cb, cg, cr);
+    return ForDiffering(c.Left, c.Right + 1, c.Top, c.Bottom + 1, [&](int y, int a, int b, size_t w) {
+      uint64_t held = differ_[w] >> (a & 63) & HeldBits(TrialAt(a, y), b - a, trial_.Width() - a, cb, cg, cr);
+      for (; held != 0; held &= held - 1) {
+        const int x = a + __builtin_ctzll(held);
+        if (cover.runsOnly) {
+          int first = 0, last = 0;
+          cover.RunOf(y, x, x + 1, first, last);
+          if (first >= last) return true;
+        } else if (*cover.At(x, y) == 0) {
+          return true;
+        }
+      }
+      return false;
     });
   }
+
+  const uint8_t* PaintingAt(int x, int y) const { return dst_.ScanLine(y) + static_cast<size_t>(x) * 3; }
+  const uint8_t* TrialAt(int x, int y) const { return trial_.ScanLine(y) + static_cast<size_t>(x) * 3; }
 
   // E0 - E1 over the pixels the candidate covers inside its box, and 1 +
   // their count: the count and E0 first, then E1 row by row, stopped as
@@ -1513,9 +1520,9 @@ class Painting4Run {
 
   // The trial bitmap gets back the analysis painting over the candidate's box
   // and a one-pixel border above and to the left (a rectangle copy: right
-  // and bottom edges exclusive).
-  // Only where they may differ: a row's columns outside them already hold
-  // the painting's pixels.
+  // and bottom edges exclusive): from now on it stands for the painting's
+  // pixels there, without a copy (see differ_); TakePainting copies them
+  // where the painting is about to change.
   // Restores only the rows [rows0, rows1) where given.
   void RestoreTrial(const Candidate& c, int rows0 = 0, int rows1 = INT_MAX) {
     if (trial_.BytesPerPixel() != 3 || dst_.BytesPerPixel() != 3) {
@@ -1524,23 +1531,50 @@ class Painting4Run {
     }
     const int x0 = std::max(c.Left - 1, 0), x1 = std::min(c.Right + 1, dst_.Width());
     const int y0 = std::max({c.Top - 1, 0, rows0}), y1 = std::min({c.Bottom + 1, dst_.Height(), rows1});
-    ForDiffering(x0, x1, y0, y1, [&](int y, int a, int b, size_t w) {
-      std::memcpy(trial_.ScanLine(y) + static_cast<size_t>(a) * 3, dst_.ScanLine(y) + static_cast<size_t>(a) * 3,
-                  static_cast<size_t>(b - a) * 3);
-      // Every pixel of [x0, x1) now holds the painting's.
+    ForDiffering(x0, x1, y0, y1, [&](int, int a, int b, size_t w) {
       differ_[w] &= ~BitsOf(a & 63, ((b - 1) & 63) + 1);
       if (differ_[w] == 0) differRows_[w] = 0;
       return false;
     });
   }
 
+  // The trial's bytes take the painting's in [x0, x1) x [y0, y1) (cut to the
+  // analysis picture) wherever the trial stands for them: before the
+  // painting changes there, the trial keeping what it held.
+  void TakePainting(int x0, int y0, int x1, int y1) {
+    if (!errorsMeasured_ || trial_.BytesPerPixel() != 3 || dst_.BytesPerPixel() != 3) return;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, dst_.Width());
+    y1 = std::min(y1, dst_.Height());
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* t = trial_.ScanLine(y);
+      const uint8_t* p = dst_.ScanLine(y);
+      for (int block = x0 >> 6; block <= (x1 - 1) >> 6; ++block) {
+        const int base = block * 64;
+        uint64_t stands = ~differ_[DifferWord(base, y)] & BitsOf(std::max(x0, base) - base, std::min(x1, base + 64) - base);
+        while (stands != 0) {
+          const int first = __builtin_ctzll(stands);
+          const uint64_t from = ~(stands >> first);
+          const int count = from == 0 ? 64 - first : __builtin_ctzll(from);
+          const size_t at = static_cast<size_t>(base + first) * 3;
+          std::memcpy(t + at, p + at, static_cast<size_t>(count) * 3);
+          stands &= ~BitsOf(first, first + count);
+        }
+      }
+    }
+  }
+
   // ---- D. Commit of the best candidate ----
   void Commit(const Candidate& c) {
     const bool custom = rt::Form4.UseCustomBrushes;
     const int brush = custom ? rt::Random(static_cast<int>(rt::CustBrushForm.CustomBrushes.size())) : rt::Random(4);
-    int l = 0, t = 0, r = 0, b = 0;
-    DrawAngledRect(c.X, c.Y, c.Width, c.Height, c.Angle, dst_, c.Color, l, t, r, b);
+    // The box the rectangle's painting returns, as the candidate's.
+    int l = c.Box.Left, t = c.Box.Top, r = c.Box.Right - 1, b = c.Box.Bottom - 1;
     const int m = 2 + dst_.CanvasSettings().Pen.Width;
+    TakePainting(l - m, t - m, r + m + 1, b + m + 1);
+    DrawAngledRect(c.X, c.Y, c.Width, c.Height, c.Angle, dst_, c.Color, l, t, r, b);
     changed_ = Rect(l - m, t - m, r + m + 1, b + m + 1);
     if (errorsMeasured_) {
       MeasureErrors(l - m, t - m, r + m + 1, b + m + 1);
@@ -1688,9 +1722,10 @@ class Painting4Run {
   ColourSet penColours_;  // of the shared-out candidates that left pen pixels on the trial
   ColourSet seen_;        // the attempt's colours
   bool errorsMeasured_ = false;
-  // Where the trial may differ from the painting: a bit a pixel, set where
-  // it may, clear where both hold the same pixel; the columns in words of
-  // 64, each word's rows one after another (see DifferWord).
+  // Where the trial holds pixels of its own, which may differ from the
+  // painting's: a bit a pixel, set where it does, clear where it stands for
+  // the painting's pixel (whatever its bytes hold there); the columns in
+  // words of 64, each word's rows one after another (see DifferWord).
   std::vector<uint64_t> differ_;
   int differHeight_ = 0;
   // Beside each word of differ_, whether it may not be 0 (a byte each, so
