@@ -926,24 +926,64 @@ class Painting4Run {
       if ((found & kPens) && !penned) penColours_.Add(c.Color);
     }
     const int H = dst_.Height();
-    const bool bands = trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3 && Large();
-    const int grain = bands ? std::max(1, H / (4 * AttemptThreads())) : H;
-    ParallelFor(0, H, grain, [&](int y0, int y1) {
-      for (int i = 0; i < count; ++i) {
-        const size_t at = static_cast<size_t>(i);
-        // The pens were found on other threads: asked for a few candidates
-        // ahead, their lines come while these are walked.
-        if (i + kPensAhead < count && (found_[at + kPensAhead] & kPens)) __builtin_prefetch(&penSlots_[at + kPensAhead]);
-        const Candidate& c = cands_[at];
-        const bool pens = (found_[at] & kPens) != 0;
-        // A band that misses the candidate's box and the row copied back
-        // above it has nothing to do for a candidate without pen pixels:
-        // mostly a band meets a few of an attempt's boxes.
-        if (bands && !pens && (c.Bottom < y0 || c.Top - 1 >= y1)) continue;
-        const uint8_t note = notes_[at];
-        if (note & kMark) MarkHeldRows(c, judged_[at], (note & kMarkWhole) != 0, y0, y1);
-        RestoreTrial(c, y0, y1);
-        if (pens) LeavePens(c, penSlots_[at], judged_[at].Pens, y0, y1);
+    // A candidate's steps on the rows [y0, y1).
+    const auto walk = [&](size_t at, int y0, int y1) {
+      const Candidate& c = cands_[at];
+      const uint8_t note = notes_[at];
+      if (note & kMark) MarkHeldRows(c, judged_[at], (note & kMarkWhole) != 0, y0, y1);
+      RestoreTrial(c, y0, y1);
+      if (found_[at] & kPens) LeavePens(c, penSlots_[at], judged_[at].Pens, y0, y1);
+    };
+    if (!(trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3 && Large())) {
+      for (int i = 0; i < count; ++i) walk(static_cast<size_t>(i), 0, H);
+      return;
+    }
+    // Bands of 64 rows or a multiple, so that two bands share no line of
+    // differRows_ but at the picture's block ends. Each band walks the
+    // candidates whose rows meet it, in order: those of the box and the row
+    // copied back above it, and of the pen pixels. Mostly a band meets a few
+    // of an attempt's boxes.
+    const int grain = (std::max(1, H / (4 * AttemptThreads())) + 63) / 64 * 64;
+    const int bands = (H + grain - 1) / grain;
+    bandStarts_.assign(static_cast<size_t>(bands) + 1, 0);
+    bandRows_.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const size_t at = static_cast<size_t>(i);
+      const Candidate& c = cands_[at];
+      int y0 = std::max(c.Top - 1, 0), y1 = std::min(c.Bottom + 1, H);
+      if (found_[at] & kPens) {
+        const PenSlot& slot = penSlots_[at];
+        const TPoint* pens = slot.Count <= PenSlot::kHeld ? slot.Held : judged_[at].Pens.data();
+        for (int k = 0; k < slot.Count; ++k) {
+          y0 = std::min(y0, pens[k].Y);
+          y1 = std::max(y1, pens[k].Y + 1);
+        }
+      }
+      bandRows_[at] = {y0, y1};
+      if (y0 < y1)
+        for (int b = y0 / grain; b <= (y1 - 1) / grain; ++b) ++bandStarts_[static_cast<size_t>(b) + 1];
+    }
+    for (int b = 0; b < bands; ++b) bandStarts_[static_cast<size_t>(b) + 1] += bandStarts_[static_cast<size_t>(b)];
+    bandCands_.resize(static_cast<size_t>(bandStarts_[static_cast<size_t>(bands)]));
+    bandFill_.assign(bandStarts_.begin(), bandStarts_.end() - 1);
+    for (int i = 0; i < count; ++i) {
+      const auto& [y0, y1] = bandRows_[static_cast<size_t>(i)];
+      if (y0 < y1)
+        for (int b = y0 / grain; b <= (y1 - 1) / grain; ++b) bandCands_[static_cast<size_t>(bandFill_[static_cast<size_t>(b)]++)] = i;
+    }
+    ParallelFor(0, bands, 1, [&](int first, int last) {
+      for (int b = first; b < last; ++b) {
+        const int y0 = b * grain, y1 = std::min(H, y0 + grain);
+        const int end = bandStarts_[static_cast<size_t>(b) + 1];
+        for (int k = bandStarts_[static_cast<size_t>(b)]; k < end; ++k) {
+          // The pens were found on other threads: asked for a few candidates
+          // ahead, their lines come while these are walked.
+          if (k + kPensAhead < end) {
+            const size_t ahead = static_cast<size_t>(bandCands_[static_cast<size_t>(k + kPensAhead)]);
+            if (found_[ahead] & kPens) __builtin_prefetch(&penSlots_[ahead]);
+          }
+          walk(static_cast<size_t>(bandCands_[static_cast<size_t>(k)]), y0, y1);
+        }
       }
     }, AttemptThreads());
   }
@@ -1720,6 +1760,10 @@ class Painting4Run {
   std::vector<PenSlot> penSlots_;
   std::vector<Outcome> outcomes_;
   ColourSet penColours_;  // of the shared-out candidates that left pen pixels on the trial
+  // The bands of the trial's walk: each band's candidates, in order, from
+  // bandStarts_[band] (see WalkTrial).
+  std::vector<int> bandStarts_, bandFill_, bandCands_;
+  std::vector<std::pair<int, int>> bandRows_;
   ColourSet seen_;        // the attempt's colours
   bool errorsMeasured_ = false;
   // Where the trial holds pixels of its own, which may differ from the
