@@ -969,7 +969,8 @@ class Painting4Run {
     for (int i = 0; i < count; ++i) {
       const auto& [y0, y1] = bandRows_[static_cast<size_t>(i)];
       if (y0 < y1)
-        for (int b = y0 / grain; b <= (y1 - 1) / grain; ++b) bandCands_[static_cast<size_t>(bandFill_[static_cast<size_t>(b)]++)] = i;
+        for (int b = y0 / grain; b <= (y1 - 1) / grain; ++b)
+          bandCands_[static_cast<size_t>(bandFill_[static_cast<size_t>(b)]++)] = i;
     }
     ParallelFor(0, bands, 1, [&](int first, int last) {
       for (int b = first; b < last; ++b) {
@@ -1494,14 +1495,19 @@ class Painting4Run {
     return false;
   }
 
-  // The trial may differ from the painting in the rectangle [x0, x1) x
-  // [y0, y1) of analysis pixels.
-  void MayDiffer(int x0, int y0, int x1, int y1) {
+  // [x0, x1) x [y0, y1) cut to the analysis picture; false when empty.
+  bool CutToPicture(int& x0, int& y0, int& x1, int& y1) const {
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
     x1 = std::min(x1, dst_.Width());
     y1 = std::min(y1, dst_.Height());
-    if (x0 >= x1 || y0 >= y1) return;
+    return x0 < x1 && y0 < y1;
+  }
+
+  // The trial holds pixels of its own, which may differ from the
+  // painting's, in the rectangle [x0, x1) x [y0, y1) of analysis pixels.
+  void MayDiffer(int x0, int y0, int x1, int y1) {
+    if (!CutToPicture(x0, y0, x1, y1)) return;
     for (int block = x0 >> 6; block <= (x1 - 1) >> 6; ++block) {
       const int base = block * 64;
       const uint64_t columns = BitsOf(std::max(x0, base) - base, std::min(x1, base + 64) - base);
@@ -1511,11 +1517,7 @@ class Painting4Run {
     }
   }
   void MeasureErrors(int x0, int y0, int x1, int y1) {
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, dst_.Width());
-    y1 = std::min(y1, dst_.Height());
-    if (x0 >= x1 || y0 >= y1) return;
+    if (!CutToPicture(x0, y0, x1, y1)) return;
     for (int y = y0; y < y1; ++y) {
       const uint8_t* s = src_.ScanLine(y) + static_cast<size_t>(x0) * 3;
       const uint8_t* p = dst_.ScanLine(y) + static_cast<size_t>(x0) * 3;
@@ -1583,17 +1585,14 @@ class Painting4Run {
   // painting changes there, the trial keeping what it held.
   void TakePainting(int x0, int y0, int x1, int y1) {
     if (!errorsMeasured_ || trial_.BytesPerPixel() != 3 || dst_.BytesPerPixel() != 3) return;
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, dst_.Width());
-    y1 = std::min(y1, dst_.Height());
-    if (x0 >= x1 || y0 >= y1) return;
+    if (!CutToPicture(x0, y0, x1, y1)) return;
     for (int y = y0; y < y1; ++y) {
       uint8_t* t = trial_.ScanLine(y);
       const uint8_t* p = dst_.ScanLine(y);
       for (int block = x0 >> 6; block <= (x1 - 1) >> 6; ++block) {
         const int base = block * 64;
-        uint64_t stands = ~differ_[DifferWord(base, y)] & BitsOf(std::max(x0, base) - base, std::min(x1, base + 64) - base);
+        uint64_t stands =
+            ~differ_[DifferWord(base, y)] & BitsOf(std::max(x0, base) - base, std::min(x1, base + 64) - base);
         while (stands != 0) {
           const int first = __builtin_ctzll(stands);
           const uint64_t from = ~(stands >> first);
