@@ -311,6 +311,88 @@ __attribute__((target("avx2"))) int64_t StampGainAvx2(const Bitmap& Src, const B
 }
 #endif
 
+// The stamp's 32-bit pixels st drawn tinted with colour (r, g, b) over n
+// pixels of the 24-bit row d, as tinting the stamp and drawing it give,
+// with the stamp left as it is: each pixel of alpha a above 0 becomes
+// OverChannel of the colour, a and the pixel.
+void DrawInColourRowPlain(uint8_t* d, const uint8_t* st, int n, int r, int g, int b) {
+  for (int x = 0; x < n; ++x, d += 3, st += 4) {
+    const int a = st[3];
+    if (a == 0) continue;
+    d[0] = static_cast<uint8_t>(OverChannel(b, a, d[0]));
+    d[1] = static_cast<uint8_t>(OverChannel(g, a, d[1]));
+    d[2] = static_cast<uint8_t>(OverChannel(r, a, d[2]));
+  }
+}
+
+#ifdef QUILL_HAVE_AVX2_PATH
+// Eight pixels at a time: the stamp's pixels tinted in the registers as
+// TintRowAvx2 tints them, then drawn as the canvas draws a 32-bit picture
+// over a 24-bit one (the sums of OverChannel, each saturated at 255, pixels
+// of alpha 0 left as they are). Blocks read and write 28 bytes of the row,
+// the last four as they were, so they stop ten pixels before its end.
+__attribute__((target("avx2"))) void DrawInColourRowAvx2(uint8_t* d, const uint8_t* st, int n, int r, int g, int b) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i gather = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i alpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,  //
+                                         3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const __m256i asLoaded = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1,  //
+                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1);
+  const __m256i full = _mm256_set1_epi8(-1), zero = _mm256_setzero_si256();
+  const __m256i half = _mm256_set1_epi16(127), one = _mm256_set1_epi16(1);
+  const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+  const __m256i vr = _mm256_set1_epi32(r), vg = _mm256_set1_epi32(g), vb = _mm256_set1_epi32(b);
+  int x = 0;
+  for (; n - x >= 10; x += 8, d += 24, st += 32) {
+    // Lane 0 holds bytes 0..15, lane 1 bytes 12..27.
+    const __m256i raw = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 12)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(d)));
+    const __m256i dp = _mm256_shuffle_epi8(raw, spread);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(st));
+    const __m256i a = _mm256_srli_epi32(v, 24);
+    const __m256i tb = _mm256_srli_epi32(_mm256_mullo_epi32(vb, a), 8);
+    const __m256i tg = _mm256_slli_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(vg, a), 8), 8);
+    const __m256i tr = _mm256_slli_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(vr, a), 8), 16);
+    const __m256i sp = _mm256_or_si256(_mm256_or_si256(tb, tg), _mm256_or_si256(tr, _mm256_and_si256(v, alphaByte)));
+    const __m256i inv = _mm256_sub_epi8(full, _mm256_shuffle_epi8(sp, alpha));
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dp, zero), _mm256_unpacklo_epi8(inv, zero)),
+                                  half);
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dp, zero), _mm256_unpackhi_epi8(inv, zero)),
+                                  half);
+    lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, one), _mm256_srli_epi16(lo, 8)), 8);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(hi, one), _mm256_srli_epi16(hi, 8)), 8);
+    __m256i out = _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), sp);
+    out = _mm256_blendv_epi8(out, dp, _mm256_cmpeq_epi32(_mm256_and_si256(sp, alphaByte), zero));
+    const __m256i packed = _mm256_blendv_epi8(_mm256_shuffle_epi8(out, gather), raw, asLoaded);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), _mm256_extracti128_si256(packed, 1));
+  }
+  DrawInColourRowPlain(d, st, n - x, r, g, b);
+}
+#endif
+
+// The 32-bit stamp drawn on the 24-bit picture with its corner at (X, Y)
+// as if tinted with the colour first (see DrawInColourRowPlain).
+void DrawInColour(Bitmap& Dst, int X, int Y, const Bitmap& Stamp, TColor Colour) {
+  const int x0 = std::max(X, 0), x1 = std::min(X + Stamp.Width(), Dst.Width());
+  const int y0 = std::max(Y, 0), y1 = std::min(Y + Stamp.Height(), Dst.Height());
+  if (x0 >= x1 || y0 >= y1) return;
+  const int r = GetRValue(Colour), g = GetGValue(Colour), b = GetBValue(Colour);
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* d = Dst.ScanLine(y) + static_cast<size_t>(x0) * 3;
+    const uint8_t* st = Stamp.ScanLine(y - Y) + static_cast<size_t>(x0 - X) * 4;
+#ifdef QUILL_HAVE_AVX2_PATH
+    if (kAvx2) {
+      DrawInColourRowAvx2(d, st, x1 - x0, r, g, b);
+      continue;
+    }
+#endif
+    DrawInColourRowPlain(d, st, x1 - x0, r, g, b);
+  }
+}
+
 }  // namespace
 
 void Painting11ScaleTip(const Bitmap& Sheet, TPoint Cell, Bitmap& Scaled) {
@@ -511,86 +593,104 @@ class SideLines {
     far_ = half + 1;
   }
 
-  // A step's stamp, before its tries: the sums of its alphas over every
-  // corner rectangle, from which a try past a side takes the part in the
-  // picture.
-  void NewStamp(const Bitmap& stamp) {
-    const int w = stamp.Width(), h = stamp.Height();
-    sums_.assign(static_cast<size_t>(w + 1) * (h + 1), 0);
-    for (int y = 0; y < h; ++y) {
-      const uint8_t* a = stamp.ScanLine(y) + 3;
-      int64_t row = 0;
-      for (int x = 0; x < w; ++x, a += 4) {
-        row += *a;
-        sums_[static_cast<size_t>(y + 1) * (w + 1) + x + 1] = sums_[static_cast<size_t>(y) * (w + 1) + x + 1] + row;
-      }
-    }
+  // What the painting's tries tell the copy is recorded as they are made
+  // and played on the copy afterwards, while the painting goes on with its
+  // next tries: the copy reads nothing of the painting's but the scores
+  // recorded, and the painting nothing of the copy's, so the copy goes
+  // through the same tries in the same order whichever thread plays them
+  // and whenever. The recording and the playing take turns at the calls of
+  // EndBatch, between which at most one batch is played.
+
+  // A step's stamp, before its tries, with its half side, least gain and
+  // way of judging: kept in one of two copies of the copy's own, since the
+  // painting's is made anew for the step after the next while the batch
+  // recorded with it may still be played.
+  void NewStamp(const Bitmap& stamp, int h, int64_t minGain, bool rows24) {
+    const int i = nextStamp_;
+    nextStamp_ = 1 - nextStamp_;
+    stamps_[i] = stamp;
+    h_ = h;
+    recorded_.push_back(Event{kNewStamp, i, h, static_cast<int>(minGain), rows24 ? 1 : 0});
   }
 
-  void StartTry() { best_ = bestInside_ = kBestScoreStart; }
+  void StartTry() {
+    bestInsideScore_ = kBestScoreStart;
+    recorded_.push_back(Event{kStartTry, 0, 0, 0, 0});
+  }
 
-  // A searched candidate (x, y) with its score on the painting, for a stamp
-  // of half side h.
-  void Candidate(int x, int y, int score, const Bitmap& stamp, int h) {
+  // A searched candidate (x, y) with its score on the painting.
+  void Candidate(int x, int y, int score) {
     const int W = src_.Width(), H = src_.Height();
-    if (x > near_ + h + kLeastSearchedCentre && x < W - 2 - h && y > near_ + h + kLeastSearchedCentre &&
-        y < H - 2 - h) {
+    if (x > near_ + h_ + kLeastSearchedCentre && x < W - 2 - h_ && y > near_ + h_ + kLeastSearchedCentre &&
+        y < H - 2 - h_) {
       // Out of every mirror's reach, where the copy is the painting.
-      bestInside_ = std::max(bestInside_, score);
+      bestInsideScore_ = std::max(bestInsideScore_, score);
       return;
     }
-    // Near a side the candidate is scored on the copy: the painting there
-    // lacks the strokes past the side, and its own score would outbid every
-    // mirror image.
-    bestInside_ = std::max(bestInside_, ScoreOnCopy(x, y));
-    const int limit2 = 2 * kLeastSearchedCentre - 1;  // twice the mirror line
-    const int xs[3] = {x, limit2 - x, 2 * W - 3 - x}, ys[3] = {y, limit2 - y, 2 * H - 3 - y};
-    for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i) {
-        if ((i == 0 && j == 0) || !Reaches(xs[i] - h, ys[j] - h, stamp)) continue;
-        const int mirrored = ScoreOnCopy(std::clamp(xs[i], 1, W - 2), std::clamp(ys[j], 1, H - 2));
-        if (mirrored > best_) {
-          best_ = mirrored;
-          bestX_ = xs[i];
-          bestY_ = ys[j];
-        }
-      }
+    recorded_.push_back(Event{kCandidate, x, y, 0, 0});
   }
 
-  // A stroke the painting kept at (X, Y), `tinted` the stamp's tint; with
-  // `searched`, at a searched centre.
-  void Kept(Bitmap& stamp, TColor& tinted, int X, int Y, int h, int64_t minGain, bool rows24, bool searched) {
+  // A stroke the painting kept at (X, Y) in `colour`; with `searched`, at a
+  // searched centre.
+  void Kept(int X, int Y, TColor colour, bool searched) {
     const int W = src_.Width(), H = src_.Height();
     // The copy is read only within reach of the sides (the candidates
     // scored on it and the squares tried on it), by this step's stamps and
     // the ones after them, whose half sides are at most 1.42 times this
     // one's and a line: a stroke further in is left out of it.
-    const int reach = near_ + h * 3 / 2 + kLeastSearchedCentre + 4;
-    if (X - h > reach && Y - h > reach && X + h < W - reach && Y + h < H - reach) return;
-    copy_.GetCanvas().Draw(X - h, Y - h, stamp);
-    if (!searched) return;
-    const int xs[2] = {X, 2 * W - 3 - X}, ys[2] = {Y, 2 * H - 3 - Y};
-    for (int j = 0; j < 2; ++j)
-      for (int i = 0; i < 2; ++i)
-        if ((i || j) && Reaches(xs[i] - h, ys[j] - h, stamp)) Try(stamp, tinted, xs[i], ys[j], h, minGain, rows24);
+    const int reach = near_ + h_ * 3 / 2 + kLeastSearchedCentre + 4;
+    if (X - h_ > reach && Y - h_ > reach && X + h_ < W - reach && Y + h_ < H - reach) return;
+    recorded_.push_back(Event{kKept, X, Y, static_cast<int>(colour), searched ? 1 : 0});
   }
 
   // After a try at the random centre (X, Y).
-  void TriedRandomCentre(Bitmap& stamp, TColor& tinted, int X, int Y, int h, int64_t minGain, bool rows24) {
-    const int W = src_.Width(), H = src_.Height();
-    const int xs[3] = {X, 1 - X, 2 * W - 3 - X}, ys[3] = {Y, 1 - Y, 2 * H - 3 - Y};
-    for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i)
-        if ((i || j) && Reaches(xs[i] - h, ys[j] - h, stamp)) Try(stamp, tinted, xs[i], ys[j], h, minGain, rows24);
-  }
+  void TriedRandomCentre(int X, int Y) { recorded_.push_back(Event{kTriedRandomCentre, X, Y, 0, 0}); }
 
   // After a searched try.
-  void TriedSearch(Bitmap& stamp, TColor& tinted, int h, int64_t minGain, bool rows24) {
-    if (best_ > bestInside_) Try(stamp, tinted, bestX_, bestY_, h, minGain, rows24);
+  void TriedSearch() { recorded_.push_back(Event{kTriedSearch, 0, 0, bestInsideScore_, 0}); }
+
+  // The batch recorded since the last call becomes the one to play; the
+  // one before must have been played.
+  void EndBatch() {
+    std::swap(recorded_, playing_);
+    recorded_.clear();
+  }
+  bool HasBatch() const { return !playing_.empty(); }
+
+  // Plays the batch on the copy; may run beside the painting's tries.
+  void Play() {
+    for (const Event& e : playing_) {
+      switch (e.kind) {
+        case kNewStamp:
+          Use(e.a, e.b, e.c, e.d != 0);
+          break;
+        case kStartTry:
+          best_ = bestInside_ = kBestScoreStart;
+          break;
+        case kCandidate:
+          PlayCandidate(e.a, e.b);
+          break;
+        case kKept:
+          PlayKept(e.a, e.b, static_cast<TColor>(e.c), e.d != 0);
+          break;
+        case kTriedRandomCentre:
+          PlayRandomCentre(e.a, e.b);
+          break;
+        case kTriedSearch:
+          bestInside_ = std::max(bestInside_, e.c);
+          if (best_ > bestInside_) Try(bestX_, bestY_);
+          break;
+      }
+    }
+    playing_.clear();
   }
 
-  // The outer lines of Dst take the copy's.
-  void Finish(Bitmap& Dst) const {
+  // The outer lines of Dst take the copy's, once every try recorded has
+  // been played.
+  void Finish(Bitmap& Dst) {
+    Play();
+    EndBatch();
+    Play();
     const int W = Dst.Width(), H = Dst.Height(), bpp = Dst.BytesPerPixel();
     const int left = std::min(near_, W), right = std::max(W - far_, left);
     for (int y = 0; y < H; ++y) {
@@ -607,6 +707,89 @@ class SideLines {
   }
 
  private:
+  enum Kind { kNewStamp, kStartTry, kCandidate, kKept, kTriedRandomCentre, kTriedSearch };
+  struct Event {
+    int kind, a, b, c, d;
+  };
+
+  // The stamp in copy i, untinted, for the tries that follow.
+  void Use(int i, int h, int minGain, bool rows24) {
+    Bitmap& stamp = stamps_[i];
+    stamp_ = &stamp;
+    tinted_ = clNone;
+    playH_ = h;
+    minGain_ = minGain;
+    rows24_ = rows24;
+    // The sums of its alphas over every corner rectangle, from which a try
+    // past a side takes the part in the picture.
+    const int w = stamp.Width(), sh = stamp.Height();
+    sums_.assign(static_cast<size_t>(w + 1) * (sh + 1), 0);
+    for (int y = 0; y < sh; ++y) {
+      const uint8_t* a = stamp.ScanLine(y) + 3;
+      int64_t row = 0;
+      for (int x = 0; x < w; ++x, a += 4) {
+        row += *a;
+        sums_[static_cast<size_t>(y + 1) * (w + 1) + x + 1] = sums_[static_cast<size_t>(y) * (w + 1) + x + 1] + row;
+      }
+    }
+  }
+
+  // A candidate near a side: scored on the copy, since the painting there
+  // lacks the strokes past the side and its own score would outbid every
+  // mirror image, and standing also for its mirror images.
+  void PlayCandidate(int x, int y) {
+    const int W = src_.Width(), H = src_.Height(), h = playH_;
+    bestInside_ = std::max(bestInside_, ScoreOnCopy(x, y));
+    const int limit2 = 2 * kLeastSearchedCentre - 1;  // twice the mirror line
+    const int xs[3] = {x, limit2 - x, 2 * W - 3 - x}, ys[3] = {y, limit2 - y, 2 * H - 3 - y};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) {
+        if ((i == 0 && j == 0) || !Reaches(xs[i] - h, ys[j] - h, *stamp_)) continue;
+        const int mirrored = ScoreOnCopy(std::clamp(xs[i], 1, W - 2), std::clamp(ys[j], 1, H - 2));
+        if (mirrored > best_) {
+          best_ = mirrored;
+          bestX_ = xs[i];
+          bestY_ = ys[j];
+        }
+      }
+  }
+
+  // A kept stroke drawn on the copy; at a searched centre, its twins past
+  // the right and the bottom tried there.
+  void PlayKept(int X, int Y, TColor colour, bool searched) {
+    const int W = src_.Width(), H = src_.Height(), h = playH_;
+    Draw(X - h, Y - h, colour);
+    if (!searched) return;
+    const int xs[2] = {X, 2 * W - 3 - X}, ys[2] = {Y, 2 * H - 3 - Y};
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i)
+        if ((i || j) && Reaches(xs[i] - h, ys[j] - h, *stamp_)) Try(xs[i], ys[j]);
+  }
+
+  // A random centre's mirror images tried as they are.
+  void PlayRandomCentre(int X, int Y) {
+    const int W = src_.Width(), H = src_.Height(), h = playH_;
+    const int xs[3] = {X, 1 - X, 2 * W - 3 - X}, ys[3] = {Y, 1 - Y, 2 * H - 3 - Y};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i)
+        if ((i || j) && Reaches(xs[i] - h, ys[j] - h, *stamp_)) Try(xs[i], ys[j]);
+  }
+
+  // The stamp drawn on the copy with its corner at (x, y) in the colour: a
+  // 24-bit copy takes it untinted, in the colour straight from its alphas.
+  void Draw(int x, int y, TColor colour) {
+    if (rows24_) return DrawInColour(copy_, x, y, *stamp_, colour);
+    Tint(colour);
+    copy_.GetCanvas().Draw(x, y, *stamp_);
+  }
+
+  // The tint replaces every visible pixel's colour from its alpha alone:
+  // the same colour again changes nothing.
+  void Tint(TColor colour) {
+    if (colour != tinted_) TintBrush(*stamp_, colour);
+    tinted_ = colour;
+  }
+
   // The search's score of (x, y), 1 .. W - 2 and 1 .. H - 2, on the copy.
   int ScoreOnCopy(int x, int y) const {
     int score = 3 * (255 - edges_.ScanLine(y)[static_cast<size_t>(x) * 3 + 2]);
@@ -626,8 +809,9 @@ class SideLines {
   }
 
   // The stamp tried on the copy centred (X, Y).
-  void Try(Bitmap& stamp, TColor& tinted, int X, int Y, int h, int64_t minGain, bool rows24) {
-    const int W = src_.Width(), H = src_.Height();
+  void Try(int X, int Y) {
+    const int W = src_.Width(), H = src_.Height(), h = playH_;
+    Bitmap& stamp = *stamp_;
     const uint8_t* c = src_.ScanLine(std::clamp(Y, 0, H - 1)) + static_cast<size_t>(std::clamp(X, 0, W - 1)) * 3;
     const TColor colour = RGB(c[2], c[1], c[0]);
     const TRect square = Rect(X - h, Y - h, X + h, Y + h);
@@ -637,27 +821,37 @@ class SideLines {
     const int y0 = std::clamp(h - Y, 0, sh), y1 = std::clamp(H - Y + h, y0, sh);
     const auto sum = [&](int x, int y) { return sums_[static_cast<size_t>(y) * (w + 1) + x]; };
     const int64_t inside = sum(x1, y1) - sum(x0, y1) - sum(x1, y0) + sum(x0, y0), all = sum(w, sh);
-    const int64_t least = all ? minGain * inside / all : 0;
-    if (rows24) {
+    const int64_t least = all ? minGain_ * inside / all : 0;
+    if (rows24_) {
       if (Painting11StampGain(src_, copy_, stamp, TPoint{X - h, Y - h}, colour, square) < least) return;
-      if (colour != tinted) TintBrush(stamp, colour);
-      tinted = colour;
     } else {
-      if (colour != tinted) TintBrush(stamp, colour);
-      tinted = colour;
+      Tint(colour);
       if (trial_.Empty()) trial_ = copy_;
       trial_.GetCanvas().CopyRect(square, copy_, square);
       trial_.GetCanvas().Draw(X - h, Y - h, stamp);
       if (RegionDifference(src_, copy_, square) - RegionDifference(src_, trial_, square) < least) return;
     }
-    copy_.GetCanvas().Draw(X - h, Y - h, stamp);
+    Draw(X - h, Y - h, colour);
   }
 
   const Bitmap& src_;
   const Bitmap& edges_;
   Bitmap copy_, trial_;  // the trial only for pictures not of 24 bits
-  std::vector<int64_t> sums_;  // the stamp's alphas summed from its corner
   int near_ = 0, far_ = 0;  // the depth on the top and left, on the bottom and right
+  // The recording: the step's half side, the best score of a try's
+  // candidates out of every mirror's reach, the events.
+  int h_ = 0;
+  int bestInsideScore_ = kBestScoreStart;
+  std::vector<Event> recorded_, playing_;
+  Bitmap stamps_[2];
+  int nextStamp_ = 0;
+  // The playing: the stamp, its tint, half side, least gain and judging.
+  Bitmap* stamp_ = nullptr;
+  TColor tinted_ = clNone;
+  int playH_ = 0;
+  int64_t minGain_ = 0;
+  bool rows24_ = false;
+  std::vector<int64_t> sums_;  // the stamp's alphas summed from its corner
   int best_ = kBestScoreStart, bestX_ = 0, bestY_ = 0;  // the best mirror image of a try's candidates
   int bestInside_ = kBestScoreStart;                      // the best of its candidates, on the copy
 };
@@ -718,7 +912,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
     const int h = S / 2;
     const int T = std::max(plan.Density * (256 - S) / 50, 0);
     const int count = (kSteps - step) / plan.SampleDivisor + 1;
-    sides.NewStamp(stamp);
+    sides.NewStamp(stamp, h, minGain, rows24);
     TColor tinted = clNone;  // no tint on the freshly turned stamp yet
     for (int rep = 0; rep <= plan.Reps; ++rep) {
       bool stopped = false;
@@ -747,7 +941,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
                 X = x;
                 Y = y;
               }
-              sides.Candidate(x, y, score, stamp, h);
+              sides.Candidate(x, y, score);
             }
           }
           const uint8_t* c = Src.ScanLine(Y) + static_cast<size_t>(X) * 3;
@@ -762,7 +956,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
               if (colour != tinted) TintBrush(stamp, colour);
               tinted = colour;
               Dst.GetCanvas().Draw(X - h, Y - h, stamp);
-              sides.Kept(stamp, tinted, X, Y, h, minGain, rows24, step < kRandomCentreSteps);
+              sides.Kept(X, Y, colour, step < kRandomCentreSteps);
             }
           } else {
             if (colour != tinted) TintBrush(stamp, colour);
@@ -773,35 +967,49 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
             const int64_t after = RegionDifference(Src, trial, square);
             if (before - after >= minGain) {
               Dst.GetCanvas().Draw(X - h, Y - h, stamp);
-              sides.Kept(stamp, tinted, X, Y, h, minGain, rows24, step < kRandomCentreSteps);
+              sides.Kept(X, Y, colour, step < kRandomCentreSteps);
             }
           }
           if (step >= kRandomCentreSteps)
-            sides.TriedRandomCentre(stamp, tinted, X, Y, h, minGain, rows24);
+            sides.TriedRandomCentre(X, Y);
           else
-            sides.TriedSearch(stamp, tinted, h, minGain, rows24);
+            sides.TriedSearch();
           if (rt::Form2.StopRequested) {
             stopped = true;
             return;
           }
         }
       };
-      if (rep == 0 && step > 0 && ThreadCount() > 1) {
-        // Where the next step's draws start: after every try's, two a try
-        // or two for each sample of the search.
-        const int perTry = step >= kRandomCentreSteps ? 2 : 2 * count;
-        const uint64_t draws = static_cast<uint64_t>(plan.Reps + 1) * static_cast<uint64_t>(T + 1) * perTry;
-        const uint32_t nextSeed = rt::RandomJumpOf(draws).Apply(rt::RandomSeed);
-        double nextR = R;
-        const int nextSize = StepSize(step - 1, nextR, plan, W, H);
+      // The batch of the copy's tries recorded before is played beside
+      // these tries.
+      const bool ahead = rep == 0 && step > 0;
+      if (ThreadCount() > 1 && (ahead || sides.HasBatch())) {
+        uint32_t nextSeed = 0;
+        int nextSize = 0;
+        if (ahead) {
+          // Where the next step's draws start: after every try's, two a try
+          // or two for each sample of the search.
+          const int perTry = step >= kRandomCentreSteps ? 2 : 2 * count;
+          const uint64_t draws = static_cast<uint64_t>(plan.Reps + 1) * static_cast<uint64_t>(T + 1) * perTry;
+          nextSeed = rt::RandomJumpOf(draws).Apply(rt::RandomSeed);
+          double nextR = R;
+          nextSize = StepSize(step - 1, nextR, plan, W, H);
+        }
         StepStamp& next = stamps[1 - current];
-        ParallelFor(0, 2, 1, [&](int first, int) {
-          if (first == 0) tries();
-          else next.Make(nextSize, nextSeed, Slot3, tips);
-        });
+        const int jobs = ahead ? 3 : 2;
+        ParallelFor(
+            0, jobs, 1,
+            [&](int first, int) {
+              if (first == 0) tries();
+              else if (first == 1) sides.Play();
+              else next.Make(nextSize, nextSeed, Slot3, tips);
+            },
+            0);
       } else {
         tries();
+        sides.Play();
       }
+      sides.EndBatch();
       if (stopped) {
         sides.Finish(Dst);
         tips.LeaveLastInRepository();
