@@ -37,6 +37,7 @@ constexpr int kBestScoreStart = -90000000;
 constexpr int64_t kPumpAfterMs = 500;
 constexpr int64_t kReportPeriodMs = 1500;
 constexpr int kRowsAhead = 2;
+constexpr int64_t kManyPixels = 1 << 20;  // where the tries' batches are long
 
 // Rounded square roots of every sum of three squared channel differences.
 const std::vector<uint16_t>& RoundedRoots() {
@@ -997,6 +998,11 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
         }
         StepStamp& next = stamps[1 - current];
         const int jobs = ahead ? 3 : 2;
+        // A small picture's batches take tens of microseconds, less than
+        // waking a helper from its sleep: every helper looks for them. A
+        // large one's are long enough that more lookers than jobs would only
+        // spend the processor.
+        const int lookers = static_cast<int64_t>(W) * H >= kManyPixels ? jobs : 0;
         ParallelFor(
             0, jobs, 1,
             [&](int first, int) {
@@ -1004,7 +1010,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
               else if (first == 1) sides.Play();
               else next.Make(nextSize, nextSeed, Slot3, tips);
             },
-            0);
+            lookers);
       } else {
         tries();
         sides.Play();
