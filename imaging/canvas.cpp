@@ -76,6 +76,21 @@ void CopyRows(Bitmap& dst, int x0, int y0, int x1, int y1, const Bitmap& src, in
     copy(y0, y1);
 }
 
+// A colour a 32-bit source is tinted with as it is drawn.
+struct Tint {
+  int R = 0, G = 0, B = 0;
+};
+
+// A source pixel tinted: each colour channel of a pixel of alpha a becomes
+// the tint's times a shr 8 (a pixel of alpha 0 is never drawn).
+inline void TintedPixel(const uint8_t* s, const Tint& tint, uint8_t* out) {
+  const int a = s[3];
+  out[0] = static_cast<uint8_t>(tint.B * a >> 8);
+  out[1] = static_cast<uint8_t>(tint.G * a >> 8);
+  out[2] = static_cast<uint8_t>(tint.R * a >> 8);
+  out[3] = s[3];
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUILL_HAVE_AVX2_BLEND 1
 const bool kAvx2 = __builtin_cpu_supports("avx2");
@@ -86,8 +101,10 @@ const bool kAvx2 = __builtin_cpu_supports("avx2");
 // saturated at 255 (alpha 255 gives the source, as the sum is then the
 // source's), and pixels of alpha 0 left as they are. Blocks read and write
 // 28 bytes, the last four as they were, so they stop ten pixels before the
-// end; returns the pixels done.
-__attribute__((target("avx2"))) int64_t BlendRun24Avx2(uint8_t* d, const uint8_t* s, int64_t n) {
+// end; returns the pixels done. With kTinted the source's pixels are first
+// tinted as TintedPixel tints them, in the registers.
+template <bool kTinted>
+__attribute__((target("avx2"))) int64_t BlendRun24Avx2(uint8_t* d, const uint8_t* s, int64_t n, const Tint& tint) {
   const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
                                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m256i gather = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
@@ -99,13 +116,21 @@ __attribute__((target("avx2"))) int64_t BlendRun24Avx2(uint8_t* d, const uint8_t
   const __m256i full = _mm256_set1_epi8(-1), zero = _mm256_setzero_si256();
   const __m256i half = _mm256_set1_epi16(127), one = _mm256_set1_epi16(1);
   const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+  const __m256i vr = _mm256_set1_epi32(tint.R), vg = _mm256_set1_epi32(tint.G), vb = _mm256_set1_epi32(tint.B);
   int64_t x = 0;
   for (; n - x >= 10; x += 8, d += 24, s += 32) {
     // Lane 0 holds bytes 0..15, lane 1 bytes 12..27.
     const __m256i raw = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 12)),
                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(d)));
     const __m256i dp = _mm256_shuffle_epi8(raw, spread);
-    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    if (kTinted) {
+      const __m256i a = _mm256_srli_epi32(sp, 24);
+      const __m256i tb = _mm256_srli_epi32(_mm256_mullo_epi32(vb, a), 8);
+      const __m256i tg = _mm256_slli_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(vg, a), 8), 8);
+      const __m256i tr = _mm256_slli_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(vr, a), 8), 16);
+      sp = _mm256_or_si256(_mm256_or_si256(tb, tg), _mm256_or_si256(tr, _mm256_and_si256(sp, alphaByte)));
+    }
     const __m256i inv = _mm256_sub_epi8(full, _mm256_shuffle_epi8(sp, alpha));
     __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dp, zero), _mm256_unpacklo_epi8(inv, zero)),
                                   half);
@@ -128,9 +153,11 @@ constexpr int kRowsAhead = 2;
 
 // An unscaled draw of a 32-bit premultiplied picture: Composite's "over"
 // for each pixel of the one run of columns inside the source, row by row,
-// with the destination's pixel size fixed.
-template <int kDbpp>
-void BlendRows(Bitmap& dst, int x0, int y0, int x1, int y1, const Bitmap& src, int64_t dx, int64_t dy) {
+// with the destination's pixel size fixed; with kTinted, each source pixel
+// tinted first.
+template <int kDbpp, bool kTinted = false>
+void BlendRows(Bitmap& dst, int x0, int y0, int x1, int y1, const Bitmap& src, int64_t dx, int64_t dy,
+               const Tint& tint = Tint()) {
   const int64_t c0 = std::max<int64_t>(x0, -dx), c1 = std::min<int64_t>(x1, src.Width() - dx);
   if (c0 >= c1) return;
   const size_t runFirst = static_cast<size_t>(c0) * kDbpp, runBytes = static_cast<size_t>(c1 - c0) * kDbpp;
@@ -145,13 +172,21 @@ void BlendRows(Bitmap& dst, int x0, int y0, int x1, int y1, const Bitmap& src, i
     int64_t x = c0;
 #ifdef QUILL_HAVE_AVX2_BLEND
     if (kDbpp == 3 && kAvx2) {
-      const int64_t done = BlendRun24Avx2(d, s, c1 - c0);
+      const int64_t done = BlendRun24Avx2<kTinted>(d, s, c1 - c0, tint);
       x += done;
       d += done * kDbpp;
       s += done * 4;
     }
 #endif
-    for (; x < c1; ++x, d += kDbpp, s += 4) Composite(d, kDbpp, s, 4, true);
+    for (; x < c1; ++x, d += kDbpp, s += 4) {
+      if (!kTinted) {
+        Composite(d, kDbpp, s, 4, true);
+        continue;
+      }
+      uint8_t tinted[4];
+      TintedPixel(s, tint, tinted);
+      Composite(d, kDbpp, tinted, 4, true);
+    }
   }
 }
 
@@ -230,6 +265,19 @@ void Canvas::CopyRect(const TRect& d, const Bitmap& src, const TRect& s) { Blit(
 
 void Canvas::Draw(int x, int y, const Bitmap& src) {
   Blit(*bmp_, Rect(x, y, x + src.Width(), y + src.Height()), src, Rect(0, 0, src.Width(), src.Height()), true);
+}
+
+void Canvas::DrawTinted(int x, int y, const Bitmap& src, TColor colour) {
+  Bitmap& dst = *bmp_;
+  if (src.Empty() || dst.Empty() || src.BytesPerPixel() != 4 || &src == &dst) return;
+  const int64_t right = static_cast<int64_t>(x) + src.Width(), bottom = static_cast<int64_t>(y) + src.Height();
+  const int x0 = std::max(x, 0), x1 = static_cast<int>(std::min<int64_t>(right, dst.Width()));
+  const int y0 = std::max(y, 0), y1 = static_cast<int>(std::min<int64_t>(bottom, dst.Height()));
+  if (x0 >= x1 || y0 >= y1) return;
+  const Tint tint{GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+  const int64_t dx = -static_cast<int64_t>(x), dy = -static_cast<int64_t>(y);
+  if (dst.BytesPerPixel() == 3) BlendRows<3, true>(dst, x0, y0, x1, y1, src, dx, dy, tint);
+  else BlendRows<4, true>(dst, x0, y0, x1, y1, src, dx, dy, tint);
 }
 
 void Canvas::StretchDraw(const TRect& r, const Bitmap& src) {

@@ -32,6 +32,11 @@ class Canvas {
   // Draws Src with its top-left corner at (x, y): opaque for 24-bit sources;
   // a 32-bit source is composited with its premultiplied alpha ("over").
   void Draw(int x, int y, const Bitmap& src);
+  // Draws the 32-bit Src as Draw would once each of its pixels of alpha a
+  // had been tinted with the colour (every colour channel the colour's
+  // times a shr 8): the same bytes, Src left as it is. Nothing for a source
+  // of 24 bits or the canvas's own bitmap.
+  void DrawTinted(int x, int y, const Bitmap& src, TColor colour);
   // Draws Src stretched into r (nearest neighbour); 32-bit sources blend as in Draw.
   void StretchDraw(const TRect& r, const Bitmap& src);
   // Filled polygon (brush) with a 1-pixel outline (pen).

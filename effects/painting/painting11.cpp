@@ -312,88 +312,6 @@ __attribute__((target("avx2"))) int64_t StampGainAvx2(const Bitmap& Src, const B
 }
 #endif
 
-// The stamp's 32-bit pixels st drawn tinted with colour (r, g, b) over n
-// pixels of the 24-bit row d, as tinting the stamp and drawing it give,
-// with the stamp left as it is: each pixel of alpha a above 0 becomes
-// OverChannel of the colour, a and the pixel.
-void DrawInColourRowPlain(uint8_t* d, const uint8_t* st, int n, int r, int g, int b) {
-  for (int x = 0; x < n; ++x, d += 3, st += 4) {
-    const int a = st[3];
-    if (a == 0) continue;
-    d[0] = static_cast<uint8_t>(OverChannel(b, a, d[0]));
-    d[1] = static_cast<uint8_t>(OverChannel(g, a, d[1]));
-    d[2] = static_cast<uint8_t>(OverChannel(r, a, d[2]));
-  }
-}
-
-#ifdef QUILL_HAVE_AVX2_PATH
-// Eight pixels at a time: the stamp's pixels tinted in the registers as
-// TintRowAvx2 tints them, then drawn as the canvas draws a 32-bit picture
-// over a 24-bit one (the sums of OverChannel, each saturated at 255, pixels
-// of alpha 0 left as they are). Blocks read and write 28 bytes of the row,
-// the last four as they were, so they stop ten pixels before its end.
-__attribute__((target("avx2"))) void DrawInColourRowAvx2(uint8_t* d, const uint8_t* st, int n, int r, int g, int b) {
-  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
-                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  const __m256i gather = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
-                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const __m256i alpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,  //
-                                         3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
-  const __m256i asLoaded = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1,  //
-                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1);
-  const __m256i full = _mm256_set1_epi8(-1), zero = _mm256_setzero_si256();
-  const __m256i half = _mm256_set1_epi16(127), one = _mm256_set1_epi16(1);
-  const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xff000000u));
-  const __m256i vr = _mm256_set1_epi32(r), vg = _mm256_set1_epi32(g), vb = _mm256_set1_epi32(b);
-  int x = 0;
-  for (; n - x >= 10; x += 8, d += 24, st += 32) {
-    // Lane 0 holds bytes 0..15, lane 1 bytes 12..27.
-    const __m256i raw = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 12)),
-                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(d)));
-    const __m256i dp = _mm256_shuffle_epi8(raw, spread);
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(st));
-    const __m256i a = _mm256_srli_epi32(v, 24);
-    const __m256i tb = _mm256_srli_epi32(_mm256_mullo_epi32(vb, a), 8);
-    const __m256i tg = _mm256_slli_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(vg, a), 8), 8);
-    const __m256i tr = _mm256_slli_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(vr, a), 8), 16);
-    const __m256i sp = _mm256_or_si256(_mm256_or_si256(tb, tg), _mm256_or_si256(tr, _mm256_and_si256(v, alphaByte)));
-    const __m256i inv = _mm256_sub_epi8(full, _mm256_shuffle_epi8(sp, alpha));
-    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dp, zero), _mm256_unpacklo_epi8(inv, zero)),
-                                  half);
-    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dp, zero), _mm256_unpackhi_epi8(inv, zero)),
-                                  half);
-    lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lo, one), _mm256_srli_epi16(lo, 8)), 8);
-    hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(hi, one), _mm256_srli_epi16(hi, 8)), 8);
-    __m256i out = _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), sp);
-    out = _mm256_blendv_epi8(out, dp, _mm256_cmpeq_epi32(_mm256_and_si256(sp, alphaByte), zero));
-    const __m256i packed = _mm256_blendv_epi8(_mm256_shuffle_epi8(out, gather), raw, asLoaded);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), _mm256_extracti128_si256(packed, 1));
-  }
-  DrawInColourRowPlain(d, st, n - x, r, g, b);
-}
-#endif
-
-// The 32-bit stamp drawn on the 24-bit picture with its corner at (X, Y)
-// as if tinted with the colour first (see DrawInColourRowPlain).
-void DrawInColour(Bitmap& Dst, int X, int Y, const Bitmap& Stamp, TColor Colour) {
-  const int x0 = std::max(X, 0), x1 = std::min(X + Stamp.Width(), Dst.Width());
-  const int y0 = std::max(Y, 0), y1 = std::min(Y + Stamp.Height(), Dst.Height());
-  if (x0 >= x1 || y0 >= y1) return;
-  const int r = GetRValue(Colour), g = GetGValue(Colour), b = GetBValue(Colour);
-  for (int y = y0; y < y1; ++y) {
-    uint8_t* d = Dst.ScanLine(y) + static_cast<size_t>(x0) * 3;
-    const uint8_t* st = Stamp.ScanLine(y - Y) + static_cast<size_t>(x0 - X) * 4;
-#ifdef QUILL_HAVE_AVX2_PATH
-    if (kAvx2) {
-      DrawInColourRowAvx2(d, st, x1 - x0, r, g, b);
-      continue;
-    }
-#endif
-    DrawInColourRowPlain(d, st, x1 - x0, r, g, b);
-  }
-}
-
 }  // namespace
 
 void Painting11ScaleTip(const Bitmap& Sheet, TPoint Cell, Bitmap& Scaled) {
@@ -777,9 +695,9 @@ class SideLines {
   }
 
   // The stamp drawn on the copy with its corner at (x, y) in the colour: a
-  // 24-bit copy takes it untinted, in the colour straight from its alphas.
+  // 32-bit stamp is drawn untinted, in the colour straight from its alphas.
   void Draw(int x, int y, TColor colour) {
-    if (rows24_) return DrawInColour(copy_, x, y, *stamp_, colour);
+    if (stamp_->BytesPerPixel() == 4) return copy_.GetCanvas().DrawTinted(x, y, *stamp_, colour);
     Tint(colour);
     copy_.GetCanvas().Draw(x, y, *stamp_);
   }

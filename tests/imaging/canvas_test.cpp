@@ -214,6 +214,60 @@ TEST(CanvasDraw, PremultipliedDrawsMatchThePixelRule) {
   }
 }
 
+// A tinted draw is the draw of the stamp tinted first: every pixel of alpha
+// above 0 takes the colour times its alpha shr 8, the colour of a pixel of
+// alpha 0 is never drawn, and the stamp stays as it was; across the wide
+// rows' blocks, their ends and every clipped side.
+TEST(CanvasDraw, TintedDrawIsTheDrawOfTheTintedStamp) {
+  uint32_t seed = 5;
+  auto next = [&seed](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+  };
+  for (const bool wide : {false, true}) {
+    Bitmap stamp(wide ? 41 : 9, 6, PixelFormat::pf32bit);
+    for (int y = 0; y < stamp.Height(); ++y) {
+      uint8_t* p = stamp.ScanLine(y);
+      for (int x = 0; x < stamp.Width() * 4; ++x) p[x] = static_cast<uint8_t>(next(256));
+      for (int x = 0; x < stamp.Width(); ++x)
+        if (next(4) == 0) p[x * 4 + 3] = next(2) ? 0 : 255;
+    }
+    const Bitmap untouched = stamp;
+    for (PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+      const int bpp = format == PixelFormat::pf24bit ? 3 : 4;
+      for (int trial = 0; trial < 100; ++trial) {
+        const TColor colour = RGB(next(256), next(256), next(256));
+        Bitmap tinted = stamp;
+        for (int y = 0; y < tinted.Height(); ++y)
+          for (int x = 0; x < tinted.Width(); ++x) {
+            uint8_t* p = tinted.ScanLine(y) + x * 4;
+            if (p[3] == 0) continue;
+            p[0] = static_cast<uint8_t>(GetBValue(colour) * p[3] >> 8);
+            p[1] = static_cast<uint8_t>(GetGValue(colour) * p[3] >> 8);
+            p[2] = static_cast<uint8_t>(GetRValue(colour) * p[3] >> 8);
+          }
+        Bitmap dst(wide ? 50 : 12, 9, format);
+        for (int y = 0; y < dst.Height(); ++y)
+          for (int i = 0; i < dst.Width() * bpp; ++i) dst.ScanLine(y)[i] = static_cast<uint8_t>(next(256));
+        Bitmap want = dst;
+        const int X = wide ? next(70) - 30 : next(24) - 10, Y = next(16) - 6;
+        Canvas(want).Draw(X, Y, tinted);
+        Canvas(dst).DrawTinted(X, Y, stamp, colour);
+        for (int y = 0; y < dst.Height(); ++y)
+          ASSERT_EQ(std::memcmp(dst.ScanLine(y), want.ScanLine(y), static_cast<size_t>(dst.Width()) * bpp), 0)
+              << "format " << bpp << ", trial " << trial << ", row " << y << (wide ? ", wide" : "");
+      }
+    }
+    for (int y = 0; y < stamp.Height(); ++y)
+      ASSERT_EQ(std::memcmp(stamp.ScanLine(y), untouched.ScanLine(y), static_cast<size_t>(stamp.Width()) * 4), 0);
+  }
+  // A 24-bit source has no alphas to tint by: nothing is drawn.
+  Bitmap d(4, 2), flat(2, 2);
+  flat.Fill(clBlack);
+  Canvas(d).DrawTinted(1, 0, flat, clRed);
+  EXPECT_EQ(Count(d, clWhite), 8);
+}
+
 TEST(CanvasCopyRect, OverlappingCopyWithinOneBitmap) {
   Bitmap b(4, 1);
   for (int x = 0; x < 4; ++x) b.SetPixel(x, 0, RGB(x * 10, 0, 0));
