@@ -37,7 +37,7 @@ constexpr int kBestScoreStart = -90000000;
 constexpr int64_t kPumpAfterMs = 500;
 constexpr int64_t kReportPeriodMs = 1500;
 constexpr int kRowsAhead = 2;
-constexpr int64_t kManyPixels = 1 << 20;  // where the tries' batches are long
+constexpr int64_t kManyPixels = 1 << 20;  // from which the copy's batches are a step's
 
 // Rounded square roots of every sum of three squared channel differences.
 const std::vector<uint16_t>& RoundedRoots() {
@@ -900,9 +900,16 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
         }
       };
       // The batch of the copy's tries recorded before is played beside
-      // these tries.
+      // these tries. A small picture's batch is a rep's, played beside the
+      // next rep: its reps take tens of microseconds, and handing each to
+      // the pool costs less than the copy's tries. A large one's is a
+      // step's, played beside the next step's first rep alone, as the
+      // stamp is made: between the pool's jobs each helper looks for the
+      // next for a while, and with a job for every rep they would keep the
+      // processors busy for little.
       const bool ahead = rep == 0 && step > 0;
-      if (ThreadCount() > 1 && (ahead || sides.HasBatch())) {
+      const bool batchByRep = static_cast<int64_t>(W) * H < kManyPixels;
+      if (ThreadCount() > 1 && (ahead || ((batchByRep || rep == 0) && sides.HasBatch()))) {
         uint32_t nextSeed = 0;
         int nextSize = 0;
         if (ahead) {
@@ -915,25 +922,16 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
           nextSize = StepSize(step - 1, nextR, plan, W, H);
         }
         StepStamp& next = stamps[1 - current];
-        const int jobs = ahead ? 3 : 2;
-        // A small picture's batches take tens of microseconds, less than
-        // waking a helper from its sleep: every helper looks for them. A
-        // large one's are long enough that more lookers than jobs would only
-        // spend the processor.
-        const int lookers = static_cast<int64_t>(W) * H >= kManyPixels ? jobs : 0;
-        ParallelFor(
-            0, jobs, 1,
-            [&](int first, int) {
-              if (first == 0) tries();
-              else if (first == 1) sides.Play();
-              else next.Make(nextSize, nextSeed, Slot3, tips);
-            },
-            lookers);
+        ParallelFor(0, ahead ? 3 : 2, 1, [&](int first, int) {
+          if (first == 0) tries();
+          else if (first == 1) sides.Play();
+          else next.Make(nextSize, nextSeed, Slot3, tips);
+        });
       } else {
         tries();
         sides.Play();
       }
-      sides.EndBatch();
+      if (batchByRep || rep == plan.Reps) sides.EndBatch();
       if (stopped) {
         sides.Finish(Dst);
         tips.LeaveLastInRepository();
