@@ -331,7 +331,7 @@ constexpr int kBorderLines = 5;
 // (-1) rows or columns, or none. The nearest such step, and none longer
 // than kLongestShift: a longer one brings the photograph's darkness from
 // further in out to the border (the finest cells found their nearest close
-// step 17 pixels in, and the coarsest a cell of 131 in, which drew a black
+// shift 17 pixels in, and the coarsest a cell of 131 in, which drew a black
 // or white strip along the sides of most photographs). Where no step of
 // whole cells is that short (cells over 10 pixels), the outer lines take the
 // lines kBorderLines in, square to the side, which the same large cells
