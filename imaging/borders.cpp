@@ -48,23 +48,28 @@ void LevelBorderLines(const Bitmap& Photo, Bitmap& Dst, int Reach) {
   constexpr int kLines = kLevelDepth + kLevelLines;
   if (W < 2 * kLines || H < 2 * kLines || Photo.Width() != W || Photo.Height() != H) return;
   if (Photo.Format() != PixelFormat::pf24bit || Dst.Format() != PixelFormat::pf24bit) return;
-  const Bitmap painted = Dst;
   // side 0..3: top, bottom, left, right; d: lines from the side; i: along it.
   auto pixelAt = [W, H](int side, int d, int i, int& x, int& y) {
     x = side < 2 ? i : side == 2 ? d : W - 1 - d;
     y = side < 2 ? (side == 0 ? d : H - 1 - d) : i;
   };
-  std::vector<int64_t> sums;  // per line (and one for the inside), per channel, prefix along the side
+  // Per side, per line (and one for the inside), per channel, prefix along
+  // the side: [picture 0 painted / 1 photo][line 0..kLevelDepth-1,
+  // kLevelDepth = inside]. All four sides are summed before any is levelled,
+  // so that a side levelled first does not feed the sums of the corners of
+  // the sides after it.
+  std::vector<int64_t> sums[4];
+  auto strideOf = [W, H](int side) { return static_cast<size_t>((side < 2 ? W : H) + 1) * 3; };
+  auto rowOf = [&](int side, int pic, int line) {
+    return sums[side].data() + (static_cast<size_t>(pic) * (kLevelDepth + 1) + line) * strideOf(side);
+  };
   for (int side = 0; side < 4; ++side) {
     const int n = side < 2 ? W : H;
-    const size_t stride = static_cast<size_t>(n + 1) * 3;
-    // [picture 0 painted / 1 photo][line 0..kLevelDepth-1, kLevelDepth = inside]
-    sums.assign(2 * (kLevelDepth + 1) * stride, 0);
-    auto row = [&](int pic, int line) { return sums.data() + (static_cast<size_t>(pic) * (kLevelDepth + 1) + line) * stride; };
+    sums[side].assign(2 * (kLevelDepth + 1) * strideOf(side), 0);
     for (int pic = 0; pic < 2; ++pic) {
-      const Bitmap& b = pic == 0 ? painted : Photo;
+      const Bitmap& b = pic == 0 ? Dst : Photo;
       for (int d = 0; d < kLines; ++d) {
-        int64_t* r = row(pic, std::min(d, kLevelDepth));
+        int64_t* r = rowOf(side, pic, std::min(d, kLevelDepth));
         for (int i = 0; i < n; ++i) {
           int x, y;
           pixelAt(side, d, i, x, y);
@@ -73,11 +78,15 @@ void LevelBorderLines(const Bitmap& Photo, Bitmap& Dst, int Reach) {
         }
       }
       for (int line = 0; line <= kLevelDepth; ++line) {
-        int64_t* r = row(pic, line);
+        int64_t* r = rowOf(side, pic, line);
         for (int i = 0; i < n; ++i)
           for (int c = 0; c < 3; ++c) r[3 * (i + 1) + c] += r[3 * i + c];
       }
     }
+  }
+  for (int side = 0; side < 4; ++side) {
+    const int n = side < 2 ? W : H;
+    auto row = [&](int pic, int line) { return rowOf(side, pic, line); };
     for (int d = 0; d < kLevelDepth; ++d) {
       for (int i = 0; i < n; ++i) {
         int x, y;

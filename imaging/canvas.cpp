@@ -54,7 +54,6 @@ constexpr int kCopyRowsPerRange = 64;
 // copies bytes: destination pixels x0..x1 - 1 of rows y0..y1 - 1 take source
 // pixel (x + dx, y + dy) wherever that lies inside the source. The columns
 // inside form one run, so each row is a single memcpy.
-
 void CopyRows(Bitmap& dst, int x0, int y0, int x1, int y1, const Bitmap& src, int64_t dx, int64_t dy) {
   const int bpp = dst.BytesPerPixel();
   const int64_t c0 = std::max<int64_t>(x0, -dx), c1 = std::min<int64_t>(x1, src.Width() - dx);

@@ -5,6 +5,7 @@
 
 #include "effects/painting/painting3.h"
 #include "effects/painting/region_growing.h"
+#include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -168,31 +169,6 @@ void FillWhiteFromSource(const Bitmap& Src, Bitmap& Dst) {
   }
 }
 
-// Near the border the patches cover less: a ring's sides past it find no
-// matches, so the growth stops sooner, and the gap filling never reaches
-// the outer 2 rows and columns (its window must lie inside the patch's
-// box). Twice as many pixels of the outer lines stay unpainted as inside,
-// and took the photograph itself: a frame of its texture; and the patches
-// the border cuts came out darker than those inside them (5 to 10 levels
-// along the outer 2 lines of a busy photograph). Every pixel of the outer
-// `Lines` takes the colour of the pixel it mirrors across their inner edge
-// (white too where that one is); the last of them, once left with its own
-// colour where the growth had painted it, kept the darker patches there (18
-// levels darker on the right of a busy picture with the fourth slider at
-// its most, 16 on the left with the second at its least).
-void FillUngappedBorder(Bitmap& Dst, int Lines) {
-  const int W = Dst.Width(), H = Dst.Height();
-  auto mirror = [Lines](int i, int n) {
-    if (i < Lines) return 2 * Lines - 1 - i;
-    if (i >= n - Lines) return 2 * (n - Lines) - 1 - i;
-    return i;
-  };
-  ForEachBorderPixel(W, H, Lines, [&](int x, int y) {
-    std::copy_n(Dst.ScanLine(mirror(y, H)) + static_cast<size_t>(mirror(x, W)) * 3, 3,
-                Dst.ScanLine(y) + static_cast<size_t>(x) * 3);
-  });
-}
-
 // Copies the outer `Lines` rows and columns of From into To.
 void CopyBorder(const Bitmap& From, Bitmap& To, int Lines) {
   ForEachBorderPixel(From.Width(), From.Height(), Lines, [&](int x, int y) {
@@ -270,7 +246,19 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
   Bitmap border, measured;
   if (mend) {
     border = Dst;
-    FillUngappedBorder(border, kBorderLines);
+    // Near the border the patches cover less: a ring's sides past it find no
+    // matches, so the growth stops sooner, and the gap filling never reaches
+    // the outer 2 rows and columns (its window must lie inside the patch's
+    // box). Twice as many pixels of the outer lines stay unpainted as inside,
+    // and took the photograph itself: a frame of its texture; and the patches
+    // the border cuts came out darker than those inside them (5 to 10 levels
+    // along the outer 2 lines of a busy photograph). Every pixel of the outer
+    // kBorderLines lines takes the colour of the pixel it mirrors across their
+    // inner edge (white too where that one is); the last of them, once left with
+    // its own colour where the growth had painted it, kept the darker patches
+    // there (18 levels darker on the right of a busy picture with the fourth
+    // slider at its most, 16 on the left with the second at its least).
+    MirrorBorderFromInside(border, kBorderLines);
     AdjustBrightness(border, h);
   }
   AdjustBrightness(Dst, h);

@@ -476,6 +476,19 @@ int StepSize(int step, double& R, const Painting11Plan& plan, int W, int H) {
   return std::min(std::min(std::max(S0, plan.MinSize), W / 2), H / 2);
 }
 
+// The search's score of (x, y), 1 .. W - 2 and 1 .. H - 2: how little the
+// edge map shows at the point and how far the painting's 3 x 3 pixels
+// around it are from the source's.
+int SearchScore(const Bitmap& Src, const Bitmap& Painting, const Bitmap& Edges, int x, int y) {
+  int score = 3 * (255 - Edges.ScanLine(y)[static_cast<size_t>(x) * 3 + 2]);
+  for (int dy = -1; dy <= 1; ++dy) {
+    const uint8_t* a = Src.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
+    const uint8_t* b = Painting.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
+    score += PixelDistance(a, b) + PixelDistance(a + 3, b + 3) + PixelDistance(a + 6, b + 6);
+  }
+  return score;
+}
+
 // The outer lines of every side, painted as the lines inside them are. The
 // searched centres keep 5 lines off the top and left and 1 off the bottom
 // and right (the first steps' random ones 1 off every side), so a line
@@ -631,11 +644,10 @@ class SideLines {
     int kind, a, b, c, d;
   };
 
-  // The stamp in copy i, untinted, for the tries that follow.
+  // The stamp in copy i, never tinted, for the tries that follow.
   void Use(int i, int h, int minGain, bool rows24) {
     Bitmap& stamp = stamps_[i];
     stamp_ = &stamp;
-    tinted_ = clNone;
     playH_ = h;
     minGain_ = minGain;
     rows24_ = rows24;
@@ -694,31 +706,13 @@ class SideLines {
         if ((i || j) && Reaches(xs[i] - h, ys[j] - h, *stamp_)) Try(xs[i], ys[j]);
   }
 
-  // The stamp drawn on the copy with its corner at (x, y) in the colour: a
-  // 32-bit stamp is drawn untinted, in the colour straight from its alphas.
-  void Draw(int x, int y, TColor colour) {
-    if (stamp_->BytesPerPixel() == 4) return copy_.GetCanvas().DrawTinted(x, y, *stamp_, colour);
-    Tint(colour);
-    copy_.GetCanvas().Draw(x, y, *stamp_);
-  }
-
-  // The tint replaces every visible pixel's colour from its alpha alone:
-  // the same colour again changes nothing.
-  void Tint(TColor colour) {
-    if (colour != tinted_) TintBrush(*stamp_, colour);
-    tinted_ = colour;
-  }
+  // The stamp (always of 32 bits) drawn on the copy with its corner at
+  // (x, y) in the colour, straight from its alphas: the stamp is never
+  // tinted for the copy.
+  void Draw(int x, int y, TColor colour) { copy_.GetCanvas().DrawTinted(x, y, *stamp_, colour); }
 
   // The search's score of (x, y), 1 .. W - 2 and 1 .. H - 2, on the copy.
-  int ScoreOnCopy(int x, int y) const {
-    int score = 3 * (255 - edges_.ScanLine(y)[static_cast<size_t>(x) * 3 + 2]);
-    for (int dy = -1; dy <= 1; ++dy) {
-      const uint8_t* a = src_.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
-      const uint8_t* b = copy_.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
-      score += PixelDistance(a, b) + PixelDistance(a + 3, b + 3) + PixelDistance(a + 6, b + 6);
-    }
-    return score;
-  }
+  int ScoreOnCopy(int x, int y) const { return SearchScore(src_, copy_, edges_, x, y); }
 
   // Whether the stamp with its corner at (x, y) covers any of the outer lines.
   bool Reaches(int x, int y, const Bitmap& stamp) const {
@@ -744,10 +738,9 @@ class SideLines {
     if (rows24_) {
       if (Painting11StampGain(src_, copy_, stamp, TPoint{X - h, Y - h}, colour, square) < least) return;
     } else {
-      Tint(colour);
       if (trial_.Empty()) trial_ = copy_;
       trial_.GetCanvas().CopyRect(square, copy_, square);
-      trial_.GetCanvas().Draw(X - h, Y - h, stamp);
+      trial_.GetCanvas().DrawTinted(X - h, Y - h, stamp, colour);
       if (RegionDifference(src_, copy_, square) - RegionDifference(src_, trial_, square) < least) return;
     }
     Draw(X - h, Y - h, colour);
@@ -764,9 +757,8 @@ class SideLines {
   std::vector<Event> recorded_, playing_;
   Bitmap stamps_[2];
   int nextStamp_ = 0;
-  // The playing: the stamp, its tint, half side, least gain and judging.
+  // The playing: the stamp, its half side, least gain and judging.
   Bitmap* stamp_ = nullptr;
-  TColor tinted_ = clNone;
   int playH_ = 0;
   int64_t minGain_ = 0;
   bool rows24_ = false;
@@ -849,12 +841,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
             int best = kBestScoreStart;
             for (int c = 0; c < count; ++c) {
               const int x = rt::Random(W - 6) + kLeastSearchedCentre, y = rt::Random(H - 6) + kLeastSearchedCentre;
-              int score = 3 * (255 - edges.ScanLine(y)[static_cast<size_t>(x) * 3 + 2]);
-              for (int dy = -1; dy <= 1; ++dy) {
-                const uint8_t* a = Src.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
-                const uint8_t* b = Dst.ScanLine(y + dy) + static_cast<size_t>(x - 1) * 3;
-                score += PixelDistance(a, b) + PixelDistance(a + 3, b + 3) + PixelDistance(a + 6, b + 6);
-              }
+              const int score = SearchScore(Src, Dst, edges, x, y);
               if (score > best) {
                 best = score;
                 X = x;
