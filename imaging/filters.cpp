@@ -272,19 +272,29 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// Line i of a side n long, reflected into it across its ends (the end line
+// repeated) as often as it takes on a side shorter than the window's reach.
+int MirroredInside(int i, int n) {
+  while (i < 0 || i >= n) i = i < 0 ? -1 - i : 2 * n - 1 - i;
+  return i;
+}
+
 // The picture as the window sees it, padded by 9 on every side: padded
 // column u shows the picture's column u - 9 (u >= 9) or u (u < 9), the same
-// for rows, white where that lies outside the picture. This is what drawing
-// the picture at (0, 0), (9, 0), (0, 9) and (9, 9) onto a white bitmap 18
-// pixels larger gives; here it is never built, only summed.
-int PaddedSource(int u, int size) {
-  return u >= kDetailPad ? (u - kDetailPad < size ? u - kDetailPad : -1) : (u < size ? u : -1);
+// for rows, white where that lies outside the picture, or with Mirror the
+// picture's mirror image past the right and bottom. Without Mirror this is
+// what drawing the picture at (0, 0), (9, 0), (0, 9) and (9, 9) onto a white
+// bitmap 18 pixels larger gives; here it is never built, only summed.
+int PaddedSource(int u, int size, bool Mirror) {
+  if (u < kDetailPad) return u < size ? u : -1;
+  if (u - kDetailPad < size) return u - kDetailPad;
+  return Mirror ? MirroredInside(u - kDetailPad, size) : -1;
 }
 
 // Adds (Sign 1) or subtracts (Sign -1) one padded row, byte by byte, into the
 // column sums; `row` is its picture row, nullptr for a white row.
 template <int Sign>
-void AccumulatePaddedRow(std::vector<int>& vs, const uint8_t* row, int w) {
+void AccumulatePaddedRow(std::vector<int>& vs, const uint8_t* row, int w, bool Mirror) {
   const size_t total = vs.size();
   int* v = vs.data();
   if (row == nullptr) {
@@ -297,18 +307,26 @@ void AccumulatePaddedRow(std::vector<int>& vs, const uint8_t* row, int w) {
   for (size_t i = 0; i < head; ++i) v[i] += Sign * row[i];
   for (size_t i = head; i < pad; ++i) v[i] += Sign * 255;
   for (size_t i = 0; i < body; ++i) v[pad + i] += Sign * row[i];
-  for (size_t i = pad + body; i < total; ++i) v[i] += Sign * 255;
+  if (!Mirror) {
+    for (size_t i = pad + body; i < total; ++i) v[i] += Sign * 255;
+    return;
+  }
+  for (int u = 0; u < kDetailPad; ++u) {
+    const uint8_t* p = row + static_cast<size_t>(MirroredInside(w + u, w)) * 3;
+    int* out = v + pad + body + static_cast<size_t>(u) * 3;
+    for (size_t ch = 0; ch < 3; ++ch) out[ch] += Sign * p[ch];
+  }
 }
 
-// One output row from the column sums: T is int when the means and the
-// percent are small enough for 32 bits, int64_t otherwise.
+// One output row of `columns` pixels from the column sums: T is int when the
+// means and the percent are small enough for 32 bits, int64_t otherwise.
 template <typename T>
-void EnhanceRow(const std::vector<int>& vs, const uint8_t* centre, uint8_t* out, int w, const T (&ref)[3][256],
+void EnhanceRow(const std::vector<int>& vs, const uint8_t* centre, uint8_t* out, int columns, const T (&ref)[3][256],
                 T percent) {
   int hs[3] = {0, 0, 0};
   for (int u = kDetailPad - 4; u < kDetailPad - 4 + kDetailWindow; ++u)
     for (int ch = 0; ch < 3; ++ch) hs[ch] += vs[static_cast<size_t>(u) * 3 + static_cast<size_t>(ch)];
-  for (int x = 0; x <= w - 2; ++x) {
+  for (int x = 0; x < columns; ++x) {
     if (x > 0) {
       const size_t in = static_cast<size_t>(x + kDetailPad + 4) * 3, gone = static_cast<size_t>(x + kDetailPad - 5) * 3;
       for (size_t ch = 0; ch < 3; ++ch) hs[ch] += vs[in + ch] - vs[gone + ch];
@@ -323,24 +341,49 @@ void EnhanceRow(const std::vector<int>& vs, const uint8_t* centre, uint8_t* out,
   }
 }
 
+// What every output row of one enhancement needs: Ref for each neighbour
+// mean and channel (in 32 bits when the means and the percent are small
+// enough), what the window sees past the right and bottom, and how many rows
+// and columns are enhanced.
+struct DetailPass {
+  int percent = 0;
+  bool small = true;
+  int ref32[3][256] = {};
+  int64_t ref64[3][256] = {};
+  bool mirror = false;
+  int rows = 0, columns = 0;
+
+  void Row(const std::vector<int>& vs, const uint8_t* centre, uint8_t* out) const {
+    if (small)
+      EnhanceRow<int>(vs, centre, out, columns, ref32, percent);
+    else
+      EnhanceRow<int64_t>(vs, centre, out, columns, ref64, static_cast<int64_t>(percent));
+  }
+};
+
+// Messages are pumped after every 25th output row while Form1.Busy is set,
+// and never after the last row of the picture (which only the mirror
+// enhances): the caller carries on there at once.
+bool PumpsAfterRow(int y, int h) { return (y + 5) % kDetailPumpRows == 0 && y <= h - 2 && rt::Form1.Busy; }
+
 // EnhanceDetail on the pool: the rows between two of its pumps form a
 // batch, worked in ranges of rows side by side. Every row is worked out from
 // the rows as they were before the pass: the batch's rows and the four above
-// it (which the batch before overwrote) are copied first, and rows below the
-// batch are not written yet. The same pumps come after the same rows.
-void EnhanceDetailPooled(Bitmap& Bmp, int Percent, bool small, const int (&ref32)[3][256],
-                         const int64_t (&ref64)[3][256]) {
+// it (which the batch before overwrote, and the mirror reads back below the
+// last row) are copied first, and rows below the batch are not written yet.
+// The same pumps come after the same rows.
+void EnhanceDetailPooled(Bitmap& Bmp, const DetailPass& pass) {
   const int w = Bmp.Width(), h = Bmp.Height();
   const size_t rowBytes = static_cast<size_t>(w) * 3;
   constexpr int kAbove = 4;
   // Originals of rows lo .. lo + count - 1 (the batch's and the four above).
   std::vector<uint8_t> originals, carried;
   int lo = 0;
-  for (int a = 0; a <= h - 2;) {
+  for (int a = 0; a < pass.rows;) {
     // The batch ends with the next row after which the plain pass pumps.
     int b = a;
-    while (b <= h - 2 && (b + 5) % kDetailPumpRows != 0) ++b;
-    b = std::min(b + 1, h - 1);
+    while (b < pass.rows - 1 && (b + 5) % kDetailPumpRows != 0) ++b;
+    b = std::min(b + 1, pass.rows);
     // The first rows also read rows down to 8 (the picture drawn at offset 0).
     const int last = std::max(b, std::min(h, kDetailPad));
     const int newLo = std::max(0, a - kAbove);
@@ -355,26 +398,23 @@ void EnhanceDetailPooled(Bitmap& Bmp, int Percent, bool small, const int (&ref32
       return r >= lo && r < last ? originals.data() + static_cast<size_t>(r - lo) * rowBytes : Bmp.ScanLine(r);
     };
     const auto padded = [&](int v) -> const uint8_t* {
-      const int sy = PaddedSource(v, h);
+      const int sy = PaddedSource(v, h, pass.mirror);
       return sy < 0 ? nullptr : original(sy);
     };
     const int grain = std::max(1, (b - a + ThreadCount() - 1) / ThreadCount());
     ParallelFor(a, b, grain, [&](int first, int end) {
       std::vector<int> vs(static_cast<size_t>(w + 2 * kDetailPad) * 3, 0);
       for (int v = first + kDetailPad - 4; v < first + kDetailPad - 4 + kDetailWindow; ++v)
-        AccumulatePaddedRow<1>(vs, padded(v), w);
+        AccumulatePaddedRow<1>(vs, padded(v), w, pass.mirror);
       for (int y = first; y < end; ++y) {
         if (y > first) {
-          AccumulatePaddedRow<1>(vs, padded(y + kDetailPad + 4), w);
-          AccumulatePaddedRow<-1>(vs, padded(y + kDetailPad - 5), w);
+          AccumulatePaddedRow<1>(vs, padded(y + kDetailPad + 4), w, pass.mirror);
+          AccumulatePaddedRow<-1>(vs, padded(y + kDetailPad - 5), w, pass.mirror);
         }
-        if (small)
-          EnhanceRow<int>(vs, original(y), Bmp.ScanLine(y), w, ref32, Percent);
-        else
-          EnhanceRow<int64_t>(vs, original(y), Bmp.ScanLine(y), w, ref64, static_cast<int64_t>(Percent));
+        pass.Row(vs, original(y), Bmp.ScanLine(y));
       }
     });
-    if ((b - 1 + 5) % kDetailPumpRows == 0 && rt::Form1.Busy) rt::host().ProcessMessages();
+    if (PumpsAfterRow(b - 1, h)) rt::host().ProcessMessages();
     // The four rows above the next batch, as they were.
     const ptrdiff_t stride = static_cast<ptrdiff_t>(rowBytes);
     carried.assign(originals.begin() + (std::max(lo, b - kAbove) - lo) * stride, originals.begin() + (b - lo) * stride);
@@ -385,55 +425,58 @@ void EnhanceDetailPooled(Bitmap& Bmp, int Percent, bool small, const int (&ref32
 
 }  // namespace
 
-void EnhanceDetail(Bitmap& Bmp, int Percent) {
+void EnhanceDetail(Bitmap& Bmp, int Percent, DetailFarSides FarSides) {
   BusyCursor cursor;
   const int w = Bmp.Width(), h = Bmp.Height();
   if (w <= 0 || h <= 0) return;
   const size_t rowBytes = static_cast<size_t>(w) * 3;
 
+  DetailPass pass;
+  pass.percent = Percent;
+  pass.mirror = FarSides == DetailFarSides::Mirror;
+  // Without the mirror the last row and column keep their values.
+  pass.rows = pass.mirror ? h : h - 1;
+  pass.columns = pass.mirror ? w : w - 1;
   // Ref = (A + 2N) div 3 for every neighbour mean N, per channel (b, g, r).
   const int64_t avg[3] = {rt::Form1.AverageBlue, rt::Form1.AverageGreen, rt::Form1.AverageRed};
   constexpr int64_t kSmall = int64_t{1} << 20;
-  bool small = Percent >= -1024 && Percent <= 1024;
-  for (int64_t a : avg) small = small && a > -kSmall && a < kSmall;
-  int64_t ref64[3][256];
-  int ref32[3][256];
+  pass.small = Percent >= -1024 && Percent <= 1024;
+  for (int64_t a : avg) pass.small = pass.small && a > -kSmall && a < kSmall;
   for (int ch = 0; ch < 3; ++ch)
     for (int n = 0; n < 256; ++n) {
-      ref64[ch][n] = (avg[ch] + 2 * n) / 3;
-      ref32[ch][n] = static_cast<int>(small ? ref64[ch][n] : 0);
+      pass.ref64[ch][n] = (avg[ch] + 2 * n) / 3;
+      pass.ref32[ch][n] = static_cast<int>(pass.small ? pass.ref64[ch][n] : 0);
     }
 
   if (ThreadCount() > 1 && static_cast<int64_t>(w) * h >= kFilterPoolFromPixels) {
-    EnhanceDetailPooled(Bmp, Percent, small, ref32, ref64);
+    EnhanceDetailPooled(Bmp, pass);
     return;
   }
 
   // The window's nine padded rows summed column by column; the sums slide
   // down one row per output row. Rows are written as they are done, so the
-  // last five original rows are kept for the rows leaving the window.
+  // last five original rows are kept for the rows leaving the window (and
+  // for those the mirror reads back below the last row).
   std::vector<int> vs(static_cast<size_t>(w + 2 * kDetailPad) * 3, 0);
   std::vector<std::vector<uint8_t>> kept(5, std::vector<uint8_t>(rowBytes));
+  int y = 0;
   auto paddedRow = [&](int v) -> const uint8_t* {
-    const int sy = PaddedSource(v, h);
-    return sy < 0 ? nullptr : Bmp.ScanLine(sy);
+    const int sy = PaddedSource(v, h, pass.mirror);
+    if (sy < 0) return nullptr;
+    return sy < y ? kept[static_cast<size_t>(sy % 5)].data() : Bmp.ScanLine(sy);
   };
-  for (int v = kDetailPad - 4; v < kDetailPad - 4 + kDetailWindow; ++v) AccumulatePaddedRow<1>(vs, paddedRow(v), w);
+  for (int v = kDetailPad - 4; v < kDetailPad - 4 + kDetailWindow; ++v)
+    AccumulatePaddedRow<1>(vs, paddedRow(v), w, pass.mirror);
 
-  for (int y = 0; y <= h - 2; ++y) {
+  for (; y < pass.rows; ++y) {
     if (y > 0) {
-      AccumulatePaddedRow<1>(vs, paddedRow(y + kDetailPad + 4), w);  // a row not yet written
-      const int leaving = y + kDetailPad - 5;
-      const uint8_t* gone = leaving >= kDetailPad ? kept[static_cast<size_t>(y % 5)].data() : paddedRow(leaving);
-      AccumulatePaddedRow<-1>(vs, gone, w);
+      AccumulatePaddedRow<1>(vs, paddedRow(y + kDetailPad + 4), w, pass.mirror);
+      AccumulatePaddedRow<-1>(vs, paddedRow(y + kDetailPad - 5), w, pass.mirror);
     }
     std::vector<uint8_t>& original = kept[static_cast<size_t>(y % 5)];
     std::memcpy(original.data(), Bmp.ScanLine(y), rowBytes);
-    if (small)
-      EnhanceRow<int>(vs, original.data(), Bmp.ScanLine(y), w, ref32, Percent);
-    else
-      EnhanceRow<int64_t>(vs, original.data(), Bmp.ScanLine(y), w, ref64, Percent);
-    if ((y + 5) % kDetailPumpRows == 0 && rt::Form1.Busy) rt::host().ProcessMessages();
+    pass.Row(vs, original.data(), Bmp.ScanLine(y));
+    if (PumpsAfterRow(y, h)) rt::host().ProcessMessages();
   }
 }
 

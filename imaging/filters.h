@@ -48,15 +48,32 @@ void BoxBlur3x3(Bitmap& Bmp);
 // pivots and with them every other pixel as without the mend.
 void LocalContrast(Bitmap& Bmp, int Strength, bool ReachBorder = false, Bitmap* Follower = nullptr);
 
+// What EnhanceDetail's window sees past the picture's right and bottom.
+enum class DetailFarSides {
+  // White, and the last row and column keep their values.
+  White,
+  // The picture's mirror image across its last row and column (those lines
+  // repeated: the row below the last is the last), every row and column
+  // enhanced. The white margin pulls the reference up, so the lines within
+  // the window's reach of those sides come out darker than the lines inside
+  // them the stronger the percent; mirrored, a flat picture stays flat.
+  Mirror,
+};
+
 // Detail against the picture's mean colour: each channel c of every pixel but
 // those of the last row and column becomes c + ((c - Ref) * Percent) div 100,
 // clamped, with Ref = (A + 2N) div 3, N the mean of the 80 neighbours in the
 // 9 x 9 window and A the channel's Form1.AverageRed/Green/Blue. Outside the
 // picture the window sees its rows and columns 5..8 continued towards the top
-// and left (period 9) and white towards the bottom and right. Shows the
-// hourglass cursor while it runs; pumps messages every 25 rows while
-// Form1.Busy is set; no stop check. Percent 0 changes nothing.
-void EnhanceDetail(Bitmap& Bmp, int Percent);
+// and left (period 9; white where the picture has no such line) and white
+// towards the bottom and right, or with FarSides Mirror the picture's mirror
+// image there (reflected as often as a picture narrower or lower than the
+// window's reach needs), the last row and column enhanced too; no pixel
+// whose window stays inside the picture's right and bottom comes out
+// otherwise. Shows the hourglass cursor while it runs; pumps messages after
+// every 25 rows while Form1.Busy is set (not after the picture's last row);
+// no stop check. Percent 0 changes nothing.
+void EnhanceDetail(Bitmap& Bmp, int Percent, DetailFarSides FarSides = DetailFarSides::White);
 // How many rows and columns in from the picture's border EnhanceDetail's
 // window reaches past it.
 constexpr int kEnhanceDetailReach = 4;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
@@ -48,76 +47,6 @@ void MainPass(const RowTable<>& src, const RowTable<>& dst, int x0, int x1, int 
   }
 }
 
-// The detail enhancement's window sees white past the right and the bottom
-// border and leaves the last row and column as they were, so at a strong
-// level of contrast the outer lines there came out darker than the lines
-// inside them (up to 40 levels on a photograph). These lines are enhanced
-// again here from the picture as it was, with the window seeing the
-// picture's mirror image past those borders; to the left and top it sees
-// what the enhancement's window sees there. No pixel whose window stays
-// off the right and bottom margins changes.
-class FarSidesDetail {
- public:
-  // Keeps the lines the window of the far sides' pixels reads, before the
-  // enhancement.
-  explicit FarSidesDetail(const Bitmap& Src)
-      : W_(Src.Width()), H_(Src.Height()), x0_(std::max(0, W_ - kWindow)), y0_(std::max(0, H_ - kWindow)) {
-    const size_t rowBytes = static_cast<size_t>(W_) * 3, colBytes = static_cast<size_t>(W_ - x0_) * 3;
-    rows_.resize(static_cast<size_t>(H_ - y0_) * rowBytes);
-    cols_.resize(static_cast<size_t>(H_) * colBytes);
-    for (int y = 0; y < H_; ++y) {
-      const uint8_t* s = Src.ScanLine(y);
-      std::copy(s + static_cast<size_t>(x0_) * 3, s + rowBytes, cols_.data() + static_cast<size_t>(y) * colBytes);
-      if (y >= y0_) std::copy(s, s + rowBytes, rows_.data() + static_cast<size_t>(y - y0_) * rowBytes);
-    }
-  }
-
-  // Enhances the last kEnhanceDetailReach rows and columns of Src by Percent.
-  void Mend(Bitmap& Src, int Percent) const {
-    const int64_t avg[3] = {Form1.AverageBlue, Form1.AverageGreen, Form1.AverageRed};
-    const int firstX = std::max(0, W_ - kEnhanceDetailReach), firstY = std::max(0, H_ - kEnhanceDetailReach);
-    for (int y = 0; y < H_; ++y) {
-      uint8_t* d = Src.ScanLine(y);
-      for (int x = y >= firstY ? 0 : firstX; x < W_; ++x) {
-        int64_t sum[3] = {0, 0, 0};
-        for (int v = -kEnhanceDetailReach; v <= kEnhanceDetailReach; ++v) {
-          const int Y = Line(y + v, H_);
-          for (int u = -kEnhanceDetailReach; u <= kEnhanceDetailReach; ++u) {
-            const int X = Line(x + u, W_);
-            for (int c = 0; c < 3; ++c) sum[c] += X < 0 || Y < 0 ? 255 : At(X, Y)[c];
-          }
-        }
-        const uint8_t* own = At(x, y);
-        for (int c = 0; c < 3; ++c) {
-          const int64_t n = (sum[c] - own[c]) / (kWindow * kWindow - 1);
-          const int64_t v = own[c] + ((own[c] - (avg[c] + 2 * n) / 3) * Percent) / 100;
-          d[static_cast<size_t>(x) * 3 + c] = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
-        }
-      }
-    }
-  }
-
- private:
-  static constexpr int kWindow = 2 * kEnhanceDetailReach + 1;
-
-  // The picture line the window reads for line i of a side n long: before
-  // the first, the enhancement's own (one window on, white past the far
-  // side: -1); past the last, the mirror image across it.
-  static int Line(int i, int n) {
-    if (i < 0) return i + kWindow < n ? i + kWindow : -1;
-    while (i < 0 || i >= n) i = i < 0 ? -1 - i : 2 * n - 1 - i;
-    return i;
-  }
-
-  const uint8_t* At(int x, int y) const {
-    if (y >= y0_) return rows_.data() + (static_cast<size_t>(y - y0_) * W_ + x) * 3;
-    return cols_.data() + (static_cast<size_t>(y) * (W_ - x0_) + (x - x0_)) * 3;
-  }
-
-  int W_, H_, x0_, y0_;
-  std::vector<uint8_t> rows_, cols_;
-};
-
 }  // namespace
 
 void ApplyVivify(Bitmap& Src, Bitmap& Dst) {
@@ -134,11 +63,12 @@ void ApplyVivify(Bitmap& Src, Bitmap& Dst) {
   Dst.SetSize(W, H);
   Dst.Fill(clWhite);
   ShowProgress(0, W, 1, 1);
-  if (t.T4 > 1) {
-    const FarSidesDetail farSides(Src);
-    EnhanceDetail(Src, t.T4 / 2);
-    farSides.Mend(Src, t.T4 / 2);
-  }
+  // Seeing white past the right and bottom, and leaving the last row and
+  // column as they were, the enhancement would make the outer lines there
+  // darker than the lines inside them at a strong level of contrast (up to
+  // 40 levels on a photograph): its window sees the picture's mirror image
+  // there instead.
+  if (t.T4 > 1) EnhanceDetail(Src, t.T4 / 2, DetailFarSides::Mirror);
   // Progress after every column x with x mod 20 = 0, so the bands end there.
   {
     const RowTable<> src(Src);

@@ -421,18 +421,35 @@ TEST_F(FilterTest, LocalContrastProgressWithoutWholeTileRows) {
 
 // ---- EnhanceDetail ----
 
-// The padded picture drawn as described (four draws onto white) and every
-// 9 x 9 window summed afresh.
-void ReferenceEnhanceDetail(Bitmap& bmp, int percent) {
-  Bitmap p(bmp.Width() + 18, bmp.Height() + 18);
+// Line i past either end of a side n long, reflected back and forth into
+// it with the end lines repeated: the reflection repeats every 2n lines.
+int Reflected(int i, int n) {
+  const int m = ((i % (2 * n)) + 2 * n) % (2 * n);
+  return m < n ? m : 2 * n - 1 - m;
+}
+
+// The padded picture drawn as described (four draws onto white), with the
+// mirror its margins past the right and bottom copied from the lines they
+// reflect, and every 9 x 9 window summed afresh.
+void ReferenceEnhanceDetail(Bitmap& bmp, int percent, DetailFarSides farSides = DetailFarSides::White) {
+  const int W = bmp.Width(), H = bmp.Height();
+  Bitmap p(W + 18, H + 18);
   Canvas c = p.GetCanvas();
   c.Draw(0, 0, bmp);
   c.Draw(9, 0, bmp);
   c.Draw(0, 9, bmp);
   c.Draw(9, 9, bmp);
+  const bool mirror = farSides == DetailFarSides::Mirror;
+  if (mirror) {
+    for (int w = 0; w < H + 18; ++w)
+      for (int u = W + 9; u < W + 18; ++u) p.SetPixel(u, w, p.Pixel(9 + Reflected(u - 9, W), w));
+    for (int w = H + 9; w < H + 18; ++w)
+      for (int u = 0; u < W + 18; ++u) p.SetPixel(u, w, p.Pixel(u, 9 + Reflected(w - 9, H)));
+  }
   const int64_t avg[3] = {Form1.AverageBlue, Form1.AverageGreen, Form1.AverageRed};
-  for (int y = 0; y <= bmp.Height() - 2; ++y)
-    for (int x = 0; x <= bmp.Width() - 2; ++x)
+  const int last = mirror ? 1 : 2;
+  for (int y = 0; y <= H - last; ++y)
+    for (int x = 0; x <= W - last; ++x)
       for (int ch = 0; ch < 3; ++ch) {
         int sum = 0;
         for (int dy = -4; dy <= 4; ++dy)
@@ -487,6 +504,53 @@ TEST_F(FilterTest, EnhanceDetailOnEmptyAndOnePixelPictures) {
   EXPECT_TRUE(test::SamePixels(row, before));
 }
 
+// With the mirror past the right and bottom every pixel is enhanced, the
+// last row and column too, and only the pixels whose window reaches past
+// those sides come out otherwise than against white: on pictures narrower
+// or lower than the window's reach the mirror is reflected again; a flat
+// picture stays flat up to its far sides.
+TEST_F(FilterTest, EnhanceDetailWithTheMirrorPastTheFarSides) {
+  Form1.AverageRed = 116;
+  Form1.AverageGreen = 149;
+  Form1.AverageBlue = 69;
+  struct Case {
+    const char* why;
+    int w, h;
+    bool flat;
+  };
+  const Case cases[] = {
+      {"a photograph", 23, 17, false},
+      {"wide and low", 40, 6, false},
+      {"one pixel", 1, 1, false},
+      {"one row: the mirror is the row itself", 9, 1, false},
+      {"under the reach: reflected again", 3, 2, false},
+      {"one column", 1, 12, false},
+      {"flat", 14, 10, true},
+  };
+  for (const Case& k : cases) {
+    for (int percent : {0, 35, 127, -60}) {
+      const Bitmap photo = k.flat ? test::FlatPicture(k.w, k.h, RGB(150, 120, 90)) : test::MakeTestPicture(k.w, k.h, 4);
+      Bitmap got = photo, want = photo, white = photo;
+      EnhanceDetail(got, percent, DetailFarSides::Mirror);
+      ReferenceEnhanceDetail(want, percent, DetailFarSides::Mirror);
+      EnhanceDetail(white, percent);
+      const std::string what = std::string(k.why) + " at " + std::to_string(percent);
+      EXPECT_TRUE(test::SamePixels(got, want)) << what;
+      for (int y = 0; y + kEnhanceDetailReach < k.h; ++y)
+        for (int x = 0; x + kEnhanceDetailReach < k.w; ++x) ASSERT_EQ(got.Pixel(x, y), white.Pixel(x, y)) << what;
+      if (percent == 0) {
+        EXPECT_TRUE(test::SamePixels(got, photo)) << what;
+      }
+      if (k.flat) {
+        EXPECT_TRUE(test::SamePixels(got, test::FlatPicture(k.w, k.h, got.Pixel(0, 0)))) << what;
+        if (percent != 0) {
+          EXPECT_NE(got.Pixel(0, 0), photo.Pixel(0, 0)) << what;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(FilterTest, EnhanceDetailWithHugeMeansOrPercents) {
   // Means and percents beyond 32-bit products take the 64-bit arithmetic.
   const std::pair<int64_t, int> cases[] = {{int64_t{5} << 32, 30}, {-(int64_t{1} << 40), 7}, {120, 3000000}};
@@ -534,30 +598,36 @@ TEST_F(FilterTest, EnhanceDetailNeedsNoPictureSizedWorkCopy) {
 // rows between two pumps worked in ranges side by side: the same bytes as
 // the plain form, and the same pumps finding the same rows done, with one,
 // three and eight threads, on sizes whose batches and ranges end short or
-// one row long.
+// one row long, against white and the mirror past the far sides (a height
+// of 321 would pump after its last row, which the mirror enhances; on three
+// rows the mirror is reflected again).
 TEST_F(FilterTest, EnhanceDetailMatchesItsPlainFormWithAnyNumberOfThreads) {
   Form1.AverageRed = 116;
   Form1.AverageGreen = 149;
   Form1.AverageBlue = 69;
-  for (const auto& size : {std::pair<int, int>{301, 260}, {1031, 66}, {257, 321}, {6600, 11}, {130, 1001}}) {
+  for (const auto& size :
+       {std::pair<int, int>{301, 260}, {1031, 66}, {257, 321}, {6600, 11}, {130, 1001}, {33000, 3}}) {
     const Bitmap photo = test::MakeTestPicture(size.first, size.second, 9);
-    Bitmap want = photo;
-    ReferenceEnhanceDetail(want, 35);
-    std::vector<uint64_t> firstShown;
-    for (int threads : test::kThreadCounts) {
-      test::ThreadCountGuard guard(threads);
-      Bitmap got = photo;
-      std::vector<uint64_t> shown;  // the picture as each pump finds it
-      host.on_pump = [&](int) { shown.push_back(test::PixelHash(got)); };
-      Form1.Busy = true;
-      EnhanceDetail(got, 35);
-      host.on_pump = nullptr;
-      const std::string what = std::to_string(size.first) + " x " + std::to_string(size.second) + ", " +
-                               std::to_string(threads) + " threads";
-      EXPECT_TRUE(test::SamePixels(got, want)) << what;
-      EXPECT_EQ(shown.size(), static_cast<size_t>((size.second - 2 + 5) / 25)) << what;
-      if (threads == 1) firstShown = shown;
-      EXPECT_EQ(shown, firstShown) << what;
+    for (DetailFarSides farSides : {DetailFarSides::White, DetailFarSides::Mirror}) {
+      Bitmap want = photo;
+      ReferenceEnhanceDetail(want, 35, farSides);
+      std::vector<uint64_t> firstShown;
+      for (int threads : test::kThreadCounts) {
+        test::ThreadCountGuard guard(threads);
+        Bitmap got = photo;
+        std::vector<uint64_t> shown;  // the picture as each pump finds it
+        host.on_pump = [&](int) { shown.push_back(test::PixelHash(got)); };
+        Form1.Busy = true;
+        EnhanceDetail(got, 35, farSides);
+        host.on_pump = nullptr;
+        const std::string what = std::to_string(size.first) + " x " + std::to_string(size.second) + ", " +
+                                 std::to_string(threads) + " threads" +
+                                 (farSides == DetailFarSides::Mirror ? ", mirrored" : "");
+        EXPECT_TRUE(test::SamePixels(got, want)) << what;
+        EXPECT_EQ(shown.size(), static_cast<size_t>((size.second - 2 + 5) / 25)) << what;
+        if (threads == 1) firstShown = shown;
+        EXPECT_EQ(shown, firstShown) << what;
+      }
     }
   }
 }
