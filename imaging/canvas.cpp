@@ -46,6 +46,21 @@ inline void Composite(uint8_t* d, int dbpp, const uint8_t* s, int sbpp, bool ble
 
 void BlitRows(Bitmap& dst, const TRect& d, const Bitmap& src, const TRect& s, bool blend);
 
+// The destination pixels a rectangle covers: columns x0 .. x1 - 1 of rows
+// y0 .. y1 - 1.
+struct Covered {
+  int x0, y0, x1, y1;
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// The pixels of dst inside the rectangle from (left, top) to (right,
+// bottom), right and bottom out. The far corner is taken in 64 bits: that of
+// a picture placed near the end of the range of an int lies past it.
+Covered CoveredPixels(const Bitmap& dst, int left, int top, int64_t right, int64_t bottom) {
+  return {std::max(left, 0), std::max(top, 0), static_cast<int>(std::min<int64_t>(right, dst.Width())),
+          static_cast<int>(std::min<int64_t>(bottom, dst.Height()))};
+}
+
 // Copies of this many bytes or more share their rows out on the pool.
 constexpr int64_t kPooledCopyBytes = int64_t{8} << 20;
 constexpr int kCopyRowsPerRange = 64;
@@ -189,6 +204,20 @@ void BlendRows(Bitmap& dst, int x0, int y0, int x1, int y1, const Bitmap& src, i
   }
 }
 
+// An unscaled draw of a 32-bit premultiplied picture over the covered
+// pixels, destination pixel (x, y) taking source pixel (x + dx, y + dy);
+// each source pixel tinted first when a tint is given.
+void BlendUnscaled(Bitmap& dst, const Covered& c, const Bitmap& src, int64_t dx, int64_t dy, const Tint* tint) {
+  const bool wide = dst.BytesPerPixel() == 4;
+  if (tint == nullptr) {
+    if (wide) BlendRows<4>(dst, c.x0, c.y0, c.x1, c.y1, src, dx, dy);
+    else BlendRows<3>(dst, c.x0, c.y0, c.x1, c.y1, src, dx, dy);
+  } else {
+    if (wide) BlendRows<4, true>(dst, c.x0, c.y0, c.x1, c.y1, src, dx, dy, *tint);
+    else BlendRows<3, true>(dst, c.x0, c.y0, c.x1, c.y1, src, dx, dy, *tint);
+  }
+}
+
 // Copying a bitmap onto itself reads from a snapshot, so overlapping
 // rectangles come out as if the source had been taken first.
 void Blit(Bitmap& dst, const TRect& d, const Bitmap& src, const TRect& s, bool blend) {
@@ -206,18 +235,17 @@ void BlitRows(Bitmap& dst, const TRect& d, const Bitmap& src, const TRect& s, bo
   const int64_t sw = static_cast<int64_t>(s.Right) - s.Left, sh = static_cast<int64_t>(s.Bottom) - s.Top;
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || src.Empty() || dst.Empty()) return;
   const int dbpp = dst.BytesPerPixel(), sbpp = src.BytesPerPixel();
-  const int x0 = std::max(d.Left, 0), x1 = std::min(d.Right, dst.Width());
-  const int y0 = std::max(d.Top, 0), y1 = std::min(d.Bottom, dst.Height());
-  if (x0 >= x1 || y0 >= y1) return;
+  const Covered covered = CoveredPixels(dst, d.Left, d.Top, d.Right, d.Bottom);
+  if (covered.Empty()) return;
+  const auto [x0, y0, x1, y1] = covered;
   const bool same = dw == sw && dh == sh;
   if (same && dbpp == sbpp && (!blend || sbpp == 3)) {
     CopyRows(dst, x0, y0, x1, y1, src, static_cast<int64_t>(s.Left) - d.Left, static_cast<int64_t>(s.Top) - d.Top);
     return;
   }
   if (same && blend && sbpp == 4) {
-    const int64_t dx = static_cast<int64_t>(s.Left) - d.Left, dy = static_cast<int64_t>(s.Top) - d.Top;
-    if (dbpp == 3) BlendRows<3>(dst, x0, y0, x1, y1, src, dx, dy);
-    else BlendRows<4>(dst, x0, y0, x1, y1, src, dx, dy);
+    BlendUnscaled(dst, covered, src, static_cast<int64_t>(s.Left) - d.Left, static_cast<int64_t>(s.Top) - d.Top,
+                  nullptr);
     return;
   }
   std::vector<int> sx(static_cast<size_t>(x1 - x0));
@@ -269,14 +297,10 @@ void Canvas::Draw(int x, int y, const Bitmap& src) {
 void Canvas::DrawTinted(int x, int y, const Bitmap& src, TColor colour) {
   Bitmap& dst = *bmp_;
   if (src.Empty() || dst.Empty() || src.BytesPerPixel() != 4 || &src == &dst) return;
-  const int64_t right = static_cast<int64_t>(x) + src.Width(), bottom = static_cast<int64_t>(y) + src.Height();
-  const int x0 = std::max(x, 0), x1 = static_cast<int>(std::min<int64_t>(right, dst.Width()));
-  const int y0 = std::max(y, 0), y1 = static_cast<int>(std::min<int64_t>(bottom, dst.Height()));
-  if (x0 >= x1 || y0 >= y1) return;
+  const Covered c = CoveredPixels(dst, x, y, int64_t{x} + src.Width(), int64_t{y} + src.Height());
+  if (c.Empty()) return;
   const Tint tint{GetRValue(colour), GetGValue(colour), GetBValue(colour)};
-  const int64_t dx = -static_cast<int64_t>(x), dy = -static_cast<int64_t>(y);
-  if (dst.BytesPerPixel() == 3) BlendRows<3, true>(dst, x0, y0, x1, y1, src, dx, dy, tint);
-  else BlendRows<4, true>(dst, x0, y0, x1, y1, src, dx, dy, tint);
+  BlendUnscaled(dst, c, src, -int64_t{x}, -int64_t{y}, &tint);
 }
 
 void Canvas::StretchDraw(const TRect& r, const Bitmap& src) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/canvas.h"
@@ -266,6 +268,15 @@ TEST(CanvasDraw, TintedDrawIsTheDrawOfTheTintedStamp) {
   flat.Fill(clBlack);
   Canvas(d).DrawTinted(1, 0, flat, clRed);
   EXPECT_EQ(Count(d, clWhite), 8);
+  // A stamp placed at the ends of the range of an int, its far corner past
+  // it, lands nowhere (and sums nothing that overflows).
+  Bitmap opaque(9, 9, PixelFormat::pf32bit);
+  for (int y = 0; y < opaque.Height(); ++y) std::memset(opaque.ScanLine(y), 255, static_cast<size_t>(opaque.Width()) * 4);
+  const int far = std::numeric_limits<int>::max() - 3, near = std::numeric_limits<int>::min();
+  for (const auto& [X, Y] : {std::pair{far, 0}, std::pair{0, far}, std::pair{far, far}, std::pair{near, 0}}) {
+    Canvas(d).DrawTinted(X, Y, opaque, clRed);
+    EXPECT_EQ(Count(d, clWhite), 8) << X << ", " << Y;
+  }
 }
 
 TEST(CanvasCopyRect, OverlappingCopyWithinOneBitmap) {
