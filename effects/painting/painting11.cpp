@@ -1,9 +1,11 @@
 #include "effects/painting/painting11.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -37,7 +39,7 @@ constexpr int kBestScoreStart = -90000000;
 constexpr int64_t kPumpAfterMs = 500;
 constexpr int64_t kReportPeriodMs = 1500;
 constexpr int kRowsAhead = 2;
-constexpr int64_t kManyPixels = 1 << 20;  // from which the copy's batches are a step's
+constexpr int64_t kManyPixels = 1 << 20;  // from which few helpers look between the reps
 
 // Rounded square roots of every sum of three squared channel differences.
 const std::vector<uint16_t>& RoundedRoots() {
@@ -427,14 +429,39 @@ TPoint Painting11Cell(int P) {
 
 namespace {
 
+// The sums of the 32-bit stamp's alphas over every rectangle from its top
+// left corner: (width + 1) x (height + 1), the first row and column 0. A
+// stamp of 512 pixels turned is at most 726 square, and 726 * 726 * 255
+// fits 32 bits.
+void SumAlphas(const Bitmap& stamp, std::vector<int32_t>& sums) {
+  const int w = stamp.Width(), h = stamp.Height();
+  const size_t row = static_cast<size_t>(w) + 1;
+  sums.resize(row * (static_cast<size_t>(h) + 1));
+  std::fill_n(sums.begin(), row, 0);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* a = stamp.ScanLine(y) + 3;
+    const int32_t* above = sums.data() + static_cast<size_t>(y) * row;
+    int32_t* sum = sums.data() + static_cast<size_t>(y + 1) * row;
+    sum[0] = 0;
+    int32_t run = 0;
+    for (int x = 0; x < w; ++x, a += 4) {
+      run += *a;
+      sum[x + 1] = above[x + 1] + run;
+    }
+  }
+}
+
 // One step's stamp: the tip its three draws pick (sheet, cell and turn),
-// scaled to the step's size, faded and turned.
+// scaled to the step's size, faded and turned. Never written once made:
+// the painting and the copy of the outer lines draw it tinted on the way.
 struct StepStamp {
   int Size = 0;
   uint32_t SeedBefore = 0, SeedAfter = 0;  // the generator around the draws
+  uint32_t SeedTurn = 0;                   // before the turn's draw
   const Bitmap* Sheet = nullptr;
   TPoint Cell{0, 0};
-  Bitmap Scaled, Stamp;  // the tip scaled and faded; the stamp it is turned into
+  Bitmap Scaled;  // the tip scaled and faded
+  Bitmap Stamp;   // the tip turned
   bool Made = false;
 
   StepStamp() {
@@ -444,9 +471,16 @@ struct StepStamp {
     Stamp.CanvasSettings().Brush.Color = clBlack;
   }
 
-  // Made from the generator at `seed`; reads only the sheets, so it may be
-  // made beside the tries of the step before.
+  // Made from the generator at `seed` in two halves, the tip and then its
+  // turn; reads only the sheets, so it may be made beside the tries of the
+  // step before.
   void Make(int size, uint32_t seed, int slot3, TipCache& tips) {
+    MakeTip(size, seed, slot3, tips);
+    Turn();
+  }
+
+  void MakeTip(int size, uint32_t seed, int slot3, TipCache& tips) {
+    Made = false;
     Size = size;
     SeedBefore = seed;
     int brushes = 0;
@@ -456,12 +490,17 @@ struct StepStamp {
     if (Scaled.Width() != size || Scaled.Height() != size) Scaled.SetSize(size, size);
     tips.Scale(*Sheet, Cell, Scaled);
     Painting11FadeAlpha(Scaled, slot3);
+    SeedTurn = seed;
+  }
+
+  void Turn() {
+    uint32_t seed = SeedTurn;
     const int angle = rt::RandomOn(seed, 360);
     if (rt::Form1.PlgBltRotationOK) {
       // As RotateBitmapPlgBlt turns it with the background clNone.
-      const PlgBltTurn turn = PlanPlgBltTurn(size, size, static_cast<float>(angle), true);
+      const PlgBltTurn turn = PlanPlgBltTurn(Size, Size, static_cast<float>(angle), true);
       Stamp.SetSize(turn.Width, turn.Height);
-      PlgBlt(Stamp, turn.Corners, Scaled, 0, 0, size, size);
+      PlgBlt(Stamp, turn.Corners, Scaled, 0, 0, Size, Size);
     } else {
       RotateBitmapAlpha(Scaled, Stamp, angle);
     }
@@ -469,6 +508,33 @@ struct StepStamp {
     Made = true;
   }
 };
+
+// Runs Own on the calling thread and, beside it on the pool, Aside(0, done)
+// to Aside(asides - 1, done), each once, on whichever thread takes it first:
+// the calling thread takes what is left once Own is done, and done (an
+// atomic bool) says from then on that Own is. Own's pictures stay in the
+// calling thread's caches from one call to the next, where a range handed
+// to the pool falls to any thread. MaxThreads as ParallelFor takes it.
+template <class Own, class Asides>
+void RunBeside(const Own& own, int asides, const Asides& aside, int maxThreads) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> next{0};
+  std::atomic<bool> done{false};
+  bool ran = false;  // read and written by the calling thread alone
+  ParallelFor(
+      0, asides + 1, 1,
+      [&](int, int) {
+        if (std::this_thread::get_id() == caller && !ran) {
+          ran = true;
+          own();
+          done.store(true, std::memory_order_relaxed);
+        }
+        for (int j; (j = next.fetch_add(1)) < asides;) aside(j, done);
+      },
+      maxThreads);
+  // Every range fell to the pool's threads.
+  if (!ran) own();
+}
 
 // The step's stroke size, cut to the picture.
 int StepSize(int step, double& R, const Painting11Plan& plan, int W, int H) {
@@ -530,19 +596,23 @@ class SideLines {
   // next tries: the copy reads nothing of the painting's but the scores
   // recorded, and the painting nothing of the copy's, so the copy goes
   // through the same tries in the same order whichever thread plays them
-  // and whenever. The recording and the playing take turns at the calls of
-  // EndBatch, between which at most one batch is played.
+  // and whenever. EndBatch hands what was recorded over to the playing,
+  // which goes on from where it stopped; the two never run at once.
 
   // A step's stamp, before its tries, with its half side, least gain and
-  // way of judging: kept in one of two copies of the copy's own, since the
-  // painting's is made anew for the step after the next while the batch
-  // recorded with it may still be played.
+  // way of judging. It must stay as it is until the copy has begun with a
+  // later stamp: see LetGo.
   void NewStamp(const Bitmap& stamp, int h, int64_t minGain, bool rows24) {
-    const int i = nextStamp_;
-    nextStamp_ = 1 - nextStamp_;
-    stamps_[i] = stamp;
+    const int i = static_cast<int>(stamps_.size());
+    stamps_.push_back(&stamp);
     h_ = h;
     recorded_.push_back(Event{kNewStamp, i, h, static_cast<int>(minGain), rows24 ? 1 : 0});
+  }
+
+  // Plays here what is left before the copy begins with the last stamps
+  // but `lag` handed over: those before are then free to be made anew.
+  void LetGo(int lag) {
+    while (stampsPlayed_ < static_cast<int64_t>(stamps_.size()) - lag) PlayOne();
   }
 
   void StartTry() {
@@ -581,46 +651,29 @@ class SideLines {
   // After a searched try.
   void TriedSearch() { recorded_.push_back(Event{kTriedSearch, 0, 0, bestInsideScore_, 0}); }
 
-  // The batch recorded since the last call becomes the one to play; the
-  // one before must have been played.
+  // What was recorded since the last call is handed over to the playing.
   void EndBatch() {
-    std::swap(recorded_, playing_);
+    playing_.erase(playing_.begin(), playing_.begin() + static_cast<std::ptrdiff_t>(played_));
+    played_ = 0;
+    playing_.insert(playing_.end(), recorded_.begin(), recorded_.end());
     recorded_.clear();
   }
-  bool HasBatch() const { return !playing_.empty(); }
+  bool HasEvents() const { return played_ < playing_.size(); }
 
-  // Plays the batch on the copy; may run beside the painting's tries.
+  // Plays what was handed over on the copy, from where the last call
+  // stopped, until nothing is left or Stop(), asked between two events,
+  // says so; may run beside the painting's tries.
+  template <class Stop>
+  void Play(const Stop& stop) {
+    while (played_ < playing_.size() && !stop()) PlayOne();
+  }
   void Play() {
-    for (const Event& e : playing_) {
-      switch (e.kind) {
-        case kNewStamp:
-          Use(e.a, e.b, e.c, e.d != 0);
-          break;
-        case kStartTry:
-          best_ = bestInside_ = kBestScoreStart;
-          break;
-        case kCandidate:
-          PlayCandidate(e.a, e.b);
-          break;
-        case kKept:
-          PlayKept(e.a, e.b, static_cast<TColor>(e.c), e.d != 0);
-          break;
-        case kTriedRandomCentre:
-          PlayRandomCentre(e.a, e.b);
-          break;
-        case kTriedSearch:
-          bestInside_ = std::max(bestInside_, e.c);
-          if (best_ > bestInside_) Try(bestX_, bestY_);
-          break;
-      }
-    }
-    playing_.clear();
+    while (played_ < playing_.size()) PlayOne();
   }
 
   // The outer lines of Dst take the copy's, once every try recorded has
   // been played.
   void Finish(Bitmap& Dst) {
-    Play();
     EndBatch();
     Play();
     const int W = Dst.Width(), H = Dst.Height(), bpp = Dst.BytesPerPixel();
@@ -644,25 +697,42 @@ class SideLines {
     int kind, a, b, c, d;
   };
 
-  // The stamp in copy i, never tinted, for the tries that follow.
+  // The next event handed over, played on the copy.
+  void PlayOne() {
+    const Event& e = playing_[played_++];
+    switch (e.kind) {
+      case kNewStamp:
+        Use(e.a, e.b, e.c, e.d != 0);
+        ++stampsPlayed_;
+        break;
+      case kStartTry:
+        best_ = bestInside_ = kBestScoreStart;
+        break;
+      case kCandidate:
+        PlayCandidate(e.a, e.b);
+        break;
+      case kKept:
+        PlayKept(e.a, e.b, static_cast<TColor>(e.c), e.d != 0);
+        break;
+      case kTriedRandomCentre:
+        PlayRandomCentre(e.a, e.b);
+        break;
+      case kTriedSearch:
+        bestInside_ = std::max(bestInside_, e.c);
+        if (best_ > bestInside_) Try(bestX_, bestY_);
+        break;
+    }
+  }
+
+  // The stamp of the i-th step for the tries that follow, with the sums
+  // of its alphas, from which a try past a side takes the part in the
+  // picture.
   void Use(int i, int h, int minGain, bool rows24) {
-    Bitmap& stamp = stamps_[i];
-    stamp_ = &stamp;
+    stamp_ = stamps_[static_cast<size_t>(i)];
+    SumAlphas(*stamp_, sums_);
     playH_ = h;
     minGain_ = minGain;
     rows24_ = rows24;
-    // The sums of its alphas over every corner rectangle, from which a try
-    // past a side takes the part in the picture.
-    const int w = stamp.Width(), sh = stamp.Height();
-    sums_.assign(static_cast<size_t>(w + 1) * (sh + 1), 0);
-    for (int y = 0; y < sh; ++y) {
-      const uint8_t* a = stamp.ScanLine(y) + 3;
-      int64_t row = 0;
-      for (int x = 0; x < w; ++x, a += 4) {
-        row += *a;
-        sums_[static_cast<size_t>(y + 1) * (w + 1) + x + 1] = sums_[static_cast<size_t>(y) * (w + 1) + x + 1] + row;
-      }
-    }
   }
 
   // A candidate near a side: scored on the copy, since the painting there
@@ -707,8 +777,7 @@ class SideLines {
   }
 
   // The stamp (always of 32 bits) drawn on the copy with its corner at
-  // (x, y) in the colour, straight from its alphas: the stamp is never
-  // tinted for the copy.
+  // (x, y) in the colour, straight from its alphas.
   void Draw(int x, int y, TColor colour) { copy_.GetCanvas().DrawTinted(x, y, *stamp_, colour); }
 
   // The search's score of (x, y), 1 .. W - 2 and 1 .. H - 2, on the copy.
@@ -724,7 +793,7 @@ class SideLines {
   // The stamp tried on the copy centred (X, Y).
   void Try(int X, int Y) {
     const int W = src_.Width(), H = src_.Height(), h = playH_;
-    Bitmap& stamp = *stamp_;
+    const Bitmap& stamp = *stamp_;
     const uint8_t* c = src_.ScanLine(std::clamp(Y, 0, H - 1)) + static_cast<size_t>(std::clamp(X, 0, W - 1)) * 3;
     const TColor colour = RGB(c[2], c[1], c[0]);
     const TRect square = Rect(X - h, Y - h, X + h, Y + h);
@@ -732,7 +801,7 @@ class SideLines {
     const int w = stamp.Width(), sh = stamp.Height();
     const int x0 = std::clamp(h - X, 0, w), x1 = std::clamp(W - X + h, x0, w);
     const int y0 = std::clamp(h - Y, 0, sh), y1 = std::clamp(H - Y + h, y0, sh);
-    const auto sum = [&](int x, int y) { return sums_[static_cast<size_t>(y) * (w + 1) + x]; };
+    const auto sum = [&](int x, int y) { return int64_t{sums_[static_cast<size_t>(y) * (w + 1) + x]}; };
     const int64_t inside = sum(x1, y1) - sum(x0, y1) - sum(x1, y0) + sum(x0, y0), all = sum(w, sh);
     const int64_t least = all ? minGain_ * inside / all : 0;
     if (rows24_) {
@@ -755,14 +824,16 @@ class SideLines {
   int h_ = 0;
   int bestInsideScore_ = kBestScoreStart;
   std::vector<Event> recorded_, playing_;
-  Bitmap stamps_[2];
-  int nextStamp_ = 0;
-  // The playing: the stamp, its half side, least gain and judging.
-  Bitmap* stamp_ = nullptr;
+  size_t played_ = 0;  // the events of playing_ played so far
+  // Every step's stamp, and how many of them the copy has begun with.
+  std::vector<const Bitmap*> stamps_;
+  int64_t stampsPlayed_ = 0;
+  // The playing: the stamp and its sums, its half side, least gain and judging.
+  const Bitmap* stamp_ = nullptr;
+  std::vector<int32_t> sums_;  // SumAlphas
   int playH_ = 0;
   int64_t minGain_ = 0;
   bool rows24_ = false;
-  std::vector<int64_t> sums_;  // the stamp's alphas summed from its corner
   int best_ = kBestScoreStart, bestX_ = 0, bestY_ = 0;  // the best mirror image of a try's candidates
   int bestInside_ = kBestScoreStart;                      // the best of its candidates, on the copy
 };
@@ -791,9 +862,12 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
   // Each step's stamp is made while the step before tries its places (the
   // generator's draws between them do not depend on the painting, so where
   // the next step's draws start is known), unless messages were pumped in
-  // between: it is made anew then, as it is with one thread. Two stamps take
-  // turns, each keeping its memory while the size stays.
-  StepStamp stamps[2];
+  // between: it is made anew then, as it is with one thread. Four stamps
+  // take turns, each keeping its memory while the size stays: the step's,
+  // the next step's made ahead, and the two before, with which the copy of
+  // the outer lines may still be playing.
+  constexpr int kStampsInTurn = 4;
+  StepStamp stamps[kStampsInTurn];
   int current = 0;
   bool pumped = true;
   Bitmap edges(W, H);
@@ -806,8 +880,11 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
   TipCache tips;
   int64_t since = rt::host().StopwatchMilliseconds();
   int64_t budget = 1200;
-  for (int step = kSteps; step >= 0; --step, current = 1 - current) {
+  for (int step = kSteps; step >= 0; --step, current = (current + 1) % kStampsInTurn) {
     const int S0 = StepSize(step, R, plan, W, H);
+    // The stamp made ahead in this step takes the place of the one three
+    // steps before: the copy must have left it.
+    sides.LetGo(kStampsInTurn - 3);
     StepStamp& made = stamps[current];
     if (pumped || !made.Made || made.Size != S0 || made.SeedBefore != rt::RandomSeed)
       made.Make(S0, rt::RandomSeed, Slot3, tips);
@@ -815,7 +892,7 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
     pumped = false;
     rt::RandomSeed = made.SeedAfter;
     tips.NoteUsed(*made.Sheet, made.Cell);
-    Bitmap& stamp = made.Stamp;
+    const Bitmap& stamp = made.Stamp;
     const int64_t minGain = static_cast<int64_t>(S0) * S0 / 5;
     // 24-bit pictures judge each try from the turned stamp's alphas.
     const bool rows24 = rowsOf24 && stamp.BytesPerPixel() == 4;
@@ -824,7 +901,11 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
     const int T = std::max(plan.Density * (256 - S) / 50, 0);
     const int count = (kSteps - step) / plan.SampleDivisor + 1;
     sides.NewStamp(stamp, h, minGain, rows24);
-    TColor tinted = clNone;  // no tint on the freshly turned stamp yet
+    // The next step's stamp made ahead: where its draws start, its size,
+    // and whether its turn is still to come.
+    uint32_t nextSeed = 0;
+    int nextSize = 0;
+    bool turnAhead = false;
     for (int rep = 0; rep <= plan.Reps; ++rep) {
       bool stopped = false;
       const auto tries = [&] {
@@ -855,24 +936,18 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
           const TRect square = Rect(X - h, Y - h, X + h, Y + h);
           if (rows24) {
             // The try is judged from the stamp's alphas, the colour and the
-            // painting alone; only a kept try tints the stamp and draws it.
+            // painting alone; a kept try draws the stamp tinted on the way.
             if (Painting11StampGain(Src, Dst, stamp, TPoint{X - h, Y - h}, colour, square) >= minGain) {
-              // The tint replaces every visible pixel's colour from its
-              // alpha alone: the same colour again changes nothing.
-              if (colour != tinted) TintBrush(stamp, colour);
-              tinted = colour;
-              Dst.GetCanvas().Draw(X - h, Y - h, stamp);
+              Dst.GetCanvas().DrawTinted(X - h, Y - h, stamp, colour);
               sides.Kept(X, Y, colour, step < kRandomCentreSteps);
             }
           } else {
-            if (colour != tinted) TintBrush(stamp, colour);
-            tinted = colour;
             trial.GetCanvas().CopyRect(square, Dst, square);
-            trial.GetCanvas().Draw(X - h, Y - h, stamp);
+            trial.GetCanvas().DrawTinted(X - h, Y - h, stamp, colour);
             const int64_t before = RegionDifference(Src, Dst, square);
             const int64_t after = RegionDifference(Src, trial, square);
             if (before - after >= minGain) {
-              Dst.GetCanvas().Draw(X - h, Y - h, stamp);
+              Dst.GetCanvas().DrawTinted(X - h, Y - h, stamp, colour);
               sides.Kept(X, Y, colour, step < kRandomCentreSteps);
             }
           }
@@ -886,39 +961,60 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
           }
         }
       };
-      // The batch of the copy's tries recorded before is played beside
-      // these tries. A small picture's batch is a rep's, played beside the
-      // next rep: its reps take tens of microseconds, and handing each to
-      // the pool costs less than the copy's tries. A large one's is a
-      // step's, played beside the next step's first rep alone, as the
-      // stamp is made: between the pool's jobs each helper looks for the
-      // next for a while, and with a job for every rep they would keep the
-      // processors busy for little.
-      const bool ahead = rep == 0 && step > 0;
-      const bool batchByRep = static_cast<int64_t>(W) * H < kManyPixels;
-      if (ThreadCount() > 1 && (ahead || ((batchByRep || rep == 0) && sides.HasBatch()))) {
-        uint32_t nextSeed = 0;
-        int nextSize = 0;
-        if (ahead) {
-          // Where the next step's draws start: after every try's, two a try
-          // or two for each sample of the search.
-          const int perTry = step >= kRandomCentreSteps ? 2 : 2 * count;
-          const uint64_t draws = static_cast<uint64_t>(plan.Reps + 1) * static_cast<uint64_t>(T + 1) * perTry;
-          nextSeed = rt::RandomJumpOf(draws).Apply(rt::RandomSeed);
-          double nextR = R;
-          nextSize = StepSize(step - 1, nextR, plan, W, H);
+      // Beside these tries, on the pool: the copy's tries recorded before,
+      // played for as long as these tries take and then left where they
+      // stand for the next rep (so the tries never wait for the copy),
+      // and the next step's stamp, its tip beside the first rep and its
+      // turn beside the second (both beside the first of a single rep). A
+      // large picture's jobs let only as many helpers look for the next
+      // as they have asides: between the pool's jobs each helper looks for
+      // the next for a while, and with a job for every rep of some
+      // hundreds of microseconds every helper looking would keep the
+      // processors busy for little. A small picture's reps take tens of
+      // microseconds, and there a helper woken comes late.
+      enum Aside { kPlay, kTip, kTurn, kWhole };
+      Aside asides[2];
+      int besides = 0;
+      if (sides.HasEvents()) asides[besides++] = kPlay;
+      if (ThreadCount() > 1 && rep == 0 && step > 0) {
+        // Where the next step's draws start: after every try's, two a try
+        // or two for each sample of the search.
+        const int perTry = step >= kRandomCentreSteps ? 2 : 2 * count;
+        const uint64_t draws = static_cast<uint64_t>(plan.Reps + 1) * static_cast<uint64_t>(T + 1) * perTry;
+        nextSeed = rt::RandomJumpOf(draws).Apply(rt::RandomSeed);
+        double nextR = R;
+        nextSize = StepSize(step - 1, nextR, plan, W, H);
+        asides[besides++] = plan.Reps == 0 ? kWhole : kTip;
+        turnAhead = plan.Reps > 0;
+      } else if (turnAhead && rep == 1) {
+        asides[besides++] = kTurn;
+        turnAhead = false;
+      }
+      StepStamp& next = stamps[(current + 1) % kStampsInTurn];
+      const auto aside = [&](int j, const std::atomic<bool>& triesDone) {
+        switch (asides[j]) {
+          case kPlay:
+            sides.Play([&] { return triesDone.load(std::memory_order_relaxed); });
+            break;
+          case kTip:
+            next.MakeTip(nextSize, nextSeed, Slot3, tips);
+            break;
+          case kTurn:
+            next.Turn();
+            break;
+          case kWhole:
+            next.Make(nextSize, nextSeed, Slot3, tips);
+            break;
         }
-        StepStamp& next = stamps[1 - current];
-        ParallelFor(0, ahead ? 3 : 2, 1, [&](int first, int) {
-          if (first == 0) tries();
-          else if (first == 1) sides.Play();
-          else next.Make(nextSize, nextSeed, Slot3, tips);
-        });
+      };
+      if (ThreadCount() > 1 && besides > 0) {
+        const bool large = static_cast<int64_t>(W) * H >= kManyPixels;
+        RunBeside(tries, besides, aside, large ? besides + 1 : 0);
       } else {
         tries();
         sides.Play();
       }
-      if (batchByRep || rep == plan.Reps) sides.EndBatch();
+      sides.EndBatch();
       if (stopped) {
         sides.Finish(Dst);
         tips.LeaveLastInRepository();
