@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -74,6 +75,34 @@ const Bitmap& SheetOf(int t, int& brushes) {
 // every step.
 class TipCache {
  public:
+  // The tip scaled to size x size and faded as Painting11FadeAlpha fades
+  // it: kept while the size stays, up to kKeptSize (a size lasts for some
+  // hundred steps, and the sheets hold 82 tips), else made in Scratch.
+  // What it gives stays until the next call.
+  const Bitmap& Faded(const Bitmap& sheet, TPoint cell, int size, int slot3, Bitmap& scratch) {
+    if (size > kKeptSize) {
+      // Scaling writes every pixel: a size kept needs no fill first.
+      if (scratch.Width() != size || scratch.Height() != size) scratch.SetSize(size, size);
+      Scale(sheet, cell, scratch);
+      Painting11FadeAlpha(scratch, slot3);
+      return scratch;
+    }
+    if (size != fadedSize_) Forget();
+    fadedSize_ = size;
+    for (const FadedTip& f : faded_)
+      if (f.sheet == &sheet && f.cell.X == cell.X && f.cell.Y == cell.Y) return *f.tip;
+    faded_.push_back(FadedTip{&sheet, cell, std::make_unique<Bitmap>(size, size, PixelFormat::pf32bit)});
+    Bitmap& tip = *faded_.back().tip;
+    Scale(sheet, cell, tip);
+    Painting11FadeAlpha(tip, slot3);
+    return tip;
+  }
+  // The faded tips kept are made anew from the next call on.
+  void Forget() {
+    faded_.clear();
+    fadedSize_ = 0;
+  }
+
   // The tip last used, for LeaveLastInRepository.
   void NoteUsed(const Bitmap& sheet, TPoint cell) {
     lastSheet_ = &sheet;
@@ -102,7 +131,15 @@ class TipCache {
     TPoint cell;
     Bitmap tip;
   };
+  struct FadedTip {
+    const Bitmap* sheet;
+    TPoint cell;
+    std::unique_ptr<Bitmap> tip;
+  };
+  static constexpr int kKeptSize = 128;  // 64 KB a tip
   std::vector<Entry> entries_;
+  std::vector<FadedTip> faded_;
+  int fadedSize_ = 0;
   const Bitmap* lastSheet_ = nullptr;
   TPoint lastCell_{0, 0};
 };
@@ -460,8 +497,9 @@ struct StepStamp {
   uint32_t SeedTurn = 0;                   // before the turn's draw
   const Bitmap* Sheet = nullptr;
   TPoint Cell{0, 0};
-  Bitmap Scaled;  // the tip scaled and faded
-  Bitmap Stamp;   // the tip turned
+  Bitmap Scaled;                // the tip scaled and faded, where the tips keep none
+  Bitmap Stamp;                 // the tip turned
+  const Bitmap* Tip = nullptr;  // the tip scaled and faded: Scaled or one the tips keep
   bool Made = false;
 
   StepStamp() {
@@ -472,8 +510,8 @@ struct StepStamp {
   }
 
   // Made from the generator at `seed` in two halves, the tip and then its
-  // turn; reads only the sheets, so it may be made beside the tries of the
-  // step before.
+  // turn, with no other tip made between them; reads only the sheets, so
+  // it may be made beside the tries of the step before.
   void Make(int size, uint32_t seed, int slot3, TipCache& tips) {
     MakeTip(size, seed, slot3, tips);
     Turn();
@@ -486,10 +524,7 @@ struct StepStamp {
     int brushes = 0;
     Sheet = &SheetOf(rt::RandomOn(seed, 6), brushes);
     Cell = Painting11Cell(rt::RandomOn(seed, brushes + 1));
-    // Scaling writes every pixel: a size kept needs no fill first.
-    if (Scaled.Width() != size || Scaled.Height() != size) Scaled.SetSize(size, size);
-    tips.Scale(*Sheet, Cell, Scaled);
-    Painting11FadeAlpha(Scaled, slot3);
+    Tip = &tips.Faded(*Sheet, Cell, size, slot3, Scaled);
     SeedTurn = seed;
   }
 
@@ -500,9 +535,9 @@ struct StepStamp {
       // As RotateBitmapPlgBlt turns it with the background clNone.
       const PlgBltTurn turn = PlanPlgBltTurn(Size, Size, static_cast<float>(angle), true);
       Stamp.SetSize(turn.Width, turn.Height);
-      PlgBlt(Stamp, turn.Corners, Scaled, 0, 0, Size, Size);
+      PlgBlt(Stamp, turn.Corners, *Tip, 0, 0, Size, Size);
     } else {
-      RotateBitmapAlpha(Scaled, Stamp, angle);
+      RotateBitmapAlpha(*Tip, Stamp, angle);
     }
     SeedAfter = seed;
     Made = true;
@@ -886,6 +921,8 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
     // steps before: the copy must have left it.
     sides.LetGo(kStampsInTurn - 3);
     StepStamp& made = stamps[current];
+    // What a pump may have changed is read afresh: the sheets' tips too.
+    if (pumped) tips.Forget();
     if (pumped || !made.Made || made.Size != S0 || made.SeedBefore != rt::RandomSeed)
       made.Make(S0, rt::RandomSeed, Slot3, tips);
     made.Made = false;
