@@ -939,7 +939,7 @@ class Painting4Run {
       return;
     }
     // Bands of 64 rows or a multiple, so that two bands share no line of
-    // differRows_ but at the picture's block ends. Each band walks the
+    // differRows_ (see ForDiffering). Each band walks the
     // candidates whose rows meet it, in order: those of the box and the row
     // copied back above it, and of the pen pixels. Mostly a band meets a few
     // of an attempt's boxes.
@@ -1415,13 +1415,20 @@ class Painting4Run {
   // emptied here).
   void NotePainting() {
     const int W = dst_.Width(), H = dst_.Height();
-    differHeight_ = H;
+    // Each block's rows padded to a multiple of 16, which say nothing
+    // differs: the rows are looked at in groups of 16 that never reach into
+    // the next block, or into rows another band of the walk writes.
+    differHeight_ = (H + 15) / 16 * 16;
     const int blocks = (W + 63) / 64;
-    differ_.assign(static_cast<size_t>(blocks) * H, ~uint64_t{0});
-    if (W % 64 != 0)
-      std::fill(differ_.end() - H, differ_.end(), BitsOf(0, W % 64));
-    // Sixteen more: the rows are looked at sixteen at a time.
-    differRows_.assign(static_cast<size_t>(blocks) * H + 16, 1);
+    const size_t words = static_cast<size_t>(blocks) * static_cast<size_t>(differHeight_);
+    differ_.assign(words, 0);
+    differRows_.assign(words, 0);
+    for (int block = 0; block < blocks; ++block) {
+      const size_t first = DifferWord(block * 64, 0);
+      const uint64_t all = block == blocks - 1 && W % 64 != 0 ? BitsOf(0, W % 64) : ~uint64_t{0};
+      std::fill_n(differ_.begin() + static_cast<std::ptrdiff_t>(first), H, all);
+      std::fill_n(differRows_.begin() + static_cast<std::ptrdiff_t>(first), H, uint8_t{1});
+    }
     paintTiles_.Reset(W, H);
     trialTiles_.Reset(W, H);
   }
@@ -1457,7 +1464,7 @@ class Painting4Run {
     return static_cast<size_t>(x >> 6) * static_cast<size_t>(differHeight_) + static_cast<size_t>(y);
   }
   // The rows [y, y + 16) of a block of 64 columns that differRows_ marks
-  // (r its first row's byte), a bit each.
+  // (r its first row's byte, y a multiple of 16), a bit each.
   static unsigned MarkedRows16(const uint8_t* r) {
 #if defined(__SSE2__)
     const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
@@ -1474,6 +1481,9 @@ class Painting4Run {
   // b) from the first of them to the last. Stops with true as soon as f
   // returns true; false otherwise.
   // Only the rows differRows_ marks are looked at: mostly a few of a box's.
+  // They are read in groups of 16 from a multiple of 16: bands of the walk
+  // start at multiples of 64, so a group holds rows of one band alone, and
+  // a band reads no mark another band may be writing at the same time.
   template <typename F>
   bool ForDiffering(int x0, int x1, int y0, int y1, const F& f) const {
     if (x0 >= x1 || y0 >= y1) return false;
@@ -1481,8 +1491,9 @@ class Painting4Run {
       const int base = block * 64;
       const uint64_t columns = BitsOf(std::max(x0, base) - base, std::min(x1, base + 64) - base);
       const size_t first = DifferWord(base, 0);
-      for (int top = y0; top < y1; top += 16) {
+      for (int top = y0 & ~15; top < y1; top += 16) {
         unsigned rows = MarkedRows16(&differRows_[first + static_cast<size_t>(top)]);
+        if (top < y0) rows &= ~0u << (y0 - top);
         if (y1 - top < 16) rows &= (1u << (y1 - top)) - 1;
         for (; rows != 0; rows &= rows - 1) {
           const int y = top + __builtin_ctz(rows);
