@@ -730,6 +730,7 @@ class Painting4Run {
     changed_ = Rect(0, 0, 0, 0);
     const rt::RandomJump next = rt::RandomJumpOf(static_cast<uint64_t>(p.Count));
     bool fetched = false;  // the samples of the candidate drawn next asked for
+    redrawn_.clear();
     for (int i = 0; i < count; ++i) {
       if (StopNow()) return false;
       const size_t at = static_cast<size_t>(i);
@@ -740,7 +741,7 @@ class Painting4Run {
                          return r.X >= changed.Left && r.X < changed.Right && r.Y >= changed.Top &&
                                 r.Y < changed.Bottom;
                        })) {
-        cand = drawn->Cands[at];
+        cand = drawn->Cands[at];  // its box worked out as it was drawn ahead
         rt::RandomSeed = drawn->Seeds[at + 1];
         fetched = false;
       } else {
@@ -752,11 +753,12 @@ class Painting4Run {
         uint32_t seed = rt::RandomSeed;
         DrawCandidate(p, seed, cand, nullptr);
         rt::RandomSeed = seed;
+        redrawn_.push_back(i);
       }
       pixels += static_cast<int64_t>(cand.Width + cand.Height) * (cand.Width + cand.Height);
       rt::host().ProcessMessages();
     }
-    for (int i = 0; i < count; ++i) SetBox(cands_[static_cast<size_t>(i)], W, H);
+    for (const int i : redrawn_) SetBox(cands_[static_cast<size_t>(i)], W, H);
     if (!errorsMeasured_) MeasureErrors();
     const bool share = pixels >= kPixelsToShare;
     const int grain = share ? std::max(1, count / (4 * AttemptThreads())) : count;
@@ -1040,7 +1042,8 @@ class Painting4Run {
 
   // The candidate's box, as its painting returns it and cut to the W x H
   // analysis picture. Worked out after the draws: inside them it would hold
-  // up the next candidate's draws, which wait on the painting's pixels.
+  // up the next candidate's draws, which wait on the painting's pixels. The
+  // boxes of the candidates drawn ahead are worked out there, on the pool.
   static void SetBox(Candidate& cand, int W, int H) {
     AngledRectBox(cand.X, cand.Y, cand.Width, cand.Height, cand.Angle, cand.Left, cand.Top, cand.Right, cand.Bottom);
     cand.Box = Rect(cand.Left, cand.Top, cand.Right + 1, cand.Bottom + 1);
@@ -1085,6 +1088,7 @@ class Painting4Run {
       DrawCandidate(p, seed, a.Cands[static_cast<size_t>(i)], &a.Reads);
       a.ReadsEnd[static_cast<size_t>(i)] = a.Reads.size();
     }
+    for (Candidate& c : a.Cands) SetBox(c, p.W, p.H);
     a.Seeds[static_cast<size_t>(count)] = seed;
     a.Drawn = true;
   }
@@ -1773,6 +1777,7 @@ class Painting4Run {
   // The bands of the trial's walk: each band's candidates, in order, from
   // bandStarts_[band] (see WalkTrial).
   std::vector<int> bandStarts_, bandFill_, bandCands_;
+  std::vector<int> redrawn_;  // the attempt's candidates not taken from those drawn ahead
   std::vector<std::pair<int, int>> bandRows_;
   ColourSet seen_;        // the attempt's colours
   bool errorsMeasured_ = false;
