@@ -1597,25 +1597,35 @@ class Painting4Run {
 
   // The trial's bytes take the painting's in [x0, x1) x [y0, y1) (cut to the
   // analysis picture) wherever the trial stands for them: before the
-  // painting changes there, the trial keeping what it held.
-  void TakePainting(int x0, int y0, int x1, int y1) {
+  // painting changes there, the trial keeping what it held. Pixels in
+  // `besides` are left as they are (the caller writes them).
+  void TakePainting(int x0, int y0, int x1, int y1, const TRect& besides = TRect{0, 0, 0, 0}) {
     if (!errorsMeasured_ || trial_.BytesPerPixel() != 3 || dst_.BytesPerPixel() != 3) return;
     if (!CutToPicture(x0, y0, x1, y1)) return;
     for (int y = y0; y < y1; ++y) {
-      uint8_t* t = trial_.ScanLine(y);
-      const uint8_t* p = dst_.ScanLine(y);
-      for (int block = x0 >> 6; block <= (x1 - 1) >> 6; ++block) {
-        const int base = block * 64;
-        uint64_t stands =
-            ~differ_[DifferWord(base, y)] & BitsOf(std::max(x0, base) - base, std::min(x1, base + 64) - base);
-        while (stands != 0) {
-          const int first = __builtin_ctzll(stands);
-          const uint64_t from = ~(stands >> first);
-          const int count = from == 0 ? 64 - first : __builtin_ctzll(from);
-          const size_t at = static_cast<size_t>(base + first) * 3;
-          std::memcpy(t + at, p + at, static_cast<size_t>(count) * 3);
-          stands &= ~BitsOf(first, first + count);
-        }
+      if (y >= besides.Top && y < besides.Bottom && besides.Left < besides.Right) {
+        TakePaintingRow(y, x0, std::min(x1, besides.Left));
+        TakePaintingRow(y, std::max(x0, besides.Right), x1);
+      } else {
+        TakePaintingRow(y, x0, x1);
+      }
+    }
+  }
+  void TakePaintingRow(int y, int x0, int x1) {
+    if (x0 >= x1) return;
+    uint8_t* t = trial_.ScanLine(y);
+    const uint8_t* p = dst_.ScanLine(y);
+    for (int block = x0 >> 6; block <= (x1 - 1) >> 6; ++block) {
+      const int base = block * 64;
+      uint64_t stands =
+          ~differ_[DifferWord(base, y)] & BitsOf(std::max(x0, base) - base, std::min(x1, base + 64) - base);
+      while (stands != 0) {
+        const int first = __builtin_ctzll(stands);
+        const uint64_t from = ~(stands >> first);
+        const int count = from == 0 ? 64 - first : __builtin_ctzll(from);
+        const size_t at = static_cast<size_t>(base + first) * 3;
+        std::memcpy(t + at, p + at, static_cast<size_t>(count) * 3);
+        stands &= ~BitsOf(first, first + count);
       }
     }
   }
@@ -1625,22 +1635,39 @@ class Painting4Run {
     const bool custom = rt::Form4.UseCustomBrushes;
     const int brush = custom ? rt::Random(static_cast<int>(rt::CustBrushForm.CustomBrushes.size())) : rt::Random(4);
     // The box the rectangle's painting returns, as the candidate's.
-    int l = c.Box.Left, t = c.Box.Top, r = c.Box.Right - 1, b = c.Box.Bottom - 1;
+    const int l = c.Box.Left, t = c.Box.Top, r = c.Box.Right - 1, b = c.Box.Bottom - 1;
     const int m = 2 + dst_.CanvasSettings().Pen.Width;
-    TakePainting(l - m, t - m, r + m + 1, b + m + 1);
-    DrawAngledRect(c.X, c.Y, c.Width, c.Height, c.Angle, dst_, c.Color, l, t, r, b);
     changed_ = Rect(l - m, t - m, r + m + 1, b + m + 1);
-    if (errorsMeasured_) {
-      MeasureErrors(l - m, t - m, r + m + 1, b + m + 1);
-      MayDiffer(l - m, t - m, r + m + 1, b + m + 1);
-      NoteColour(paintTiles_, c.Color, changed_);
-    }
-    MakeStamp();
     const TRect copied = Rect(d_ * l, d_ * t, d_ * r + 1, d_ * b + 1);
-    CopyPixelRows(trial_, canvas_, copied);
+    MakeStamp();
+    // The painting's side (the trial taking the painting's pixels where it
+    // is about to change, but where the canvas is copied onto the trial; the
+    // stroke, its errors and the colours noted) and the trial's (the canvas
+    // copied onto it, its colours noted) read and write apart from each
+    // other: on large pictures, where each is a wait on rows of memory, they
+    // are made side by side.
+    const auto painting = [&] {
+      TakePainting(l - m, t - m, r + m + 1, b + m + 1, copied);
+      int bl = 0, bt = 0, br = 0, bb = 0;  // the box again
+      DrawAngledRect(c.X, c.Y, c.Width, c.Height, c.Angle, dst_, c.Color, bl, bt, br, bb);
+      if (errorsMeasured_) {
+        MeasureErrors(l - m, t - m, r + m + 1, b + m + 1);
+        NoteColour(paintTiles_, c.Color, changed_);
+      }
+    };
+    const auto trial = [&] {
+      CopyPixelRows(trial_, canvas_, copied);
+      if (errorsMeasured_) NoteColours(trialTiles_, trial_, copied);
+    };
+    if (Large() && trial_.BytesPerPixel() == 3 && canvas_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3) {
+      ParallelFor(0, 2, 1, [&](int side, int) { side == 0 ? painting() : trial(); });
+    } else {
+      painting();
+      trial();
+    }
     if (errorsMeasured_) {
+      MayDiffer(l - m, t - m, r + m + 1, b + m + 1);
       MayDiffer(copied.Left, copied.Top, copied.Right, copied.Bottom);
-      NoteColours(trialTiles_, trial_, copied);
     }
     if (records_.size() % kRecordChunk == 0) records_.reserve(records_.size() + kRecordChunk);
     TAngledRect rec;
