@@ -1078,11 +1078,17 @@ namespace {
 // darkening, the strictest tolerance or no strokes at all they came out
 // lighter than the painting inside, two to four lines deep. They take the
 // painting just inside them. The frame's strips, whose sides lie inside
-// the picture and which have no edge layer, keep theirs.
+// the picture and which have no edge layer, keep theirs but the outermost.
 constexpr int kThinBorderLines = 4;
 
-void MirrorThinBorder(Bitmap& Painting) {
-  MirrorBorderFromInside(Painting, LinesThatMirror(Painting, kThinBorderLines));
+// The outer lines the finished painting takes from just inside them: the
+// thin ones, whose mirror redraws the outermost too (from lines no
+// narrower mirror changes), or only the outermost on a frame's strip and
+// on a picture under 3 pixels on a side, where the other side's may still
+// mirror.
+int BorderLinesToMirror(const Bitmap& Painting) {
+  if (Form1.SuppressProgress) return 1;
+  return std::max(1, LinesThatMirror(Painting, kThinBorderLines));
 }
 
 }  // namespace
@@ -1553,8 +1559,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   // the picture and keep what an earlier stroke elsewhere left in the trial
   // (stray colour along row 0 and column 0); the darkening leaves the last
   // row and column out. The outer lines take the painting just inside them.
-  MirrorBorderFromInside(Destination, 1);
-  if (!Form1.SuppressProgress) MirrorThinBorder(Destination);
+  MirrorBorderFromInside(Destination, BorderLinesToMirror(Destination));
   Form1.Busy = false;
 }
 
