@@ -1163,13 +1163,14 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   // refused here in order. A stroke whose square a stroke kept before it in
   // the window touched is judged again; one whose search looked at a place
   // such a stroke changed is drawn again, with the generator as it was, in
-  // the next window. A window may change the brush a few times: each
-  // change's size, cell and angle are drawn in order, its brush is made on
-  // the pool, beside the others, while the strokes before it are judged,
-  // and the strokes after it are judged by it; the change itself, its
-  // messages and progress come in order, where one thread has them, and a
-  // stop they raise ends the window. A stop seen runs here alone, as it
-  // always did.
+  // the next window. A change of brush has its size, cell and angle drawn
+  // in order and its brush made on the pool while strokes before it are
+  // judged; the strokes after it are judged by it. A change after a
+  // window's first stroke ends the window and opens the next one (below),
+  // so that its brush is made before any stroke waits for it; the change
+  // itself, its messages and progress come in order, where one thread has
+  // them, and a stop they raise ends the window. A stop seen runs here
+  // alone, as it always did.
   // Smaller pictures (the live preview's) are painted sooner by one thread
   // than the windows' hand-overs would allow.
   const bool speculate = P.wide && ThreadCount() > 1 && static_cast<int64_t>(P.W) * P.H >= kWindowFromPixels;
@@ -1201,7 +1202,14 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
     P.table.differs.resize(kMostPlacesAhead + 2);
   }
 
-  while (s >= MinSize + kSmallestSizeMargin) {
+  // A stroke that changes the brush after the first of its window ends the
+  // window before it: drawn there, its brush is made while the window is
+  // judged, and it opens the next window, whose judges need not wait for
+  // the brush. Its search is checked against what the window before kept.
+  bool carried = false;
+  Attempt carried_attempt{};
+  std::vector<Probe> carried_probes;
+  while (carried || s >= MinSize + kSmallestSizeMargin) {
     if (speculate) {
       int drawn = 0, repaired = 0;
       ++P.window_number;
@@ -1212,6 +1220,19 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       // The strokes of this window that change the brush, in order.
       int changes = 0;
       std::array<int, kMaxChanges> change_at{};
+      // This window opens with the stroke carried from the one before, and
+      // ends before the one it carries to the next.
+      const bool opens_carried = carried;
+      bool carries = false;
+      carried = false;
+      if (opens_carried) {
+        attempts[0] = carried_attempt;
+        attempts[0].probes_first = 0;
+        attempts[0].probes_end = carried_probes.size();
+        probes = carried_probes;
+        change_at[0] = 0;
+        changes = 1;
+      }
       // Kept strokes of an even brush, and of an odd one inside the
       // picture, wait while their squares do not meet a later stroke's
       // square or probes, and are then drawn at once on the pool (bands of
@@ -1324,7 +1345,8 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
         while (c < changes && change_at[static_cast<size_t>(c)] <= k) ++c;
         return c;
       };
-      for (Painter::BrushAhead& next : P.ahead) next.made.store(false, std::memory_order_relaxed);
+      for (size_t c = opens_carried ? 1 : 0; c < P.ahead.size(); ++c)
+        P.ahead[c].made.store(false, std::memory_order_relaxed);
       // The next window's places, from where this window's draws end: as
       // many as this window's searches took (each probe two draws, a stroke
       // at most three more), for twice the strokes when the window may
@@ -1339,6 +1361,14 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
         places.entries = std::min(kMostPlacesAhead, used * grow + used / 8 + 64);
       };
       auto draw = [&](int k) {
+        if (k == 0 && opens_carried) {
+          if (Form2.StopRequested) {
+            restore(attempts[0]);
+            return false;
+          }
+          ++drawn;
+          return true;
+        }
         if (Form2.StopRequested || s < MinSize + kSmallestSizeMargin) return false;
         Attempt& a = attempts[static_cast<size_t>(k)];
         a.seed_before = RandomSeed;
@@ -1383,6 +1413,10 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
         }
         a.opening = opening;
         a.j = j;
+        if (changing && k > 0) {
+          carries = true;
+          return false;
+        }
         ++drawn;
         return true;
       };
@@ -1433,8 +1467,10 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             // What the waiting strokes change must be in the painting before
             // this stroke's search or square is looked at again.
             if (!waiting.empty()) keep_meeting(read, probes.data() + a.probes_first, a.probes_end - a.probes_first);
-            if (kept.Count() > 0 &&
-                !P.ProbesHold(probes.data() + a.probes_first, a.probes_end - a.probes_first, P.window_number)) {
+            const bool drawn_before = k == 0 && opens_carried;
+            if ((drawn_before || kept.Count() > 0) &&
+                !P.ProbesHold(probes.data() + a.probes_first, a.probes_end - a.probes_first,
+                              drawn_before ? P.window_number - 1 : P.window_number)) {
               restore(a);
               return false;
             }
@@ -1480,7 +1516,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
           kMaxChanges, [&](int c) {
             // The window's brushes, one a range, each handed to its strokes'
             // judges as soon as it is made (a failed one unready).
-            if (c >= changes) return;
+            if (c >= changes || (c == 0 && opens_carried)) return;
             std::atomic<bool>& made = P.ahead[static_cast<size_t>(c)].made;
             try {
               P.MakeBrushAhead(c);
@@ -1498,7 +1534,33 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       P.table.next = 0;
       P.table.made_in = P.window_number;
       P.table.ready = drawn > 0;
-      window.After(drawn, applied, repaired);
+      // A window ended by the stroke it carries counts as full.
+      const int full = carries && applied == drawn ? window.Size() : drawn;
+      window.After(full, applied == drawn ? full : applied, repaired);
+      if (carries && applied == drawn && !Form2.StopRequested) {
+        // The carried stroke and its brush open the next window.
+        const Attempt& a = attempts[static_cast<size_t>(drawn)];
+        carried_attempt = a;
+        carried_probes.assign(probes.begin() + static_cast<std::ptrdiff_t>(a.probes_first),
+                              probes.begin() + static_cast<std::ptrdiff_t>(a.probes_end));
+        Painter::BrushAhead& from = P.ahead[static_cast<size_t>(changes - 1)];
+        Painter::BrushAhead& to = P.ahead[0];
+        if (&from != &to) {
+          to.brush = std::move(from.brush);
+          to.trial = std::move(from.trial);
+          std::swap(to.sums, from.sums);
+          to.size = from.size;
+          to.u = from.u;
+          to.angle = from.angle;
+          to.ready = from.ready;
+          to.wide = from.wide;
+        }
+        to.made.store(true, std::memory_order_relaxed);
+        carried = true;
+      } else if (carries) {
+        // Not applied: the generator goes back to before it.
+        if (applied == drawn) restore(attempts[static_cast<size_t>(drawn)]);
+      }
       if (drawn > 0) continue;
       P.table.ready = false;
     }
