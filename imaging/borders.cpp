@@ -15,7 +15,6 @@ constexpr int kLevelLines = 8;
 
 }  // namespace
 
-
 void MirrorBorderFromInside(Bitmap& Bmp, int Lines, BorderSides Sides) {
   const int w = Bmp.Width(), h = Bmp.Height();
   if (Lines <= 0 || w <= 0 || h <= 0) return;

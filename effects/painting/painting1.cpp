@@ -67,7 +67,6 @@ struct Sliders {
 // and bottom take the painting inside them at the end). The outer lines of
 // the ink take the ink of the lines inside them.
 constexpr int kInkBorder = 4;
-void InkToTheSides(Bitmap& ink) { MirrorBorderFromInside(ink, kInkBorder); }
 
 // The ink layer: the edge strokes of the source painted with the engine.
 void MakeInkLayer(const Bitmap& Source, Bitmap& ink, const Sliders& t) {
@@ -81,7 +80,7 @@ void MakeInkLayer(const Bitmap& Source, Bitmap& ink, const Sliders& t) {
   host().ProcessMessages();
   EnhanceDetail(ink, kInkDetail);
   host().ProcessMessages();
-  InkToTheSides(ink);
+  MirrorBorderFromInside(ink, kInkBorder);
 }
 
 // A dab's colour now and then: saturation raised by 2 percent through the
