@@ -11,6 +11,7 @@
 #include <immintrin.h>
 #endif
 
+#include "imaging/cpu_features.h"
 #include "imaging/parallel.h"
 #include "imaging/prefetch.h"
 
@@ -107,7 +108,7 @@ inline void TintedPixel(const uint8_t* s, const Tint& tint, uint8_t* out) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUILL_HAVE_AVX2_BLEND 1
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+const bool kAvx2 = CpuHasAvx2();
 
 // Composite's "over" onto a 24-bit run of n pixels, eight at a time: the
 // same sums, (d * (255 - a) + 127) / 255 taken as (p + 1 + (p >> 8)) >> 8

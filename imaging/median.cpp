@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "imaging/cpu_features.h"
 #include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/runtime.h"
@@ -212,7 +213,7 @@ __attribute__((target("avx2"))) void RankOf9Avx2(const uint8_t* p0, const uint8_
   RankOf9Plain(p0, p1, p2, out, b, bytes);
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+const bool kAvx2 = CpuHasAvx2();
 #endif
 
 // One output row of the 3 x 3 filter (rank 3 of 9), as RankFilterRow gives it.

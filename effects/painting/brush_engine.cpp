@@ -14,6 +14,7 @@
 #endif
 
 #include "imaging/builtin_pictures.h"
+#include "imaging/cpu_features.h"
 #include "imaging/parallel.h"
 #include "imaging/progress.h"
 #include "imaging/resample.h"
@@ -328,7 +329,7 @@ __attribute__((target("avx2"))) int WeightedErrorAvx2(const uint8_t* r, const ui
   return sum;
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+const bool kAvx2 = CpuHasAvx2();
 #else
 const bool kAvx2 = false;
 #endif

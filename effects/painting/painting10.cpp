@@ -17,6 +17,7 @@
 #include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
+#include "imaging/cpu_features.h"
 #include "imaging/filters.h"
 #include "imaging/parallel.h"
 #include "imaging/progress.h"
@@ -132,7 +133,7 @@ inline __attribute__((always_inline)) void PaintPixelsLoop(uint8_t* __restrict d
 __attribute__((target("avx2"))) void PaintPixelsAvx2(uint8_t* d, const uint8_t* w, const uint16_t* shaded, int n) {
   PaintPixelsLoop(d, w, shaded, n);
 }
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+const bool kAvx2 = CpuHasAvx2();
 #endif
 
 void PaintPixels(uint8_t* d, const uint8_t* w, const uint16_t* shaded, int n) {

@@ -16,6 +16,7 @@
 #include "effects/drawing/edge_strokes.h"
 #include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
+#include "imaging/cpu_features.h"
 #include "imaging/parallel.h"
 #include "imaging/prefetch.h"
 #include "imaging/progress.h"
@@ -144,51 +145,13 @@ class TipCache {
   TPoint lastCell_{0, 0};
 };
 
-// TintBrush on one row of n 32-bit pixels.
-void TintRowPlain(uint8_t* p, int n, int r, int g, int b) {
-  for (int x = 0; x < n; ++x, p += 4) {
-    const int a = p[3];
-    if (a == 0) continue;
-    p[0] = static_cast<uint8_t>(b * a >> 8);
-    p[1] = static_cast<uint8_t>(g * a >> 8);
-    p[2] = static_cast<uint8_t>(r * a >> 8);
-  }
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUILL_HAVE_AVX2_PATH 1
 
-// Eight pixels at a time, the same products; pixels of alpha 0 kept as they are.
-__attribute__((target("avx2"))) void TintRowAvx2(uint8_t* p, int n, int r, int g, int b) {
-  const __m256i vr = _mm256_set1_epi32(r), vg = _mm256_set1_epi32(g), vb = _mm256_set1_epi32(b);
-  const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xff000000u));
-  const __m256i zero = _mm256_setzero_si256();
-  int x = 0;
-  for (; x + 8 <= n; x += 8, p += 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i a = _mm256_srli_epi32(v, 24);
-    const __m256i tb = _mm256_srli_epi32(_mm256_mullo_epi32(vb, a), 8);
-    const __m256i tg = _mm256_slli_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(vg, a), 8), 8);
-    const __m256i tr = _mm256_slli_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(vr, a), 8), 16);
-    const __m256i tinted =
-        _mm256_or_si256(_mm256_or_si256(tb, tg), _mm256_or_si256(tr, _mm256_and_si256(v, alphaByte)));
-    const __m256i clear = _mm256_cmpeq_epi32(a, zero);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(tinted, v, clear));
-  }
-  TintRowPlain(p, n - x, r, g, b);
-}
-
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+const bool kAvx2 = CpuHasAvx2();
 #else
 const bool kAvx2 = false;
 #endif
-
-void TintRow(uint8_t* p, int n, int r, int g, int b) {
-#ifdef QUILL_HAVE_AVX2_PATH
-  if (kAvx2) return TintRowAvx2(p, n, r, g, b);
-#endif
-  TintRowPlain(p, n, r, g, b);
-}
 
 // Painting11FadeAlpha on one row of n 32-bit pixels.
 void FadeRowPlain(uint8_t* p, int n, int keep) {
@@ -395,9 +358,20 @@ void Painting11FadeAlpha(Bitmap& Stamp, int Slot3, bool Wide) {
   }
 }
 
+// The effect draws its strokes tinted on the way (Canvas::DrawTinted, the
+// same products); this tints a stamp itself.
 void TintBrush(Bitmap& Bmp, TColor Colour) {
   const int r = GetRValue(Colour), g = GetGValue(Colour), b = GetBValue(Colour);
-  for (int y = 0; y < Bmp.Height(); ++y) TintRow(Bmp.ScanLine(y), Bmp.Width(), r, g, b);
+  for (int y = 0; y < Bmp.Height(); ++y) {
+    uint8_t* p = Bmp.ScanLine(y);
+    for (int x = 0; x < Bmp.Width(); ++x, p += 4) {
+      const int a = p[3];
+      if (a == 0) continue;
+      p[0] = static_cast<uint8_t>(b * a >> 8);
+      p[1] = static_cast<uint8_t>(g * a >> 8);
+      p[2] = static_cast<uint8_t>(r * a >> 8);
+    }
+  }
 }
 
 int64_t Painting11StampGain(const Bitmap& Src, const Bitmap& Dst, const Bitmap& Stamp, TPoint At, TColor Colour,
@@ -1024,7 +998,8 @@ void ApplyPainting11(const Bitmap& Src, Bitmap& Dst, int Slot0, int Slot1, int S
         asides[besides++] = plan.Reps == 0 ? kWhole : kTip;
         turnAhead = plan.Reps > 0;
       } else if (turnAhead && rep == 1) {
-        asides[besides++] = kTurn;
+        // After a pump the next step makes its stamp anew: no turn ahead.
+        if (!pumped) asides[besides++] = kTurn;
         turnAhead = false;
       }
       StepStamp& next = stamps[(current + 1) % kStampsInTurn];

@@ -17,6 +17,7 @@
 #include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
+#include "imaging/cpu_features.h"
 #include "imaging/filters.h"
 #include "imaging/parallel.h"
 #include "imaging/progress.h"
@@ -181,7 +182,7 @@ __attribute__((target("avx2"))) void StampAvx2(const StampMix& Brush, const uint
                                                 int T) {
   StampLoop(Brush, Paint, P, px, py, T);
 }
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+const bool kAvx2 = CpuHasAvx2();
 #endif
 
 void Stamp(const StampMix& Brush, const uint16_t* Paint, Bitmap& P, int px, int py, int T) {

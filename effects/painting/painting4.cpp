@@ -20,6 +20,7 @@
 #include "effects/painting/brush_stamps.h"
 #include "effects/painting/pixel_rows.h"
 #include "imaging/canvas.h"
+#include "imaging/cpu_features.h"
 #include "imaging/parallel.h"
 #include "imaging/polygon_coverage.h"
 #include "imaging/progress.h"
@@ -363,7 +364,7 @@ __attribute__((target("avx2"))) bool HoldsColourAvx2(const uint8_t* p, int count
   return x < count && HoldsColourPlain(p + 3 * x, count - x, cb, cg, cr);
 }
 
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+const bool kAvx2 = CpuHasAvx2();
 #else
 const bool kAvx2 = false;
 #endif

@@ -22,6 +22,7 @@
 #include "imaging/borders.h"
 #include "imaging/builtin_pictures.h"
 #include "imaging/canvas.h"
+#include "imaging/cpu_features.h"
 #include "imaging/filters.h"
 #include "imaging/parallel.h"
 #include "imaging/progress.h"
@@ -182,6 +183,8 @@ class CoveredCells {
     return false;
   }
   bool MayHold(int x, int y) const { return count_[At(x >> kShift, y >> kShift)] != 0; }
+  // Empties the set.
+  void Clear() { std::fill(count_.begin(), count_.end(), 0); }
 
  private:
   static constexpr int kShift = 6;
@@ -201,7 +204,7 @@ class CoveredCells {
 };
 
 #if QUILL_RANDOM_STROKES_WIDE && defined(__x86_64__) && defined(__GNUC__)
-const bool kShuffles = __builtin_cpu_supports("ssse3");
+const bool kShuffles = CpuHasSsse3();
 // The same bits as RedDiffers16 below for the 16 pixels at s and d: their
 // red bytes (2, 5, 8, ... of the 48) gathered into one block each first.
 __attribute__((target("ssse3"))) inline __m128i Reds16(const uint8_t* p) {
@@ -1181,7 +1184,6 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   // The cells the squares of the strokes this window kept cover, so that
   // most squares are known to meet none of them without a look at each.
   CoveredCells kept_cells;
-  std::vector<TRect> kept_areas;
   std::vector<int> waiting, meeting;
   std::vector<TRect> waiting_areas;
   // The cells the waiting strokes' squares cover: most strokes' squares and
@@ -1215,8 +1217,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       ++P.window_number;
       probes.clear();
       kept.Clear();
-      for (const TRect& r : kept_areas) kept_cells.Add(r, -1);
-      kept_areas.clear();
+      kept_cells.Clear();
       // The strokes of this window that change the brush, in order.
       int changes = 0;
       std::array<int, kMaxChanges> change_at{};
@@ -1502,9 +1503,9 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
               P.ApplyWide(a.x, a.y, a.kept, a.C);
             }
             if (a.kept) {
-              kept.Add(P.WriteArea(a.x, a.y));
-              kept_cells.Add(P.WriteArea(a.x, a.y), 1);
-              kept_areas.push_back(P.WriteArea(a.x, a.y));
+              const TRect area = P.WriteArea(a.x, a.y);
+              kept.Add(area);
+              kept_cells.Add(area, 1);
             }
             if (a.j % kPumpPeriod == 0) {
               keep_waiting();

@@ -283,7 +283,8 @@ int Grower::Grow(int x0, int y0, uint32_t n) {
   const int R0 = seed[2], G0 = seed[1], B0 = seed[0];
   const int L = std::max(std::max(x0, W - x0), std::max(y0, H - y0));
   const int shift = Form1.Busy ? kFullSizeShift : kPreviewShift;
-  const bool blocks = ThreadCount() > 1;
+  const int threads = ThreadCount();
+  const bool blocks = threads > 1;
   int k = 1;
   for (; k <= L && (!blocks || k < kBlocksFromRing); ++k) {
     const int T = region::RingTolerance(rules_.T2, k, n, shift);
@@ -294,7 +295,6 @@ int Grower::Grow(int x0, int y0, uint32_t n) {
     const size_t count = static_cast<size_t>(last - k + 1);
     ringMatches_.resize(count);
     if (ringLogs_.size() < count) ringLogs_.resize(count);
-    const int threads = ThreadCount();
     const int grain = std::max(kLeastRingsPerRange, (static_cast<int>(count) + threads - 1) / threads);
     ParallelFor(k, last + 1, grain, [&](int first, int end) {
       for (int r = first; r < end; ++r) {

@@ -1,4 +1,5 @@
 #include "effects/painting/square_sums.h"
+#include "imaging/cpu_features.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -690,7 +691,7 @@ uint32_t SquareSums::Avx2After(int x0, int y0, const int C[3], uint32_t Limit) c
 // its target attribute only from a definition seen before its first use.
 namespace {
 #if QUILL_SQUARE_SUMS_AVX2
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+const bool kAvx2 = CpuHasAvx2();
 #else
 constexpr bool kAvx2 = false;
 #endif
