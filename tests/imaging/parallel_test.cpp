@@ -265,10 +265,12 @@ int AwakeWhileCappedJobsKeepComing() {
   std::vector<int> counts(32), awakeSeen;
   const auto start = std::chrono::steady_clock::now();
   for (int job = 0; std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400); ++job) {
+    // Counted afresh each job, so that one range missed fails that job alone.
+    std::fill(counts.begin(), counts.end(), 0);
     ParallelFor(0, 32, 1, [&](int first, int last) {
       for (int i = first; i < last; ++i) ++counts[static_cast<size_t>(i)];
     }, 3);
-    for (int i = 0; i < 32; ++i) EXPECT_EQ(counts[static_cast<size_t>(i)], job + 1) << "job " << job;
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(counts[static_cast<size_t>(i)], 1) << "job " << job << ", range " << i;
     const auto pause = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - pause < std::chrono::microseconds(50)) {
     }
