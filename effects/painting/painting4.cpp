@@ -469,9 +469,10 @@ class TileColours {
       uint64_t* row = words_.data() + (static_cast<size_t>(y >> kTileShift) * across_ << kWordsShift);
       TColor last = 0xffffffffu;  // no colour: the first pixel is noted
       for (int x = x0; x < x1; ++x, p += 3) {
-        // Strokes leave runs of one colour.
+        // Strokes leave runs of one colour; a run that goes on into the next
+        // tile is noted there too.
         const TColor c = RGB(p[2], p[1], p[0]);
-        if (c == last) continue;
+        if (c == last && (x & ((1 << kTileShift) - 1)) != 0) continue;
         last = c;
         const uint64_t h = Hash(c);
         row[(static_cast<size_t>(x >> kTileShift) << kWordsShift) + Word(h)] |= Bits(h);

@@ -115,8 +115,10 @@ constexpr int64_t kWindowFromPixels = int64_t{1} << 19;
 // The window of strokes judged at once on the pool, in strokes.
 constexpr int kMinWindow = 4;
 constexpr int kMaxWindow = 1024;
-// The changes of brush one window may hold.
-constexpr int kMaxChanges = 4;
+// The changes of brush one window may hold: a change after a window's first
+// stroke ends the window, so it holds at most its first stroke's change and
+// the one it carries to the next.
+constexpr int kMaxChanges = 2;
 // The places drawn ahead for the next window: at most this many, a piece
 // beside the judging of every so many strokes.
 constexpr size_t kMostPlacesAhead = size_t{1} << 18;
@@ -1384,10 +1386,6 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
           ++next;
         }
         const bool changing = next >= q || next % kBrushPeriod == 0;
-        if (changing && changes == kMaxChanges) {
-          restore(a);
-          return false;
-        }
         j = next;
         a.probes_first = probes.size();
         P.SearchByTable(RandomSeed, a.x, a.y, probes);

@@ -523,12 +523,12 @@ TEST_F(Painting4Test, JudgingFromRunsKeepsTheStrokesPaintingEachCandidateKeeps) 
     const Bitmap smaller = PictureOf(147, 111, [](int x, int y) {
       return x < 80 ? RGB(90, 140, 200) : y < 50 ? RGB(210, 180, 120) : RGB(40 + x / 40, 60, 30);
     });
-    auto overDrawing = [&](const Bitmap& larger, int divisor) {
+    auto overDrawing = [&](const Bitmap& larger, int divisor, const Bitmap* drawing = nullptr) {
       SetSliders(20, 80, 25, 0, 30);
       SetRunMode(RunMode::FullSize);
       rt::Form1.EraseBackground = false;
       rt::Form1.Image1 = larger;
-      rt::Form1.Image2 = MakeTestPicture(larger.Width(), larger.Height(), 9);
+      rt::Form1.Image2 = drawing ? *drawing : MakeTestPicture(larger.Width(), larger.Height(), 9);
       rt::RecordedStrokes.clear();
       // As the full-size caller makes them: the source resampled by the divisor.
       Bitmap src(larger.Width() / divisor, larger.Height() / divisor);
@@ -544,6 +544,21 @@ TEST_F(Painting4Test, JudgingFromRunsKeepsTheStrokesPaintingEachCandidateKeeps) 
       const std::string painted = overDrawing(source, divisor);
       SetPainting4JudgeByPainting(false);
       EXPECT_EQ(overDrawing(source, divisor), painted) << threads << " threads, factory values, divisor " << divisor;
+    }
+    // Over a drawing of one flat colour, the source in wide bands of flat
+    // colour, the first the drawing's: runs of one colour cross the tiles of
+    // 32 x 32 the painting's and the trial's colours are noted by, and every
+    // tile a run crosses holds its colour.
+    const Bitmap bands = PictureOf(230, 170, [](int x, int y) {
+      return x < 150 ? RGB(90, 140, 200) : y < 80 ? RGB(210, 180, 120) : RGB(40, 60, 30);
+    });
+    const Bitmap flatDrawing = FlatPicture(bands.Width(), bands.Height(), RGB(90, 140, 200));
+    for (int divisor : {1, 3}) {
+      SetPainting4JudgeByPainting(true);
+      const std::string painted = overDrawing(bands, divisor, &flatDrawing);
+      SetPainting4JudgeByPainting(false);
+      EXPECT_EQ(overDrawing(bands, divisor, &flatDrawing), painted)
+          << threads << " threads, flat drawing, divisor " << divisor;
     }
     // The live preview at the factory values, on a white page and over a
     // drawing: each change of divisor resizes the trial, which fills it with
