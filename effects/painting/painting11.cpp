@@ -634,7 +634,10 @@ class SideLines {
     const int W = src_.Width(), H = src_.Height();
     if (x > near_ + h_ + kLeastSearchedCentre && x < W - 2 - h_ && y > near_ + h_ + kLeastSearchedCentre &&
         y < H - 2 - h_) {
-      // Out of every mirror's reach, where the copy is the painting.
+      // Out of this step's mirrors' reach: scored on the painting. The
+      // mirrored tries of earlier, larger steps may have left the copy
+      // different from the painting a little further in; the copy's tries
+      // near the sides are chosen against this score all the same.
       bestInsideScore_ = std::max(bestInsideScore_, score);
       return;
     }
@@ -829,7 +832,7 @@ class SideLines {
   Bitmap copy_, trial_;  // the trial only for pictures not of 24 bits
   int near_ = 0, far_ = 0;  // the depth on the top and left, on the bottom and right
   // The recording: the step's half side, the best score of a try's
-  // candidates out of every mirror's reach, the events.
+  // candidates out of this step's mirrors' reach, the events.
   int h_ = 0;
   int bestInsideScore_ = kBestScoreStart;
   std::vector<Event> recorded_, playing_;

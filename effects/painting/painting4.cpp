@@ -691,6 +691,8 @@ class Painting4Run {
     static constexpr int kHeld = 7;
     int Count = 0;
     TPoint Held[kHeld];
+    // The Count pixels, All being the candidate's Judged::Pens.
+    const TPoint* Pixels(const std::vector<TPoint>& All) const { return Count <= kHeld ? Held : All.data(); }
   };
 
   // Every candidate's numbers are drawn first, the stop looked at and the
@@ -957,7 +959,7 @@ class Painting4Run {
       int y0 = std::max(c.Top - 1, 0), y1 = std::min(c.Bottom + 1, H);
       if (found_[at] & kPens) {
         const PenSlot& slot = penSlots_[at];
-        const TPoint* pens = slot.Count <= PenSlot::kHeld ? slot.Held : judged_[at].Pens.data();
+        const TPoint* pens = slot.Pixels(judged_[at].Pens);
         for (int k = 0; k < slot.Count; ++k) {
           y0 = std::min(y0, pens[k].Y);
           y1 = std::max(y1, pens[k].Y + 1);
@@ -1334,8 +1336,7 @@ class Painting4Run {
     if (slot.Count <= PenSlot::kHeld) std::copy(j.Pens.begin(), j.Pens.end(), slot.Held);
   }
   void LeavePens(const Candidate& c, const PenSlot& slot, const std::vector<TPoint>& all, int y0, int y1) {
-    if (slot.Count <= PenSlot::kHeld) LeavePens(c, slot.Held, static_cast<size_t>(slot.Count), y0, y1);
-    else LeavePens(c, all.data(), all.size(), y0, y1);
+    LeavePens(c, slot.Pixels(all), static_cast<size_t>(slot.Count), y0, y1);
   }
 
   // The pixels of LeavePenPixels on the rows [y0, y1), without noting their
