@@ -697,12 +697,23 @@ struct PairedDabs {
     d.x += d.dx;
     d.y += d.dy;
     d.p += d.off;
-    // Lane k + 1: lanes 1 .. 3 are in lo, 4 .. 7 in hi, 8 in top (selected
-    // without branches, as which lane it is is a toss-up).
+    // Lane k + 1: lanes 1 .. 3 are in lo, 4 .. 7 in hi, 8 in top, selected
+    // by conditional moves written out: which lane it is is a toss-up, and
+    // GCC made branches of the plain selections, which cost a sixth of the
+    // passes' time in mispredictions.
     const int lane = k + 1;
-    const uint64_t quarter = lane < 4 ? lo : hi;
+    uint64_t quarter = hi;
+    asm("cmpl $4, %[lane]\n\t"
+        "cmovl %[lo], %[quarter]"
+        : [quarter] "+r"(quarter)
+        : [lane] "r"(lane), [lo] "r"(lo)
+        : "cc");
     uint32_t next = static_cast<uint32_t>(quarter >> ((lane & 3) * 16)) & 0xFFFF;
-    next = lane == 8 ? (top & 0xFFFF) : next;
+    asm("cmpl $8, %[lane]\n\t"
+        "cmove %[top], %[next]"
+        : [next] "+r"(next)
+        : [lane] "r"(lane), [top] "r"(top & 0xFFFF)
+        : "cc");
     TakeNeighbour(d, static_cast<int>((next >> 3) & 7) == k ? static_cast<int>(next & 7) : kNeighbours,
                   static_cast<int>(next >> 6), one.wide);
     one.AfterSearch(d, c, j, nextNudge);
