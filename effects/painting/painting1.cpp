@@ -568,8 +568,11 @@ struct alignas(64) JumpLanes {
 };
 constexpr JumpLanes kJumpLanes;
 
+// kept where keep is all ones, taken where it is zero (keep is a comparison's
+// result, whole words): a bitwise select, one simple instruction where a
+// byte blend is three on recent processors.
 QUILL_PAIRED_TARGET inline __m256i Select(__m256i taken, __m256i kept, __m256i keep) {
-  return _mm256_blendv_epi8(taken, kept, keep);
+  return _mm256_ternarylogic_epi64(keep, kept, taken, 0xCA);
 }
 QUILL_PAIRED_TARGET inline __m256i Above(__m256i a, __m256i b) { return _mm256_cmpgt_epi16(a, b); }
 
