@@ -576,22 +576,6 @@ QUILL_PAIRED_TARGET inline __m256i Select(__m256i taken, __m256i kept, __m256i k
 }
 QUILL_PAIRED_TARGET inline __m256i Above(__m256i a, __m256i b) { return _mm256_cmpgt_epi16(a, b); }
 
-// Four steps of the search from best b at once, in every lane: b where no
-// step takes its neighbour, else what the steps after the first one taken
-// leave, which is worked out from the neighbours alone (u0 .. u2), so the
-// chain from b is one comparison and four selections long. x: the taken
-// values (best and code), e: what each must not exceed.
-QUILL_PAIRED_TARGET inline __m256i FourSteps(const __m256i* x, const __m256i* e, __m256i b) {
-  const __m256i u2 = Select(x[3], x[2], Above(e[3], x[2]));
-  const __m256i u1 = Select(u2, Select(x[3], x[1], Above(e[3], x[1])), Above(e[2], x[1]));
-  const __m256i u0 =
-      Select(u1, Select(u2, Select(x[3], x[0], Above(e[3], x[0])), Above(e[2], x[0])), Above(e[1], x[0]));
-  const __m256i t3 = Select(x[3], b, Above(e[3], b));
-  const __m256i t2 = Select(u2, t3, Above(e[2], b));
-  const __m256i t1 = Select(u1, t2, Above(e[1], b));
-  return Select(u0, t1, Above(e[0], b));
-}
-
 // The search pair around the inner pixel p of colour c with the draws after
 // state s: the lanes' bests times 64 with their codes (best 500 and a code
 // not the lane's own where nothing is taken).
@@ -646,7 +630,13 @@ QUILL_PAIRED_TARGET inline __m256i SearchPair(const uint8_t* p, ptrdiff_t stride
     e[k] = _mm256_add_epi16(v, _mm256_permutexvar_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.draw[k])), draws));
     x[k] = _mm256_add_epi16(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.code[k])));
   }
-  return FourSteps(x + 4, e + 4, FourSteps(x, e, _mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.first))));
+  // The steps one after the other, in every lane: x[k] is taken unless e[k]
+  // is above the best so far. (Four steps worked out at once from the neighbours alone,
+  // with a shorter chain from the best, took more time: the search is as
+  // much a matter of how many instructions it takes as of its chain.)
+  __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.first));
+  for (int k = 0; k < kNeighbours; ++k) b = Select(x[k], b, Above(e[k], b));
+  return b;
 }
 
 // The walk's state after a search that took neighbour k (none when k is not
