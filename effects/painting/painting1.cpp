@@ -492,8 +492,11 @@ __attribute__((flatten)) bool WidePass(Bitmap& dst, int W, int H, const Sliders&
 
 struct PairTables {
   // The lanes' neighbours at each step, as words of the block's distances:
-  // rows -2, -1, +1 and +2 at 0, 8, 16 and 24 (one row a 128-bit lane), the
-  // centre row at 32, columns -2 .. 2 in each.
+  // rows -2, -1, +1 and +2 at 0, 8, 16 and 24 (one row a 128-bit lane),
+  // columns -2 .. 2 in each; the centre row in the words the rows leave
+  // over, columns -2 .. 0 at 5 .. 7 and 1 .. 2 at 13 .. 14, so that the whole
+  // block is one vector (a permutation of one vector takes half the time of
+  // one from two).
   alignas(64) int16_t neighbour[kNeighbours][32];
   // The draws' lanes at each step: the own search's draw k, the next one's 8 + k.
   alignas(32) int16_t draw[kNeighbours][16];
@@ -507,11 +510,13 @@ struct PairTables {
   // and the centre colour's channel under each byte (0x80: none).
   alignas(64) uint8_t rowChannel[3][64];
   alignas(64) uint8_t rowCentre[64];
-  alignas(16) uint8_t midChannel[3][16];
-  alignas(16) uint8_t midCentre[16];
+  // The centre row's are the same bytes in both halves of a 256-bit
+  // vector, each half making its words.
+  alignas(32) uint8_t midChannel[3][32];
+  alignas(32) uint8_t midCentre[32];
 
   static constexpr int Word(int col, int row) {
-    return row == 2 ? 32 + col : (row < 2 ? row : row - 1) * 8 + col;
+    return row == 2 ? (col < 3 ? 5 + col : 10 + col) : (row < 2 ? row : row - 1) * 8 + col;
   }
   constexpr PairTables()
       : neighbour(), draw(), code(), first(), rowChannel(), rowCentre(), midChannel(), midCentre() {
@@ -544,14 +549,21 @@ struct PairTables {
           rowChannel[ch][lane * 16 + 2 * wd + 1] = 0x80;
         }
     }
+    // The first byte of columns -2 .. 2 of the centre row (none for the
+    // centre itself), and the word each makes: words 5 .. 7 of the first half
+    // and 5 .. 6 of the second.
     const int midStart[5] = {2, 5, -1, 8, 11};
-    for (int b = 0; b < 16; ++b)
-      midCentre[b] = static_cast<uint8_t>(b >= 2 && b < 8 ? (b - 2) % 3 : (b >= 8 && b < 14 ? (b - 8) % 3 : 0x80));
-    for (int ch = 0; ch < 3; ++ch)
-      for (int wd = 0; wd < 8; ++wd) {
-        midChannel[ch][2 * wd] = static_cast<uint8_t>(wd < 5 && midStart[wd] >= 0 ? midStart[wd] + ch : 0x80);
-        midChannel[ch][2 * wd + 1] = 0x80;
+    for (int b = 0; b < 32; ++b) {
+      const int q = b % 16;
+      midCentre[b] = static_cast<uint8_t>(q >= 2 && q < 8 ? (q - 2) % 3 : (q >= 8 && q < 14 ? (q - 8) % 3 : 0x80));
+    }
+    for (int ch = 0; ch < 3; ++ch) {
+      for (int b = 0; b < 32; ++b) midChannel[ch][b] = 0x80;
+      for (int col = 0; col < 5; ++col) {
+        const int word = Word(col, 2);
+        if (midStart[col] >= 0) midChannel[ch][2 * word] = static_cast<uint8_t>(midStart[col] + ch);
       }
+    }
   }
 };
 constexpr PairTables kPair;
@@ -587,33 +599,34 @@ QUILL_PAIRED_TARGET inline __m256i SearchPair(const uint8_t* p, ptrdiff_t stride
   const __m512i rows = _mm512_inserti64x4(
       _mm512_castsi256_si512(_mm256_inserti128_si256(_mm256_castsi128_si256(r0), r1, 1)),
       _mm256_inserti128_si256(_mm256_castsi128_si256(r3), r4, 1), 1);
-  const __m128i mid = _mm_castpd_si128(_mm_loadh_pd(
-      _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p - 8))), reinterpret_cast<const double*>(p + 3)));
+  const __m256i mid = _mm256_broadcastsi128_si256(_mm_castpd_si128(_mm_loadh_pd(
+      _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p - 8))), reinterpret_cast<const double*>(p + 3))));
   // The distances: the bytes' differences from the centre colour, a pixel's
   // three added into its word.
   const __m512i colour = _mm512_set1_epi32(static_cast<int>(c));
   const __m512i rowsC = _mm512_shuffle_epi8(colour, _mm512_load_si512(kPair.rowCentre));
-  const __m128i midC = _mm_shuffle_epi8(_mm512_castsi512_si128(colour), _mm_load_si128(reinterpret_cast<const __m128i*>(kPair.midCentre)));
+  const __m256i midC = _mm256_shuffle_epi8(_mm512_castsi512_si256(colour), _mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.midCentre)));
   const __m512i rowsAD = _mm512_sub_epi8(_mm512_max_epu8(rows, rowsC), _mm512_min_epu8(rows, rowsC));
-  const __m128i midAD = _mm_sub_epi8(_mm_max_epu8(mid, midC), _mm_min_epu8(mid, midC));
+  const __m256i midAD = _mm256_sub_epi8(_mm256_max_epu8(mid, midC), _mm256_min_epu8(mid, midC));
   const __m512i rowsD =
       _mm512_add_epi16(_mm512_add_epi16(_mm512_shuffle_epi8(rowsAD, _mm512_load_si512(kPair.rowChannel[0])),
                                         _mm512_shuffle_epi8(rowsAD, _mm512_load_si512(kPair.rowChannel[1]))),
                        _mm512_shuffle_epi8(rowsAD, _mm512_load_si512(kPair.rowChannel[2])));
-  const __m128i midD = _mm_add_epi16(
-      _mm_add_epi16(_mm_shuffle_epi8(midAD, _mm_load_si128(reinterpret_cast<const __m128i*>(kPair.midChannel[0]))),
-                    _mm_shuffle_epi8(midAD, _mm_load_si128(reinterpret_cast<const __m128i*>(kPair.midChannel[1])))),
-      _mm_shuffle_epi8(midAD, _mm_load_si128(reinterpret_cast<const __m128i*>(kPair.midChannel[2]))));
+  const __m256i midD = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_shuffle_epi8(midAD, _mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.midChannel[0]))),
+                       _mm256_shuffle_epi8(midAD, _mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.midChannel[1])))),
+      _mm256_shuffle_epi8(midAD, _mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.midChannel[2]))));
   // Times 64, at most 501, and 501 for a distance of 3 or less: past 500 a
   // neighbour is never taken (the best starts at 500), and so the values
   // and their codes stay within the lanes' signed comparison.
   const __m512i four = _mm512_set1_epi16(4), cap = _mm512_set1_epi16(kNoNeighbour - 3);
   const __m512i rowsV = _mm512_slli_epi16(_mm512_add_epi16(_mm512_min_epu16(_mm512_sub_epi16(rowsD, four), cap), four), 6);
-  const __m128i midV = _mm_slli_epi16(
-      _mm_add_epi16(_mm_min_epu16(_mm_sub_epi16(midD, _mm512_castsi512_si128(four)), _mm512_castsi512_si128(cap)),
-                    _mm512_castsi512_si128(four)),
+  const __m256i midV = _mm256_slli_epi16(
+      _mm256_add_epi16(_mm256_min_epu16(_mm256_sub_epi16(midD, _mm512_castsi512_si256(four)), _mm512_castsi512_si256(cap)),
+                       _mm512_castsi512_si256(four)),
       6);
-  const __m512i midV512 = _mm512_zextsi128_si512(midV);
+  // The centre row's words into the words the other rows leave over.
+  const __m512i block = _mm512_mask_mov_epi16(rowsV, 0x60E0, _mm512_zextsi256_si512(midV));
   // The sixteen draws below 3, times 64: state k + 1 gives draw k, and a
   // draw is 1 from a third of the states on and 2 from two thirds on.
   const __m512i states = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(s)), _mm512_load_si512(kJumpLanes.A)),
@@ -625,8 +638,7 @@ QUILL_PAIRED_TARGET inline __m256i SearchPair(const uint8_t* p, ptrdiff_t stride
       _mm512_add_epi32(_mm512_maskz_mov_epi32(third, sixtyFour), _mm512_maskz_mov_epi32(twoThirds, sixtyFour)));
   __m256i x[kNeighbours], e[kNeighbours];
   for (int k = 0; k < kNeighbours; ++k) {
-    const __m256i v = _mm512_castsi512_si256(
-        _mm512_permutex2var_epi16(rowsV, _mm512_load_si512(kPair.neighbour[k]), midV512));
+    const __m256i v = _mm512_castsi512_si256(_mm512_permutexvar_epi16(_mm512_load_si512(kPair.neighbour[k]), block));
     e[k] = _mm256_add_epi16(v, _mm256_permutexvar_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.draw[k])), draws));
     x[k] = _mm256_add_epi16(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.code[k])));
   }
