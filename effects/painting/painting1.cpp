@@ -567,6 +567,23 @@ struct PairTables {
   }
 };
 constexpr PairTables kPair;
+// The tables of steps k and k + 4 side by side, one in each half of a 512-bit
+// vector.
+struct StepPairTables {
+  alignas(64) int16_t neighbour[kNeighbours / 2][32];
+  alignas(64) int16_t draw[kNeighbours / 2][32];
+  alignas(64) int16_t code[kNeighbours / 2][32];
+  constexpr StepPairTables() : neighbour(), draw(), code() {
+    for (int j = 0; j < kNeighbours / 2; ++j)
+      for (int i = 0; i < 32; ++i) {
+        const int k = i < 16 ? j : j + kNeighbours / 2;
+        neighbour[j][i] = kPair.neighbour[k][i % 16];
+        draw[j][i] = kPair.draw[k][i % 16];
+        code[j][i] = kPair.code[k][i % 16];
+      }
+  }
+};
+constexpr StepPairTables kStepPairs;
 // The generator's states 1 .. 16 draws on, in lanes.
 constexpr RandomJumpTable<16> kJumps16;
 struct alignas(64) JumpLanes {
@@ -637,10 +654,15 @@ QUILL_PAIRED_TARGET inline __m256i SearchPair(const uint8_t* p, ptrdiff_t stride
   const __m256i draws = _mm512_cvtepi32_epi16(
       _mm512_add_epi32(_mm512_maskz_mov_epi32(third, sixtyFour), _mm512_maskz_mov_epi32(twoThirds, sixtyFour)));
   __m256i x[kNeighbours], e[kNeighbours];
-  for (int k = 0; k < kNeighbours; ++k) {
-    const __m256i v = _mm512_castsi512_si256(_mm512_permutexvar_epi16(_mm512_load_si512(kPair.neighbour[k]), block));
-    e[k] = _mm256_add_epi16(v, _mm256_permutexvar_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.draw[k])), draws));
-    x[k] = _mm256_add_epi16(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(kPair.code[k])));
+  const __m512i draws512 = _mm512_castsi256_si512(draws);
+  for (int j = 0; j < kNeighbours / 2; ++j) {
+    const __m512i v = _mm512_permutexvar_epi16(_mm512_load_si512(kStepPairs.neighbour[j]), block);
+    const __m512i ej = _mm512_add_epi16(v, _mm512_permutexvar_epi16(_mm512_load_si512(kStepPairs.draw[j]), draws512));
+    const __m512i xj = _mm512_add_epi16(v, _mm512_load_si512(kStepPairs.code[j]));
+    e[j] = _mm512_castsi512_si256(ej);
+    e[j + 4] = _mm512_extracti64x4_epi64(ej, 1);
+    x[j] = _mm512_castsi512_si256(xj);
+    x[j + 4] = _mm512_extracti64x4_epi64(xj, 1);
   }
   // The steps one after the other, in every lane: x[k] is taken unless e[k]
   // is above the best so far. (Four steps worked out at once from the neighbours alone,
