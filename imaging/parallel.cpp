@@ -290,6 +290,8 @@ int ThreadCount() {
 
 void SetThreadCount(int Count) { forcedCount.store(std::max(Count, 0)); }
 
+bool ParallelForRunsInline() { return insideJob || ThreadCount() <= 1; }
+
 void ParallelFor(int Begin, int End, int Grain, const std::function<void(int First, int Last)>& Body,
                  int MaxThreads) {
   if (End <= Begin) return;

@@ -41,4 +41,10 @@ void SetThreadCount(int Count);
 void ParallelFor(int Begin, int End, int Grain, const std::function<void(int First, int Last)>& Body,
                  int MaxThreads = 0);
 
+// Whether a ParallelFor called here runs its ranges in order on this
+// thread: with one thread, on the pool's threads and inside a range of
+// another ParallelFor (say, where work is shared out in bands only for the
+// pool's sake, and would be cheaper done whole).
+bool ParallelForRunsInline();
+
 }  // namespace quill

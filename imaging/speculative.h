@@ -63,6 +63,24 @@ int RunWindow(int Window, const std::function<bool(int)>& Draw, const std::funct
 int RunWindow(int Window, const std::function<bool(int)>& Draw, const std::function<void(int)>& Judge,
               const std::function<bool(int)>& Apply, int AsideRanges, const std::function<void(int)>& Aside);
 
+// The same, but each attempt is applied as soon as it has been judged,
+// on the calling thread, while the later ones are still being judged on
+// the pool, so that the applying no longer waits for the slowest range of
+// judgements and the pool no longer waits for the applying. A judgement
+// may then read what Apply writes for an attempt before it: Apply must
+// judge again every attempt whose reads an attempt applied before it in
+// the window changed (as any window must), and what such a judgement
+// answered before is thrown away. Judge(k) runs once for every drawn
+// attempt, on the thread that takes it first (Apply's thread takes one not
+// yet begun rather than wait for it). The work aside has started before
+// any judgement but may still run while attempts are applied; a judgement
+// that needs it waits for it. An exception from a judgement stops the
+// applying before that attempt and passes once every judgement has ended;
+// one from Apply passes the same way.
+int RunWindowApplyingAsJudged(int Window, const std::function<bool(int)>& Draw,
+                              const std::function<void(int)>& Judge, const std::function<bool(int)>& Apply,
+                              int AsideRanges, const std::function<void(int)>& Aside);
+
 // A window size that follows how far windows get: it doubles, up to Max,
 // after a window that applied all it drew, and halves, down to Min, after
 // one that dropped attempts or had to judge more than a quarter of them

@@ -88,7 +88,10 @@ struct Model {
     }
   }
   // The same through windows; returns how many attempts were judged again.
-  int Speculative(int attempts, int window, int* dropped) {
+  // Alongside: each attempt applied as soon as it is judged, while later
+  // ones are judged (and may read cells being changed: those are judged
+  // again where they are applied).
+  int Speculative(int attempts, int window, int* dropped, bool alongside = false) {
     struct Attempt {
       uint32_t seed_before;
       int place;
@@ -101,8 +104,12 @@ struct Model {
     *dropped = 0;
     while (done < attempts) {
       const int64_t start = log.Count();
-      const int applied = RunWindow(
-          window,
+      const auto run = [&](const std::function<bool(int)>& draw, const std::function<void(int)>& judge,
+                           const std::function<bool(int)>& apply) {
+        return alongside ? RunWindowApplyingAsJudged(window, draw, judge, apply, 0, nullptr)
+                         : RunWindow(window, draw, judge, apply);
+      };
+      const int applied = run(
           [&](int k) {
             if (done + k >= attempts) return false;
             Attempt& a = w[static_cast<size_t>(k)];
@@ -140,20 +147,24 @@ TEST(RunWindowTest, SameAsOneByOneWithAnyThreadsAndWindow) {
   ThreadCountGuard guard;
   Model serial;
   serial.Serial(400);
-  int anyRejudged = 0, anyDropped = 0;
-  for (int threads : {1, 3, 8})
-    for (int window : {1, 2, 7, 64}) {
-      SetThreadCount(threads);
-      Model m;
-      int dropped = 0;
-      anyRejudged += m.Speculative(400, window, &dropped);
-      anyDropped += dropped;
-      EXPECT_EQ(m.cells, serial.cells) << threads << " threads, window " << window;
-      EXPECT_EQ(m.seed, serial.seed) << threads << " threads, window " << window;
-    }
-  // The model is small enough that both repairs happen.
-  EXPECT_GT(anyRejudged, 0);
-  EXPECT_GT(anyDropped, 0);
+  for (bool alongside : {false, true}) {
+    int anyRejudged = 0, anyDropped = 0;
+    for (int threads : {1, 2, 3, 8})
+      for (int window : {1, 2, 7, 64}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, window " << window
+                                        << (alongside ? ", applied alongside the judging" : ""));
+        SetThreadCount(threads);
+        Model m;
+        int dropped = 0;
+        anyRejudged += m.Speculative(400, window, &dropped, alongside);
+        anyDropped += dropped;
+        EXPECT_EQ(m.cells, serial.cells);
+        EXPECT_EQ(m.seed, serial.seed);
+      }
+    // The model is small enough that both repairs happen.
+    EXPECT_GT(anyRejudged, 0);
+    EXPECT_GT(anyDropped, 0);
+  }
 }
 
 TEST(RunWindowTest, DrawAndApplyEndTheWindow) {
@@ -169,28 +180,32 @@ TEST(RunWindowTest, DrawAndApplyEndTheWindow) {
       {10, 100, 3, 3, "Apply drops attempt 3 and the rest"},
       {0, 100, 100, 0, "an empty window"},
   };
-  for (const auto& c : cases) {
-    std::vector<int> drawn, applied;
-    std::vector<std::atomic<int>> judged(20);
-    const int n = RunWindow(
-        c.window,
-        [&](int k) {
-          if (k >= c.drawable) return false;
-          drawn.push_back(k);
-          return true;
-        },
-        [&](int k) { ++judged[static_cast<size_t>(k)]; },
-        [&](int k) {
-          if (k >= c.applicable) return false;
-          applied.push_back(k);
-          return true;
-        });
-    EXPECT_EQ(n, c.applied) << c.why;
-    const int expectDrawn = std::min(c.window, c.drawable);
-    ASSERT_EQ(static_cast<int>(drawn.size()), expectDrawn) << c.why;
-    for (int k = 0; k < 20; ++k) EXPECT_EQ(judged[static_cast<size_t>(k)].load(), k < expectDrawn ? 1 : 0) << c.why;
-    for (size_t k = 0; k < applied.size(); ++k) EXPECT_EQ(applied[k], static_cast<int>(k)) << c.why;
-  }
+  for (bool alongside : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(alongside ? "applied alongside the judging" : "applied after it");
+      std::vector<int> drawn, applied;
+      std::vector<std::atomic<int>> judged(20);
+      const std::function<bool(int)> draw = [&](int k) {
+        if (k >= c.drawable) return false;
+        drawn.push_back(k);
+        return true;
+      };
+      const std::function<void(int)> judge = [&](int k) { ++judged[static_cast<size_t>(k)]; };
+      const std::function<bool(int)> apply = [&](int k) {
+        // Every attempt is judged before it is applied.
+        EXPECT_EQ(judged[static_cast<size_t>(k)].load(), 1) << c.why;
+        if (k >= c.applicable) return false;
+        applied.push_back(k);
+        return true;
+      };
+      const int n = alongside ? RunWindowApplyingAsJudged(c.window, draw, judge, apply, 0, nullptr)
+                              : RunWindow(c.window, draw, judge, apply);
+      EXPECT_EQ(n, c.applied) << c.why;
+      const int expectDrawn = std::min(c.window, c.drawable);
+      ASSERT_EQ(static_cast<int>(drawn.size()), expectDrawn) << c.why;
+      for (int k = 0; k < 20; ++k) EXPECT_EQ(judged[static_cast<size_t>(k)].load(), k < expectDrawn ? 1 : 0) << c.why;
+      for (size_t k = 0; k < applied.size(); ++k) EXPECT_EQ(applied[k], static_cast<int>(k)) << c.why;
+    }
 }
 
 TEST(RunWindowTest, AJudgementsExceptionPassesAndNothingIsApplied) {
@@ -273,6 +288,69 @@ TEST(RunWindowTest, WorkAsideInPiecesRunsEachPieceOnce) {
                    }),
                std::runtime_error);
   EXPECT_EQ(applied, 0);
+}
+
+// Applied alongside the judging: an exception from a judgement stops the
+// applying before that attempt and passes once every judgement has ended,
+// at any thread count; one from Apply or from the work aside passes too.
+TEST(RunWindowApplyingAsJudgedTest, ExceptionsPassAndStopTheApplying) {
+  ThreadCountGuard guard;
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    SetThreadCount(threads);
+    std::vector<int> applied;
+    std::atomic<int> judging{0};
+    EXPECT_THROW(RunWindowApplyingAsJudged(
+                     64, [](int) { return true; },
+                     [&](int k) {
+                       ++judging;
+                       if (k == 5) throw std::runtime_error("judge");
+                     },
+                     [&](int k) { return applied.push_back(k), true; }, 0, nullptr),
+                 std::runtime_error);
+    EXPECT_LE(applied.size(), 5u);
+    for (size_t k = 0; k < applied.size(); ++k) EXPECT_EQ(applied[k], static_cast<int>(k));
+    EXPECT_LE(judging.load(), 64);
+    int count = 0;
+    EXPECT_THROW(RunWindowApplyingAsJudged(
+                     64, [](int) { return true; }, [](int) {},
+                     [&](int k) {
+                       if (k == 9) throw std::runtime_error("apply");
+                       return ++count, true;
+                     },
+                     0, nullptr),
+                 std::runtime_error);
+    EXPECT_EQ(count, 9);
+    EXPECT_THROW(RunWindowApplyingAsJudged(
+                     16, [](int) { return true; }, [](int) {}, [](int) { return true; }, 3,
+                     [](int r) {
+                       if (r == 2) throw std::runtime_error("aside");
+                     }),
+                 std::runtime_error);
+  }
+}
+
+// Applied alongside the judging: every piece of the work aside runs once,
+// every attempt is judged once, and nothing runs when nothing was drawn.
+TEST(RunWindowApplyingAsJudgedTest, WorkAsideAndJudgementsRunOnce) {
+  ThreadCountGuard guard;
+  for (int threads : {1, 3, 8})
+    for (int pieces : {0, 1, 5})
+      for (int drawable : {0, 1, 40}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, " << pieces << " pieces, " << drawable << " drawn");
+        SetThreadCount(threads);
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(pieces));
+        std::vector<std::atomic<int>> judged(64);
+        int applied = 0;
+        const int n = RunWindowApplyingAsJudged(
+            64, [&](int k) { return k < drawable; },
+            [&](int k) { ++judged[static_cast<size_t>(k)]; }, [&](int) { return ++applied, true; }, pieces,
+            [&](int r) { ++runs[static_cast<size_t>(r)]; });
+        EXPECT_EQ(n, drawable);
+        EXPECT_EQ(applied, drawable);
+        for (int k = 0; k < 64; ++k) EXPECT_EQ(judged[static_cast<size_t>(k)].load(), k < drawable ? 1 : 0) << k;
+        for (int r = 0; r < pieces; ++r) EXPECT_EQ(runs[static_cast<size_t>(r)].load(), drawable > 0 ? 1 : 0) << r;
+      }
 }
 
 TEST(WindowSizeTest, DoublesWhenFullAndHalvesWhenDropped) {
