@@ -265,6 +265,10 @@ struct Painter {
   // whose trial is its square one to one (even sides) or shifted by one
   // pixel right and down (odd sides), on pictures wide enough.
   SquareSums sums;
+  // The sums the strokes are judged again and kept by: sums, or from a
+  // window's change of brush until the window's judgements have ended (some
+  // may still be reading them), the new brush's own, made ahead.
+  SquareSums* current = &sums;
   bool wide = false;  // the sums may judge this brush on this picture
   // The odd-brush strokes judged, in order, since the trial was last built:
   // the trial is built from them when a stroke needs what it holds (a kept
@@ -549,8 +553,9 @@ struct Painter {
   }
 
   // Reads the brush's ink pixels, after every change of the brush; made:
-  // the sums of this brush when they were made ahead.
-  void TakeBrush(SquareSums* made = nullptr) {
+  // the sums of this brush when they were made ahead, taken over at once or,
+  // with later, by TakeOverSums.
+  void TakeBrush(SquareSums* made = nullptr, bool later = false) {
     hw = brush.Width() >> 1;
     hh = brush.Height() >> 1;
     ink.clear();
@@ -590,15 +595,19 @@ struct Painter {
                       trial.Height() == bh;
     // A new brush comes with a trial of its own.
     pending.clear();
-    BuildSpans(made);
+    BuildSpans(made, later);
   }
 
   // The brush's ink handed to the sums, where they can judge it.
-  void BuildSpans(SquareSums* made) {
+  void BuildSpans(SquareSums* made, bool later) {
     const int bw = brush.Width(), bh = brush.Height();
     const bool odd_shift = trial.Width() == bw && trial.Height() == bh && 2 * hw + 1 == bw && 2 * hh + 1 == bh;
     wide = kWideLoops && W >= kWideMinWidth && H >= 3 && (square_is_trial || odd_shift);
     if (!wide) return;
+    if (made && later) {
+      current = made;
+      return;
+    }
     if (made) {
       std::swap(sums, *made);
       return;
@@ -607,6 +616,12 @@ struct Painter {
     stamp.reserve(ink.size());
     for (const InkPixel& p : ink) stamp.push_back(StampInk{p.a, p.b, p.v});
     sums.Take(stamp, bw, bh);
+  }
+  // The sums of a brush taken later become the painter's own.
+  void TakeOverSums() {
+    if (current == &sums) return;
+    std::swap(sums, *current);
+    current = &sums;
   }
   // The sums of a brush made ahead take its ink, as TakeBrush reads it.
   static void TakeInk(const Bitmap& b, SquareSums& into) {
@@ -627,7 +642,7 @@ struct Painter {
   // holds, under every pixel the error counts, the painting's pixel one up
   // and one to the left (or the square's first row and column), so it is
   // read from the painting directly.
-  bool JudgeWide(int x, int y, bool opening, int C[3]) const { return JudgeWith(sums, hw, hh, x, y, opening, C); }
+  bool JudgeWide(int x, int y, bool opening, int C[3]) const { return JudgeWith(*current, hw, hh, x, y, opening, C); }
   // The same with the sums of a brush of half sides hw2 x hh2.
   bool JudgeWith(const SquareSums& by, int hw2, int hh2, int x, int y, bool opening, int C[3]) const {
     const int x0 = x - hw2, y0 = y - hh2;
@@ -647,7 +662,7 @@ struct Painter {
     const bool inside = SquareInside(x, y);
     if (square_is_trial) {
       if (!kept) return;
-      sums.Keep(x0, y0, C);
+      current->Keep(x0, y0, C);
       MarkSquare(x0, y0, brush.Width(), brush.Height());
       return;
     }
@@ -655,7 +670,7 @@ struct Painter {
       // Inside the picture the trial is the shifted square, mixed: a kept
       // stroke is the sums' kept stroke.
       if (kept) {
-        sums.Keep(x0, y0, C);
+        current->Keep(x0, y0, C);
         MarkSquare(x0, y0, brush.Width(), brush.Height());
       }
       StartPending(x, y, C, kept);
@@ -682,7 +697,7 @@ struct Painter {
   // was before the stroke, its square's columns.
   void KeepRowsOf(int x, int y, const int C[3], int r0, int r1, const uint8_t* above) {
     const int x0 = x - hw, y0 = y - hh;
-    sums.KeepRows(x0, y0, C, r0, r1, above);
+    current->KeepRows(x0, y0, C, r0, r1, above);
     MarkSquare(x0, y0, brush.Width(), brush.Height(), r0, r1);
   }
   // A kept stroke of an odd brush inside the picture that is kept later:
@@ -694,7 +709,7 @@ struct Painter {
   void BuildTrial(int x, int y, const int C[3]) {
     CopyIntoTrial(x, y);
     if (wide) {
-      sums.MixTrial(trial, C);
+      current->MixTrial(trial, C);
       return;
     }
     for (const InkPixel& p : ink) {
@@ -893,23 +908,71 @@ struct Painter {
   // side by side (as NewBrush would make each) while the strokes before
   // their changes are judged, with their sums (where they can judge the
   // brush: wide), by which the strokes after each change are judged once
-  // it is made (made). A brush depends only on its picture, angle and size
-  // and on the pixel format and canvas settings of the bitmaps it is made
-  // in, which no brush changes: each is made from copies of the window's
+  // it is made. A brush depends only on its picture, angle and size and on
+  // the pixel format and canvas settings of the bitmaps it is made in,
+  // which no brush changes: each is made from copies of the window's
   // current brush and trial rather than waiting for the one before it.
+  // Each is made by the first thread that takes it (the pool's, where it
+  // can: the calling thread's applying is what the window waits for), or
+  // by a judge that needs it; the applying may change the brush and trial
+  // while it is made, so it has them copied before it writes to either.
+  enum Stage { kIdle, kCopying, kCopyingHere, kCopied, kMaking, kMade };
   struct BrushAhead {
     bool ready = false, wide = false;
     int size = 0, u = 0, angle = 0;
     Bitmap brush, trial;
     SquareSums sums;
-    std::atomic<bool> made{false};
+    // kMade also when making it failed: then it is not ready.
+    std::atomic<int> stage{kIdle};
   };
   std::array<BrushAhead, kMaxChanges> ahead;
+  void CopyForBrush(BrushAhead& next) const {
+    next.brush = brush;
+    next.trial = trial;
+  }
+  // Makes brush c unless another thread has begun it; false when it had.
+  bool TryMakeBrushAhead(int c) {
+    BrushAhead& next = ahead[static_cast<size_t>(c)];
+    int stage = next.stage.load(std::memory_order_acquire);
+    const bool copy = stage == kIdle && next.stage.compare_exchange_strong(stage, kCopying, std::memory_order_acq_rel);
+    if (!copy && !(stage == kCopied && next.stage.compare_exchange_strong(stage, kMaking, std::memory_order_acq_rel)))
+      return false;
+    try {
+      if (copy) {
+        CopyForBrush(next);
+        next.stage.store(kMaking, std::memory_order_release);
+      }
+      MakeBrushAhead(c);
+    } catch (...) {
+      next.stage.store(kMade, std::memory_order_release);
+      throw;
+    }
+    next.stage.store(kMade, std::memory_order_release);
+    return true;
+  }
+  // Brush c, made here unless another thread has begun it.
+  const BrushAhead& BrushAheadMade(int c) {
+    const BrushAhead& next = ahead[static_cast<size_t>(c)];
+    // (Copied here meanwhile by the applying, it waits to be begun again.)
+    while (next.stage.load(std::memory_order_acquire) != kMade)
+      if (!TryMakeBrushAhead(c)) std::this_thread::yield();
+    return next;
+  }
+  // Before the applying changes the brush or the trial: brush c has its
+  // copies of them, made here if no other thread has begun it.
+  void CopiedForBrush(int c) {
+    BrushAhead& next = ahead[static_cast<size_t>(c)];
+    int stage = next.stage.load(std::memory_order_acquire);
+    if (stage == kIdle && next.stage.compare_exchange_strong(stage, kCopyingHere, std::memory_order_acq_rel)) {
+      CopyForBrush(next);
+      next.stage.store(kCopied, std::memory_order_release);
+      return;
+    }
+    while (next.stage.load(std::memory_order_acquire) == kCopying) std::this_thread::yield();
+  }
   void MakeBrushAhead(int c) {
     BrushAhead& next = ahead[static_cast<size_t>(c)];
-    next.brush = brush;
     next.brush.SetSize(next.size, next.size);
-    next.trial = trial;
     MakeBrush(BrushPicture(next.u), next.angle, next.brush, next.trial);
     const int bw = next.brush.Width(), bh = next.brush.Height();
     next.wide = kWideLoops && W >= kWideMinWidth && H >= 3 && next.trial.Width() == bw && next.trial.Height() == bh;
@@ -1163,19 +1226,21 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   pen.PenPos = Point(0, kPreviewPenY);
   pen.Pen.Color = kPreviewPen;
 
-  // With more than one thread the strokes go in windows: drawn here in
-  // order against the painting as it stands, judged on the pool, kept or
-  // refused here in order. A stroke whose square a stroke kept before it in
-  // the window touched is judged again; one whose search looked at a place
-  // such a stroke changed is drawn again, with the generator as it was, in
-  // the next window. A change of brush has its size, cell and angle drawn
-  // in order and its brush made on the pool while strokes before it are
-  // judged; the strokes after it are judged by it. A change after a
-  // window's first stroke ends the window and opens the next one (below),
-  // so that its brush is made before any stroke waits for it; the change
-  // itself, its messages and progress come in order, where one thread has
-  // them, and a stop they raise ends the window. A stop seen runs here
-  // alone, as it always did.
+  const std::thread::id calling_thread = std::this_thread::get_id();
+  // With more than one thread the strokes go in windows: drawn here in order
+  // against the painting as it stands, judged on the pool, kept or refused
+  // here in order, each as soon as it is judged while the pool judges the
+  // later ones (which may then read what a kept stroke is writing: those are
+  // judged again). A stroke whose square a stroke kept before it in the window
+  // touched is judged again; one whose search looked at a place such a stroke
+  // changed is drawn again, with the generator as it was, in the next window.
+  // A change of brush has its size, cell and angle drawn in order and its
+  // brush made on the pool while strokes before it are judged; the strokes
+  // after it are judged by it. A change after a window's first stroke ends the
+  // window and opens the next one (below), so that its brush is made before
+  // any stroke waits for it; the change itself, its messages and progress come
+  // in order, where one thread has them, and a stop they raise ends the
+  // window. A stop seen runs here alone, as it always did.
   // Smaller pictures (the live preview's) are painted sooner by one thread
   // than the windows' hand-overs would allow.
   const bool speculate = P.wide && ThreadCount() > 1 && static_cast<int64_t>(P.W) * P.H >= kWindowFromPixels;
@@ -1259,8 +1324,10 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
           bottom = std::max(bottom, std::min(r.Bottom, P.H));
           pixels += static_cast<int64_t>(r.Width()) * r.Height();
         }
-        // A few small strokes are drawn sooner here than handed over.
-        const bool here = pixels < kKeepHereBelow;
+        // A few small strokes are drawn sooner here than handed over, and
+        // while the pool judges beside the applying they are drawn here
+        // whole.
+        const bool here = pixels < kKeepHereBelow || ParallelForRunsInline();
         for (const TRect& r : areas) P.StampCells(r);
         // An odd brush's rows read the rows above them: where a band cuts a
         // square, the row above the band is copied first (band m starts at
@@ -1349,7 +1416,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
         return c;
       };
       for (size_t c = opens_carried ? 1 : 0; c < P.ahead.size(); ++c)
-        P.ahead[c].made.store(false, std::memory_order_relaxed);
+        P.ahead[c].stage.store(Painter::kIdle, std::memory_order_relaxed);
       // The next window's places, from where this window's draws end: as
       // many as this window's searches took (each probe two draws, a stroke
       // at most three more), for twice the strokes when the window may
@@ -1419,7 +1486,10 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
         ++drawn;
         return true;
       };
-      const int applied = RunWindow(
+      // Set where a change of brush is applied: its brush's sums are taken
+      // over once the window's judgements have ended.
+      int taken = -1;
+      const int applied = RunWindowApplyingAsJudged(
           window.Size(),
           [&](int k) {
             const bool more = draw(k);
@@ -1434,6 +1504,9 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
               const size_t pieces = static_cast<size_t>((drawn + kStrokesPerPlacePiece - 1) / kStrokesPerPlacePiece);
               P.FillTable(places, n * piece / pieces, n * (piece + 1) / pieces);
             }
+            // The pool's threads take the brushes the calling thread left.
+            if (std::this_thread::get_id() != calling_thread)
+              for (int c = 0; c < changes; ++c) P.TryMakeBrushAhead(c);
             Attempt& a = attempts[static_cast<size_t>(k)];
             // The squares lie at random places on a picture far larger than
             // the caches: the next attempt's rows are asked for now.
@@ -1443,8 +1516,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             }
             if (const int c = brush_of(k)) {
               // By the new brush, once it is made.
-              const Painter::BrushAhead& by = P.ahead[static_cast<size_t>(c - 1)];
-              while (!by.made.load(std::memory_order_acquire)) std::this_thread::yield();
+              const Painter::BrushAhead& by = P.BrushAheadMade(c - 1);
               if (!by.ready) return;  // making it failed: nothing is applied
               a.kept = P.JudgeWith(by.sums, by.size >> 1, by.size >> 1, a.x, a.y, a.opening, a.C);
               return;
@@ -1452,6 +1524,10 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             a.kept = P.JudgeWide(a.x, a.y, a.opening, a.C);
           },
           [&](int k) {
+            // The brushes being made ahead have their copies of the brush
+            // and trial before the applying changes either.
+            if (k == 0)
+              for (int c = 0; c < changes; ++c) P.CopiedForBrush(c);
             Attempt& a = attempts[static_cast<size_t>(k)];
             // A stop raised by this window's messages ends it here, as the
             // next iteration would have.
@@ -1479,8 +1555,8 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
               P.brush_picture = &P.BrushPicture(next.u);
               P.brush = std::move(next.brush);
               P.trial = std::move(next.trial);
-              next.ready = false;
-              P.TakeBrush(next.wide ? &next.sums : nullptr);
+              taken = c - 1;
+              P.TakeBrush(next.wide ? &next.sums : nullptr, true);
               host().ProcessMessages();
               if (!Form4.Visible && !Form1.SuppressProgress) ShowProgress(MaxSize - next.size, MaxSize - MinSize, 2, 2);
             }
@@ -1516,15 +1592,15 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             // The window's brushes, one a range, each handed to its strokes'
             // judges as soon as it is made (a failed one unready).
             if (c >= changes || (c == 0 && opens_carried)) return;
-            std::atomic<bool>& made = P.ahead[static_cast<size_t>(c)].made;
-            try {
-              P.MakeBrushAhead(c);
-            } catch (...) {
-              made.store(true, std::memory_order_release);
-              throw;
-            }
-            made.store(true, std::memory_order_release);
+            // The calling thread goes on to apply: the pool's threads make
+            // the brush as they start to judge, or the judges that need it.
+            if (std::this_thread::get_id() == calling_thread) return;
+            P.TryMakeBrushAhead(c);
           });
+      if (taken >= 0) {
+        P.TakeOverSums();
+        P.ahead[static_cast<size_t>(taken)].ready = false;
+      }
       keep_waiting();
       // The next window's places were drawn from the state this window's
       // draws ended at, on the painting as this window began.
@@ -1538,6 +1614,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       window.After(full, applied == drawn ? full : applied, repaired);
       if (carries && applied == drawn && !Form2.StopRequested) {
         // The carried stroke and its brush open the next window.
+        P.BrushAheadMade(changes - 1);
         const Attempt& a = attempts[static_cast<size_t>(drawn)];
         carried_attempt = a;
         carried_probes.assign(probes.begin() + static_cast<std::ptrdiff_t>(a.probes_first),
@@ -1554,7 +1631,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
           to.ready = from.ready;
           to.wide = from.wide;
         }
-        to.made.store(true, std::memory_order_relaxed);
+        to.stage.store(Painter::kMade, std::memory_order_relaxed);
         carried = true;
       } else if (carries) {
         // Not applied: the generator goes back to before it.
