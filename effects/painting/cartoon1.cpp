@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "effects/painting/painting3.h"
 #include "effects/painting/region_growing.h"
-#include "imaging/borders.h"
 #include "imaging/canvas.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -27,6 +27,7 @@ constexpr int kSweeps = 36;
 constexpr int kMergeAllowance = 15;
 constexpr int kDrawOutlineEvery = 25;
 constexpr int kOutlineRowsPerRange = 128;
+constexpr int kRowsPerRange = 64;
 constexpr int kLocalContrast = 50;
 constexpr int kPaintedMax = 254;
 // How far in the border is drawn again (see the third pass).
@@ -66,11 +67,15 @@ bool StoppedLate() {
   return true;
 }
 
+// Each pixel on its own, so the rows are shared out on the pool.
 void Posterize(Bitmap& Dst) {
-  for (int y = 0; y < Dst.Height(); ++y) {
-    uint8_t* d = Dst.ScanLine(y);
-    for (size_t i = 0; i < static_cast<size_t>(Dst.Width()) * 3; ++i) d[i] = static_cast<uint8_t>(PosterizeChannel(d[i]));
-  }
+  ParallelFor(0, Dst.Height(), kRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      uint8_t* d = Dst.ScanLine(y);
+      for (size_t i = 0; i < static_cast<size_t>(Dst.Width()) * 3; ++i)
+        d[i] = static_cast<uint8_t>(PosterizeChannel(d[i]));
+    }
+  });
 }
 
 // A 3 x 3 mean in place, so the pixels above and to the left are
@@ -139,42 +144,88 @@ void OutlineColumns(const RowTable<>& blur, const RowTable<>& dst, int x0, int x
   });
 }
 
-// The outlines of the outer `Lines` rows and columns from the blurred
-// picture with its frame blurred too: the outer line takes the outline of
-// the line just inside it, having no neighbour past the border. Along the
-// top and left the outer two take the outline of the third: the blur runs in
-// place from the top left, so there the line next to the frame was blurred
-// from the unblurred frame and outlined darker than the lines inside it.
-// Along the right too: the column next to the frame measures its step
-// across to the frame, which is blurred after the inside and steps from the
-// columns blurred in place, so it was outlined unlike the lines inside it
-// (the outer two 15 levels darker on the busy test picture at 320 x 200 at
-// factory values and at most of the sliders' ends, 14 lighter at others).
-void OutlineBorder(const RowTable<>& blur, const RowTable<>& dst, int W, int H, int Lines, int limit) {
-  ForEachBorderPixel(W, H, Lines, [&](int x, int y) {
-    const int ix = std::clamp(x, 2, W - 3), iy = std::clamp(y, 2, H - 2);
-    DarkenOutline(dst[y] + static_cast<size_t>(x) * 3, OutlineGradient(blur, ix, iy), limit);
-  });
-}
+// The outer kBorderLines rows and columns of a picture, their pixels in the
+// order ForEachBorderPixel visits them: the lines the mend draws again are
+// kept and worked on here instead of on copies of the whole picture.
+struct Frame {
+  int W, H;
+  std::vector<uint8_t> px;  // B, G, R per pixel
 
-// Pixels still white take the source colour, capped at 254.
-void FillWhiteFromSource(const Bitmap& Src, Bitmap& Dst) {
-  for (int y = 0; y < Dst.Height(); ++y) {
-    const uint8_t* s = Src.ScanLine(y);
-    uint8_t* d = Dst.ScanLine(y);
-    for (int x = 0; x < Dst.Width(); ++x, s += 3, d += 3) {
-      if (d[0] != 255 || d[1] != 255 || d[2] != 255) continue;
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(s[c] > kPaintedMax ? kPaintedMax : s[c]);
-    }
+  Frame(int w, int h) : W(w), H(h) {}
+  // Calls Visit(x, y, pixel) for each frame pixel and its bytes here.
+  template <typename Visit>
+  void ForEach(Visit&& visit) {
+    size_t i = 0;
+    ForEachBorderPixel(W, H, kBorderLines, [&](int x, int y) {
+      visit(x, y, px.data() + i);
+      i += 3;
+    });
   }
+  // Pixel (x, y) takes From's pixel From(x, y) of Bmp.
+  template <typename From>
+  void Take(const Bitmap& Bmp, From&& from) {
+    px.clear();
+    ForEachBorderPixel(W, H, kBorderLines, [&](int x, int y) {
+      int fx = x, fy = y;
+      from(fx, fy);
+      const uint8_t* p = Bmp.ScanLine(fy) + static_cast<size_t>(fx) * 3;
+      px.insert(px.end(), p, p + 3);
+    });
+  }
+  void Take(const Bitmap& Bmp) {
+    Take(Bmp, [](int&, int&) {});
+  }
+  void PutInto(Bitmap& Bmp) {
+    ForEach([&](int x, int y, const uint8_t* p) { std::copy_n(p, 3, Bmp.ScanLine(y) + static_cast<size_t>(x) * 3); });
+  }
+};
+
+// The pixel a frame pixel takes when the outer `Lines` lines take the
+// colours they mirror across their inner edge (what MirrorBorderFromInside
+// gives a picture more than twice `Lines` wide and high).
+inline int Mirrored(int v, int n, int Lines) {
+  if (v < Lines) return 2 * Lines - 1 - v;
+  if (v >= n - Lines) return 2 * n - 2 * Lines - 1 - v;
+  return v;
 }
 
-// Copies the outer `Lines` rows and columns of From into To.
-void CopyBorder(const Bitmap& From, Bitmap& To, int Lines) {
-  ForEachBorderPixel(From.Width(), From.Height(), Lines, [&](int x, int y) {
-    const size_t o = static_cast<size_t>(x) * 3;
-    std::copy_n(From.ScanLine(y) + o, 3, To.ScanLine(y) + o);
+// The outlines of the frame's pixels from the blurred picture with its
+// frame blurred too: the outer line takes the outline of the line just
+// inside it, having no neighbour past the border. Along the top and left
+// the outer two take the outline of the third: the blur runs in place from
+// the top left, so there the line next to the frame was blurred from the
+// unblurred frame and outlined darker than the lines inside it. Along the
+// right too: the column next to the frame measures its step across to the
+// frame, which is blurred after the inside and steps from the columns
+// blurred in place, so it was outlined unlike the lines inside it (the outer
+// two 15 levels darker on the busy test picture at 320 x 200 at factory
+// values and at most of the sliders' ends, 14 lighter at others).
+void OutlineFrame(const RowTable<>& blur, Frame& frame, int limit) {
+  const int W = frame.W, H = frame.H;
+  frame.ForEach([&](int x, int y, uint8_t* d) {
+    const int ix = std::clamp(x, 2, W - 3), iy = std::clamp(y, 2, H - 2);
+    DarkenOutline(d, OutlineGradient(blur, ix, iy), limit);
   });
+}
+
+// A pixel still white takes the source colour, capped at 254.
+inline void FillWhitePixel(const uint8_t* s, uint8_t* d) {
+  if (d[0] != 255 || d[1] != 255 || d[2] != 255) return;
+  for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(s[c] > kPaintedMax ? kPaintedMax : s[c]);
+}
+
+void FillWhiteFromSource(const Bitmap& Src, Bitmap& Dst) {
+  ParallelFor(0, Dst.Height(), kRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const uint8_t* s = Src.ScanLine(y);
+      uint8_t* d = Dst.ScanLine(y);
+      for (int x = 0; x < Dst.Width(); ++x, s += 3, d += 3) FillWhitePixel(s, d);
+    }
+  });
+}
+
+void FillWhiteFromSource(const Bitmap& Src, Frame& frame) {
+  frame.ForEach([&](int x, int y, uint8_t* d) { FillWhitePixel(Src.ScanLine(y) + static_cast<size_t>(x) * 3, d); });
 }
 
 void CopyPicture(const Bitmap& Src, Bitmap& Dst) {
@@ -243,9 +294,11 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
   // on, so that the mend moves nothing further in.
   const int h = (t.T5 - 50) * 2;
   const bool mend = W >= 4 * kBorderLines && H >= 4 * kBorderLines;
-  Bitmap border, measured;
+  AdjustBrightness(Dst, h);
+  // The mended lines, and those lines as the drawing has them without the
+  // mend.
+  Frame mended(W, H), unmended(W, H);
   if (mend) {
-    border = Dst;
     // Near the border the patches cover less: a ring's sides past it find no
     // matches, so the growth stops sooner, and the gap filling never reaches
     // the outer 2 rows and columns (its window must lie inside the patch's
@@ -258,10 +311,11 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
     // its own colour where the growth had painted it, kept the darker patches
     // there (18 levels darker on the right of a busy picture with the fourth
     // slider at its most, 16 on the left with the second at its least).
-    MirrorBorderFromInside(border, kBorderLines);
-    AdjustBrightness(border, h);
+    mended.Take(Dst, [&](int& x, int& y) {
+      x = Mirrored(x, W, kBorderLines);
+      y = Mirrored(y, H, kBorderLines);
+    });
   }
-  AdjustBrightness(Dst, h);
 
   // Third pass: the outlines, from the source blurred in place.
   marker.GetCanvas().Draw(0, 0, Src);
@@ -306,29 +360,34 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
     }
     if (mend) {
       BlurFrame(marker);
-      OutlineBorder(blur, RowTable<>(border), W, H, kBorderLines, limit);
-      measured = Dst;
-      CopyBorder(border, Dst, kBorderLines);
-      border = Bitmap();
+      OutlineFrame(blur, mended, limit);
+      unmended.Take(Dst);
+      mended.PutInto(Dst);
     }
   }
   if (DrawsOnDrawing()) ShowOnDrawing(Dst);
 
   // Finish: the gaps take the source's colour, then contrast and saturation.
   FillWhiteFromSource(Src, Dst);
-  if (mend) FillWhiteFromSource(Src, measured);
+  if (mend) FillWhiteFromSource(Src, unmended);
   if (StoppedLate()) return;
   // The contrast reaches the border too: its tiles on the grid shifted by 5
   // left the outer 5 rows and columns (and the rest past the last whole
   // tile) with half the contrast of the inside, a frame of lighter texture.
   // The mended lines take the contrast of a copy measured on themselves:
   // the tiles measured without the mend set their pivots from the lighter
-  // lines that were there, and darkened them.
+  // lines that were there, and darkened them. Both copies are made in the
+  // marker's pixels, which the outlines no longer need.
   if (mend) {
-    Bitmap own = Dst;
-    LocalContrast(own, kLocalContrast, true);
-    LocalContrast(measured, kLocalContrast, true, &Dst);
-    CopyBorder(own, Dst, kBorderLines);
+    Bitmap work = std::move(marker);
+    work.GetCanvas().Draw(0, 0, Dst);
+    LocalContrast(work, kLocalContrast, true);
+    Frame own(W, H);
+    own.Take(work);
+    work.GetCanvas().Draw(0, 0, Dst);
+    unmended.PutInto(work);
+    LocalContrast(work, kLocalContrast, true, &Dst);
+    own.PutInto(Dst);
   } else {
     LocalContrast(Dst, kLocalContrast, true);
   }
