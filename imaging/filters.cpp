@@ -213,6 +213,33 @@ bool AfterTileRow(int Strength, int i, int steps, int pass) {
   return rt::Form2.StopRequested;
 }
 
+// How many tile rows have their pumps done before they are worked together.
+constexpr int kTileRowsPerBand = 32;
+
+// Calls Row(i) for the tile rows i = 0 .. Last, each followed by After(i),
+// which may end the pass (true): a tile row reads and writes only its own
+// pixels, so a band of rows is worked on the pool once the band's After
+// calls are made in order on the calling thread, up to the one that ends
+// the pass. The rows up to that one are worked and none after it. False
+// when the pass was ended.
+template <class Row, class After>
+bool OverTileRows(int Last, const Row& row, const After& after) {
+  for (int b = 0; b <= Last; b += kTileRowsPerBand) {
+    const int e = std::min(Last, b + kTileRowsPerBand - 1);
+    int upTo = e;
+    bool ended = false;
+    for (int i = b; i <= e && !ended; ++i) {
+      ended = after(i);
+      if (ended) upTo = i;
+    }
+    ParallelFor(b, upTo + 1, 1, [&](int first, int last) {
+      for (int i = first; i < last; ++i) row(i);
+    });
+    if (ended) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void LocalContrast(Bitmap& Bmp, int Strength, bool ReachBorder, Bitmap* Follower) {
@@ -221,37 +248,50 @@ void LocalContrast(Bitmap& Bmp, int Strength, bool ReachBorder, Bitmap* Follower
   const int w = Bmp.Width(), h = Bmp.Height();
   if (w <= 0 || h <= 0) return;
 
+  // Every tile reads and writes only its own pixels, and a pass's tile rows
+  // do not overlap, so each pass's rows are worked on the pool, the pumps
+  // and stop checks after them made on the calling thread.
   // First pass: tiles on the grid of 10.
   const int rows1 = (h - kTile) / kTile, cols1 = (w - kTile) / kTile;
   // Each tile row's pivot at its end, for its piece at the right border.
   std::vector<int> endPivot(static_cast<size_t>(rows1) + 1, kStartPivot);
-  for (int i = 0; i <= rows1; ++i) {
-    int pivot = kStartPivot;
-    for (int j = 0; j <= cols1; ++j) ContrastTile(Bmp, Follower, kTile * j, kTile * i, pivot, percent);
-    endPivot[static_cast<size_t>(i)] = pivot;
-    if (AfterTileRow(Strength, i, rows1, 1)) return;
-  }
+  const bool first = OverTileRows(
+      rows1,
+      [&](int i) {
+        int pivot = kStartPivot;
+        for (int j = 0; j <= cols1; ++j) ContrastTile(Bmp, Follower, kTile * j, kTile * i, pivot, percent);
+        endPivot[static_cast<size_t>(i)] = pivot;
+      },
+      [&](int i) { return AfterTileRow(Strength, i, rows1, 1); });
+  if (!first) return;
 
   // Second pass: the grid shifted by 5, over the first pass's result.
   const int rows2 = (h - kTile - kTileShift) / kTile, cols2 = (w - kTile - kTileShift) / kTile;
   const bool pieces = ReachBorder && rows2 >= 0 && cols2 >= 0 && h > kTileShift && w > kTileShift;
   if (pieces) ContrastBorderRow(Bmp, Follower, kTileShift, kTileShift - kTile, cols2, percent);
-  for (int i = 0; i <= rows2; ++i) {
+  auto secondRow = [&](int i) {
     int pivot = kStartPivot;
-    for (int j = 0; j <= cols2; ++j) {
-      ContrastTile(Bmp, Follower, kTile * j + kTileShift, kTile * i + kTileShift, pivot, percent);
-      if (rt::Form2.StopRequested) return;
-    }
+    for (int j = 0; j <= cols2; ++j) ContrastTile(Bmp, Follower, kTile * j + kTileShift, kTile * i + kTileShift, pivot, percent);
     if (pieces) ContrastBorderPieces(Bmp, Follower, kTileShift, kTile * i + kTileShift, cols2, pivot, percent);
-    if (AfterTileRow(Strength, i, rows2, 2)) return;
+  };
+  // The stop is checked after every tile too; it is set only by the pumps
+  // after the rows, but one asked for before this pass ends it after its
+  // first tile.
+  if (rt::Form2.StopRequested && rows2 >= 0 && cols2 >= 0) {
+    int pivot = kStartPivot;
+    ContrastTile(Bmp, Follower, kTileShift, kTileShift, pivot, percent);
+    return;
   }
+  if (!OverTileRows(rows2, secondRow, [&](int i) { return AfterTileRow(Strength, i, rows2, 2); })) return;
   if (pieces && kTileShift + kTile * (rows2 + 1) < h)
     ContrastBorderRow(Bmp, Follower, kTileShift, kTileShift + kTile * (rows2 + 1), cols2, percent);
   if (!ReachBorder) return;
   // The first pass's pieces come last: the shifted tiles read those pixels
   // for their means, and must read them as they were.
-  for (int i = 0; i <= rows1; ++i)
-    ContrastBorderPieces(Bmp, Follower, 0, kTile * i, cols1, endPivot[static_cast<size_t>(i)], percent);
+  ParallelFor(0, rows1 + 1, 1, [&](int firstRow, int lastRow) {
+    for (int i = firstRow; i < lastRow; ++i)
+      ContrastBorderPieces(Bmp, Follower, 0, kTile * i, cols1, endPivot[static_cast<size_t>(i)], percent);
+  });
   if (kTile * (rows1 + 1) < h) ContrastBorderRow(Bmp, Follower, 0, kTile * (rows1 + 1), cols1, percent);
 }
 

@@ -355,6 +355,60 @@ TEST_F(FilterTest, LocalContrastInThePreviewStopsOnlyInTheSecondPass) {
   EXPECT_EQ(bmp.Pixel(7, 17), RGB(218, 218, 218));
 }
 
+// The tile rows of a pass are worked on the pool in bands, their pumps made
+// first: with one, three and eight threads the same picture, follower,
+// progress and pumps, and a stop in the third band of either pass (pump 70
+// is the first pass's row 69, pump 110 the second pass's row 37) leaves the
+// rows after it as they were.
+TEST_F(FilterTest, LocalContrastTheSameWithAnyNumberOfThreads) {
+  constexpr int W = 143, H = 725;  // 72 tile rows a pass
+  const Bitmap photo = test::MakeTestPicture(W, H, 4);
+  const Bitmap other = test::MakeTestPicture(W, H, 5);
+  Bitmap firstPassOnly;
+  for (const bool hidden : {false, true})
+    for (const bool reach : {false, true})
+      for (const int stopAt : {0, 70, 110}) {
+        if (!hidden && stopAt) continue;
+        std::string want;
+        for (int threads : test::kThreadCounts) {
+          test::ThreadCountGuard guard(threads);
+          test::SetRunMode(hidden ? test::RunMode::FullSize : test::RunMode::Preview);
+          Form2.StopRequested = false;
+          host.pumps = 0;
+          host.StopOnPump(stopAt);
+          std::string seen;
+          host.on_pump = [&](int) { seen += Form1.Label3.Caption + ","; };
+          Bitmap bmp = photo, follower = other;
+          LocalContrast(bmp, 20, reach, &follower);
+          host.on_pump = nullptr;
+          host.StopOnPump(0);
+          const std::string got = test::HashText(bmp) + " " + test::HashText(follower) + " " + seen;
+          if (threads == test::kThreadCounts[0]) want = got;
+          EXPECT_EQ(got, want) << hidden << reach << " stop " << stopAt << ", " << threads << " threads";
+          if (stopAt) {
+            // The rows past the stop's tile row as before the pass.
+            const Bitmap& before = stopAt == 70 ? photo : firstPassOnly;
+            const int from = stopAt == 70 ? 700 : 385;
+            bool untouched = true;
+            for (int y = from; y < H; ++y)
+              for (int x = 0; x < W; ++x) untouched = untouched && bmp.Pixel(x, y) == before.Pixel(x, y);
+            EXPECT_TRUE(untouched) << "stop " << stopAt << ", " << threads << " threads";
+          }
+          if (stopAt == 0 && hidden) {
+            // The first pass alone: a stop at its last row's pump.
+            host.pumps = 0;
+            host.StopOnPump(72);
+            Form2.StopRequested = false;
+            firstPassOnly = photo;
+            Bitmap f = other;
+            LocalContrast(firstPassOnly, 20, reach, &f);
+            host.StopOnPump(0);
+          }
+        }
+      }
+  Form2.StopRequested = false;
+}
+
 // The tile by tile form: each tile copied into an 11 x 11 bitmap, adjusted
 // there as a whole and copied back (whole tiles only).
 void ReferenceLocalContrast(Bitmap& bmp, int strength) {
