@@ -2,8 +2,10 @@
 // the impasto relief and the old paper.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "imaging/builtin_pictures.h"
+#include "imaging/parallel.h"
 #include "imaging/picture_synth.h"
 
 namespace quill {
@@ -234,49 +236,80 @@ Bitmap MakeImpastoTexture() {
   // bristle grooves along it, thinning where the brush lifts off.
   constexpr int kMarks = 950;
   constexpr int kBox = 240;
-  Plane mark(kBox, kBox);
-  for (int i = 0; i < kMarks; ++i) {
-    const int cx = rng.Below(w), cy = rng.Below(h);
+  // A mark is drawn in a box of its own from its shape alone, and none of
+  // the generator's draws depends on a drawing: a batch of marks is drawn
+  // on the pool, each in its box, and the batch laid down in order.
+  constexpr int kMarksPerBatch = 28;
+  struct Mark {
     synth::StrokeShape s;
-    s.angle = flow.At(cx, cy) * kPi + rng.Range(-0.3, 0.3);
-    s.length = rng.Range(60, 150);
-    s.width = rng.Range(18, 36);
-    s.x0 = kBox / 2 - std::cos(s.angle) * s.length * 0.5;
-    s.y0 = kBox / 2 - std::sin(s.angle) * s.length * 0.5;
-    s.bend = rng.Range(-8, 8);
-    s.bristles = 7 + rng.Below(7);
-    s.hairWidth = 3.0;
-    s.bristleContrast = 0.7;
-    s.startRound = rng.Range(0.08, 0.2);
-    s.dryness = rng.Range(0.05, 0.25);
-    s.dryStart = rng.Range(0.55, 0.75);
-    s.tailStart = 0.6;
-    s.tailWidth = rng.Range(0.4, 0.7);
-    s.splitTail = 0.1;
-    s.edgeRag = 0.06;
-    s.ink = 1.0;
-    s.seed = rng.Next();
-    // Only the mark's own box is cleared, painted and laid down.
-    const int reach = static_cast<int>(s.length * 0.5 + s.width * 0.6 + std::fabs(s.bend)) + 3;
-    const int lo = std::max(0, kBox / 2 - reach), hi = std::min(kBox - 1, kBox / 2 + reach);
-    for (int y = lo; y <= hi; ++y) std::fill(mark.Row(y) + lo, mark.Row(y) + hi + 1, 0.0f);
-    synth::RenderStroke(mark, s);
-    const int ox = cx - kBox / 2, oy = cy - kBox / 2;
-    const float level = static_cast<float>(rng.Range(0.42, 0.55));
-    for (int y = lo; y <= hi; ++y) {
-      const float* m = mark.Row(y);
-      float* row = height.Row(Wrap(oy + y, h));
-      int tx = Wrap(ox + lo, w);
-      for (int x = lo; x <= hi; ++x, tx = tx + 1 == w ? 0 : tx + 1) {
-        const float a = m[x];
-        if (a <= 0.0f) continue;
-        float& v = row[tx];
-        // Fresh paint covers what is below it, thickest where the brush
-        // was loaded, and is pushed up into a ridge along its edges; a thin
-        // lane lets the mark below show.
-        const float cover = std::min(1.0f, a * 1.4f);
-        const float ridge = 4.0f * a * (1.0f - a);
-        v = v * (1.0f - cover) + (level + 0.3f * a + 0.25f * ridge) * cover;
+    int cx, cy, lo, hi;
+    float level;
+  };
+  std::vector<Mark> batch;
+  std::vector<Plane> boxes;
+  for (int k = 0; k < kMarksPerBatch; ++k) boxes.emplace_back(kBox, kBox);
+  for (int first = 0; first < kMarks; first += kMarksPerBatch) {
+    batch.clear();
+    for (int i = first; i < std::min(kMarks, first + kMarksPerBatch); ++i) {
+      Mark mk;
+      const int cx = rng.Below(w), cy = rng.Below(h);
+      synth::StrokeShape& s = mk.s;
+      s.angle = flow.At(cx, cy) * kPi + rng.Range(-0.3, 0.3);
+      s.length = rng.Range(60, 150);
+      s.width = rng.Range(18, 36);
+      s.x0 = kBox / 2 - std::cos(s.angle) * s.length * 0.5;
+      s.y0 = kBox / 2 - std::sin(s.angle) * s.length * 0.5;
+      s.bend = rng.Range(-8, 8);
+      s.bristles = 7 + rng.Below(7);
+      s.hairWidth = 3.0;
+      s.bristleContrast = 0.7;
+      s.startRound = rng.Range(0.08, 0.2);
+      s.dryness = rng.Range(0.05, 0.25);
+      s.dryStart = rng.Range(0.55, 0.75);
+      s.tailStart = 0.6;
+      s.tailWidth = rng.Range(0.4, 0.7);
+      s.splitTail = 0.1;
+      s.edgeRag = 0.06;
+      s.ink = 1.0;
+      s.seed = rng.Next();
+      // Only the mark's own box is cleared, painted and laid down.
+      const int reach = static_cast<int>(s.length * 0.5 + s.width * 0.6 + std::fabs(s.bend)) + 3;
+      mk.cx = cx;
+      mk.cy = cy;
+      mk.lo = std::max(0, kBox / 2 - reach);
+      mk.hi = std::min(kBox - 1, kBox / 2 + reach);
+      mk.level = static_cast<float>(rng.Range(0.42, 0.55));
+      batch.push_back(mk);
+    }
+    ParallelFor(0, static_cast<int>(batch.size()), 1, [&](int a, int b) {
+      for (int k = a; k < b; ++k) {
+        const Mark& mk = batch[static_cast<size_t>(k)];
+        Plane& mark = boxes[static_cast<size_t>(k)];
+        for (int y = mk.lo; y <= mk.hi; ++y) std::fill(mark.Row(y) + mk.lo, mark.Row(y) + mk.hi + 1, 0.0f);
+        synth::RenderStroke(mark, mk.s);
+      }
+    });
+    for (size_t k = 0; k < batch.size(); ++k) {
+      const Mark& mk = batch[k];
+      const Plane& mark = boxes[k];
+      const int lo = mk.lo, hi = mk.hi;
+      const int ox = mk.cx - kBox / 2, oy = mk.cy - kBox / 2;
+      const float level = mk.level;
+      for (int y = lo; y <= hi; ++y) {
+        const float* m = mark.Row(y);
+        float* row = height.Row(Wrap(oy + y, h));
+        int tx = Wrap(ox + lo, w);
+        for (int x = lo; x <= hi; ++x, tx = tx + 1 == w ? 0 : tx + 1) {
+          const float a = m[x];
+          if (a <= 0.0f) continue;
+          float& v = row[tx];
+          // Fresh paint covers what is below it, thickest where the brush
+          // was loaded, and is pushed up into a ridge along its edges; a thin
+          // lane lets the mark below show.
+          const float cover = std::min(1.0f, a * 1.4f);
+          const float ridge = 4.0f * a * (1.0f - a);
+          v = v * (1.0f - cover) + (level + 0.3f * a + 0.25f * ridge) * cover;
+        }
       }
     }
   }

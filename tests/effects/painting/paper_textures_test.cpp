@@ -4,6 +4,7 @@
 
 #include "imaging/builtin_pictures.h"
 #include "tests/effects/painting/painting_fixtures.h"
+#include "support/thread_counts.h"
 
 namespace quill {
 namespace {
@@ -37,6 +38,30 @@ TEST_F(PaperTexturesTest, EmptyUntilFilledOnFirstUse) {
   rt::Form1.Watercolor_Texture.Fill(clBlack);
   EnsurePaperTextures();
   EXPECT_EQ(WatercolorTexture[9][9], before);
+}
+
+// The impasto relief's marks are drawn on the pool: with one, three and
+// eight threads the tables hold the makers' pictures, and the filling pumps
+// once a texture row.
+TEST_F(PaperTexturesTest, TablesHoldTheMakersPicturesWithAnyNumberOfThreads) {
+  const Bitmap water = MakeWatercolorTexture(), impasto = MakeImpastoTexture();
+  auto Same = [](const TextureTable& t, const Bitmap& b) {
+    for (int x = 0; x < kTextureWidth; ++x)
+      for (int y = 0; y < kTextureHeight; ++y)
+        if (t[static_cast<size_t>(x)][static_cast<size_t>(y)] != GetRValue(b.Pixel(x, y))) return false;
+    return true;
+  };
+  for (int threads : kThreadCounts) {
+    ThreadCountGuard count(threads);
+    ClearPaperTextures();
+    rt::Form1.Watercolor_Texture = Bitmap();
+    rt::Form1.impasto_texture = Bitmap();
+    host.pumps = 0;
+    EnsurePaperTextures();
+    EXPECT_EQ(host.pumps, 2 * kTextureHeight) << threads << " threads";
+    EXPECT_TRUE(Same(WatercolorTexture, water)) << threads << " threads";
+    EXPECT_TRUE(Same(ImpastoTexture, impasto)) << threads << " threads";
+  }
 }
 
 TEST_F(PaperTexturesTest, MeanIsTheTruncatedSumOverTheFullSize) {
