@@ -1,10 +1,19 @@
 #include "effects/painting/painting3.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUILL_MERGE_WIDE 1
+#else
+#define QUILL_MERGE_WIDE 0
+#endif
 
 #include "imaging/borders.h"
 #include "imaging/builtin_pictures.h"
+#include "imaging/cpu_features.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
 #include "imaging/finishing.h"
@@ -76,9 +85,129 @@ inline uint8_t BlockMean(int sum) {
   return static_cast<uint8_t>(v > 255 ? 255 : v);
 }
 
+#if QUILL_MERGE_WIDE
+// Eight blocks at once: 16 pixels (48 bytes) of each row, taken apart into
+// channel planes, each channel of a block's four pixels in a 16-bit lane.
+struct MergeShuffles {
+  __m128i apart[3][3];  // [channel][16-byte load]: the channel's bytes of that load, pixel by pixel
+  __m128i together[3][3];  // [16-byte store][channel]: that store's bytes of the channel's plane
+  MergeShuffles() {
+    alignas(16) int8_t m[16];
+    for (int c = 0; c < 3; ++c)
+      for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < 16; ++j) m[j] = (3 * j + c) / 16 == k ? static_cast<int8_t>((3 * j + c) % 16) : -128;
+        apart[c][k] = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+      }
+    for (int k = 0; k < 3; ++k)
+      for (int c = 0; c < 3; ++c) {
+        for (int b = 0; b < 16; ++b) m[b] = (16 * k + b) % 3 == c ? static_cast<int8_t>((16 * k + b) / 3) : -128;
+        together[k][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+      }
+  }
+};
+
+// The 16 pixels from p as three planes of 16 bytes (B, G, R).
+__attribute__((target("ssse3"))) inline void TakeApart(const MergeShuffles& sh, const uint8_t* p, __m128i plane[3]) {
+  const __m128i l[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
+  for (int c = 0; c < 3; ++c)
+    plane[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(l[0], sh.apart[c][0]), _mm_shuffle_epi8(l[1], sh.apart[c][1])),
+                            _mm_shuffle_epi8(l[2], sh.apart[c][2]));
+}
+
+__attribute__((target("ssse3"))) inline void PutTogether(const MergeShuffles& sh, const __m128i plane[3], uint8_t* p) {
+  for (int k = 0; k < 3; ++k) {
+    const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(plane[0], sh.together[k][0]),
+                                                _mm_shuffle_epi8(plane[1], sh.together[k][1])),
+                                   _mm_shuffle_epi8(plane[2], sh.together[k][2]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), v);
+  }
+}
+
+// The blocks of MergeRowPair, eight at a time from the pixel at `top` and
+// `bottom`; the same sums, joins and rounded means lane by lane.
+__attribute__((target("ssse3"))) void MergeEightBlocks(const MergeShuffles& sh, uint8_t* top, uint8_t* bottom,
+                                                     int Allowance) {
+  __m128i up[3], down[3];
+  TakeApart(sh, top, up);
+  TakeApart(sh, bottom, down);
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  // [member][channel]: A (top left), B (top right), C (bottom left), D.
+  __m128i px[4][3];
+  for (int c = 0; c < 3; ++c) {
+    px[0][c] = _mm_and_si128(up[c], low);
+    px[1][c] = _mm_srli_epi16(up[c], 8);
+    px[2][c] = _mm_and_si128(down[c], low);
+    px[3][c] = _mm_srli_epi16(down[c], 8);
+  }
+  // (B + G + R) div 30 for sums up to 765: the product by 2185 shifted by 16.
+  const __m128i limit =
+      _mm_add_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(px[0][0], px[0][1]), px[0][2]), _mm_set1_epi16(2185)),
+                    _mm_set1_epi16(static_cast<int16_t>(Allowance)));
+  __m128i joined[4];
+  joined[0] = _mm_set1_epi16(-1);
+  __m128i sum[3] = {px[0][0], px[0][1], px[0][2]};
+  __m128i n = _mm_set1_epi16(1);
+  for (int q = 1; q < 4; ++q) {
+    const __m128i dr = _mm_slli_epi16(_mm_abs_epi16(_mm_sub_epi16(px[q][2], px[0][2])), 1);
+    const __m128i dg = _mm_abs_epi16(_mm_sub_epi16(px[q][1], px[0][1]));
+    const __m128i db = _mm_abs_epi16(_mm_sub_epi16(px[q][0], px[0][0]));
+    const __m128i d = _mm_max_epi16(_mm_max_epi16(dr, dg), db);
+    joined[q] = _mm_cmplt_epi16(d, limit);
+    for (int c = 0; c < 3; ++c) sum[c] = _mm_add_epi16(sum[c], _mm_and_si128(joined[q], px[q][c]));
+    n = _mm_sub_epi16(n, joined[q]);
+  }
+  const __m128i two = _mm_set1_epi16(2), three = _mm_set1_epi16(3), four = _mm_set1_epi16(4);
+  const __m128i is3 = _mm_cmpeq_epi16(n, three), is4 = _mm_cmpeq_epi16(n, four);
+  // Half of n, rounded down: 1, 1 and 2.
+  const __m128i half = _mm_add_epi16(_mm_set1_epi16(1), _mm_and_si128(is4, _mm_set1_epi16(1)));
+  const __m128i merged = _mm_cmpgt_epi16(n, _mm_set1_epi16(1));
+  joined[0] = merged;
+  __m128i mean[3];
+  for (int c = 0; c < 3; ++c) {
+    const __m128i s2 = _mm_srli_epi16(sum[c], 1);
+    // sum div 3 for sums up to 1020: the product by 43691 shifted by 17.
+    const __m128i s3 = _mm_srli_epi16(_mm_mulhi_epu16(sum[c], _mm_set1_epi16(static_cast<int16_t>(43691))), 1);
+    const __m128i s4 = _mm_srli_epi16(sum[c], 2);
+    const __m128i qt = _mm_or_si128(_mm_or_si128(_mm_and_si128(is3, s3), _mm_and_si128(is4, s4)),
+                                    _mm_andnot_si128(_mm_or_si128(is3, is4), s2));
+    const __m128i times = _mm_mullo_epi16(qt, _mm_or_si128(_mm_or_si128(_mm_and_si128(is3, three), _mm_and_si128(is4, four)),
+                                                            _mm_andnot_si128(_mm_or_si128(is3, is4), two)));
+    const __m128i rem = _mm_sub_epi16(sum[c], times);
+    const __m128i v = _mm_sub_epi16(qt, _mm_cmpgt_epi16(rem, half));
+    mean[c] = _mm_min_epi16(v, _mm_set1_epi16(255));
+  }
+  // Each joined member takes the mean; a block of one keeps its pixels.
+  for (int q = 0; q < 4; ++q)
+    for (int c = 0; c < 3; ++c)
+      px[q][c] = _mm_or_si128(_mm_and_si128(joined[q], mean[c]), _mm_andnot_si128(joined[q], px[q][c]));
+  for (int c = 0; c < 3; ++c) {
+    up[c] = _mm_or_si128(px[0][c], _mm_slli_epi16(px[1][c], 8));
+    down[c] = _mm_or_si128(px[2][c], _mm_slli_epi16(px[3][c], 8));
+  }
+  PutTogether(sh, up, top);
+  PutTogether(sh, down, bottom);
+}
+
+const bool kMergeWide = CpuHasSsse3();
+#else
+constexpr bool kMergeWide = false;
+#endif
+
 // One row pair of a merge pass: the blocks of rows `top` and `bottom`.
 void MergeRowPair(uint8_t* top, uint8_t* bottom, int W, int Offset, int Allowance) {
-  for (int i = 0; i <= W / 2 - 2; ++i) {
+  int i = 0;
+#if QUILL_MERGE_WIDE
+  if (kMergeWide) {
+    static const MergeShuffles shuffles;
+    for (; i + 8 <= W / 2 - 1; i += 8) {
+      const size_t o = static_cast<size_t>(2 * i + Offset) * 3;
+      MergeEightBlocks(shuffles, top + o, bottom + o, Allowance);
+    }
+  }
+#endif
+  for (; i <= W / 2 - 2; ++i) {
     const size_t o = static_cast<size_t>(2 * i + Offset) * 3;
     uint8_t* px[4] = {top + o, top + o + 3, bottom + o, bottom + o + 3};  // A, B, C, D
     const uint8_t* a = px[0];

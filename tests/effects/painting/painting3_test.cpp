@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 #include "imaging/borders.h"
 #include "imaging/colour.h"
 #include "imaging/filters.h"
@@ -91,6 +95,64 @@ TEST_F(Painting3Test, MergeMeansRoundAboveHalf) {
       const int expected = c.reds[static_cast<size_t>(q)] == 200 ? 200 : c.mean;
       EXPECT_EQ(GetRValue(bmp.Pixel(x, y)), expected) << c.why << " pixel " << q;
     }
+  }
+}
+
+// A merge pass block by block, as its rule reads.
+void ReferenceMergePass(Bitmap& bmp, int offset, int allowance) {
+  for (int k = 0; k <= bmp.Height() / 2 - 2; ++k)
+    for (int i = 0; i <= bmp.Width() / 2 - 2; ++i) {
+      const int x = 2 * i + offset, y = 2 * k + offset;
+      const TColor px[4] = {bmp.Pixel(x, y), bmp.Pixel(x + 1, y), bmp.Pixel(x, y + 1), bmp.Pixel(x + 1, y + 1)};
+      const int r0 = GetRValue(px[0]), g0 = GetGValue(px[0]), b0 = GetBValue(px[0]);
+      const int limit = (r0 + g0 + b0) / 30 + allowance;
+      bool joins[4] = {true, false, false, false};
+      int n = 1, sr = r0, sg = g0, sb = b0;
+      for (int q = 1; q < 4; ++q) {
+        const int r = GetRValue(px[q]), g = GetGValue(px[q]), b = GetBValue(px[q]);
+        if (std::max({2 * std::abs(r - r0), std::abs(g - g0), std::abs(b - b0)}) >= limit) continue;
+        joins[q] = true;
+        ++n;
+        sr += r;
+        sg += g;
+        sb += b;
+      }
+      if (n < 2) continue;
+      auto mean = [n](int sum) { return std::min(255, sum / n + (sum % n > n / 2 ? 1 : 0)); };
+      for (int q = 0; q < 4; ++q)
+        if (joins[q]) bmp.SetPixel(x + q % 2, y + q / 2, RGB(mean(sr), mean(sg), mean(sb)));
+    }
+}
+
+// Long rows are merged eight blocks at a time where the processor allows:
+// the same pictures as the rule on rows of every length of a group of eight
+// blocks and its leftovers, with both offsets, dark and light picture parts
+// (whose limits differ), blocks of one to four members, and allowances from
+// the least to the most the sliders give.
+TEST_F(Painting3Test, MergePassesOfLongRowsFollowTheRule) {
+  uint32_t state = 12345;
+  auto next = [&state](int below) {
+    state = state * 134775813u + 1u;
+    return static_cast<int>((static_cast<uint64_t>(state) * static_cast<uint32_t>(below)) >> 32);
+  };
+  for (int w : {16, 17, 18, 19, 33, 35, 50, 101}) {
+    // Patches of a base colour with small steps, so that members join or not.
+    Bitmap pic(w, 23);
+    for (int y = 0; y < pic.Height(); ++y)
+      for (int x = 0; x < w; ++x) {
+        const int base = (x / 7 + y / 5) % 3 == 0 ? 8 : ((x / 7 + y / 5) % 3 == 1 ? 128 : 247);
+        auto channel = [&] { return std::clamp(base + next(25) - 12, 0, 255); };
+        const int r = channel(), g = channel(), b = channel();
+        pic.SetPixel(x, y, RGB(r, g, b));
+      }
+    for (int offset : {0, 1})
+      for (int allowance : {-25, 0, 3, 15, 60, 230}) {
+        Bitmap got = pic, want = pic;
+        MergeBlockPass(got, offset, allowance, false);
+        ReferenceMergePass(want, offset, allowance);
+        EXPECT_TRUE(SamePixels(got, want)) << w << " wide, offset " << offset << ", allowance " << allowance;
+        if (allowance > -25) EXPECT_FALSE(SamePixels(got, pic)) << w << " wide, offset " << offset << ", allowance " << allowance;
+      }
   }
 }
 
