@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "effects/painting/painting3.h"
@@ -65,6 +66,13 @@ bool StoppedLate() {
   if (!Form2.StopRequested) return false;
   ShowProgress(101, 100, kPasses, kPasses);
   return true;
+}
+
+// A 24-bit picture white, its rows on the pool.
+void FillWhite(Bitmap& Dst) {
+  ParallelFor(0, Dst.Height(), kRowsPerRange, [&](int first, int last) {
+    for (int y = first; y < last; ++y) std::memset(Dst.ScanLine(y), 255, static_cast<size_t>(Dst.Width()) * 3);
+  });
 }
 
 // Each pixel on its own, so the rows are shared out on the pool.
@@ -260,7 +268,7 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
   }
   Dst.SetPixelFormat(PixelFormat::pf24bit);
   Dst.SetSize(W, H);
-  Dst.Fill(clWhite);
+  FillWhite(Dst);
   if (Hidden()) ShowProgress(0, kGrowthSteps, 1, kPasses);
 
   // First pass: regions grown from the source in plain colours.
