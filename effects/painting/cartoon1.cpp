@@ -169,7 +169,7 @@ struct Frame {
       i += 3;
     });
   }
-  // Pixel (x, y) takes From's pixel From(x, y) of Bmp.
+  // Each frame pixel (x, y) takes the pixel of Bmp that From moves (x, y) to.
   template <typename From>
   void Take(const Bitmap& Bmp, From&& from) {
     px.clear();
