@@ -559,7 +559,9 @@ int RingTolerance(int T2, int k, uint32_t n, int Shift) {
 
 bool GrowRegions(const Bitmap& Src, Bitmap& Dst, Bitmap& Marker, const GrowthRules& rules) {
   if (static_cast<int64_t>(Src.Width()) * Src.Height() < kRegionMinPixels) return true;
-  EnsurePaperTextures();
+  // Plain patches read no texture: the textures are painted only for a
+  // growth that reads them.
+  if (rules.colouring == GrowthRules::Colouring::Textured) EnsurePaperTextures();
   Grower g(Src, Dst, Marker, rules);
   return g.Run();
 }

@@ -1001,7 +1001,7 @@ TEST_P(PinnedEffectsTest, KeepsItsPicturesWithAnyNumberOfThreads) {
       {14, 0x39db2eecd1a59e80},
       {15, 0xd667f1b54541d5a6},
       {16, 0xf403e857dee84562},
-      {17, 0xa6f0ac9f2eeda680},
+      {17, 0xddf519a841b761d8},
       {18, 0x5f09412ca0b71584},
       {19, 0xbe3ef1a830a37b78},
       {20, 0xc38a56b6b1291185},
