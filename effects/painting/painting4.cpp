@@ -618,6 +618,7 @@ class Painting4Run {
                     [&](int y0, int y1) { TakePainting(0, y0, w, y1); });
         ResizeBilinear(canvas_, dst_);
         errorsMeasured_ = false;
+        seenStale_ = true;
       }
     }
     return true;
@@ -645,6 +646,7 @@ class Painting4Run {
       trial_.SetSize(cw, ch);
     }
     errorsMeasured_ = false;
+    seenStale_ = true;
     SetSizes();
   }
 
@@ -683,6 +685,18 @@ class Painting4Run {
   // A candidate's gain and 1 + the pixels it covers.
   struct Outcome {
     int64_t Gain = 0, Covered = 1;
+  };
+  // The trial as a candidate's judging looks at it: where it may differ
+  // from the painting, and its pixels.
+  struct TrialView {
+    const uint64_t* Differ;
+    const uint8_t* Rows;  // see differRows_
+    const uint8_t* Pixels;
+    size_t Stride;
+    int Width;
+    const uint8_t* At(int x, int y) const {
+      return Pixels + static_cast<size_t>(y) * Stride + static_cast<size_t>(x) * 3;
+    }
   };
   // A candidate's pen pixels where the walk finds them in one cache line at
   // a place it knows: all of them when they are few (nearly always), else
@@ -766,6 +780,9 @@ class Painting4Run {
     if (!errorsMeasured_) MeasureErrors();
     const bool share = pixels >= kPixelsToShare;
     const int grain = share ? std::max(1, count / (4 * AttemptThreads())) : count;
+    // Whether the trial the judging saw is kept (see JudgeAndWalk): any other
+    // attempt changes the trial without it.
+    bool walkedBeside = false;
     if (paintEach) {
       JudgeByPainting(count, W, H);
     } else {
@@ -818,61 +835,27 @@ class Painting4Run {
         // than the walk.
         const bool drawAhead = nextInPass && Large();
         const uint32_t seedAfter = rt::RandomSeed;
-        // The stamp and the draw ahead come first, a range each.
-        const int asides = stamp + (drawAhead ? 1 : 0);
-        ParallelFor(-asides * grain, count, grain, [&](int first, int last) {
-          if (first < 0) {
-            if ((-first - 1) / grain < stamp) MakeStamp();
-            else DrawAhead(p, seedAfter * rt::kRandomMultiplier + 1u, count, ahead_);
-            return;
-          }
-          // Each thread works a candidate's pixels out in its own scratch,
-          // which stays in its caches from one candidate to the next; only
-          // those summed after the walk keep them.
-          static thread_local Judged scratch;
-          Judged& j = scratch;
-          for (int i = first; i < last; ++i) {
+        if (WalkBesideJudging()) {
+          JudgeAndWalk(count, grain, stamp, reached);
+          walkedBeside = true;
+        } else {
+          // The stamp and the draw ahead come first, a range each.
+          const int asides = stamp + (drawAhead ? 1 : 0);
+          const TrialView live = LiveTrial();
+          ParallelFor(-asides * grain, count, grain, [&](int first, int last) {
+            if (first < 0) {
+              if ((-first - 1) / grain < stamp) MakeStamp();
+              else DrawAhead(p, seedAfter * rt::kRandomMultiplier + 1u, count, ahead_);
+              return;
+            }
+            JudgeShared(first, last, count, reached, live);
+          }, AttemptThreads());
+          WalkTrial(count);
+          for (int i = 0; i < count; ++i) {
             const size_t at = static_cast<size_t>(sharedLastFirst ? count - 1 - i : i);
-            const Candidate& c = cands_[at];
-            const bool painting = PaintingMayHold(c), trial = TrialMayHold(c);
-            const int64_t bound = ErrorBound(c);
-            j.Corners = AngledRectCorners(c.X, c.Y, c.Width, c.Height, c.Angle);
-            if (bound < reached.load(std::memory_order_relaxed) && !painting && !trial &&
-                !(notes_[at] & kRepeated) && !MayLeavePens(c, PolygonCoverage::AreaOf(j.Corners, c.Box, W, H))) {
-              // Its pixels are not needed: nothing to mark or leave on the
-              // trial, and not the winner.
-              penSlots_[at].Count = 0;
-              found_[at] = 0;
-              outcomes_[at] = Outcome{0, 1};
-              continue;
-            }
-            Cover(j, c, W, H, true);
-            HoldPens(j, penSlots_[at]);
-            if (j.Pens.size() > PenSlot::kHeld) judged_[at].Pens = j.Pens;
-            const bool mayHold = MayHoldColour(c, j, painting, trial);
-            // The trial will hold the colour of the pens: noted now, while the
-            // colour's bits are at hand. The tiles only ever say "may", so a
-            // candidate judged after this that takes the bits for its own is
-            // only looked at more closely.
-            if (!j.Pens.empty()) NoteColour(trialTiles_, c.Color, j.Covers.area);
-            found_[at] = static_cast<uint8_t>((mayHold ? kMayHold : 0) | (j.Pens.empty() ? 0 : kPens) |
-                                              (painting ? kPaintingMayHold : 0) | (trial ? kTrialMayHold : 0));
-            if (!mayHold && !(notes_[at] & kRepeated)) {
-              SumBeside(c, j, bound, reached, outcomes_[at]);
-            } else {
-              // Looked at on the trial for its colour, and summed, after the
-              // walk: its pixels as a mask.
-              PolygonCoverage& kept = judged_[at].Covers;
-              kept = j.Covers;
-              if (kept.runsOnly) kept.MaskFromRuns();
-            }
+            if ((found_[at] & kMayHold) || (notes_[at] & kRepeated))
+              SumBeside(cands_[at], judged_[at], ErrorBound(cands_[at]), reached, outcomes_[at]);
           }
-        }, AttemptThreads());
-        WalkTrial(count);
-        for (int i = 0; i < count; ++i) {
-          const size_t at = static_cast<size_t>(sharedLastFirst ? count - 1 - i : i);
-          if ((found_[at] & kMayHold) || (notes_[at] & kRepeated))
-            SumBeside(cands_[at], judged_[at], ErrorBound(cands_[at]), reached, outcomes_[at]);
         }
       }
       // Painting the candidates one after another would leave the trial's
@@ -882,6 +865,7 @@ class Painting4Run {
       CanvasState& pens = trial_.CanvasSettings();
       pens.Pen.Color = pens.Brush.Color = cands_[static_cast<size_t>(count - 1)].Color;
     }
+    if (!walkedBeside) seenStale_ = true;
     bool kept = false;
     int64_t best = 0;
     Candidate winner;
@@ -895,6 +879,176 @@ class Painting4Run {
     }
     if (kept) Commit(winner);
     return true;
+  }
+
+  // The candidates [first, last) of a shared-out attempt judged (those from
+  // the last when the sums are taken last first), the trial looked at as
+  // `seen` shows it: as it was when the attempt's judging began.
+  void JudgeShared(int first, int last, int count, std::atomic<int64_t>& reached, const TrialView& seen) {
+    const int W = dst_.Width(), H = dst_.Height();
+    // Each thread works a candidate's pixels out in its own scratch, which
+    // stays in its caches from one candidate to the next; only those summed
+    // after the walk keep them.
+    static thread_local Judged scratch;
+    Judged& j = scratch;
+    for (int i = first; i < last; ++i) {
+      const size_t at = static_cast<size_t>(sharedLastFirst ? count - 1 - i : i);
+      const Candidate& c = cands_[at];
+      const bool painting = PaintingMayHold(c), trial = TrialMayHold(c);
+      const int64_t bound = ErrorBound(c);
+      j.Corners = AngledRectCorners(c.X, c.Y, c.Width, c.Height, c.Angle);
+      if (bound < reached.load(std::memory_order_relaxed) && !painting && !trial && !(notes_[at] & kRepeated) &&
+          !MayLeavePens(c, PolygonCoverage::AreaOf(j.Corners, c.Box, W, H))) {
+        // Its pixels are not needed: nothing to mark or leave on the trial,
+        // and not the winner.
+        penSlots_[at].Count = 0;
+        found_[at] = 0;
+        outcomes_[at] = Outcome{0, 1};
+        continue;
+      }
+      Cover(j, c, W, H, true);
+      HoldPens(j, penSlots_[at]);
+      if (j.Pens.size() > PenSlot::kHeld) judged_[at].Pens = j.Pens;
+      const bool mayHold = MayHoldColour(c, j, painting, trial, seen);
+      // The trial will hold the colour of the pens: noted now, while the
+      // colour's bits are at hand. The tiles only ever say "may", so a
+      // candidate judged after this that takes the bits for its own is only
+      // looked at more closely.
+      if (!j.Pens.empty()) NoteColour(trialTiles_, c.Color, j.Covers.area);
+      found_[at] = static_cast<uint8_t>((mayHold ? kMayHold : 0) | (j.Pens.empty() ? 0 : kPens) |
+                                        (painting ? kPaintingMayHold : 0) | (trial ? kTrialMayHold : 0));
+      if (!mayHold && !(notes_[at] & kRepeated)) {
+        SumBeside(c, j, bound, reached, outcomes_[at]);
+      } else {
+        // Looked at on the trial for its colour, and summed, after the walk:
+        // its pixels as a mask.
+        PolygonCoverage& kept = judged_[at].Covers;
+        kept = j.Covers;
+        if (kept.runsOnly) kept.MaskFromRuns();
+      }
+    }
+  }
+
+  // Whether a shared-out attempt's trial is walked while its candidates are
+  // judged (see JudgeAndWalk): on pictures below the large ones' size,
+  // where the walk would otherwise run alone on the calling thread after
+  // the judging, with the pool's helpers looking for work through it.
+  bool WalkBesideJudging() const {
+    return ThreadCount() > 1 && !Large() && trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3;
+  }
+
+  // The judging and the walk of a shared-out attempt as one job: the
+  // candidates are judged in blocks of `grain`, taken in order, and a thread
+  // that has judged a block walks the trial on through the candidates whose
+  // blocks are judged, in order, unless another thread is walking, summing
+  // each that is summed after its step. The walk thus goes on beside the
+  // judging, a piece at a time on whichever thread, instead of after it on
+  // the calling thread alone. The judging reads the trial through the copy
+  // made at the job's start (the walk changes the trial itself), so it sees
+  // what it would see after the whole judging, before the walk.
+  void JudgeAndWalk(int count, int grain, int stamp, std::atomic<int64_t>& reached) {
+    CopySeenTrial();
+    const int blocks = (count + grain - 1) / grain;
+    blockJudged_.assign(static_cast<size_t>(blocks), 0);
+    std::atomic<int> next{0};
+    std::atomic<bool> walking{false}, failed{false};
+    std::atomic<int> walked{0};  // the candidates walked, by the thread that holds `walking`
+    const TrialView seen = SeenTrial();
+    const int H = dst_.Height();
+    // Whether the block that judges candidate i is judged.
+    const auto judged = [&](int i) {
+      const size_t b = static_cast<size_t>((sharedLastFirst ? count - 1 - i : i) / grain);
+      return __atomic_load_n(&blockJudged_[b], __ATOMIC_SEQ_CST) != 0;
+    };
+    // Walks on as far as the candidates are judged, unless another thread
+    // walks: that one looks again once it lets the walk go, so a block
+    // judged meanwhile is walked all the same.
+    const auto walkOn = [&] {
+      while (walked.load(std::memory_order_relaxed) < count && !failed.load() && !walking.exchange(true)) {
+        int i = walked.load(std::memory_order_relaxed);
+        for (; i < count && judged(i); ++i) {
+          const size_t at = static_cast<size_t>(i);
+          NoteWalk(at);
+          WalkStep(at, 0, H);
+          if (found_[at] & kPens) NotePensForSeenTrial(at);
+          if ((found_[at] & kMayHold) || (notes_[at] & kRepeated))
+            SumBeside(cands_[at], judged_[at], ErrorBound(cands_[at]), reached, outcomes_[at]);
+        }
+        walked.store(i, std::memory_order_relaxed);
+        walking.store(false);
+        if (i >= count || !judged(i)) return;
+      }
+    };
+    penColours_.Clear(count);
+    seenPens_.clear();
+    ParallelFor(-stamp, AttemptThreads(), 1, [&](int worker, int) {
+      if (worker < 0) {
+        MakeStamp();
+        return;
+      }
+      for (;;) {
+        const int b = next.fetch_add(1, std::memory_order_relaxed);
+        if (b >= blocks) return;
+        try {
+          JudgeShared(b * grain, std::min(count, (b + 1) * grain), count, reached, seen);
+        } catch (...) {
+          // The walk stops instead of waiting for what this block finds.
+          failed.store(true);
+          throw;
+        }
+        __atomic_store_n(&blockJudged_[static_cast<size_t>(b)], uint8_t{1}, __ATOMIC_SEQ_CST);
+        walkOn();
+      }
+    });
+    // The pens the walk left on the trial, onto the copy, in their order.
+    for (const auto& [at, colour] : seenPens_) {
+      uint8_t* t = &seenPixels_[at];
+      t[0] = GetBValue(colour);
+      t[1] = GetGValue(colour);
+      t[2] = GetRValue(colour);
+    }
+  }
+
+  // The copy of the trial that a JudgeAndWalk's judging reads: the marks of
+  // where it differs copied whole (they are small below the large pictures'
+  // size), its pixels only where they changed since the last copy, unless
+  // something else changed the trial since (seenStale_). Pixels are copied
+  // as far as the judging reads them: the analysis picture's rows, and
+  // their pixels to its width and the sixteen the wide loops may read past
+  // it.
+  size_t SeenRowBytes() const {
+    return std::min(trial_.Stride(), static_cast<size_t>(dst_.Width() + 16) * 3);
+  }
+  void CopySeenTrial() {
+    seenDiffer_ = differ_;
+    seenDifferRows_ = differRows_;
+    if (!seenStale_) return;
+    const int H = std::min(dst_.Height(), trial_.Height());
+    seenPixels_.resize(trial_.Stride() * static_cast<size_t>(H) + 32);
+    const size_t bytes = SeenRowBytes();
+    for (int y = 0; y < H; ++y)
+      std::memcpy(&seenPixels_[static_cast<size_t>(y) * trial_.Stride()], trial_.ScanLine(y), bytes);
+    seenStale_ = false;
+  }
+  // The pens candidate `at` left on the trial, noted for the copy: its
+  // judging may still be read by other threads while the walk goes on.
+  void NotePensForSeenTrial(size_t at) {
+    const PenSlot& slot = penSlots_[at];
+    const TPoint* pens = slot.Pixels(judged_[at].Pens);
+    for (int k = 0; k < slot.Count; ++k)
+      seenPens_.emplace_back(static_cast<size_t>(pens[k].Y) * trial_.Stride() + static_cast<size_t>(pens[k].X) * 3,
+                             cands_[at].Color);
+  }
+  // The trial's pixels in r onto the copy, where it is kept.
+  void OntoSeenTrial(const TRect& r) {
+    if (seenStale_) return;
+    const int y0 = std::max(r.Top, 0), y1 = std::min({r.Bottom, dst_.Height(), trial_.Height()});
+    const size_t rowBytes = SeenRowBytes();
+    const size_t x0 = static_cast<size_t>(std::max(r.Left, 0)) * 3;
+    const size_t x1 = std::min(static_cast<size_t>(std::max(r.Right, 0)) * 3, rowBytes);
+    if (x0 >= x1) return;
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(&seenPixels_[static_cast<size_t>(y) * trial_.Stride() + x0], trial_.ScanLine(y) + x0, x1 - x0);
   }
 
   // Whether the analysis pictures are large enough to walk the trial in
@@ -918,28 +1072,9 @@ class Painting4Run {
     // as its judging found it, and the colours of the pens of those before
     // it.
     penColours_.Clear(count);
-    for (int i = 0; i < count; ++i) {
-      const size_t at = static_cast<size_t>(i);
-      const Candidate& c = cands_[at];
-      const uint8_t found = found_[at];
-      uint8_t& note = notes_[at];
-      const bool penned = (note & kRepeated) && penColours_.Holds(c.Color);
-      const bool whole = (found & kPaintingMayHold) != 0;
-      const bool trial = (found & kTrialMayHold) || penned;
-      const bool mark =
-          ((found & kMayHold) || penned) && c.Left <= c.Right && c.Top <= c.Bottom && (whole || trial);
-      note = static_cast<uint8_t>((note & kRepeated) | (mark ? kMark : 0) | (whole ? kMarkWhole : 0));
-      if ((found & kPens) && !penned) penColours_.Add(c.Color);
-    }
+    for (int i = 0; i < count; ++i) NoteWalk(static_cast<size_t>(i));
     const int H = dst_.Height();
-    // A candidate's steps on the rows [y0, y1).
-    const auto walk = [&](size_t at, int y0, int y1) {
-      const Candidate& c = cands_[at];
-      const uint8_t note = notes_[at];
-      if (note & kMark) MarkHeldRows(c, judged_[at], (note & kMarkWhole) != 0, y0, y1);
-      RestoreTrial(c, y0, y1);
-      if (found_[at] & kPens) LeavePens(c, penSlots_[at], judged_[at].Pens, y0, y1);
-    };
+    const auto walk = [&](size_t at, int y0, int y1) { WalkStep(at, y0, y1); };
     if (!(trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3 && Large())) {
       for (int i = 0; i < count; ++i) walk(static_cast<size_t>(i), 0, H);
       return;
@@ -993,6 +1128,29 @@ class Painting4Run {
         }
       }
     }, AttemptThreads());
+  }
+
+  // How a candidate looks at the trial in the walk, noted in order (its
+  // judging found it; the pens of those before it may leave its colour).
+  void NoteWalk(size_t at) {
+    const Candidate& c = cands_[at];
+    const uint8_t found = found_[at];
+    uint8_t& note = notes_[at];
+    const bool penned = (note & kRepeated) && penColours_.Holds(c.Color);
+    const bool whole = (found & kPaintingMayHold) != 0;
+    const bool trial = (found & kTrialMayHold) || penned;
+    const bool mark = ((found & kMayHold) || penned) && c.Left <= c.Right && c.Top <= c.Bottom && (whole || trial);
+    note = static_cast<uint8_t>((note & kRepeated) | (mark ? kMark : 0) | (whole ? kMarkWhole : 0));
+    if ((found & kPens) && !penned) penColours_.Add(c.Color);
+  }
+
+  // A candidate's steps of the walk on the rows [y0, y1).
+  void WalkStep(size_t at, int y0, int y1) {
+    const Candidate& c = cands_[at];
+    const uint8_t note = notes_[at];
+    if (note & kMark) MarkHeldRows(c, judged_[at], (note & kMarkWhole) != 0, y0, y1);
+    RestoreTrial(c, y0, y1);
+    if (found_[at] & kPens) LeavePens(c, penSlots_[at], judged_[at].Pens, y0, y1);
   }
 
   // What a pass's candidates are drawn with.
@@ -1204,7 +1362,7 @@ class Painting4Run {
   // are the pens', the stamps' and those of the painting before a stroke
   // changed it, whose colours the painting's tiles still hold: where the
   // painting may hold the colour they are looked at too.
-  bool MayHoldColour(const Candidate& c, const Judged& j, bool painting, bool trial) const {
+  bool MayHoldColour(const Candidate& c, const Judged& j, bool painting, bool trial, const TrialView& seen) const {
     if (c.Left > c.Right || c.Top > c.Bottom || (!painting && !trial)) return false;
     const int cr = GetRValue(c.Color), cg = GetGValue(c.Color), cb = GetBValue(c.Color);
     const PolygonCoverage& cover = j.Covers;
@@ -1226,8 +1384,9 @@ class Painting4Run {
         return true;
       }
     }
-    return ForDiffering(c.Left, c.Right + 1, c.Top, c.Bottom + 1, [&](int y, int a, int b, size_t w) {
-      uint64_t held = differ_[w] >> (a & 63) & HeldBits(TrialAt(a, y), b - a, trial_.Width() - a, cb, cg, cr);
+    return ForDiffering(seen.Differ, seen.Rows, c.Left, c.Right + 1, c.Top, c.Bottom + 1,
+                        [&](int y, int a, int b, size_t w) {
+      uint64_t held = seen.Differ[w] >> (a & 63) & HeldBits(seen.At(a, y), b - a, seen.Width - a, cb, cg, cr);
       for (; held != 0; held &= held - 1) {
         const int x = a + __builtin_ctzll(held);
         if (cover.runsOnly) {
@@ -1244,6 +1403,13 @@ class Painting4Run {
 
   const uint8_t* PaintingAt(int x, int y) const { return dst_.ScanLine(y) + static_cast<size_t>(x) * 3; }
   const uint8_t* TrialAt(int x, int y) const { return trial_.ScanLine(y) + static_cast<size_t>(x) * 3; }
+
+  TrialView LiveTrial() const {
+    return TrialView{differ_.data(), differRows_.data(), trial_.ScanLine(0), trial_.Stride(), trial_.Width()};
+  }
+  TrialView SeenTrial() const {
+    return TrialView{seenDiffer_.data(), seenDifferRows_.data(), seenPixels_.data(), trial_.Stride(), trial_.Width()};
+  }
 
   // E0 - E1 over the pixels the candidate covers inside its box, and 1 +
   // their count: the count and E0 first, then E1 row by row, stopped as
@@ -1493,19 +1659,26 @@ class Painting4Run {
   // a band reads no mark another band may be writing at the same time.
   template <typename F>
   bool ForDiffering(int x0, int x1, int y0, int y1, const F& f) const {
+    return ForDiffering(differ_.data(), differRows_.data(), x0, x1, y0, y1, f);
+  }
+  // The same over the marks `differ` and `differRows` (those of the live
+  // trial or of the copy that an attempt's judging reads).
+  template <typename F>
+  bool ForDiffering(const uint64_t* differ, const uint8_t* differRows, int x0, int x1, int y0, int y1,
+                    const F& f) const {
     if (x0 >= x1 || y0 >= y1) return false;
     for (int block = x0 >> 6; block <= (x1 - 1) >> 6; ++block) {
       const int base = block * 64;
       const uint64_t columns = BitsOf(std::max(x0, base) - base, std::min(x1, base + 64) - base);
       const size_t first = DifferWord(base, 0);
       for (int top = y0 & ~15; top < y1; top += 16) {
-        unsigned rows = MarkedRows16(&differRows_[first + static_cast<size_t>(top)]);
+        unsigned rows = MarkedRows16(&differRows[first + static_cast<size_t>(top)]);
         if (top < y0) rows &= ~0u << (y0 - top);
         if (y1 - top < 16) rows &= (1u << (y1 - top)) - 1;
         for (; rows != 0; rows &= rows - 1) {
           const int y = top + __builtin_ctz(rows);
           const size_t w = first + static_cast<size_t>(y);
-          const uint64_t bits = differ_[w] & columns;
+          const uint64_t bits = differ[w] & columns;
           if (bits != 0 && f(y, base + __builtin_ctzll(bits), base + 64 - __builtin_clzll(bits), w)) return true;
         }
       }
@@ -1672,6 +1845,8 @@ class Painting4Run {
       MayDiffer(l - m, t - m, r + m + 1, b + m + 1);
       MayDiffer(copied.Left, copied.Top, copied.Right, copied.Bottom);
     }
+    OntoSeenTrial(changed_);
+    OntoSeenTrial(copied);
     if (records_.size() % kRecordChunk == 0) records_.reserve(records_.size() + kRecordChunk);
     TAngledRect rec;
     rec.X = c.X;
@@ -1821,6 +1996,14 @@ class Painting4Run {
   // that bands of rows walked side by side never share one).
   std::vector<uint8_t> differRows_;
   TileColours paintTiles_, trialTiles_;  // see NoteColours
+  // The copy of the trial a JudgeAndWalk's judging reads (see CopySeenTrial):
+  // where it differs, and its pixels, row after row as the trial's.
+  std::vector<uint64_t> seenDiffer_;
+  std::vector<uint8_t> seenDifferRows_;
+  std::vector<uint8_t> seenPixels_;
+  bool seenStale_ = true;
+  std::vector<std::pair<size_t, TColor>> seenPens_;  // the walk's pens, for the copy
+  std::vector<uint8_t> blockJudged_;  // a JudgeAndWalk's blocks judged so far
   Bitmap trial_;
   Bitmap canvas_;
   std::vector<TAngledRect> records_;
