@@ -1572,7 +1572,12 @@ class Painting4Run {
     // Bands of whole tiles, so that no two note colours in one tile.
     constexpr int kTile = 1 << TileColours::kTileShift;
     const int tiles = (H + kTile - 1) / kTile;
-    ParallelFor(0, tiles, std::max(1, (1 << 16) / std::max(W * kTile, 1)), [&](int t0, int t1) {
+    // Some 2^16 pixels a range, but at least a range a thread: the preview's
+    // pictures are a few such ranges in all, and measured on one thread they
+    // took a tenth of a millisecond at every change of the painting.
+    const int perThread = (tiles + AttemptThreads() - 1) / AttemptThreads();
+    const int grain = std::max(1, std::min((1 << 16) / std::max(W * kTile, 1), perThread));
+    ParallelFor(0, tiles, grain, [&](int t0, int t1) {
       const int y0 = t0 * kTile, y1 = std::min(H, t1 * kTile);
       MeasureErrors(0, y0, W, y1);
       NoteColours(paintTiles_, dst_, Rect(0, y0, W, y1));
