@@ -664,6 +664,52 @@ TEST_F(Painting4Test, TiedCandidatesKeepTheFirstOfTheBestAsPaintingEachCandidate
   SetPainting4SharedSumsLastFirst(false);
 }
 
+// Below the large pictures' size, with several threads, a shared-out
+// attempt's trial is walked while its candidates are judged, and the
+// judging reads a copy of the trial kept as the attempt before left it.
+// Stripes of two colours painted over a drawing of a third give strokes
+// whose pen pixels, left beside their boxes, hold the colour of a later
+// attempt's candidates there: a copy that missed them kept other strokes
+// (the first row). With three and eight threads the pictures and strokes
+// are those of painting each candidate on one thread, over the drawing and
+// on a white page, from the first divisor and from a larger one.
+TEST_F(Painting4Test, WalkingBesideTheJudgingSeesThePensOfTheAttemptBefore) {
+  const Bitmap drawing = FlatPicture(160, 120, RGB(240, 230, 90));
+  struct Case {
+    int band, s0, s1, s2, divisor;
+    bool erase;
+  };
+  const Case cases[] = {
+      {17, 20, 80, 25, 1, false},
+      {9, 0, 6, 8, 1, false},
+      {31, 2, 12, 4, 2, true},
+  };
+  for (const Case& c : cases) {
+    const Bitmap source = PictureOf(160, 120, [&](int x, int y) {
+      return ((x + y / 3) / c.band) % 2 ? RGB(200, 40, 40) : RGB(30, 30, 160);
+    });
+    auto run = [&](int threads, bool paintEach) {
+      ThreadCountGuard guard(threads);
+      SetPainting4JudgeByPainting(paintEach);
+      SetSliders(c.s0, c.s1, c.s2, 0, 30);
+      SetRunMode(RunMode::FullSize);
+      rt::Form1.EraseBackground = c.erase;
+      rt::Form1.Image1 = source;
+      rt::Form1.Image2 = drawing;
+      rt::RecordedStrokes.clear();
+      Bitmap src(source.Width() / c.divisor, source.Height() / c.divisor);
+      ResizeBilinear(source, src);
+      Bitmap dst = src;
+      ApplyPainting4(src, dst, c.s0, c.s1, c.s2, 0, 30, c.divisor, false);
+      SetPainting4JudgeByPainting(false);
+      return HashText(rt::Form1.Image2) + " " + std::to_string(rt::RandomSeed) + "\n" + StrokesText();
+    };
+    const std::string painted = run(1, true);
+    for (int threads : {3, 8})
+      EXPECT_EQ(run(threads, false), painted) << "stripes of " << c.band << ", " << threads << " threads";
+  }
+}
+
 TEST_F(Painting4Test, TinyPicturesRunToAFinishedPicture) {
   for (RunMode mode : {RunMode::FullSize, RunMode::Preview, RunMode::Retouch}) {
     for (int w : {1, 2, 3, 5}) {
