@@ -657,8 +657,9 @@ class Painting4Run {
 
   // ---- C. One stroke attempt; false on a stop ----
 
-  // An attempt's candidates are drawn, walked and picked from on the
-  // calling thread and judged side by side: what each side writes of a
+  // An attempt's candidates are drawn and picked from on the calling thread
+  // and judged side by side (the trial walked on the calling thread after
+  // the judging, or beside it; see JudgeAndWalk): what each side writes of a
   // candidate lies apart from what the other writes, in arrays of their
   // own, so that the calling thread reads what it wrote itself from its own
   // caches and the little it needs of the judging in a few cache lines.
