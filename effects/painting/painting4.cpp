@@ -982,6 +982,8 @@ class Painting4Run {
     };
     penColours_.Clear(count);
     seenPens_.clear();
+    // As the other jobs of an attempt, at most AttemptThreads threads, the
+    // helpers beyond them asleep after it.
     ParallelFor(-stamp, AttemptThreads(), 1, [&](int worker, int) {
       if (worker < 0) {
         MakeStamp();
@@ -1000,7 +1002,7 @@ class Painting4Run {
         __atomic_store_n(&blockJudged_[static_cast<size_t>(b)], uint8_t{1}, __ATOMIC_SEQ_CST);
         walkOn();
       }
-    });
+    }, AttemptThreads());
     // The pens the walk left on the trial, onto the copy, in their order.
     for (const auto& [at, colour] : seenPens_) {
       uint8_t* t = &seenPixels_[at];
