@@ -1853,6 +1853,15 @@ class Painting4Run {
       MayDiffer(l - m, t - m, r + m + 1, b + m + 1);
       MayDiffer(copied.Left, copied.Top, copied.Right, copied.Bottom);
     }
+    // The copy the next attempts' judging reads takes both rectangles the
+    // commit wrote onto the trial, now marked as its own pixels: the
+    // painting's pixels from before the stroke, and the stroke canvas (with
+    // the stamps of earlier strokes, beyond the box above divisor 1). Both
+    // may hold the colour of a later candidate whose box's painting no
+    // longer does; a copy without them tells the judging that candidate's
+    // box does not hold its colour, and its sum leaves out the pixels that
+    // painting it would count. Such a candidate is seldom a contender for
+    // the best gain, which is why the pictures so rarely show the difference.
     OntoSeenTrial(changed_);
     OntoSeenTrial(copied);
     if (records_.size() % kRecordChunk == 0) records_.reserve(records_.size() + kRecordChunk);
