@@ -136,8 +136,10 @@ int RunWindowApplyingAsJudged(int Window, const std::function<bool(int)>& Draw,
       }
       for (int k = r * grain; k < std::min(drawn, (r + 1) * grain); ++k) judge(k);
       // The calling thread applies once its first range is judged, taking
-      // the judgements no other thread has begun as it comes to them.
-      if (!applying && std::this_thread::get_id() == caller) applyAll();
+      // the judgements no other thread has begun as it comes to them. Only
+      // that thread reads or writes applying: the pool's threads are told
+      // apart first.
+      if (std::this_thread::get_id() == caller && !applying) applyAll();
     }
   });
   // Every range was taken by the pool's threads.
