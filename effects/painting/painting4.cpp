@@ -854,8 +854,7 @@ class Painting4Run {
           WalkTrial(count);
           for (int i = 0; i < count; ++i) {
             const size_t at = static_cast<size_t>(sharedLastFirst ? count - 1 - i : i);
-            if ((found_[at] & kMayHold) || (notes_[at] & kRepeated))
-              SumBeside(cands_[at], judged_[at], ErrorBound(cands_[at]), reached, outcomes_[at]);
+            SumAfterWalk(at, reached);
           }
         }
       }
@@ -938,6 +937,13 @@ class Painting4Run {
     return ThreadCount() > 1 && !Large() && trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3;
   }
 
+  // A candidate whose sums wait for the walk (it may hold its colour, or
+  // its judging was repeated), summed once the walk has reached it.
+  void SumAfterWalk(size_t at, std::atomic<int64_t>& reached) {
+    if ((found_[at] & kMayHold) || (notes_[at] & kRepeated))
+      SumBeside(cands_[at], judged_[at], ErrorBound(cands_[at]), reached, outcomes_[at]);
+  }
+
   // The judging and the walk of a shared-out attempt as one job: the
   // candidates are judged in blocks of `grain`, taken in order, and a thread
   // that has judged a block walks the trial on through the candidates whose
@@ -972,8 +978,7 @@ class Painting4Run {
           NoteWalk(at);
           WalkStep(at, 0, H);
           if (found_[at] & kPens) NotePensForSeenTrial(at);
-          if ((found_[at] & kMayHold) || (notes_[at] & kRepeated))
-            SumBeside(cands_[at], judged_[at], ErrorBound(cands_[at]), reached, outcomes_[at]);
+          SumAfterWalk(at, reached);
         }
         walked.store(i, std::memory_order_relaxed);
         walking.store(false);
@@ -1077,9 +1082,8 @@ class Painting4Run {
     penColours_.Clear(count);
     for (int i = 0; i < count; ++i) NoteWalk(static_cast<size_t>(i));
     const int H = dst_.Height();
-    const auto walk = [&](size_t at, int y0, int y1) { WalkStep(at, y0, y1); };
     if (!(trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3 && Large())) {
-      for (int i = 0; i < count; ++i) walk(static_cast<size_t>(i), 0, H);
+      for (int i = 0; i < count; ++i) WalkStep(static_cast<size_t>(i), 0, H);
       return;
     }
     // Bands of 64 rows or a multiple, so that two bands share no line of
@@ -1127,7 +1131,7 @@ class Painting4Run {
             const size_t ahead = static_cast<size_t>(bandCands_[static_cast<size_t>(k + kPensAhead)]);
             if (found_[ahead] & kPens) __builtin_prefetch(&penSlots_[ahead]);
           }
-          walk(static_cast<size_t>(bandCands_[static_cast<size_t>(k)]), y0, y1);
+          WalkStep(static_cast<size_t>(bandCands_[static_cast<size_t>(k)]), y0, y1);
         }
       }
     }, AttemptThreads());

@@ -672,7 +672,8 @@ TEST_F(Painting4Test, TiedCandidatesKeepTheFirstOfTheBestAsPaintingEachCandidate
 // attempt's candidates there: a copy that missed them kept other strokes
 // (the first row). With three and eight threads the pictures and strokes
 // are those of painting each candidate on one thread, over the drawing and
-// on a white page, from the first divisor and from a larger one.
+// on a white page, from the first divisor and from a larger one (the first
+// three rows judge their attempts shared out, the trial walked beside).
 TEST_F(Painting4Test, WalkingBesideTheJudgingSeesThePensOfTheAttemptBefore) {
   const Bitmap drawing = FlatPicture(160, 120, RGB(240, 230, 90));
   struct Case {
@@ -681,6 +682,9 @@ TEST_F(Painting4Test, WalkingBesideTheJudgingSeesThePensOfTheAttemptBefore) {
   };
   const Case cases[] = {
       {17, 20, 80, 25, 1, false},
+      {9, 10, 60, 25, 1, false},
+      {31, 20, 80, 25, 2, true},
+      // Strokes too small to be judged shared out: one at a time.
       {9, 0, 6, 8, 1, false},
       {31, 2, 12, 4, 2, true},
   };
