@@ -11,6 +11,7 @@
 #endif
 
 #include "imaging/canvas.h"
+#include "imaging/parallel.h"
 
 namespace quill {
 
@@ -20,6 +21,10 @@ const char* const kNotEnoughMemoryMsg =
 OutOfMemoryError::OutOfMemoryError() : std::runtime_error(kNotEnoughMemoryMsg) {}
 
 namespace {
+// Pictures filled with one byte from this size have their rows filled on
+// the pool, so many rows a range.
+constexpr int64_t kPooledFillBytes = int64_t{8} << 20;
+constexpr int kFillRowsPerRange = 64;
 // 400 megapixels: 1.2 GB for a 24-bit picture, far beyond any photograph,
 // well inside this program's working set for one source and its drawing.
 int64_t g_pixel_budget = 400LL * 1000 * 1000;
@@ -210,6 +215,21 @@ void Bitmap::Fill(TColor color) {
   const uint8_t b = static_cast<uint8_t>(GetBValue(color)), g = static_cast<uint8_t>(GetGValue(color)),
                 r = static_cast<uint8_t>(GetRValue(color));
   const int bpp = BytesPerPixel();
+  // A grey (white, mostly: every effect's page) is one byte throughout, so
+  // whole rows are set at once, and a photograph's tens of megabytes of
+  // them side by side on the pool.
+  if (b == g && g == r && (bpp == 3 || b == 255)) {
+    const size_t rowBytes = static_cast<size_t>(width_) * bpp;
+    if (rowBytes == 0) return;  // rows of no pixels have no bytes to set
+    const auto fill = [&](int first, int last) {
+      for (int y = first; y < last; ++y) std::memset(ScanLine(y), b, rowBytes);
+    };
+    if (static_cast<int64_t>(height_) * static_cast<int64_t>(rowBytes) >= kPooledFillBytes)
+      ParallelFor(0, height_, kFillRowsPerRange, fill);
+    else
+      fill(0, height_);
+    return;
+  }
   for (int y = 0; y < height_; ++y) {
     uint8_t* p = ScanLine(y);
     for (int x = 0; x < width_; ++x, p += bpp) {

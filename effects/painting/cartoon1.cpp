@@ -68,13 +68,6 @@ bool StoppedLate() {
   return true;
 }
 
-// A 24-bit picture white, its rows on the pool.
-void FillWhite(Bitmap& Dst) {
-  ParallelFor(0, Dst.Height(), kRowsPerRange, [&](int first, int last) {
-    for (int y = first; y < last; ++y) std::memset(Dst.ScanLine(y), 255, static_cast<size_t>(Dst.Width()) * 3);
-  });
-}
-
 // Each pixel on its own, so the rows are shared out on the pool.
 void Posterize(Bitmap& Dst) {
   ParallelFor(0, Dst.Height(), kRowsPerRange, [&](int first, int last) {
@@ -268,7 +261,7 @@ void ApplyCartoonify(const Bitmap& Src, Bitmap& Dst) {
   }
   Dst.SetPixelFormat(PixelFormat::pf24bit);
   Dst.SetSize(W, H);
-  FillWhite(Dst);
+  Dst.Fill(clWhite);
   if (Hidden()) ShowProgress(0, kGrowthSteps, 1, kPasses);
 
   // First pass: regions grown from the source in plain colours.

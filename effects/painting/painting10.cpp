@@ -1142,13 +1142,7 @@ void RunPainting10(Bitmap& Src, Bitmap& Dst, int P0, int P1, int P2, int P3, int
   RandomSeed = kPainting10Seed;
   Dst.SetPixelFormat(PixelFormat::pf24bit);
   Dst.SetSize(Src.Width(), Src.Height());
-  // Every byte of a white 24-bit pixel is 255: whole rows at once, side by side.
-  const size_t rowBytes = static_cast<size_t>(Dst.Width()) * 3;
-  if (rowBytes > 0) {
-    ParallelFor(0, Dst.Height(), kRowsPerRange, [&](int first, int last) {
-      for (int y = first; y < last; ++y) std::memset(Dst.ScanLine(y), 255, rowBytes);
-    });
-  }
+  Dst.Fill(clWhite);
   if (Form4.Visible) ClearPreviewToWhite();
   // The source's saturation and the brush's opacity from the sliders.
   ShowProgress(0, 100, 1, 1);

@@ -357,9 +357,9 @@ TEST_F(FilterTest, LocalContrastInThePreviewStopsOnlyInTheSecondPass) {
 
 // The tile rows of a pass are worked on the pool in bands, their pumps made
 // first: with one, three and eight threads the same picture, follower,
-// progress and pumps, and a stop in the third band of either pass (pump 70
-// is the first pass's row 69, pump 110 the second pass's row 37) leaves the
-// rows after it as they were.
+// progress and pumps, and a stop in the first pass's third band (pump 70,
+// its row 69) or the second pass's second band (pump 110, its row 37)
+// leaves the rows after it as they were.
 TEST_F(FilterTest, LocalContrastTheSameWithAnyNumberOfThreads) {
   constexpr int W = 143, H = 725;  // 72 tile rows a pass
   const Bitmap photo = test::MakeTestPicture(W, H, 4);
