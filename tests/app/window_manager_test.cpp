@@ -58,11 +58,16 @@ bool InFrontWithKeyboard(QWidget* Window) {
   return true;
 }
 
+// How long the window manager may take to stack and focus a window. A
+// loaded machine running the sanitizer build took over two seconds; the
+// waits end as soon as the window is where it belongs.
+constexpr int kWindowManagerMs = 20000;
+
 // Runs Act once Window shows and the window manager had a moment with it.
 void WhenShown(QWidget* Window, std::function<void()> Act) {
   QTimer::singleShot(20, [Window, Act] {
     if (!Window->isVisible()) return WhenShown(Window, Act);
-    RunMainLoopUntil([Window] { return InFrontWithKeyboard(Window); }, 2000);
+    RunMainLoopUntil([Window] { return InFrontWithKeyboard(Window); }, kWindowManagerMs);
     Act();
   });
 }
@@ -89,18 +94,18 @@ class WindowManagerTest : public QObject {
     Form4->SyncFromState();
     QVERIFY(Form4->Image12->isVisible());
     Form4->activateWindow();  // as the click on its button makes it
-    QVERIFY(RunMainLoopUntil([] { return QApplication::activeWindow() == Form4; }, 2000));
+    QVERIFY(RunMainLoopUntil([] { return QApplication::activeWindow() == Form4; }, kWindowManagerMs));
     bool inFront = false, above = false;
     WhenShown(Form17, [&] {
       inFront = InFrontWithKeyboard(Form17);
-      above = StackedAbove(Form17, Form4);
+      above = RunMainLoopUntil([] { return StackedAbove(Form17, Form4); }, kWindowManagerMs);
       QTest::mouseClick(Form17->Button2, Qt::LeftButton);
     });
     QTest::mouseClick(Form4->Image12, Qt::LeftButton);
     QVERIFY(above);
     QVERIFY(inFront);
     QVERIFY(!Form17->isVisible());
-    QVERIFY(RunMainLoopUntil([] { return QApplication::activeWindow() == Form4; }, 2000));
+    QVERIFY(RunMainLoopUntil([] { return QApplication::activeWindow() == Form4; }, kWindowManagerMs));
   }
 
   // The custom frame's picture chosen in the real open dialog: the dialog
@@ -125,13 +130,13 @@ class WindowManagerTest : public QObject {
       Form5->FrameType->PickRow(rt::kCustomFrame);
       // The dialog looked at once it is up, then answered.
       QTimer::singleShot(0, [&] {
-        RunMainLoopUntil([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, 3000);
+        RunMainLoopUntil([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, kWindowManagerMs);
         auto* dialog = QApplication::activeModalWidget();
-        dialogInFront = RunMainLoopUntil([dialog] { return InFrontWithKeyboard(dialog); }, 2000);
+        dialogInFront = RunMainLoopUntil([dialog] { return InFrontWithKeyboard(dialog); }, kWindowManagerMs);
         AnswerNextFileDialog(path, &seen);
       });
       QTest::mouseClick(Form5->CustomFramePicto, Qt::LeftButton);
-      framesInFront = RunMainLoopUntil([] { return InFrontWithKeyboard(Form5); }, 2000);
+      framesInFront = RunMainLoopUntil([] { return InFrontWithKeyboard(Form5); }, kWindowManagerMs);
       QTest::mouseClick(Form5->Button1, Qt::LeftButton);
     });
     QTest::mouseClick(Form4->Button2, Qt::LeftButton);
@@ -141,7 +146,7 @@ class WindowManagerTest : public QObject {
     QCOMPARE(rt::Form1.TransparentFrame.Width(), 90);
     QVERIFY(!Form5->isVisible());
     QVERIFY(Form4->isVisible());
-    QVERIFY(RunMainLoopUntil([] { return StackedAbove(Form4, Form1); }, 2000));
+    QVERIFY(RunMainLoopUntil([] { return StackedAbove(Form4, Form1); }, kWindowManagerMs));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
   }
 };

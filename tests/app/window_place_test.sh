@@ -5,10 +5,10 @@
 # was every time (the settings file's corner and the window on the screen);
 # moved, it comes back where it was moved to.
 #   window_place_test.sh PROGRAM
-# Skipped (exit 77) where Xvfb, openbox, xdotool or xwininfo is missing.
+# Skipped (exit 77) where Xvfb, openbox, xdotool, xwininfo or xprop is missing.
 set -uo pipefail
 program=$1
-for tool in Xvfb openbox xdotool xwininfo; do
+for tool in Xvfb openbox xdotool xwininfo xprop; do
   command -v "$tool" >/dev/null || { echo "window_place_test: $tool missing, skipped"; exit 77; }
 done
 
@@ -26,12 +26,17 @@ fail() { echo "window_place_test: $*" >&2; exit 1; }
 
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "no X display"
 export DISPLAY=":$(cat "$work/display")"
 openbox >/dev/null 2>&1 &
 wm=$!
-sleep 1
+# Up once it names itself on the root window (slow on a loaded machine).
+for _ in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || fail "openbox did not start"
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$XDG_CONFIG_HOME"
