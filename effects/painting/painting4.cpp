@@ -682,6 +682,9 @@ class Painting4Run {
     std::array<TPoint, 4> Corners;
     PolygonCoverage Covers;
     std::vector<TPoint> Pens;  // see LeavePenPixels
+    // Its ErrorBound, kept for the sums after the walk: the errors do not
+    // change within an attempt.
+    int64_t Bound = 0;
   };
   // A candidate's gain and 1 + the pixels it covers.
   struct Outcome {
@@ -925,6 +928,7 @@ class Painting4Run {
         PolygonCoverage& kept = judged_[at].Covers;
         kept = j.Covers;
         if (kept.runsOnly) kept.MaskFromRuns();
+        judged_[at].Bound = bound;
       }
     }
   }
@@ -941,7 +945,7 @@ class Painting4Run {
   // its judging was repeated), summed once the walk has reached it.
   void SumAfterWalk(size_t at, std::atomic<int64_t>& reached) {
     if ((found_[at] & kMayHold) || (notes_[at] & kRepeated))
-      SumBeside(cands_[at], judged_[at], ErrorBound(cands_[at]), reached, outcomes_[at]);
+      SumBeside(cands_[at], judged_[at], judged_[at].Bound, reached, outcomes_[at]);
   }
 
   // The judging and the walk of a shared-out attempt as one job: the
@@ -953,12 +957,16 @@ class Painting4Run {
   // the calling thread alone. The judging reads the trial through the copy
   // made at the job's start (the walk changes the trial itself), so it sees
   // what it would see after the whole judging, before the walk.
+  // No thread ever waits for a block: a block whose judging throws (its
+  // scratch or pens may fail to grow) is never marked judged, so the walk
+  // stops before it, the other threads judge on and leave, and the pool
+  // hands the exception on once they have.
   void JudgeAndWalk(int count, int grain, int stamp, std::atomic<int64_t>& reached) {
     CopySeenTrial();
     const int blocks = (count + grain - 1) / grain;
     blockJudged_.assign(static_cast<size_t>(blocks), 0);
     std::atomic<int> next{0};
-    std::atomic<bool> walking{false}, failed{false};
+    std::atomic<bool> walking{false};
     std::atomic<int> walked{0};  // the candidates walked, by the thread that holds `walking`
     const TrialView seen = SeenTrial();
     const int H = dst_.Height();
@@ -971,14 +979,14 @@ class Painting4Run {
     // walks: that one looks again once it lets the walk go, so a block
     // judged meanwhile is walked all the same.
     const auto walkOn = [&] {
-      while (walked.load(std::memory_order_relaxed) < count && !failed.load() && !walking.exchange(true)) {
+      while (walked.load(std::memory_order_relaxed) < count && !walking.exchange(true)) {
         int i = walked.load(std::memory_order_relaxed);
         for (; i < count && judged(i); ++i) {
           const size_t at = static_cast<size_t>(i);
           NoteWalk(at);
           WalkStep(at, 0, H);
           if (found_[at] & kPens) NotePensForSeenTrial(at);
-          SumAfterWalk(at, reached);
+          if (!sharedLastFirst) SumAfterWalk(at, reached);
         }
         walked.store(i, std::memory_order_relaxed);
         walking.store(false);
@@ -997,17 +1005,15 @@ class Painting4Run {
       for (;;) {
         const int b = next.fetch_add(1, std::memory_order_relaxed);
         if (b >= blocks) return;
-        try {
-          JudgeShared(b * grain, std::min(count, (b + 1) * grain), count, reached, seen);
-        } catch (...) {
-          // The walk stops instead of waiting for what this block finds.
-          failed.store(true);
-          throw;
-        }
+        JudgeShared(b * grain, std::min(count, (b + 1) * grain), count, reached, seen);
         __atomic_store_n(&blockJudged_[static_cast<size_t>(b)], uint8_t{1}, __ATOMIC_SEQ_CST);
         walkOn();
       }
     }, AttemptThreads());
+    // Taken last first (for the tests), the sums after the walk wait for the
+    // whole job.
+    if (sharedLastFirst)
+      for (int i = count - 1; i >= 0; --i) SumAfterWalk(static_cast<size_t>(i), reached);
     // The pens the walk left on the trial, onto the copy, in their order.
     for (const auto& [at, colour] : seenPens_) {
       uint8_t* t = &seenPixels_[at];
@@ -1039,7 +1045,12 @@ class Painting4Run {
     seenStale_ = false;
   }
   // The pens candidate `at` left on the trial, noted for the copy: its
-  // judging may still be read by other threads while the walk goes on.
+  // judging may still be read by other threads while the walk goes on. The
+  // copy could take them from the trial after the job instead (nothing else
+  // in the job writes the trial's bytes), but the walk has their lines at
+  // hand, where the calling thread would read every pen candidate's slot
+  // and the trial's pixels again from the caches of the threads that wrote
+  // them: the preview took 1 to 2 % longer that way.
   void NotePensForSeenTrial(size_t at) {
     const PenSlot& slot = penSlots_[at];
     const TPoint* pens = slot.Pixels(judged_[at].Pens);

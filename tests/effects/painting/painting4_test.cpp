@@ -605,7 +605,11 @@ TEST_F(Painting4Test, JudgingFromRunsKeepsTheStrokesPaintingEachCandidateKeeps) 
 // candidates an attempt) and side by side (the side-by-side sums also taken
 // last first, as a busy pool may take them, so an earlier candidate meets a
 // later one's equal gain as the largest so far), with one thread and eight,
-// eight pixels at a time and pixel by pixel.
+// eight pixels at a time and pixel by pixel. With eight threads the 250 x
+// 250 picture is judged both ways that several threads take: the trial
+// walked beside the judging, and (counted as large) walked in bands after
+// it; last first, the sums that wait for the walk are taken from the last
+// candidate once the whole walk is done, on either path.
 TEST_F(Painting4Test, TiedCandidatesKeepTheFirstOfTheBestAsPaintingEachCandidateDoes) {
   const Bitmap flat = FlatPicture(5, 5, RGB(100, 120, 140));
   const Bitmap atThreshold =
@@ -651,15 +655,20 @@ TEST_F(Painting4Test, TiedCandidatesKeepTheFirstOfTheBestAsPaintingEachCandidate
       SetPainting4JudgeByPainting(false);
       EXPECT_EQ(rt::RecordedStrokes.size(), 1u) << c.why << ", " << j.why << ": the first stroke leaves no gain";
       for (int threads : {1, 8})
-        for (bool wide : {true, false})
-          for (bool lastFirst : {false, true}) {
-            ThreadCountGuard count(threads);
-            SetPainting4WideSums(wide);
-            SetPainting4SharedSumsLastFirst(lastFirst);
-            EXPECT_EQ(run(c, j), painted) << c.why << ", " << j.why << ", " << threads << " threads, "
-                                          << (wide ? "wide" : "plain") << (lastFirst ? ", last first" : "");
-          }
+        for (bool large : {false, true})
+          for (bool wide : {true, false})
+            for (bool lastFirst : {false, true}) {
+              if (large && threads == 1) continue;  // one thread has no banded walk
+              ThreadCountGuard count(threads);
+              SetPainting4LargeFrom(large ? 0 : -1);
+              SetPainting4WideSums(wide);
+              SetPainting4SharedSumsLastFirst(lastFirst);
+              EXPECT_EQ(run(c, j), painted) << c.why << ", " << j.why << ", " << threads << " threads, "
+                                            << (large ? "banded walk, " : "") << (wide ? "wide" : "plain")
+                                            << (lastFirst ? ", last first" : "");
+            }
     }
+  SetPainting4LargeFrom(-1);
   SetPainting4WideSums(true);
   SetPainting4SharedSumsLastFirst(false);
 }
