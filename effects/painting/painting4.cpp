@@ -738,6 +738,8 @@ class Painting4Run {
       found_.resize(static_cast<size_t>(count));
       penSlots_.resize(static_cast<size_t>(count));
       outcomes_.resize(static_cast<size_t>(count));
+      bandRows_.resize(static_cast<size_t>(count));
+      bandsLeft_.resize(static_cast<size_t>(count));
     }
     int64_t pixels = 0;
     // The candidates drawn ahead as if the attempt before kept a stroke
@@ -854,11 +856,7 @@ class Painting4Run {
             }
             JudgeShared(first, last, count, reached, live);
           }, AttemptThreads());
-          WalkTrial(count);
-          for (int i = 0; i < count; ++i) {
-            const size_t at = static_cast<size_t>(sharedLastFirst ? count - 1 - i : i);
-            SumAfterWalk(at, reached);
-          }
+          WalkTrial(count, reached);
         }
       }
       // Painting the candidates one after another would leave the trial's
@@ -907,10 +905,20 @@ class Painting4Run {
         penSlots_[at].Count = 0;
         found_[at] = 0;
         outcomes_[at] = Outcome{0, 1};
+        bandRows_[at] = WalkRows(c, H);
         continue;
       }
       Cover(j, c, W, H, true);
       HoldPens(j, penSlots_[at]);
+      // The rows its steps of the walk touch, worked out here, where its
+      // pens are at hand: the box, the row copied back above it, and the
+      // pens.
+      std::pair<int, int> rows = WalkRows(c, H);
+      for (const TPoint& pen : j.Pens) {
+        rows.first = std::min(rows.first, pen.Y);
+        rows.second = std::max(rows.second, pen.Y + 1);
+      }
+      bandRows_[at] = rows;
       if (j.Pens.size() > PenSlot::kHeld) judged_[at].Pens = j.Pens;
       const bool mayHold = MayHoldColour(c, j, painting, trial, seen);
       // The trial will hold the colour of the pens: noted now, while the
@@ -943,9 +951,9 @@ class Painting4Run {
 
   // A candidate whose sums wait for the walk (it may hold its colour, or
   // its judging was repeated), summed once the walk has reached it.
+  bool SummedAfterWalk(size_t at) const { return (found_[at] & kMayHold) || (notes_[at] & kRepeated); }
   void SumAfterWalk(size_t at, std::atomic<int64_t>& reached) {
-    if ((found_[at] & kMayHold) || (notes_[at] & kRepeated))
-      SumBeside(cands_[at], judged_[at], judged_[at].Bound, reached, outcomes_[at]);
+    if (SummedAfterWalk(at)) SumBeside(cands_[at], judged_[at], judged_[at].Bound, reached, outcomes_[at]);
   }
 
   // The judging and the walk of a shared-out attempt as one job: the
@@ -1084,68 +1092,81 @@ class Painting4Run {
   // candidate's pen pixels make the trial hold its colour for those after
   // it); then every step reads and writes only its own rows of the trial,
   // the marks and where the trial may differ, so bands of rows are walked
-  // side by side, each through the candidates in order.
+  // side by side, each through the candidates whose rows (bandRows_, from
+  // their judging) meet it, in order. The candidates
+  // summed after the walk are summed as soon as the walk is done with them:
+  // in the bands, by the last band to walk each, since the sums read only
+  // the marks the walk leaves in its own judging.
   static constexpr int kPensAhead = 8;
-  void WalkTrial(int count) {
+  void WalkTrial(int count, std::atomic<int64_t>& reached) {
     // What the trial may hold as the candidates before each one leave it:
     // as its judging found it, and the colours of the pens of those before
     // it.
     penColours_.Clear(count);
     for (int i = 0; i < count; ++i) NoteWalk(static_cast<size_t>(i));
     const int H = dst_.Height();
+    // Taken last first (for the tests), the sums wait for the whole walk.
+    const auto sumAfter = [&] {
+      for (int i = 0; i < count; ++i) SumAfterWalk(static_cast<size_t>(sharedLastFirst ? count - 1 - i : i), reached);
+    };
     if (!(trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3 && Large())) {
       for (int i = 0; i < count; ++i) WalkStep(static_cast<size_t>(i), 0, H);
+      sumAfter();
       return;
     }
     // Bands of 64 rows or a multiple, so that two bands share no line of
-    // differRows_ (see ForDiffering). Each band walks the
-    // candidates whose rows meet it, in order: those of the box and the row
-    // copied back above it, and of the pen pixels. Mostly a band meets a few
-    // of an attempt's boxes.
+    // differRows_ (see ForDiffering). Mostly a band meets a few of an
+    // attempt's boxes; each lists its own, beside the others, from the rows
+    // the judging noted.
     const int grain = (std::max(1, H / (4 * AttemptThreads())) + 63) / 64 * 64;
     const int bands = (H + grain - 1) / grain;
-    bandStarts_.assign(static_cast<size_t>(bands) + 1, 0);
-    bandRows_.resize(static_cast<size_t>(count));
+    bool sumsLeft = false;  // of candidates no band walks
     for (int i = 0; i < count; ++i) {
       const size_t at = static_cast<size_t>(i);
-      const Candidate& c = cands_[at];
-      int y0 = std::max(c.Top - 1, 0), y1 = std::min(c.Bottom + 1, H);
-      if (found_[at] & kPens) {
-        const PenSlot& slot = penSlots_[at];
-        const TPoint* pens = slot.Pixels(judged_[at].Pens);
-        for (int k = 0; k < slot.Count; ++k) {
-          y0 = std::min(y0, pens[k].Y);
-          y1 = std::max(y1, pens[k].Y + 1);
-        }
-      }
-      bandRows_[at] = {y0, y1};
-      if (y0 < y1)
-        for (int b = y0 / grain; b <= (y1 - 1) / grain; ++b) ++bandStarts_[static_cast<size_t>(b) + 1];
-    }
-    for (int b = 0; b < bands; ++b) bandStarts_[static_cast<size_t>(b) + 1] += bandStarts_[static_cast<size_t>(b)];
-    bandCands_.resize(static_cast<size_t>(bandStarts_[static_cast<size_t>(bands)]));
-    bandFill_.assign(bandStarts_.begin(), bandStarts_.end() - 1);
-    for (int i = 0; i < count; ++i) {
-      const auto& [y0, y1] = bandRows_[static_cast<size_t>(i)];
-      if (y0 < y1)
-        for (int b = y0 / grain; b <= (y1 - 1) / grain; ++b)
-          bandCands_[static_cast<size_t>(bandFill_[static_cast<size_t>(b)]++)] = i;
+      const auto& [y0, y1] = bandRows_[at];
+      const bool summed = !sharedLastFirst && SummedAfterWalk(at);
+      bandsLeft_[at] = summed && y0 < y1 ? (y1 - 1) / grain - y0 / grain + 1 : 0;
+      sumsLeft = sumsLeft || (summed && y0 >= y1);
     }
     ParallelFor(0, bands, 1, [&](int first, int last) {
+      static thread_local std::vector<int> met;
       for (int b = first; b < last; ++b) {
         const int y0 = b * grain, y1 = std::min(H, y0 + grain);
-        const int end = bandStarts_[static_cast<size_t>(b) + 1];
-        for (int k = bandStarts_[static_cast<size_t>(b)]; k < end; ++k) {
+        met.clear();
+        for (int i = 0; i < count; ++i) {
+          const auto& [r0, r1] = bandRows_[static_cast<size_t>(i)];
+          if (r0 < y1 && r1 > y0) met.push_back(i);
+        }
+        const int end = static_cast<int>(met.size());
+        for (int k = 0; k < end; ++k) {
           // The pens were found on other threads: asked for a few candidates
           // ahead, their lines come while these are walked.
           if (k + kPensAhead < end) {
-            const size_t ahead = static_cast<size_t>(bandCands_[static_cast<size_t>(k + kPensAhead)]);
+            const size_t ahead = static_cast<size_t>(met[static_cast<size_t>(k + kPensAhead)]);
             if (found_[ahead] & kPens) __builtin_prefetch(&penSlots_[ahead]);
           }
-          WalkStep(static_cast<size_t>(bandCands_[static_cast<size_t>(k)]), y0, y1);
+          const size_t at = static_cast<size_t>(met[static_cast<size_t>(k)]);
+          WalkStep(at, y0, y1);
+          // The band that walks a candidate last sees every band's marks.
+          if (!sharedLastFirst && SummedAfterWalk(at) && __atomic_sub_fetch(&bandsLeft_[at], 1, __ATOMIC_ACQ_REL) == 0)
+            SumBeside(cands_[at], judged_[at], judged_[at].Bound, reached, outcomes_[at]);
         }
       }
     }, AttemptThreads());
+    if (sharedLastFirst) {
+      sumAfter();
+    } else if (sumsLeft) {
+      for (int i = 0; i < count; ++i) {
+        const auto& [y0, y1] = bandRows_[static_cast<size_t>(i)];
+        if (y0 >= y1) SumAfterWalk(static_cast<size_t>(i), reached);
+      }
+    }
+  }
+
+  // The rows of a candidate's box and the row copied back above it, cut to
+  // the picture's H rows: what its steps of the walk touch but for its pens.
+  static std::pair<int, int> WalkRows(const Candidate& c, int H) {
+    return {std::max(c.Top - 1, 0), std::min(c.Bottom + 1, H)};
   }
 
   // How a candidate looks at the trial in the walk, noted in order (its
@@ -2011,11 +2032,11 @@ class Painting4Run {
   std::vector<PenSlot> penSlots_;
   std::vector<Outcome> outcomes_;
   ColourSet penColours_;  // of the shared-out candidates that left pen pixels on the trial
-  // The bands of the trial's walk: each band's candidates, in order, from
-  // bandStarts_[band] (see WalkTrial).
-  std::vector<int> bandStarts_, bandFill_, bandCands_;
   std::vector<int> redrawn_;  // the attempt's candidates not taken from those drawn ahead
+  // The rows each candidate's steps of the trial's walk touch (see
+  // WalkTrial), and the bands yet to walk one summed in them.
   std::vector<std::pair<int, int>> bandRows_;
+  std::vector<int> bandsLeft_;
   ColourSet seen_;        // the attempt's colours
   bool errorsMeasured_ = false;
   // Where the trial holds pixels of its own, which may differ from the
