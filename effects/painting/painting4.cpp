@@ -67,6 +67,15 @@ int64_t largeFrom = kLargeAnalysisPixels;
 constexpr int kAttemptThreads = 8;
 // The threads an attempt's jobs run on, which their ranges are cut for.
 int AttemptThreads() { return std::min(ThreadCount(), kAttemptThreads); }
+// A shared-out attempt's candidates are judged on no more threads than have
+// this many each (and on two at least). The attempts of few candidates are
+// the first passes' wide strokes, on the small analysis pictures of the
+// large divisors: 32 of them judged on 7 threads took as long as on 2, and
+// the other 5 only looked for blocks, and then for the next job.
+constexpr int kCandidatesPerThread = 16;
+int JudgingThreads(int Count) {
+  return std::min(AttemptThreads(), std::max(2, Count / kCandidatesPerThread));
+}
 
 inline int64_t ColourError(int r, int g, int b) { return (r * r + g * g + b * b) / 3; }
 
@@ -785,7 +794,8 @@ class Painting4Run {
     for (const int i : redrawn_) SetBox(cands_[static_cast<size_t>(i)], W, H);
     if (!errorsMeasured_) MeasureErrors();
     const bool share = pixels >= kPixelsToShare;
-    const int grain = share ? std::max(1, count / (4 * AttemptThreads())) : count;
+    const int judging = JudgingThreads(count);
+    const int grain = share ? std::max(1, count / (4 * judging)) : count;
     // Whether the trial the judging saw is kept (see JudgeAndWalk): any other
     // attempt changes the trial without it.
     bool walkedBeside = false;
@@ -842,7 +852,7 @@ class Painting4Run {
         const bool drawAhead = nextInPass && Large();
         const uint32_t seedAfter = rt::RandomSeed;
         if (WalkBesideJudging()) {
-          JudgeAndWalk(count, grain, stamp, reached);
+          JudgeAndWalk(count, grain, judging, stamp, reached);
           walkedBeside = true;
         } else {
           // The stamp and the draw ahead come first, a range each.
@@ -855,7 +865,7 @@ class Painting4Run {
               return;
             }
             JudgeShared(first, last, count, reached, live);
-          }, AttemptThreads());
+          }, judging);
           WalkTrial(count, reached);
         }
       }
@@ -969,7 +979,7 @@ class Painting4Run {
   // scratch or pens may fail to grow) is never marked judged, so the walk
   // stops before it, the other threads judge on and leave, and the pool
   // hands the exception on once they have.
-  void JudgeAndWalk(int count, int grain, int stamp, std::atomic<int64_t>& reached) {
+  void JudgeAndWalk(int count, int grain, int threads, int stamp, std::atomic<int64_t>& reached) {
     CopySeenTrial();
     const int blocks = (count + grain - 1) / grain;
     blockJudged_.assign(static_cast<size_t>(blocks), 0);
@@ -1003,9 +1013,9 @@ class Painting4Run {
     };
     penColours_.Clear(count);
     seenPens_.clear();
-    // As the other jobs of an attempt, at most AttemptThreads threads, the
+    // As the other jobs of an attempt, on at most `threads` threads, the
     // helpers beyond them asleep after it.
-    ParallelFor(-stamp, AttemptThreads(), 1, [&](int worker, int) {
+    ParallelFor(-stamp, threads, 1, [&](int worker, int) {
       if (worker < 0) {
         MakeStamp();
         return;
@@ -1017,7 +1027,7 @@ class Painting4Run {
         __atomic_store_n(&blockJudged_[static_cast<size_t>(b)], uint8_t{1}, __ATOMIC_SEQ_CST);
         walkOn();
       }
-    }, AttemptThreads());
+    }, threads);
     // Taken last first (for the tests), the sums after the walk wait for the
     // whole job.
     if (sharedLastFirst)
