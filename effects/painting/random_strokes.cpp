@@ -205,6 +205,10 @@ class CoveredCells {
   std::vector<int> count_;
 };
 
+// The widest blocks the difference table is brought up to date in (the
+// tests' choice).
+int g_difference_blocks = 0;
+
 #if QUILL_RANDOM_STROKES_WIDE && defined(__x86_64__) && defined(__GNUC__)
 const bool kShuffles = CpuHasSsse3();
 // The same bits as RedDiffers16 below for the 16 pixels at s and d: their
@@ -225,9 +229,68 @@ __attribute__((target("ssse3"))) uint32_t RedDiffers16ByShuffles(const uint8_t* 
   const __m128i q = _mm_set1_epi8(static_cast<char>(Q));
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(diff, q), diff)));
 }
+// The bits of columns x0 .. x1 - 1 of a row of W pixels (W at least 16; Q
+// 0 .. 255) brought up to date, each word's in whole blocks of sixteen
+// pixels: a block that would pass the row's end is the row's last sixteen,
+// its bits moved down to where they belong. One call a row, so that the
+// shuffles are not a call a block.
+__attribute__((target("ssse3"))) void MarkRowByShuffles(const uint8_t* s, const uint8_t* d, int x0, int x1, int W,
+                                                        int Q, uint64_t* bits) {
+  for (int w = x0 / 64; w <= (x1 - 1) / 64; ++w) {
+    const int lo = std::max(x0, w * 64), hi = std::min(x1, w * 64 + 64);
+    uint64_t word = 0;
+    for (int k = lo; k < hi; k += 16) {
+      const int at = std::min(k, W - 16);
+      const size_t o = static_cast<size_t>(at) * 3;
+      const uint32_t block = RedDiffers16ByShuffles(s + o, d + o, Q) >> (k - at);
+      word |= static_cast<uint64_t>(block & 0xFFFFu) << (k - w * 64);
+    }
+    const uint64_t mask = (hi - lo == 64 ? ~uint64_t{0} : (uint64_t{1} << (hi - lo)) - 1) << (lo - w * 64);
+    bits[w] = (bits[w] & ~mask) | (word & mask);
+  }
+}
+const bool kRowBits32 = CpuHasAvx2() && CpuHasBmi2();
+// Which of the 32 pixels at s and d differ in red by Q or more: every byte's
+// difference compared, the red bytes' answers (2, 5, 8, ... of the 96)
+// picked out of the masks.
+__attribute__((target("avx2,bmi2"))) inline uint32_t RedDiffers32(const uint8_t* s, const uint8_t* d,
+                                                                  __m256i q) {
+  uint32_t m[3];
+  for (int i = 0; i < 3; ++i) {
+    const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * i));
+    const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32 * i));
+    const __m256i diff = _mm256_or_si256(_mm256_subs_epu8(vs, vd), _mm256_subs_epu8(vd, vs));
+    m[i] = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(diff, q), diff)));
+  }
+  // Bytes 2, 5, ..., 62 of the first 64 (21 pixels), then bytes 1, 4, ...,
+  // 31 of the last 32 (11).
+  const uint64_t first = m[0] | (static_cast<uint64_t>(m[1]) << 32);
+  return static_cast<uint32_t>(_pext_u64(first, 0x4924924924924924ull)) |
+         (static_cast<uint32_t>(_pext_u32(m[2], 0x92492492u)) << 21);
+}
+// MarkRowByShuffles in blocks of 32 pixels, for rows of at least 32.
+__attribute__((target("avx2,bmi2"))) void MarkRowBy32(const uint8_t* s, const uint8_t* d, int x0, int x1, int W, int Q,
+                                                     uint64_t* bits) {
+  const __m256i q = _mm256_set1_epi8(static_cast<char>(Q));
+  for (int w = x0 / 64; w <= (x1 - 1) / 64; ++w) {
+    const int lo = std::max(x0, w * 64), hi = std::min(x1, w * 64 + 64);
+    uint64_t word = 0;
+    for (int k = lo; k < hi; k += 32) {
+      const int at = std::min(k, W - 32);
+      const size_t o = static_cast<size_t>(at) * 3;
+      const uint64_t block = RedDiffers32(s + o, d + o, q) >> (k - at);
+      word |= block << (k - w * 64);
+    }
+    const uint64_t mask = (hi - lo == 64 ? ~uint64_t{0} : (uint64_t{1} << (hi - lo)) - 1) << (lo - w * 64);
+    bits[w] = (bits[w] & ~mask) | (word & mask);
+  }
+}
 #else
 constexpr bool kShuffles = false;
 inline uint32_t RedDiffers16ByShuffles(const uint8_t*, const uint8_t*, int) { return 0; }
+inline void MarkRowByShuffles(const uint8_t*, const uint8_t*, int, int, int, int, uint64_t*) {}
+constexpr bool kRowBits32 = false;
+inline void MarkRowBy32(const uint8_t*, const uint8_t*, int, int, int, int, uint64_t*) {}
 #endif
 
 // The state of one run.
@@ -297,6 +360,15 @@ struct Painter {
   // Brings the bits of columns x0 .. x1 - 1 of row y up to date, a word at
   // a time.
   void MarkDifferences(int x0, int x1, int y) {
+    if (kShuffles && W >= 16 && plan.Q > 0 && plan.Q <= 255 && g_difference_blocks != 1) {
+      if (x0 >= x1) return;
+      uint64_t* bits = differs.data() + static_cast<size_t>(y) * words_per_row;
+      if (kRowBits32 && W >= 32 && g_difference_blocks != 16)
+        MarkRowBy32(srows[y], drows[y], x0, x1, W, plan.Q, bits);
+      else
+        MarkRowByShuffles(srows[y], drows[y], x0, x1, W, plan.Q, bits);
+      return;
+    }
     const uint8_t* sp = srows[y] + 2;
     const uint8_t* dp = drows[y] + 2;
     uint64_t* bits = differs.data() + static_cast<size_t>(y) * words_per_row;
@@ -305,7 +377,8 @@ struct Painter {
       uint64_t word = 0;
       int k = x;
 #if QUILL_RANDOM_STROKES_WIDE
-      for (; k + 16 <= end; k += 16) word |= uint64_t{RedDiffers16(sp - 2, dp - 2, k)} << (k % 64);
+      if (g_difference_blocks != 1)
+        for (; k + 16 <= end; k += 16) word |= uint64_t{RedDiffers16(sp - 2, dp - 2, k)} << (k % 64);
 #endif
       for (; k < end; ++k) {
         const uint64_t differ = std::abs(sp[static_cast<size_t>(k) * 3] - dp[static_cast<size_t>(k) * 3]) >= plan.Q;
@@ -1131,6 +1204,8 @@ RandomStrokesPlan PlanRandomStrokes(int DstWidth, int DstHeight, int T1, int T2,
   if (Max) p.Budget *= kMaxBudgetFactor;
   return p;
 }
+
+void UseDifferenceBlocks(int Pixels) { g_difference_blocks = Pixels; }
 
 StrokeValues FrameStripStrokeValues(int StripWidth, bool Side) {
   const int third = StripWidth / 3;

@@ -57,4 +57,11 @@ struct StrokeValues {
 };
 StrokeValues FrameStripStrokeValues(int StripWidth, bool Side);
 
+// For the tests: how many pixels at a time the table of where the painting
+// differs from the source in red (which the place search reads) is brought
+// up to date under the strokes: 1 the plain loop, 16 or 32 where the
+// processor has the instructions (otherwise the widest it has), 0 (the
+// default) the widest.
+void UseDifferenceBlocks(int Pixels);
+
 }  // namespace quill

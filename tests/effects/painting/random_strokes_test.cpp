@@ -442,6 +442,32 @@ TEST_F(RandomStrokesTest, PlacesDrawnAheadGiveTheSameResult) {
       });
 }
 
+// The place search reads a table of where the painting differs from the
+// source in red, brought up to date under every stroke in blocks of 16 or 32
+// pixels: the same painting, generator and pumps as the plain loop gives, on
+// rows of one block and less (where the last block is the row's last
+// pixels), on rows whose words hold part of a block, and across words.
+TEST_F(RandomStrokesTest, DifferenceBlocksGiveThePlainResult) {
+  struct Blocks {
+    ~Blocks() { UseDifferenceBlocks(0); }
+  } restore;
+  const Values v{0, 5, 29, 20, 30, 190, false, false};
+  for (int width : {17, 31, 32, 33, 47, 64, 65, 100, 130}) {
+    SCOPED_TRACE(width);
+    // Enough pixels for the table (a smaller picture is read directly).
+    const Bitmap photo = PictureOf(width, 17000 / width + 1, [](int x, int y) {
+      if ((x / 9 + y / 13) % 3 == 0) return RGB(70 + ((x * 5 + y * 11) % 31) * 3, 100 + y % 40, 60);
+      return RGB(130 + x % 50, 170 - y % 60, 210 - (x + y) % 70);
+    });
+    UseDifferenceBlocks(1);
+    const std::string plain = RunAsText(photo, v, false);
+    for (int blocks : {16, 32}) {
+      UseDifferenceBlocks(blocks);
+      EXPECT_EQ(RunAsText(photo, v, false), plain) << blocks << " pixels at a time";
+    }
+  }
+}
+
 TEST_F(RandomStrokesTest, SameHashInAnotherProcess) {
   const Bitmap dst = Run(MakeTestPicture(110, 90), 10, 60, 30, 30, 190);
   const std::string mine = HashText(dst);
