@@ -128,6 +128,15 @@ constexpr int kDarkenRows = 64;
 constexpr int64_t kDarkenSharedFrom = int64_t{1} << 18;
 // Kept strokes drawn at once are shared out in bands of this many rows.
 constexpr int kKeepRows = 8;
+// Strokes drawn at once are shared out whole, one a thread at a time, from
+// this many on, holding this many pixels or more, and under so many pixels
+// a stroke on average (larger ones are shared out in bands).
+constexpr int64_t kKeepWholeFrom = 4;
+constexpr int64_t kKeepWholePixels = int64_t{1} << 11;
+constexpr int64_t kKeepWholeEach = int64_t{1} << 14;
+// How far past a square's sides, in pixels, the wide loops that keep a
+// stroke and bring the difference table up to date read its rows.
+constexpr int kBlockReach = 32;
 // The odd-brush strokes at the border whose trials may wait to be built.
 constexpr size_t kMostPending = 32;
 constexpr int64_t kKeepHereBelow = int64_t{1} << 16;
@@ -209,6 +218,21 @@ class CoveredCells {
 // tests' choice).
 int g_difference_blocks = 0;
 
+// Bits of one word of the difference table set to those of Bits under Mask.
+// The pool's threads drawing the next window's places read the table while
+// the applying changes it (what they read in cells it changes is read again
+// later), so a word is read and written whole, each as one step. Shared:
+// other threads set other bits of the same word at the same time (strokes
+// side by side on one row), so each half of the change is one atomic step.
+inline void PutBits(uint64_t* Word, uint64_t Mask, uint64_t Bits, bool Shared) {
+  if (!Shared) {
+    __atomic_store_n(Word, (__atomic_load_n(Word, __ATOMIC_RELAXED) & ~Mask) | (Bits & Mask), __ATOMIC_RELAXED);
+    return;
+  }
+  __atomic_fetch_or(Word, Bits & Mask, __ATOMIC_RELAXED);
+  __atomic_fetch_and(Word, Bits | ~Mask, __ATOMIC_RELAXED);
+}
+
 #if QUILL_RANDOM_STROKES_WIDE && defined(__x86_64__) && defined(__GNUC__)
 const bool kShuffles = CpuHasSsse3();
 // The same bits as RedDiffers16 below for the 16 pixels at s and d: their
@@ -235,7 +259,7 @@ __attribute__((target("ssse3"))) uint32_t RedDiffers16ByShuffles(const uint8_t* 
 // its bits moved down to where they belong. One call a row, so that the
 // shuffles are not a call a block.
 __attribute__((target("ssse3"))) void MarkRowByShuffles(const uint8_t* s, const uint8_t* d, int x0, int x1, int W,
-                                                        int Q, uint64_t* bits) {
+                                                        int Q, uint64_t* bits, bool Shared) {
   for (int w = x0 / 64; w <= (x1 - 1) / 64; ++w) {
     const int lo = std::max(x0, w * 64), hi = std::min(x1, w * 64 + 64);
     uint64_t word = 0;
@@ -246,7 +270,7 @@ __attribute__((target("ssse3"))) void MarkRowByShuffles(const uint8_t* s, const 
       word |= static_cast<uint64_t>(block & 0xFFFFu) << (k - w * 64);
     }
     const uint64_t mask = (hi - lo == 64 ? ~uint64_t{0} : (uint64_t{1} << (hi - lo)) - 1) << (lo - w * 64);
-    bits[w] = (bits[w] & ~mask) | (word & mask);
+    PutBits(bits + w, mask, word, Shared);
   }
 }
 const bool kRowBits32 = CpuHasAvx2() && CpuHasBmi2();
@@ -270,7 +294,7 @@ __attribute__((target("avx2,bmi2"))) inline uint32_t RedDiffers32(const uint8_t*
 }
 // MarkRowByShuffles in blocks of 32 pixels, for rows of at least 32.
 __attribute__((target("avx2,bmi2"))) void MarkRowBy32(const uint8_t* s, const uint8_t* d, int x0, int x1, int W, int Q,
-                                                     uint64_t* bits) {
+                                                     uint64_t* bits, bool Shared) {
   const __m256i q = _mm256_set1_epi8(static_cast<char>(Q));
   for (int w = x0 / 64; w <= (x1 - 1) / 64; ++w) {
     const int lo = std::max(x0, w * 64), hi = std::min(x1, w * 64 + 64);
@@ -282,15 +306,15 @@ __attribute__((target("avx2,bmi2"))) void MarkRowBy32(const uint8_t* s, const ui
       word |= block << (k - w * 64);
     }
     const uint64_t mask = (hi - lo == 64 ? ~uint64_t{0} : (uint64_t{1} << (hi - lo)) - 1) << (lo - w * 64);
-    bits[w] = (bits[w] & ~mask) | (word & mask);
+    PutBits(bits + w, mask, word, Shared);
   }
 }
 #else
 constexpr bool kShuffles = false;
 inline uint32_t RedDiffers16ByShuffles(const uint8_t*, const uint8_t*, int) { return 0; }
-inline void MarkRowByShuffles(const uint8_t*, const uint8_t*, int, int, int, int, uint64_t*) {}
+inline void MarkRowByShuffles(const uint8_t*, const uint8_t*, int, int, int, int, uint64_t*, bool) {}
 constexpr bool kRowBits32 = false;
-inline void MarkRowBy32(const uint8_t*, const uint8_t*, int, int, int, int, uint64_t*) {}
+inline void MarkRowBy32(const uint8_t*, const uint8_t*, int, int, int, int, uint64_t*, bool) {}
 #endif
 
 // The state of one run.
@@ -355,18 +379,23 @@ struct Painter {
   bool Differs(int x, int y) const {
     if (!use_bits)
       return std::abs(srows[y][static_cast<size_t>(x) * 3 + 2] - drows[y][static_cast<size_t>(x) * 3 + 2]) >= plan.Q;
-    return (differs[static_cast<size_t>(y) * words_per_row + static_cast<size_t>(x) / 64] >> (x % 64)) & 1u;
+    // (A whole word at a time: see PutBits.)
+    const uint64_t word =
+        __atomic_load_n(&differs[static_cast<size_t>(y) * words_per_row + static_cast<size_t>(x) / 64], __ATOMIC_RELAXED);
+    return (word >> (x % 64)) & 1u;
   }
   // Brings the bits of columns x0 .. x1 - 1 of row y up to date, a word at
   // a time.
-  void MarkDifferences(int x0, int x1, int y) {
+  // Shared: other threads bring other columns of the row up to date at the
+  // same time.
+  void MarkDifferences(int x0, int x1, int y, bool Shared = false) {
     if (kShuffles && W >= 16 && plan.Q > 0 && plan.Q <= 255 && g_difference_blocks != 1) {
       if (x0 >= x1) return;
       uint64_t* bits = differs.data() + static_cast<size_t>(y) * words_per_row;
       if (kRowBits32 && W >= 32 && g_difference_blocks != 16)
-        MarkRowBy32(srows[y], drows[y], x0, x1, W, plan.Q, bits);
+        MarkRowBy32(srows[y], drows[y], x0, x1, W, plan.Q, bits, Shared);
       else
-        MarkRowByShuffles(srows[y], drows[y], x0, x1, W, plan.Q, bits);
+        MarkRowByShuffles(srows[y], drows[y], x0, x1, W, plan.Q, bits, Shared);
       return;
     }
     const uint8_t* sp = srows[y] + 2;
@@ -385,7 +414,7 @@ struct Painter {
         word |= differ << (k % 64);
       }
       const uint64_t mask = (end - x == 64 ? ~uint64_t{0} : (uint64_t{1} << (end - x)) - 1) << (x % 64);
-      bits[w] = (bits[w] & ~mask) | word;
+      PutBits(bits + w, mask, word, Shared);
       x = end;
     }
   }
@@ -430,13 +459,14 @@ struct Painter {
     for (int y = 0; y < H; ++y) MarkDifferences(0, W, y);
   }
   // After a stroke drawn over the square at (x0, y0) of w x h pixels.
-  // Only its picture rows r0 .. r1 - 1 when given.
-  void MarkSquare(int x0, int y0, int w, int h, int r0 = 0, int r1 = INT_MAX) {
+  // Only its picture rows r0 .. r1 - 1 when given (its cells are then
+  // stamped by the caller); Shared as for MarkDifferences.
+  void MarkSquare(int x0, int y0, int w, int h, int r0 = 0, int r1 = INT_MAX, bool Shared = false) {
     if (r0 == 0 && r1 == INT_MAX) StampCells(TRect{x0, y0, x0 + w, y0 + h});
     if (!use_bits) return;
     const int X0 = std::max(0, x0), X1 = std::min(W, x0 + w);
     const int Y0 = std::max({0, y0, r0}), Y1 = std::min({H, y0 + h, r1});
-    for (int Y = Y0; Y < Y1; ++Y) MarkDifferences(X0, X1, Y);
+    for (int Y = Y0; Y < Y1; ++Y) MarkDifferences(X0, X1, Y, Shared);
   }
 
   // Where the search kStrokesAhead strokes on will most likely end (each
@@ -767,11 +797,12 @@ struct Painter {
   // on its picture rows r0 .. r1 - 1 only: strokes whose squares do not
   // meet are kept this way at the same time, each range of rows by one
   // thread. above: for an odd brush whose square r0 cuts, row r0 - 1 as it
-  // was before the stroke, its square's columns.
-  void KeepRowsOf(int x, int y, const int C[3], int r0, int r1, const uint8_t* above) {
+  // was before the stroke, its square's columns. Shared: other strokes
+  // beside it are kept at the same time by other threads.
+  void KeepRowsOf(int x, int y, const int C[3], int r0, int r1, const uint8_t* above, bool Shared = false) {
     const int x0 = x - hw, y0 = y - hh;
     current->KeepRows(x0, y0, C, r0, r1, above);
-    MarkSquare(x0, y0, brush.Width(), brush.Height(), r0, r1);
+    MarkSquare(x0, y0, brush.Width(), brush.Height(), r0, r1, Shared);
   }
   // A kept stroke of an odd brush inside the picture that is kept later:
   // the trial it leaves is the square it leaves.
@@ -1402,8 +1433,39 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
         // A few small strokes are drawn sooner here than handed over, and
         // while the pool judges beside the applying they are drawn here
         // whole.
-        const bool here = pixels < kKeepHereBelow || ParallelForRunsInline();
+        const bool inline_only = ParallelForRunsInline();
+        const bool here = pixels < kKeepHereBelow || inline_only;
         for (const TRect& r : areas) P.StampCells(r);
+        // Many strokes none of which is large (most windows leave a dozen
+        // of some hundreds of pixels waiting at their end): each is drawn
+        // whole by one thread, rather than all of them here or every band
+        // going through all of them. Their squares do not meet and each
+        // writes only its own, but the wide loops read whole blocks of a
+        // row past a square's sides (their bytes there are left as they
+        // were), so no two may lie that close on one row; and rows of two
+        // may share words of the difference table.
+        auto apart = [&] {
+          for (size_t i = 0; i < areas.size(); ++i)
+            for (size_t k = i + 1; k < areas.size(); ++k) {
+              const TRect& a = areas[i];
+              const TRect& b = areas[k];
+              if (a.Top < b.Bottom && b.Top < a.Bottom && a.Left - kBlockReach < b.Right &&
+                  b.Left - kBlockReach < a.Right)
+                return false;
+            }
+          return true;
+        };
+        if (!inline_only && static_cast<int64_t>(strokes.size()) >= kKeepWholeFrom &&
+            pixels >= kKeepWholePixels && pixels < kKeepWholeEach * static_cast<int64_t>(strokes.size()) &&
+            apart()) {
+          ParallelFor(0, static_cast<int>(strokes.size()), 1, [&](int i0, int i1) {
+            for (int i = i0; i < i1; ++i) {
+              const Attempt& a = attempts[static_cast<size_t>(strokes[static_cast<size_t>(i)])];
+              P.KeepRowsOf(a.x, a.y, a.C, 0, P.H, nullptr, true);
+            }
+          });
+          return;
+        }
         // An odd brush's rows read the rows above them: where a band cuts a
         // square, the row above the band is copied first (band m starts at
         // top + m kKeepRows), so that no band reads what another writes.
