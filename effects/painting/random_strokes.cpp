@@ -253,32 +253,42 @@ __attribute__((target("ssse3"))) uint32_t RedDiffers16ByShuffles(const uint8_t* 
   const __m128i q = _mm_set1_epi8(static_cast<char>(Q));
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(diff, q), diff)));
 }
-// The bits of columns x0 .. x1 - 1 of a row of W pixels (W at least 16; Q
-// 0 .. 255) brought up to date, each word's in whole blocks of sixteen
-// pixels: a block that would pass the row's end is the row's last sixteen,
-// its bits moved down to where they belong. One call a row, so that the
-// shuffles are not a call a block.
-__attribute__((target("ssse3"))) void MarkRowByShuffles(const uint8_t* s, const uint8_t* d, int x0, int x1, int W,
-                                                        int Q, uint64_t* bits, bool Shared) {
+// The bits of columns x0 .. x1 - 1 of a row of W pixels (W at least Block)
+// brought up to date, each word's in whole blocks of Block pixels, whose
+// bits Differ(at) gives for the block from column at: a block that would
+// pass the row's end is the row's last Block pixels, its bits moved down to
+// where they belong. Each of the loops below is flattened, so that this
+// and Differ are written out in it, with the instructions it may use.
+template <int Block, class Bits>
+__attribute__((always_inline)) inline void MarkRowInBlocks(int x0, int x1, int W, uint64_t* bits, bool Shared,
+                                                           const Bits& Differ) {
+  constexpr uint64_t kBlockBits = (uint64_t{1} << Block) - 1;
   for (int w = x0 / 64; w <= (x1 - 1) / 64; ++w) {
     const int lo = std::max(x0, w * 64), hi = std::min(x1, w * 64 + 64);
     uint64_t word = 0;
-    for (int k = lo; k < hi; k += 16) {
-      const int at = std::min(k, W - 16);
-      const size_t o = static_cast<size_t>(at) * 3;
-      const uint32_t block = RedDiffers16ByShuffles(s + o, d + o, Q) >> (k - at);
-      word |= static_cast<uint64_t>(block & 0xFFFFu) << (k - w * 64);
+    for (int k = lo; k < hi; k += Block) {
+      const int at = std::min(k, W - Block);
+      word |= ((static_cast<uint64_t>(Differ(at)) >> (k - at)) & kBlockBits) << (k - w * 64);
     }
     const uint64_t mask = (hi - lo == 64 ? ~uint64_t{0} : (uint64_t{1} << (hi - lo)) - 1) << (lo - w * 64);
     PutBits(bits + w, mask, word, Shared);
   }
 }
+// The same in blocks of sixteen (Q 0 .. 255), one call a row, so that the
+// shuffles are not a call a block.
+__attribute__((target("ssse3"), flatten)) void MarkRowByShuffles(const uint8_t* s, const uint8_t* d, int x0, int x1, int W,
+                                                        int Q, uint64_t* bits, bool Shared) {
+  MarkRowInBlocks<16>(x0, x1, W, bits, Shared, [&](int at) {
+    const size_t o = static_cast<size_t>(at) * 3;
+    return RedDiffers16ByShuffles(s + o, d + o, Q);
+  });
+}
 const bool kRowBits32 = CpuHasAvx2() && CpuHasBmi2();
 // Which of the 32 pixels at s and d differ in red by Q or more: every byte's
 // difference compared, the red bytes' answers (2, 5, 8, ... of the 96)
 // picked out of the masks.
-__attribute__((target("avx2,bmi2"))) inline uint32_t RedDiffers32(const uint8_t* s, const uint8_t* d,
-                                                                  __m256i q) {
+__attribute__((target("avx2,bmi2"))) inline uint32_t RedDiffers32(const uint8_t* s, const uint8_t* d, int Q) {
+  const __m256i q = _mm256_set1_epi8(static_cast<char>(Q));
   uint32_t m[3];
   for (int i = 0; i < 3; ++i) {
     const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * i));
@@ -293,21 +303,12 @@ __attribute__((target("avx2,bmi2"))) inline uint32_t RedDiffers32(const uint8_t*
          (static_cast<uint32_t>(_pext_u32(m[2], 0x92492492u)) << 21);
 }
 // MarkRowByShuffles in blocks of 32 pixels, for rows of at least 32.
-__attribute__((target("avx2,bmi2"))) void MarkRowBy32(const uint8_t* s, const uint8_t* d, int x0, int x1, int W, int Q,
+__attribute__((target("avx2,bmi2"), flatten)) void MarkRowBy32(const uint8_t* s, const uint8_t* d, int x0, int x1, int W, int Q,
                                                      uint64_t* bits, bool Shared) {
-  const __m256i q = _mm256_set1_epi8(static_cast<char>(Q));
-  for (int w = x0 / 64; w <= (x1 - 1) / 64; ++w) {
-    const int lo = std::max(x0, w * 64), hi = std::min(x1, w * 64 + 64);
-    uint64_t word = 0;
-    for (int k = lo; k < hi; k += 32) {
-      const int at = std::min(k, W - 32);
-      const size_t o = static_cast<size_t>(at) * 3;
-      const uint64_t block = RedDiffers32(s + o, d + o, q) >> (k - at);
-      word |= block << (k - w * 64);
-    }
-    const uint64_t mask = (hi - lo == 64 ? ~uint64_t{0} : (uint64_t{1} << (hi - lo)) - 1) << (lo - w * 64);
-    PutBits(bits + w, mask, word, Shared);
-  }
+  MarkRowInBlocks<32>(x0, x1, W, bits, Shared, [&](int at) {
+    const size_t o = static_cast<size_t>(at) * 3;
+    return RedDiffers32(s + o, d + o, Q);
+  });
 }
 #else
 constexpr bool kShuffles = false;
