@@ -11,6 +11,7 @@
 #define QUILL_MERGE_WIDE 0
 #endif
 
+#include "effects/painting/pixel_rows.h"
 #include "imaging/borders.h"
 #include "imaging/builtin_pictures.h"
 #include "imaging/cpu_features.h"
@@ -89,15 +90,9 @@ inline uint8_t BlockMean(int sum) {
 // Eight blocks at once: 16 pixels (48 bytes) of each row, taken apart into
 // channel planes, each channel of a block's four pixels in a 16-bit lane.
 struct MergeShuffles {
-  __m128i apart[3][3];  // [channel][16-byte load]: the channel's bytes of that load, pixel by pixel
   __m128i together[3][3];  // [16-byte store][channel]: that store's bytes of the channel's plane
   MergeShuffles() {
     alignas(16) int8_t m[16];
-    for (int c = 0; c < 3; ++c)
-      for (int k = 0; k < 3; ++k) {
-        for (int j = 0; j < 16; ++j) m[j] = (3 * j + c) / 16 == k ? static_cast<int8_t>((3 * j + c) % 16) : -128;
-        apart[c][k] = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
-      }
     for (int k = 0; k < 3; ++k)
       for (int c = 0; c < 3; ++c) {
         for (int b = 0; b < 16; ++b) m[b] = (16 * k + b) % 3 == c ? static_cast<int8_t>((16 * k + b) / 3) : -128;
@@ -107,13 +102,12 @@ struct MergeShuffles {
 };
 
 // The 16 pixels from p as three planes of 16 bytes (B, G, R).
-__attribute__((target("ssse3"))) inline void TakeApart(const MergeShuffles& sh, const uint8_t* p, __m128i plane[3]) {
-  const __m128i l[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
-  for (int c = 0; c < 3; ++c)
-    plane[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(l[0], sh.apart[c][0]), _mm_shuffle_epi8(l[1], sh.apart[c][1])),
-                            _mm_shuffle_epi8(l[2], sh.apart[c][2]));
+__attribute__((target("ssse3"))) inline void TakeApart(const uint8_t* p, __m128i plane[3]) {
+  __m128i l[3];
+  Load16Pixels(p, l);
+  plane[0] = Channel16<0>(l);
+  plane[1] = Channel16<1>(l);
+  plane[2] = Channel16<2>(l);
 }
 
 __attribute__((target("ssse3"))) inline void PutTogether(const MergeShuffles& sh, const __m128i plane[3], uint8_t* p) {
@@ -130,8 +124,8 @@ __attribute__((target("ssse3"))) inline void PutTogether(const MergeShuffles& sh
 __attribute__((target("ssse3"))) void MergeEightBlocks(const MergeShuffles& sh, uint8_t* top, uint8_t* bottom,
                                                      int Allowance) {
   __m128i up[3], down[3];
-  TakeApart(sh, top, up);
-  TakeApart(sh, bottom, down);
+  TakeApart(top, up);
+  TakeApart(bottom, down);
   const __m128i low = _mm_set1_epi16(0x00FF);
   // [member][channel]: A (top left), B (top right), C (bottom left), D.
   __m128i px[4][3];

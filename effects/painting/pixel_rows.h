@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -54,6 +55,28 @@ __attribute__((target("avx2"))) inline __m256i EightPixels24(const uint8_t* p) {
   const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
                                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   return _mm256_shuffle_epi8(_mm256_set_m128i(hi, lo), spread);
+}
+
+// The byte of the k-th 16-byte load of 16 pixels (48 bytes) that holds
+// channel c of pixel j, or -128 (none) where another load holds it.
+constexpr char ChannelPick(int c, int k, int j) {
+  return (3 * j + c) / 16 == k ? static_cast<char>((3 * j + c) % 16) : static_cast<char>(-128);
+}
+template <int C, int K, int... J>
+__attribute__((target("ssse3"))) inline __m128i PickChannel(__m128i Load, std::integer_sequence<int, J...>) {
+  return _mm_shuffle_epi8(Load, _mm_setr_epi8(ChannelPick(C, K, J)...));
+}
+// Channel C (0 blue, 1 green, 2 red) of the 16 pixels whose 48 bytes are
+// the loads l[0 .. 2], a byte a pixel.
+template <int C>
+__attribute__((target("ssse3"))) inline __m128i Channel16(const __m128i l[3]) {
+  using Pixels = std::make_integer_sequence<int, 16>;
+  return _mm_or_si128(_mm_or_si128(PickChannel<C, 0>(l[0], Pixels{}), PickChannel<C, 1>(l[1], Pixels{})),
+                      PickChannel<C, 2>(l[2], Pixels{}));
+}
+// The 48 bytes of the 16 pixels at p as three loads.
+inline void Load16Pixels(const uint8_t* p, __m128i l[3]) {
+  for (int k = 0; k < 3; ++k) l[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
 }
 #endif
 

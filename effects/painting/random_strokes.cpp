@@ -18,6 +18,7 @@
 
 #include "effects/drawing/edge_strokes.h"
 #include "effects/painting/brush_engine.h"
+#include "effects/painting/pixel_rows.h"
 #include "effects/painting/square_sums.h"
 #include "imaging/borders.h"
 #include "imaging/builtin_pictures.h"
@@ -238,14 +239,9 @@ const bool kShuffles = CpuHasSsse3();
 // The same bits as RedDiffers16 below for the 16 pixels at s and d: their
 // red bytes (2, 5, 8, ... of the 48) gathered into one block each first.
 __attribute__((target("ssse3"))) inline __m128i Reds16(const uint8_t* p) {
-  const __m128i pick0 = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i pick1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1);
-  const __m128i pick2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15);
-  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-  const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b0, pick0), _mm_shuffle_epi8(b1, pick1)),
-                      _mm_shuffle_epi8(b2, pick2));
+  __m128i l[3];
+  Load16Pixels(p, l);
+  return Channel16<2>(l);
 }
 __attribute__((target("ssse3"))) uint32_t RedDiffers16ByShuffles(const uint8_t* s, const uint8_t* d, int Q) {
   const __m128i rs = Reds16(s), rd = Reds16(d);
