@@ -151,7 +151,9 @@ TEST_F(Painting3Test, MergePassesOfLongRowsFollowTheRule) {
         MergeBlockPass(got, offset, allowance, false);
         ReferenceMergePass(want, offset, allowance);
         EXPECT_TRUE(SamePixels(got, want)) << w << " wide, offset " << offset << ", allowance " << allowance;
-        if (allowance > -25) EXPECT_FALSE(SamePixels(got, pic)) << w << " wide, offset " << offset << ", allowance " << allowance;
+        if (allowance > -25) {
+          EXPECT_FALSE(SamePixels(got, pic)) << w << " wide, offset " << offset << ", allowance " << allowance;
+        }
       }
   }
 }
