@@ -31,4 +31,36 @@ void StampCustomBrush(double X, double Y, double Width, double Height, double An
 void StampBrushPicture(const Bitmap& Brush, double X, double Y, double Width, double Height, double Angle,
                        Bitmap& Canvas, int Red, int Green, int Blue);
 
+// A stamp in two steps, for a caller that blends a large one in pieces:
+// the brush scaled, faded and turned, and where it lands; then its rows
+// blended onto the canvas. Each row of the turned brush writes one row of
+// the canvas and reads nothing the others write, so the rows may be blended
+// in any order, side by side, and the canvas is the one the stamp's one call
+// gives. The transparency slider is read when the stamp is prepared.
+class PreparedStamp {
+ public:
+  // The rows of the turned brush; 0 where the stamp draws nothing.
+  int Rows() const { return turned_.Height(); }
+  int64_t Pixels() const { return static_cast<int64_t>(turned_.Width()) * turned_.Height(); }
+  // Blends the turned brush's rows [First, Last) onto Canvas (24-bit), the
+  // canvas the stamp was prepared for.
+  void BlendRows(Bitmap& Canvas, int First, int Last) const;
+
+ private:
+  friend PreparedStamp PrepareBrushStamp(const Bitmap&, double, double, double, double, double, int, int, int);
+  Bitmap turned_;
+  int left_ = 0, top_ = 0;
+  int red_ = 0, green_ = 0, blue_ = 0;
+};
+
+// StampBrushPicture's stamp, prepared.
+PreparedStamp PrepareBrushStamp(const Bitmap& Brush, double X, double Y, double Width, double Height, double Angle,
+                                int Red, int Green, int Blue);
+// StampBuiltinBrush's and StampCustomBrush's, prepared (the custom one keeps
+// the repository's Painting4Brush as the stamp does).
+PreparedStamp PrepareBuiltinStamp(double X, double Y, double Width, double Height, double Angle, int Red, int Green,
+                                  int Blue, int Brush);
+PreparedStamp PrepareCustomStamp(double X, double Y, double Width, double Height, double Angle, int Red, int Green,
+                                 int Blue, int Brush);
+
 }  // namespace quill

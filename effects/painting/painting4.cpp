@@ -860,7 +860,11 @@ class Painting4Run {
           const TrialView live = LiveTrial();
           ParallelFor(-asides * grain, count, grain, [&](int first, int last) {
             if (first < 0) {
-              if ((-first - 1) / grain < stamp) MakeStamp();
+              if ((-first - 1) / grain < stamp) {
+                // The banded walk after this job blends the stamp's rows.
+                if (BandedWalk()) PrepareStamp();
+                else MakeStamp();
+              }
               else DrawAhead(p, seedAfter * rt::kRandomMultiplier + 1u, count, ahead_);
               return;
             }
@@ -1094,6 +1098,9 @@ class Painting4Run {
   bool Large() const {
     return ThreadCount() > 1 && static_cast<int64_t>(dst_.Width()) * dst_.Height() >= largeFrom;
   }
+  // Whether a shared-out attempt's trial is walked in bands of rows (see
+  // WalkTrial) after its judging.
+  bool BandedWalk() const { return trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3 && Large(); }
 
   // The trial as the candidates of a shared-out attempt leave it one after
   // another: each looked at for the pixels that hold its colour where it
@@ -1119,7 +1126,7 @@ class Painting4Run {
     const auto sumAfter = [&] {
       for (int i = 0; i < count; ++i) SumAfterWalk(static_cast<size_t>(sharedLastFirst ? count - 1 - i : i), reached);
     };
-    if (!(trial_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3 && Large())) {
+    if (!BandedWalk()) {
       for (int i = 0; i < count; ++i) WalkStep(static_cast<size_t>(i), 0, H);
       sumAfter();
       return;
@@ -1138,9 +1145,21 @@ class Painting4Run {
       bandsLeft_[at] = summed && y0 < y1 ? (y1 - 1) / grain - y0 / grain + 1 : 0;
       sumsLeft = sumsLeft || (summed && y0 >= y1);
     }
-    ParallelFor(0, bands, 1, [&](int first, int last) {
+    // The last kept stroke's stamp, prepared beside the judging, is blended
+    // beside the bands, in pieces of its rows taken first: the stamps of the
+    // first divisors' wide strokes, of up to hundreds of thousands of
+    // pixels, made whole in one range of the judging held up its job.
+    // The walk reads nothing of the stroke canvas.
+    const int pieces = StampPieces();
+    const int pieceRows = pieces > 0 ? (stamp_.Ready.Rows() + pieces - 1) / pieces : 0;
+    ParallelFor(-pieces, bands, 1, [&](int first, int last) {
       static thread_local std::vector<int> met;
       for (int b = first; b < last; ++b) {
+        if (b < 0) {
+          const int piece = b + pieces;
+          stamp_.Ready.BlendRows(canvas_, piece * pieceRows, (piece + 1) * pieceRows);
+          continue;
+        }
         const int y0 = b * grain, y1 = std::min(H, y0 + grain);
         met.clear();
         for (int i = 0; i < count; ++i) {
@@ -1163,6 +1182,7 @@ class Painting4Run {
         }
       }
     }, AttemptThreads());
+    if (pieces > 0) stamp_.Pending = stamp_.Prepared = false;
     if (sharedLastFirst) {
       sumAfter();
     } else if (sumsLeft) {
@@ -1928,27 +1948,49 @@ class Painting4Run {
     // The stamp is made beside the next attempt's judging, which reads
     // neither the stroke canvas nor anything a stamp writes; whatever reads
     // the canvas first makes it.
-    stamp_ = Stamp{true, custom, d_, c, brush};
+    stamp_ = Stamp{true, custom, d_, c, brush, false, PreparedStamp()};
   }
 
-  // A kept stroke's stamp on the stroke canvas, not made yet.
+  // A kept stroke's stamp on the stroke canvas, not made yet: perhaps
+  // prepared (its brush scaled and turned), its rows still to blend.
   struct Stamp {
     bool Pending = false;
     bool Custom = false;
     int Divisor = 1;
     Candidate Cand;
     int Brush = 0;
+    bool Prepared = false;
+    PreparedStamp Ready;
   };
+
+  void PrepareStamp() {
+    if (!stamp_.Pending || stamp_.Prepared) return;
+    const Candidate& c = stamp_.Cand;
+    const double d = stamp_.Divisor;
+    stamp_.Ready = stamp_.Custom ? PrepareCustomStamp(d * c.X, d * c.Y, d * c.Width, d * c.Height, c.Angle,
+                                                      GetRValue(c.Color), GetGValue(c.Color), GetBValue(c.Color),
+                                                      stamp_.Brush)
+                                 : PrepareBuiltinStamp(d * c.X, d * c.Y, d * c.Width, d * c.Height, c.Angle,
+                                                       GetRValue(c.Color), GetGValue(c.Color), GetBValue(c.Color),
+                                                       stamp_.Brush);
+    stamp_.Prepared = true;
+  }
 
   void MakeStamp() {
     if (!stamp_.Pending) return;
-    stamp_.Pending = false;
-    const Candidate& c = stamp_.Cand;
-    const double d = stamp_.Divisor;
-    if (stamp_.Custom) StampCustomBrush(d * c.X, d * c.Y, d * c.Width, d * c.Height, c.Angle, canvas_,
-                                        GetRValue(c.Color), GetGValue(c.Color), GetBValue(c.Color), stamp_.Brush);
-    else StampBuiltinBrush(d * c.X, d * c.Y, d * c.Width, d * c.Height, c.Angle, canvas_, GetRValue(c.Color),
-                           GetGValue(c.Color), GetBValue(c.Color), stamp_.Brush);
+    PrepareStamp();
+    stamp_.Pending = stamp_.Prepared = false;
+    stamp_.Ready.BlendRows(canvas_, 0, stamp_.Ready.Rows());
+  }
+
+  // A prepared stamp's rows are blended in this many pieces side by side
+  // (see WalkTrial): one of some 16,000 pixels takes about as long as an
+  // attempt's walk.
+  static constexpr int64_t kStampPiecePixels = 1 << 14;
+  int StampPieces() const {
+    if (!stamp_.Pending || !stamp_.Prepared) return 0;
+    const int64_t pieces = std::min<int64_t>(AttemptThreads(), stamp_.Ready.Pixels() / kStampPiecePixels);
+    return static_cast<int>(std::min<int64_t>(std::max<int64_t>(pieces, 1), stamp_.Ready.Rows()));
   }
 
   // ---- E. Reports after each attempt ----

@@ -108,6 +108,41 @@ TEST_F(BrushStampTest, BuiltinBrushesPaintOnlyTheStrokeColourBothWaysOfTurning) 
   }
 }
 
+// A prepared stamp blended in pieces of rows, last piece first, gives the
+// canvas of the stamp's one call: inside the canvas and over each of its
+// edges, both ways of turning, a built-in and a faded custom brush; and a
+// stamp that draws nothing has no rows to blend.
+TEST_F(BrushStampTest, APreparedStampBlendedInPiecesIsTheStamp) {
+  rt::Repository.Painting4Brush2 = MakePainting4Brush2();
+  rt::CustBrushForm.CustomBrushes = {FlatBrush(9, 7, 200)};
+  struct Case {
+    double x, y;
+    int angle;
+    bool custom;
+  };
+  const Case cases[] = {{40, 30, 33, false}, {3, 30, 120, false}, {76, 4, 250, true}, {40, 57, 0, true}};
+  for (bool plg : {false, true})
+    for (const Case& c : cases) {
+      rt::Form1.PlgBltRotationOK = plg;
+      rt::Form4.TrackBar3.SetPositionSilently(c.custom ? 60 : 0);
+      const Bitmap page = MakeTestPicture(80, 60, 4);
+      Bitmap whole = page, pieces = page;
+      const PreparedStamp stamp = c.custom ? PrepareCustomStamp(c.x, c.y, 45, 21, c.angle, 30, 200, 90, 0)
+                                           : PrepareBuiltinStamp(c.x, c.y, 45, 21, c.angle, 30, 200, 90, 1);
+      if (c.custom) StampCustomBrush(c.x, c.y, 45, 21, c.angle, whole, 30, 200, 90, 0);
+      else StampBuiltinBrush(c.x, c.y, 45, 21, c.angle, whole, 30, 200, 90, 1);
+      ASSERT_GT(stamp.Rows(), 3);
+      const int step = stamp.Rows() / 3;
+      stamp.BlendRows(pieces, 2 * step, stamp.Rows());
+      stamp.BlendRows(pieces, step, 2 * step);
+      stamp.BlendRows(pieces, 0, step);
+      EXPECT_FALSE(SamePixels(whole, page)) << plg << " " << c.x << "," << c.y;
+      EXPECT_TRUE(SamePixels(pieces, whole)) << plg << " " << c.x << "," << c.y;
+    }
+  EXPECT_EQ(PrepareBuiltinStamp(5, 5, 0.5, 8, 0, 1, 2, 3, 0).Rows(), 0);
+  EXPECT_EQ(PrepareBuiltinStamp(5, 5, 8, 8, 0, 1, 2, 3, 4).Rows(), 0);
+}
+
 class Painting4Test : public ::testing::Test {
  protected:
   RuntimeFixtureGuard guard;
