@@ -73,7 +73,31 @@ void FreePictureBytes(uint8_t* p, size_t n) noexcept {
   else std::free(p);
 }
 
-PixelMemory::PixelMemory(const PixelMemory& other) : bytes_(other.bytes_) {
+namespace {
+// Fresh bytes of a large picture are written in bands of a huge page, each
+// faulting in pages of its own.
+constexpr size_t kFirstWriteBand = kHugePage;
+
+// Calls write(from, to) for consecutive byte ranges covering [0, n): in
+// bands on the pool for a large picture, else at once.
+template <class Write>
+void WriteFresh(size_t n, const Write& write) {
+  if (n < static_cast<size_t>(kPooledFillBytes)) {
+    if (n > 0) write(size_t{0}, n);
+    return;
+  }
+  const int bands = static_cast<int>((n + kFirstWriteBand - 1) / kFirstWriteBand);
+  ParallelFor(0, bands, 1, [&](int first, int last) {
+    write(static_cast<size_t>(first) * kFirstWriteBand, std::min(n, static_cast<size_t>(last) * kFirstWriteBand));
+  });
+}
+}  // namespace
+
+PixelMemory::PixelMemory(const PixelMemory& other) {
+  bytes_.resize(other.bytes_.size());
+  const uint8_t* from = other.bytes_.data();
+  uint8_t* to = bytes_.data();
+  WriteFresh(bytes_.size(), [&](size_t a, size_t b) { std::memcpy(to + a, from + a, b - a); });
   ChargePictureMemory(static_cast<int64_t>(bytes_.size()));
 }
 
@@ -96,6 +120,15 @@ PixelMemory& PixelMemory::operator=(PixelMemory&& other) noexcept {
 }
 
 void PixelMemory::resize(size_t n) {
+  const size_t before = bytes_.size();
+  resizeForOverwrite(n);
+  if (n > before) {
+    uint8_t* fresh = bytes_.data() + before;
+    WriteFresh(n - before, [&](size_t a, size_t b) { std::memset(fresh + a, 0, b - a); });
+  }
+}
+
+void PixelMemory::resizeForOverwrite(size_t n) {
   const size_t before = bytes_.size();
   bytes_.resize(n);
   ChargePictureMemory(static_cast<int64_t>(n) - static_cast<int64_t>(before));
@@ -154,10 +187,11 @@ void Bitmap::SetSize(int width, int height) {
   const size_t bytes = stride * static_cast<size_t>(height);
   // The same number of bytes again (a work bitmap given its size anew) keeps
   // its pixel memory: no fresh pages to fault in, the fill below repaints it.
-  if (bytes != data_.size()) {
+  const bool fresh = bytes != data_.size();
+  if (fresh) {
     PixelMemory data;
     try {
-      data.resize(bytes);
+      data.resizeForOverwrite(bytes);
     } catch (const std::bad_alloc&) {
       throw OutOfMemoryError();
     }
@@ -182,8 +216,25 @@ void Bitmap::SetSize(int width, int height) {
     }
   }
   const size_t rowBytes = static_cast<size_t>(width_) * BytesPerPixel();
-  if (rowBytes == 0) return;  // no rows to copy (and no memory behind them)
-  for (int y = 1; y < height_; ++y) std::memcpy(ScanLine(y), ScanLine(0), rowBytes);
+  // No rows to copy (and no memory behind them).
+  if (rowBytes == 0 || height_ == 0) return;
+  if (!fresh) {
+    for (int y = 1; y < height_; ++y) std::memcpy(ScanLine(y), ScanLine(0), rowBytes);
+    return;
+  }
+  // Fresh bytes: the rows' padding is zero, as a new picture's has always
+  // been, and the rows after the first are copies of it whole.
+  std::memset(ScanLine(0) + rowBytes, 0, stride_ - rowBytes);
+  const uint8_t* first = ScanLine(0);
+  uint8_t* all = data_.data();
+  WriteFresh(bytes, [&](size_t a, size_t b) {
+    // The bytes of [a, b) past the first row, each its byte of that row.
+    for (size_t at = std::max(a, stride_); at < b;) {
+      const size_t in = at % stride_, n = std::min(stride_ - in, b - at);
+      std::memcpy(all + at, first + in, n);
+      at += n;
+    }
+  });
 }
 
 void Bitmap::SetPixelFormat(PixelFormat format) {

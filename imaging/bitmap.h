@@ -56,13 +56,27 @@ struct PictureAllocator {
   PictureAllocator(const PictureAllocator<U>&) {}
   T* allocate(size_t n) { return reinterpret_cast<T*>(AllocatePictureBytes(n)); }
   void deallocate(T* p, size_t n) noexcept { FreePictureBytes(reinterpret_cast<uint8_t*>(p), n); }
+  // The bytes a resize adds are left unwritten: PixelMemory writes each of
+  // them itself, those of a large picture side by side (see PixelMemory).
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class A>
+  void construct(U* p, A&& a) {
+    ::new (static_cast<void*>(p)) U(static_cast<A&&>(a));
+  }
   friend bool operator==(const PictureAllocator&, const PictureAllocator&) { return true; }
   friend bool operator!=(const PictureAllocator&, const PictureAllocator&) { return false; }
 };
 
 // The pixel bytes of one bitmap, counted in the picture memory while they
 // exist. Bytes set aside for rows still to come are not counted: only what
-// has been handed out (and so written) is.
+// has been handed out (and so written) is. A large picture's fresh bytes
+// are first written (zeros, a copy, a new picture's fill) in bands on the
+// pool: the first write to each page of fresh memory is a fault in which
+// the kernel clears the page, which for tens of megabytes on one thread
+// took as long as the writing.
 class PixelMemory {
  public:
   PixelMemory() = default;
@@ -77,6 +91,9 @@ class PixelMemory {
   size_t size() const { return bytes_.size(); }
   // A new size, zero-filled; reallocates unless room was set aside.
   void resize(size_t n);
+  // The same, the new bytes left for the caller to write, every one of
+  // them, before any is read.
+  void resizeForOverwrite(size_t n);
   // Sets room aside for n bytes without writing or counting any.
   void reserve(size_t n) { bytes_.reserve(n); }
   size_t capacity() const { return bytes_.capacity(); }

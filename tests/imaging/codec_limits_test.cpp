@@ -24,6 +24,7 @@
 
 #include "imaging/codecs.h"
 #include "support/picture_bytes.h"
+#include "support/thread_counts.h"
 #include "support/recording_host.h"
 
 namespace quill {
@@ -117,6 +118,56 @@ TEST(PictureMemory, SmallAndLargePicturesKeepTheirBytes) {
     EXPECT_EQ(large.ScanLine(999)[5999], 255);
   }
   EXPECT_EQ(PictureMemoryInUse(), before);
+}
+
+// A new size fills every pixel with the brush colour and leaves the rows'
+// padding zero (alpha 0 on 32 bits), whatever the memory held before and
+// however many threads write a large picture's fresh bytes: odd widths of
+// 24 and 32 bits, small and large, fresh memory and memory kept for the same
+// number of bytes; a large picture's copy holds its bytes.
+TEST(PictureMemory, NewSizesAreFilledWhole) {
+  struct Case {
+    int width, height;
+    PixelFormat format;
+  };
+  const Case cases[] = {{301, 7, PixelFormat::pf24bit},
+                        {2999, 1001, PixelFormat::pf24bit},
+                        {1001, 2999, PixelFormat::pf24bit},
+                        {1501, 1399, PixelFormat::pf32bit},
+                        {3, 1000000, PixelFormat::pf24bit}};
+  for (int threads : test::kThreadCounts) {
+    test::ThreadCountGuard guard(threads);
+    for (const Case& c : cases) {
+      Bitmap b;
+      b.SetPixelFormat(c.format);
+      b.CanvasSettings().Brush.Color = RGB(10, 20, 30);
+      // Memory of the same size written with other bytes first, then kept.
+      b.SetSize(c.height, c.width);
+      for (int y = 0; y < b.Height(); ++y) std::memset(b.ScanLine(y), 0xAB, b.Stride());
+      for (bool kept : {false, true}) {
+        if (kept) {
+          b.SetSize(c.width, c.height);
+          for (int y = 0; y < b.Height(); ++y) std::memset(b.ScanLine(y), 0xCD, b.Stride());
+        }
+        b.SetSize(c.width, c.height);
+        const int bpp = b.BytesPerPixel();
+        const size_t rowBytes = static_cast<size_t>(c.width) * bpp;
+        std::vector<uint8_t> row(b.Stride(), 0);
+        for (int x = 0; x < c.width; ++x) {
+          row[static_cast<size_t>(x) * bpp] = 30;
+          row[static_cast<size_t>(x) * bpp + 1] = 20;
+          row[static_cast<size_t>(x) * bpp + 2] = 10;
+        }
+        // Kept memory repaints the pixels and leaves the padding as it was.
+        const size_t compared = kept ? rowBytes : b.Stride();
+        for (int y = 0; y < c.height; ++y)
+          ASSERT_EQ(std::memcmp(b.ScanLine(y), row.data(), compared), 0)
+              << threads << " threads, " << c.width << " x " << c.height << " row " << y << (kept ? " kept" : "");
+      }
+      const Bitmap copy = b;
+      ASSERT_EQ(std::memcmp(copy.Bits(), b.Bits(), b.Stride() * static_cast<size_t>(b.Height())), 0);
+    }
+  }
 }
 
 // Small files whose headers claim pictures of hundreds of megabytes, and
