@@ -1881,6 +1881,9 @@ class Painting4Run {
   }
 
   // ---- D. Commit of the best candidate ----
+  // The stroke canvas is copied onto the trial in bands of about this many
+  // pixels (see Commit).
+  static constexpr int64_t kCopyBandPixels = 1 << 16;
   void Commit(const Candidate& c) {
     const bool custom = rt::Form4.UseCustomBrushes;
     const int brush = custom ? rt::Random(static_cast<int>(rt::CustBrushForm.CustomBrushes.size())) : rt::Random(4);
@@ -1905,15 +1908,32 @@ class Painting4Run {
         NoteColour(paintTiles_, c.Color, changed_);
       }
     };
-    const auto trial = [&] {
-      CopyPixelRows(trial_, canvas_, copied);
-      if (errorsMeasured_) NoteColours(trialTiles_, trial_, copied);
+    // The trial's side over the rows [y0, y1) of the canvas's rectangle.
+    const auto trial = [&](int y0, int y1) {
+      const TRect rows = Rect(copied.Left, y0, copied.Right, y1);
+      CopyPixelRows(trial_, canvas_, rows);
+      if (errorsMeasured_) NoteColours(trialTiles_, trial_, rows);
     };
-    if (Large() && trial_.BytesPerPixel() == 3 && canvas_.BytesPerPixel() == 3 && dst_.BytesPerPixel() == 3) {
-      ParallelFor(0, 2, 1, [&](int side, int) { side == 0 ? painting() : trial(); });
+    if (BandedWalk() && canvas_.BytesPerPixel() == 3) {
+      // The canvas's rectangle is the box d times over, so at the first
+      // divisors d * d times its pixels: it is copied in bands of rows
+      // beside the painting's side, each band whole rows of tiles of the
+      // trial's colours, which each notes alone.
+      constexpr int kTile = 1 << TileColours::kTileShift;
+      const int top = copied.Top & ~(kTile - 1);
+      const int64_t pixels = static_cast<int64_t>(copied.Right - copied.Left) * (copied.Bottom - copied.Top);
+      const int wanted = static_cast<int>(std::min<int64_t>(AttemptThreads() - 1, pixels / kCopyBandPixels));
+      const int rows = ((copied.Bottom - top + std::max(wanted, 1) - 1) / std::max(wanted, 1) + kTile - 1) & ~(kTile - 1);
+      const int bands = (copied.Bottom - top + rows - 1) / rows;
+      ParallelFor(-1, bands, 1, [&](int first, int last) {
+        for (int band = first; band < last; ++band) {
+          if (band < 0) painting();
+          else trial(std::max(copied.Top, top + band * rows), std::min(copied.Bottom, top + (band + 1) * rows));
+        }
+      });
     } else {
       painting();
-      trial();
+      trial(copied.Top, copied.Bottom);
     }
     if (errorsMeasured_) {
       MayDiffer(l - m, t - m, r + m + 1, b + m + 1);
