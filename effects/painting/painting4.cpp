@@ -168,6 +168,12 @@ int64_t ColourRunPlain(const uint8_t* s, int count, int cb, int cg, int cr) {
   return e1;
 }
 
+// The colour errors of count pixels of the source s against the painting p.
+void ErrorRowPlain(const uint8_t* s, const uint8_t* p, uint16_t* e, int count) {
+  for (int x = 0; x < count; ++x, s += 3, p += 3)
+    e[x] = static_cast<uint16_t>(ColourError(s[2] - p[2], s[1] - p[1], s[0] - p[0]));
+}
+
 bool HoldsColourPlain(const uint8_t* p, int count, int cb, int cg, int cr) {
   for (int x = 0; x < count; ++x, p += 3)
     if (p[0] == cb && p[1] == cg && p[2] == cr) return true;
@@ -360,6 +366,19 @@ __attribute__((target("avx2"))) int64_t ColourRunAvx2(const uint8_t* s, int coun
   return e1;
 }
 
+// ErrorRowPlain eight pixels at a time while ten of both rows can be read
+// (`readable` from s and p).
+__attribute__((target("avx2"))) void ErrorRowAvx2(const uint8_t* s, const uint8_t* p, uint16_t* e, int count,
+                                                  int readable) {
+  int x = 0;
+  for (; count - x >= 8 && readable - x >= 10; x += 8) {
+    const __m256i errors = LaneErrors(EightPixels24(s + 3 * x), EightPixels24(p + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(e + x),
+                     _mm_packus_epi32(_mm256_castsi256_si128(errors), _mm256_extracti128_si256(errors, 1)));
+  }
+  if (x < count) ErrorRowPlain(s + 3 * x, p + 3 * x, e + x, count - x);
+}
+
 // HoldsColourPlain eight pixels at a time while ten remain readable.
 __attribute__((target("avx2"))) bool HoldsColourAvx2(const uint8_t* p, int count, int readable, int cb, int cg,
                                                      int cr) {
@@ -424,6 +443,15 @@ int64_t ColourRun(const uint8_t* s, int count, int readable, int cb, int cg, int
   return ColourRunPlain(s, count, cb, cg, cr);
 }
 
+void ErrorRow(const uint8_t* s, const uint8_t* p, uint16_t* e, int count, int readable) {
+#ifdef QUILL_HAVE_AVX2_PATH
+  if (kAvx2 && wideRows) return ErrorRowAvx2(s, p, e, count, readable);
+#else
+  (void)readable;
+#endif
+  ErrorRowPlain(s, p, e, count);
+}
+
 bool HoldsColour(const uint8_t* p, int count, int readable, int cb, int cg, int cr) {
 #ifdef QUILL_HAVE_AVX2_PATH
   if (kAvx2 && wideRows) return HoldsColourAvx2(p, count, readable, cb, cg, cr);
@@ -463,11 +491,18 @@ class TileColours {
   static constexpr int kTileShift = 5;
   static constexpr int kWordsShift = 7;
 
-  // All tiles of a W x H picture empty.
-  void Reset(int W, int H) {
+  // The tiles of a W x H picture, each to be emptied by ClearRows before
+  // any is noted or looked at.
+  void Resize(int W, int H) {
     across_ = (W + (1 << kTileShift) - 1) >> kTileShift;
     const int down = (H + (1 << kTileShift) - 1) >> kTileShift;
-    words_.assign(static_cast<size_t>(across_) * down << kWordsShift, 0);
+    words_.resize(static_cast<size_t>(across_) * down << kWordsShift);
+  }
+  // The rows of tiles [ty0, ty1) empty.
+  void ClearRows(int ty0, int ty1) {
+    const size_t row = static_cast<size_t>(across_) << kWordsShift;
+    std::fill(words_.begin() + static_cast<std::ptrdiff_t>(row * ty0),
+              words_.begin() + static_cast<std::ptrdiff_t>(row * ty1), 0);
   }
 
   // The pixels of b in [x0, x1) x [y0, y1) (inside the picture), noted by
@@ -1649,6 +1684,8 @@ class Painting4Run {
     ParallelFor(0, tiles, grain, [&](int t0, int t1) {
       const int y0 = t0 * kTile, y1 = std::min(H, t1 * kTile);
       MeasureErrors(0, y0, W, y1);
+      paintTiles_.ClearRows(t0, t1);
+      trialTiles_.ClearRows(t0, t1);
       NoteColours(paintTiles_, dst_, Rect(0, y0, W, y1));
       NoteColours(trialTiles_, trial_, Rect(0, y0, W, y1));
     });
@@ -1659,7 +1696,7 @@ class Painting4Run {
 
   // Whenever the painting changes as a whole: the trial may differ from it
   // anywhere, and the colours of both are to be noted afresh (the sets are
-  // emptied here).
+  // sized here, and emptied a band of tiles at a time as they are noted).
   void NotePainting() {
     const int W = dst_.Width(), H = dst_.Height();
     // Each block's rows padded to a multiple of 16, which say nothing
@@ -1676,8 +1713,8 @@ class Painting4Run {
       std::fill_n(differ_.begin() + static_cast<std::ptrdiff_t>(first), H, all);
       std::fill_n(differRows_.begin() + static_cast<std::ptrdiff_t>(first), H, uint8_t{1});
     }
-    paintTiles_.Reset(W, H);
-    trialTiles_.Reset(W, H);
+    paintTiles_.Resize(W, H);
+    trialTiles_.Resize(W, H);
   }
 
   // The colours the painting may hold (paintTiles_), and those the trial
@@ -1783,13 +1820,10 @@ class Painting4Run {
   }
   void MeasureErrors(int x0, int y0, int x1, int y1) {
     if (!CutToPicture(x0, y0, x1, y1)) return;
-    for (int y = y0; y < y1; ++y) {
-      const uint8_t* s = src_.ScanLine(y) + static_cast<size_t>(x0) * 3;
-      const uint8_t* p = dst_.ScanLine(y) + static_cast<size_t>(x0) * 3;
-      uint16_t* e = errors_.data() + static_cast<size_t>(y) * dst_.Width() + x0;
-      for (int x = x0; x < x1; ++x, s += 3, p += 3)
-        *e++ = static_cast<uint16_t>(ColourError(s[2] - p[2], s[1] - p[1], s[0] - p[0]));
-    }
+    const int readable = std::min(src_.Width(), dst_.Width()) - x0;
+    for (int y = y0; y < y1; ++y)
+      ErrorRow(src_.ScanLine(y) + static_cast<size_t>(x0) * 3, dst_.ScanLine(y) + static_cast<size_t>(x0) * 3,
+               errors_.data() + static_cast<size_t>(y) * dst_.Width() + x0, x1 - x0, readable);
     SumErrorTiles(x0, y0, x1, y1);
   }
 
@@ -1806,7 +1840,14 @@ class Painting4Run {
       const int yEnd = std::min(H, (ty + 1) << kErrorTileShift);
       for (int y = ty << kErrorTileShift; y < yEnd; ++y) {
         const uint16_t* e = errors_.data() + static_cast<size_t>(y) * W;
-        for (int x = tx0 << kErrorTileShift; x < xEnd; ++x) t[x >> kErrorTileShift] += e[x];
+        // A tile's row summed apart, then added: one add to the tile's sum
+        // a row instead of a chain of them.
+        for (int tx = tx0; tx < tx1; ++tx) {
+          const int a = tx << kErrorTileShift, b = std::min(xEnd, a + (1 << kErrorTileShift));
+          uint32_t sum = 0;
+          for (int x = a; x < b; ++x) sum += e[x];
+          t[tx] += sum;
+        }
       }
     }
   }
