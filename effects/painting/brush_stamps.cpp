@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "imaging/builtin_pictures.h"
+#include "imaging/cpu_features.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
 #include "imaging/runtime.h"
@@ -32,6 +38,75 @@ void FadeAlpha(Bitmap& bmp, int p) {
   }
 }
 
+// One row of the blend: count pixels of the turned brush s (32-bit) over
+// the canvas d (bpp bytes a pixel).
+void BlendRowPlain(const uint8_t* s, uint8_t* d, int count, int bpp, int red, int green, int blue) {
+  for (int c = 0; c < count; ++c, s += 4, d += bpp) {
+    const int a = s[3];
+    if (a == 0) continue;
+    const int na = 255 - a;
+    const uint8_t sr = static_cast<uint8_t>((255 - s[2]) * red / 255);
+    const uint8_t sg = static_cast<uint8_t>((255 - s[1]) * green / 255);
+    const uint8_t sb = static_cast<uint8_t>((255 - s[0]) * blue / 255);
+    d[2] = static_cast<uint8_t>((na * d[2] + sr * a) / 255);
+    d[1] = static_cast<uint8_t>((na * d[1] + sg * a) / 255);
+    d[0] = static_cast<uint8_t>((na * d[0] + sb * a) / 255);
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUILL_HAVE_AVX2_BLEND 1
+const bool kAvx2 = CpuHasAvx2();
+
+// x div 255 in each 16-bit lane, exact for x up to 255 * 255: ((x + 1) *
+// 257) >> 16 (checked for all of them).
+__attribute__((target("avx2"))) inline __m256i Div255(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_set1_epi16(257));
+}
+
+// BlendRowPlain over a 24-bit canvas, four pixels at a time, each channel
+// in a 16-bit lane: the same sums and quotients. A pixel of alpha 0 comes
+// out of the blend as it was ((255 * d) div 255), so a block's four pixels
+// are written whole; blocks of four transparent pixels are passed over.
+__attribute__((target("avx2"))) void BlendRow24Avx2(const uint8_t* s, uint8_t* d, int count, int red, int green,
+                                                    int blue) {
+  const __m256i full = _mm256_set1_epi16(255);
+  const __m256i colour = _mm256_setr_epi16(static_cast<int16_t>(blue), static_cast<int16_t>(green),
+                                           static_cast<int16_t>(red), 0, static_cast<int16_t>(blue),
+                                           static_cast<int16_t>(green), static_cast<int16_t>(red), 0,
+                                           static_cast<int16_t>(blue), static_cast<int16_t>(green),
+                                           static_cast<int16_t>(red), 0, static_cast<int16_t>(blue),
+                                           static_cast<int16_t>(green), static_cast<int16_t>(red), 0);
+  // Each pixel's alpha into its four lanes.
+  const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,  //
+                                          6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  // Four 24-bit pixels (12 bytes) into 32-bit places, and back.
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i gather = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int c = 0;
+  for (; count - c >= 4; c += 4, s += 16, d += 12) {
+    const __m128i brush = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(brush, _mm_setzero_si128())) & 0x8888) == 0x8888) continue;
+    int32_t last;
+    std::memcpy(&last, d + 8, 4);
+    const __m128i canvas =
+        _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)), last, 2);
+    const __m256i sv = _mm256_cvtepu8_epi16(brush);
+    const __m256i dv = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(canvas, spread));
+    const __m256i a = _mm256_shuffle_epi8(sv, alphas);
+    const __m256i stroke = Div255(_mm256_mullo_epi16(_mm256_sub_epi16(full, sv), colour));
+    const __m256i blended = Div255(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(full, a), dv),
+                                                    _mm256_mullo_epi16(stroke, a)));
+    const __m256i packed = _mm256_packus_epi16(blended, blended);
+    const __m128i pixels = _mm_shuffle_epi8(_mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)), gather);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), pixels);
+    const int32_t tail = _mm_extract_epi32(pixels, 2);
+    std::memcpy(d + 8, &tail, 4);
+  }
+  BlendRowPlain(s, d, count - c, 3, red, green, blue);
+}
+#endif
+
 }  // namespace
 
 void PreparedStamp::BlendRows(Bitmap& canvas, int First, int Last) const {
@@ -44,20 +119,17 @@ void PreparedStamp::BlendRows(Bitmap& canvas, int First, int Last) const {
   const int bpp = canvas.BytesPerPixel();
   const int x0 = std::max(0, -left_), x1 = std::min(T.Width(), canvas.Width() - left_);
   const int y0 = std::max({0, -top_, First}), y1 = std::min({T.Height(), canvas.Height() - top_, Last});
+  if (x0 >= x1) return;
   for (int r = y0; r < y1; ++r) {
     const uint8_t* s = T.ScanLine(r) + static_cast<size_t>(x0) * 4;
     uint8_t* d = canvas.ScanLine(top_ + r) + static_cast<size_t>(left_ + x0) * bpp;
-    for (int c = x0; c < x1; ++c, s += 4, d += bpp) {
-      const int a = s[3];
-      if (a == 0) continue;
-      const int na = 255 - a;
-      const uint8_t sr = static_cast<uint8_t>((255 - s[2]) * red_ / 255);
-      const uint8_t sg = static_cast<uint8_t>((255 - s[1]) * green_ / 255);
-      const uint8_t sb = static_cast<uint8_t>((255 - s[0]) * blue_ / 255);
-      d[2] = static_cast<uint8_t>((na * d[2] + sr * a) / 255);
-      d[1] = static_cast<uint8_t>((na * d[1] + sg * a) / 255);
-      d[0] = static_cast<uint8_t>((na * d[0] + sb * a) / 255);
+#ifdef QUILL_HAVE_AVX2_BLEND
+    if (kAvx2 && bpp == 3) {
+      BlendRow24Avx2(s, d, x1 - x0, red_, green_, blue_);
+      continue;
     }
+#endif
+    BlendRowPlain(s, d, x1 - x0, bpp, red_, green_, blue_);
   }
 }
 

@@ -108,6 +108,46 @@ TEST_F(BrushStampTest, BuiltinBrushesPaintOnlyTheStrokeColourBothWaysOfTurning) 
   }
 }
 
+// Every alpha and a spread of channel values, brush and canvas, blend as
+// their rule says (the wide loop takes four pixels at a time, the row's
+// last ones one by one): rows of 256 pixels, one alpha a column, and rows
+// of 255 and 3 pixels for the ends of the rows.
+TEST_F(BrushStampTest, EveryAlphaBlendsByTheRule) {
+  for (int width : {256, 255, 3}) {
+    Bitmap brush(width, 8, PixelFormat::pf32bit);
+    Bitmap canvas(width, 8);
+    for (int y = 0; y < 8; ++y) {
+      uint8_t* b = brush.ScanLine(y);
+      uint8_t* c = canvas.ScanLine(y);
+      for (int x = 0; x < width; ++x, b += 4, c += 3) {
+        b[0] = static_cast<uint8_t>(x * 7 + y * 31);
+        b[1] = static_cast<uint8_t>(x * 13 + y * 17);
+        b[2] = static_cast<uint8_t>(x * 29 + y * 5);
+        b[3] = static_cast<uint8_t>(width == 3 ? 100 * x + 30 * y : x);
+        c[0] = static_cast<uint8_t>(x * 3 + y * 11);
+        c[1] = static_cast<uint8_t>(x * 5 + y * 7);
+        c[2] = static_cast<uint8_t>(x * 11 + y * 3);
+      }
+    }
+    rt::CustBrushForm.CustomBrushes = {brush};
+    const Bitmap before = canvas;
+    const int stroke[3] = {90, 200, 30};  // blue, green, red
+    StampCustomBrush(width / 2, 4, width, 8, 0, canvas, stroke[2], stroke[1], stroke[0], 0);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* b = brush.ScanLine(y) + 4 * x;
+        const uint8_t* was = before.ScanLine(y) + 3 * x;
+        const uint8_t* now = canvas.ScanLine(y) + 3 * x;
+        const int a = b[3];
+        for (int ch = 0; ch < 3; ++ch) {
+          const int s = (255 - b[ch]) * stroke[ch] / 255;
+          const int expected = a == 0 ? was[ch] : ((255 - a) * was[ch] + s * a) / 255;
+          ASSERT_EQ(now[ch], expected) << width << " wide, pixel " << x << "," << y << " channel " << ch;
+        }
+      }
+  }
+}
+
 // A prepared stamp blended in pieces of rows, last piece first, gives the
 // canvas of the stamp's one call: inside the canvas and over each of its
 // edges, both ways of turning, a built-in and a faded custom brush; and a
