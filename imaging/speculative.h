@@ -63,20 +63,27 @@ int RunWindow(int Window, const std::function<bool(int)>& Draw, const std::funct
 int RunWindow(int Window, const std::function<bool(int)>& Draw, const std::function<void(int)>& Judge,
               const std::function<bool(int)>& Apply, int AsideRanges, const std::function<void(int)>& Aside);
 
-// The same, but each attempt is applied as soon as it has been judged,
-// on the calling thread, while the later ones are still being judged on
-// the pool, so that the applying no longer waits for the slowest range of
-// judgements and the pool no longer waits for the applying. A judgement
-// may then read what Apply writes for an attempt before it: Apply must
-// judge again every attempt whose reads an attempt applied before it in
-// the window changed (as any window must), and what such a judgement
-// answered before is thrown away. Judge(k) runs once for every drawn
-// attempt, on the thread that takes it first (Apply's thread takes one not
-// yet begun rather than wait for it). The work aside has started before
-// any judgement but may still run while attempts are applied; a judgement
-// that needs it waits for it. An exception from a judgement stops the
+// The same, but each attempt is judged on the pool as soon as it is drawn,
+// while the calling thread draws the later ones, and applied as soon as it
+// has been judged, on the calling thread, while the later ones are still
+// being judged on the pool: the pool no longer waits for the drawing, the
+// applying no longer waits for the slowest range of judgements, and the
+// pool no longer waits for the applying. Judge(k) may read what Draw(k)
+// and the draws before it wrote, and what a later Draw writes only through
+// atomics. A judgement may read what Apply
+// writes for an attempt before it: Apply must judge again every attempt
+// whose reads an attempt applied before it in the window changed (as any
+// window must), and what such a judgement answered before is thrown away.
+// Judge(k) runs once for every drawn attempt, on the thread that takes it
+// first (Apply's thread takes one not yet begun rather than wait for it).
+// The work aside runs once the whole window is drawn (it may read what
+// every Draw wrote), on the pool's threads that find no attempt left to
+// judge, and on the calling thread once it has applied; so it may still
+// run while attempts are applied, and a judgement that needs its work
+// must do that work itself. An exception from a judgement stops the
 // applying before that attempt and passes once every judgement has ended;
-// one from Apply passes the same way.
+// one from Draw or Apply passes the same way (nothing is applied after an
+// exception from Draw).
 int RunWindowApplyingAsJudged(int Window, const std::function<bool(int)>& Draw,
                               const std::function<void(int)>& Judge, const std::function<bool(int)>& Apply,
                               int AsideRanges, const std::function<void(int)>& Aside);

@@ -94,8 +94,10 @@ struct Probe {
 };
 
 // One stroke of a window: the generator and stroke count before it, its
-// place and the range of its probes, and its judgement.
-struct Attempt {
+// place and the range of its probes, and its judgement. Each on lines of its
+// own: the calling thread draws one while the pool's threads judge the ones
+// before it.
+struct alignas(64) Attempt {
   uint32_t seed_before;
   int j_before;
   bool opening_before;
@@ -120,10 +122,10 @@ constexpr int kMaxWindow = 1024;
 // stroke ends the window, so it holds at most its first stroke's change and
 // the one it carries to the next.
 constexpr int kMaxChanges = 2;
-// The places drawn ahead for the next window: at most this many, a piece
-// beside the judging of every so many strokes.
+// The places drawn ahead for the next window: at most this many, in so many
+// pieces once the window is drawn.
 constexpr size_t kMostPlacesAhead = size_t{1} << 18;
-constexpr int kStrokesPerPlacePiece = 8;
+constexpr int kPlacePieces = 32;
 // The darkening's ranges of rows, on pictures of this many pixels or more.
 constexpr int kDarkenRows = 64;
 constexpr int64_t kDarkenSharedFrom = int64_t{1} << 18;
@@ -1390,7 +1392,29 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
       kept_cells.Clear();
       // The strokes of this window that change the brush, in order.
       int changes = 0;
-      std::array<int, kMaxChanges> change_at{};
+      // What the pool's threads read of the window as they judge: the
+      // strokes, the changes and how many of each are drawn so far. On a
+      // line of its own, which the calling thread writes only at a change
+      // and at the end of each stroke it draws.
+      struct alignas(64) Seen {
+        Attempt* attempts;
+        std::thread::id calling_thread;
+        std::array<int, kMaxChanges> change_at{};
+        std::atomic<int> changes{0}, drawn{0};
+        // The brush stroke k is judged by: 0 the current one, c + 1 the
+        // window's change c.
+        int BrushOf(int k) const {
+          const int seen = changes.load(std::memory_order_acquire);
+          int c = 0;
+          while (c < seen && change_at[static_cast<size_t>(c)] <= k) ++c;
+          return c;
+        }
+      } seen;
+      seen.attempts = attempts.data();
+      seen.calling_thread = calling_thread;
+      std::array<int, kMaxChanges>& change_at = seen.change_at;
+      std::atomic<int>& changes_seen = seen.changes;
+      std::atomic<int>& drawn_seen = seen.drawn;
       // This window opens with the stroke carried from the one before, and
       // ends before the one it carries to the next.
       const bool opens_carried = carried;
@@ -1404,6 +1428,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
         change_at[0] = 0;
         changes = 1;
       }
+      changes_seen.store(changes, std::memory_order_relaxed);
       // Kept strokes of an even brush, and of an odd one inside the
       // picture, wait while their squares do not meet a later stroke's
       // square or probes, and are then drawn at once on the pool (bands of
@@ -1542,13 +1567,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
         s = a.s_before;
         q = a.q_before;
       };
-      // The brush stroke k is judged by: 0 the current one, c + 1 the
-      // window's change c.
-      auto brush_of = [&](int k) {
-        int c = 0;
-        while (c < changes && change_at[static_cast<size_t>(c)] <= k) ++c;
-        return c;
-      };
+      auto brush_of = [&](int k) { return seen.BrushOf(k); };
       for (size_t c = opens_carried ? 1 : 0; c < P.ahead.size(); ++c)
         P.ahead[c].stage.store(Painter::kIdle, std::memory_order_relaxed);
       // The next window's places, from where this window's draws end: as
@@ -1610,6 +1629,7 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
           made.size = s;
           made.ready = false;
           change_at[static_cast<size_t>(changes++)] = k;
+          changes_seen.store(changes, std::memory_order_release);
         }
         a.opening = opening;
         a.j = j;
@@ -1628,27 +1648,21 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
           [&](int k) {
             const bool more = draw(k);
             places_ahead();
+            drawn_seen.store(drawn, std::memory_order_release);
             return more;
           },
-          [&](int k) {
-            if (k % kStrokesPerPlacePiece == 0) {
-              // A piece of the next window's places.
-              const size_t n = places.entries;
-              const size_t piece = static_cast<size_t>(k / kStrokesPerPlacePiece);
-              const size_t pieces = static_cast<size_t>((drawn + kStrokesPerPlacePiece - 1) / kStrokesPerPlacePiece);
-              P.FillTable(places, n * piece / pieces, n * (piece + 1) / pieces);
-            }
+          [&P, &seen](int k) {
             // The pool's threads take the brushes the calling thread left.
-            if (std::this_thread::get_id() != calling_thread)
-              for (int c = 0; c < changes; ++c) P.TryMakeBrushAhead(c);
-            Attempt& a = attempts[static_cast<size_t>(k)];
+            if (std::this_thread::get_id() != seen.calling_thread)
+              for (int c = 0, n = seen.changes.load(std::memory_order_acquire); c < n; ++c) P.TryMakeBrushAhead(c);
+            Attempt& a = seen.attempts[k];
             // The squares lie at random places on a picture far larger than
             // the caches: the next attempt's rows are asked for now.
-            if (k + 1 < drawn && brush_of(k + 1) == 0) {
-              const Attempt& next = attempts[static_cast<size_t>(k + 1)];
+            if (k + 1 < seen.drawn.load(std::memory_order_acquire) && seen.BrushOf(k + 1) == 0) {
+              const Attempt& next = seen.attempts[k + 1];
               P.sums.Prefetch(next.x - P.hw, next.y - P.hh);
             }
-            if (const int c = brush_of(k)) {
+            if (const int c = seen.BrushOf(k)) {
               // By the new brush, once it is made.
               const Painter::BrushAhead& by = P.BrushAheadMade(c - 1);
               if (!by.ready) return;  // making it failed: nothing is applied
@@ -1722,9 +1736,16 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
             }
             return true;
           },
-          kMaxChanges, [&](int c) {
+          kMaxChanges + kPlacePieces, [&](int r) {
+            if (r >= kMaxChanges) {
+              // A piece of the next window's places.
+              const size_t n = places.entries, piece = static_cast<size_t>(r - kMaxChanges);
+              P.FillTable(places, n * piece / kPlacePieces, n * (piece + 1) / kPlacePieces);
+              return;
+            }
             // The window's brushes, one a range, each handed to its strokes'
             // judges as soon as it is made (a failed one unready).
+            const int c = r;
             if (c >= changes || (c == 0 && opens_carried)) return;
             // The calling thread goes on to apply: the pool's threads make
             // the brush as they start to judge, or the judges that need it.

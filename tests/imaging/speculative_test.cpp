@@ -327,6 +327,57 @@ TEST(RunWindowApplyingAsJudgedTest, ExceptionsPassAndStopTheApplying) {
                        if (r == 2) throw std::runtime_error("aside");
                      }),
                  std::runtime_error);
+    // The pool's threads wait for attempts to be drawn: a drawing that
+    // throws must end their wait, and nothing is applied.
+    int appliedAfterDraw = 0;
+    EXPECT_THROW(RunWindowApplyingAsJudged(
+                     64,
+                     [](int k) {
+                       if (k == 10) throw std::runtime_error("draw");
+                       return true;
+                     },
+                     [](int) {}, [&](int) { return ++appliedAfterDraw, true; }, 2, [](int) {}),
+                 std::runtime_error);
+    EXPECT_EQ(appliedAfterDraw, 0);
+  }
+}
+
+// Applied alongside the judging, the attempts are judged while later ones
+// are still drawn: each only once its own drawing has ended, and the work
+// aside only once the whole window is drawn (it may read what every
+// drawing wrote).
+TEST(RunWindowApplyingAsJudgedTest, JudgedOnlyOnceDrawn) {
+  ThreadCountGuard guard;
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    SetThreadCount(threads);
+    constexpr int kWindow = 512;
+    std::vector<std::atomic<int>> drawn(kWindow);
+    std::atomic<int> drawnCount{0}, early{0}, asideEarly{0};
+    std::vector<int> value(kWindow, 0), seen(kWindow, -1);
+    const int n = RunWindowApplyingAsJudged(
+        kWindow,
+        [&](int k) {
+          if (k == 300) return false;
+          // Some work, so that the pool's threads judge while it is drawn.
+          uint32_t v = static_cast<uint32_t>(k);
+          for (int i = 0; i < 20000; ++i) v = v * 1103515245u + 12345u;
+          value[static_cast<size_t>(k)] = static_cast<int>(v >> 1) | 1;
+          drawn[static_cast<size_t>(k)].store(1, std::memory_order_relaxed);
+          drawnCount.fetch_add(1, std::memory_order_relaxed);
+          return true;
+        },
+        [&](int k) {
+          if (drawn[static_cast<size_t>(k)].load(std::memory_order_relaxed) != 1) ++early;
+          seen[static_cast<size_t>(k)] = value[static_cast<size_t>(k)];
+        },
+        [&](int k) { return seen[static_cast<size_t>(k)] == value[static_cast<size_t>(k)]; }, 4,
+        [&](int) {
+          if (drawnCount.load(std::memory_order_relaxed) != 300) ++asideEarly;
+        });
+    EXPECT_EQ(n, 300);
+    EXPECT_EQ(early.load(), 0);
+    EXPECT_EQ(asideEarly.load(), 0);
   }
 }
 
