@@ -126,10 +126,17 @@ int RunWindowApplyingAsJudged(int Window, const std::function<bool(int)>& Draw,
     }
     st.store(2, std::memory_order_release);
   };
+  // One piece of the work aside, if any is left; false when none was.
+  auto oneAside = [&] {
+    if (nextAside.next.load(std::memory_order_relaxed) >= aside) return false;
+    const int r = nextAside.next.fetch_add(1, std::memory_order_relaxed);
+    if (r >= aside) return false;
+    Aside(r);
+    return true;
+  };
   auto asides = [&] {
-    for (int r = nextAside.next.fetch_add(1, std::memory_order_relaxed); r < aside;
-         r = nextAside.next.fetch_add(1, std::memory_order_relaxed))
-      Aside(r);
+    while (oneAside()) {
+    }
   };
   auto wait = [](int& spins) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -195,11 +202,14 @@ int RunWindowApplyingAsJudged(int Window, const std::function<bool(int)>& Draw,
     asides();
   };
   // A pool thread's part: runs of attempts as they are drawn, until every
-  // one drawn is taken; then the work aside.
+  // one drawn is taken; once the drawing has ended, a piece of the work
+  // aside before each run, so that it is done beside the judging rather
+  // than after it; then what is left of it.
   auto helperPart = [&] {
     for (int spins = 0;;) {
       if (failed.load(std::memory_order_relaxed)) break;
       const bool ended = drawingEnded.load(std::memory_order_acquire);
+      if (ended && published.load(std::memory_order_relaxed) > 0) oneAside();
       const int ready = published.load(std::memory_order_acquire);
       int run = nextRun.next.load(std::memory_order_relaxed);
       const int first = run * grain, last = std::min(first + grain, ready);
