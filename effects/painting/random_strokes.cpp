@@ -1357,6 +1357,8 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
   // most squares are known to meet none of them without a look at each.
   CoveredCells kept_cells;
   std::vector<int> waiting, meeting;
+  // The groups of waiting strokes drawn side by side (see keep_strokes).
+  std::vector<int> group_of, group_order, group_start;
   std::vector<TRect> waiting_areas;
   // The cells the waiting strokes' squares cover: most strokes' squares and
   // probes lie in none, and need no look at the waiting strokes one by one.
@@ -1459,34 +1461,67 @@ void ApplyRandomStrokes(Bitmap& Source, Bitmap& Destination, int T1, int T2, int
         const bool here = pixels < kKeepHereBelow || inline_only;
         for (const TRect& r : areas) P.StampCells(r);
         // Many strokes none of which is large (most windows leave a dozen
-        // of some hundreds of pixels waiting at their end): each is drawn
-        // whole by one thread, rather than all of them here or every band
-        // going through all of them. Their squares do not meet and each
-        // writes only its own, but the wide loops read whole blocks of a
-        // row past a square's sides (their bytes there are left as they
-        // were), so no two may lie that close on one row; and rows of two
-        // may share words of the difference table.
-        auto apart = [&] {
-          for (size_t i = 0; i < areas.size(); ++i)
-            for (size_t k = i + 1; k < areas.size(); ++k) {
-              const TRect& a = areas[i];
-              const TRect& b = areas[k];
-              if (a.Top < b.Bottom && b.Top < a.Bottom && a.Left - kBlockReach < b.Right &&
-                  b.Left - kBlockReach < a.Right)
-                return false;
-            }
-          return true;
+        // to a few dozen of some hundreds of pixels waiting at their end):
+        // each is drawn whole by one thread, rather than all of them here
+        // or every band going through all of them. Their squares do not
+        // meet and each writes only its own, but the wide loops read whole
+        // blocks of a row past a square's sides (their bytes there are left
+        // as they were), so strokes that close on one row are drawn one
+        // after the other by one thread, in any order: each group of them,
+        // linked stroke to stroke, goes to one thread. A block read past a
+        // square's right side at the picture's right border goes on into
+        // the next row's first pixels. Rows of two may share words of the
+        // difference table.
+        auto close = [&](const TRect& a, const TRect& b) {
+          auto wraps = [&](const TRect& r, const TRect& next) {
+            return r.Right + kBlockReach > P.W && next.Left < r.Right + kBlockReach - P.W && r.Top + 1 < next.Bottom &&
+                   next.Top < r.Bottom + 1;
+          };
+          return (a.Top < b.Bottom && b.Top < a.Bottom && a.Left - kBlockReach < b.Right &&
+                  b.Left - kBlockReach < a.Right) ||
+                 wraps(a, b) || wraps(b, a);
+        };
+        // The groups, in group_order from group_start[g] to group_start[g + 1].
+        auto make_groups = [&] {
+          const size_t n = areas.size();
+          group_of.resize(n);
+          for (size_t i = 0; i < n; ++i) group_of[i] = static_cast<int>(i);
+          auto root = [&](int i) {
+            while (group_of[static_cast<size_t>(i)] != i)
+              i = group_of[static_cast<size_t>(i)] = group_of[static_cast<size_t>(group_of[static_cast<size_t>(i)])];
+            return i;
+          };
+          for (size_t i = 0; i < n; ++i)
+            for (size_t k = i + 1; k < n; ++k)
+              if (close(areas[i], areas[k])) {
+                const int a = root(static_cast<int>(i)), b = root(static_cast<int>(k));
+                if (a != b) group_of[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+              }
+          group_order.clear();
+          group_start.clear();
+          for (size_t i = 0; i < n; ++i) group_of[i] = root(static_cast<int>(i));
+          for (size_t i = 0; i < n; ++i) {
+            if (group_of[i] != static_cast<int>(i)) continue;
+            group_start.push_back(static_cast<int>(group_order.size()));
+            for (size_t k = i; k < n; ++k)
+              if (group_of[k] == static_cast<int>(i)) group_order.push_back(static_cast<int>(k));
+          }
+          group_start.push_back(static_cast<int>(n));
+          return static_cast<int>(group_start.size()) - 1;
         };
         if (!inline_only && static_cast<int64_t>(strokes.size()) >= kKeepWholeFrom &&
-            pixels >= kKeepWholePixels && pixels < kKeepWholeEach * static_cast<int64_t>(strokes.size()) &&
-            apart()) {
-          ParallelFor(0, static_cast<int>(strokes.size()), 1, [&](int i0, int i1) {
-            for (int i = i0; i < i1; ++i) {
-              const Attempt& a = attempts[static_cast<size_t>(strokes[static_cast<size_t>(i)])];
-              P.KeepRowsOf(a.x, a.y, a.C, 0, P.H, nullptr, true);
-            }
-          });
-          return;
+            pixels >= kKeepWholePixels && pixels < kKeepWholeEach * static_cast<int64_t>(strokes.size())) {
+          const int groups = make_groups();
+          if (groups > 1) {
+            ParallelFor(0, groups, 1, [&](int g0, int g1) {
+              for (int i = group_start[static_cast<size_t>(g0)]; i < group_start[static_cast<size_t>(g1)]; ++i) {
+                const int stroke = strokes[static_cast<size_t>(group_order[static_cast<size_t>(i)])];
+                const Attempt& a = attempts[static_cast<size_t>(stroke)];
+                P.KeepRowsOf(a.x, a.y, a.C, 0, P.H, nullptr, true);
+              }
+            });
+            return;
+          }
         }
         // An odd brush's rows read the rows above them: where a band cuts a
         // square, the row above the band is copied first (band m starts at
