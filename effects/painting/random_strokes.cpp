@@ -62,7 +62,6 @@ constexpr int kPlaceTries = 1001;
 constexpr int kBrushPeriod = 500;
 constexpr int kPumpPeriod = 2000;
 constexpr int kPreviewPeriod = 25000;
-constexpr int kShrinkPercent = 90;
 constexpr int kSmallestSizeMargin = 5;
 constexpr TColor kPreviewPen = 0xFFBE80;
 constexpr int kPreviewPenY = 200;
