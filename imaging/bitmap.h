@@ -62,10 +62,6 @@ struct PictureAllocator {
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
   }
-  template <class U, class A>
-  void construct(U* p, A&& a) {
-    ::new (static_cast<void*>(p)) U(static_cast<A&&>(a));
-  }
   friend bool operator==(const PictureAllocator&, const PictureAllocator&) { return true; }
   friend bool operator!=(const PictureAllocator&, const PictureAllocator&) { return false; }
 };
